@@ -1,0 +1,155 @@
+// Reading, writing and appending to answers files, plain and enciphered.
+#include <filesystem>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "ClientTestSupport.h"
+#include "client/UAES.h"
+#include "client/UArchivo.h"
+#include "client/base64.h"
+
+extern char** environ;
+
+namespace quorva {
+namespace {
+
+using test::ReadFile;
+using test::TScratchDir;
+using test::WriteFile;
+
+const platform::TStringList kHeader = {"a. ¿Edad?", ">16-24", ">25-40", "****************************************"};
+
+TEST(AnswersFileName, CipherExtensionIsCaseSensitive) {
+    struct Case {
+        const char* name;
+        bool cipher;
+    };
+    for (Case c : {Case{"datos.cif", true}, Case{"/dir/x.y/datos.cif", true}, Case{"datos.CIF", false},
+                   Case{"datos.Cif", false}, Case{"datos.cif.txt", false}, Case{"dir.cif/datos", false},
+                   Case{"datoscif", false}, Case{"Respuestas.txt", false}})
+        EXPECT_EQ(IsCipherFileName(c.name), c.cipher) << c.name;
+}
+
+TEST(CipherFile, WrittenAndReadBackWithTheAppendedLineLast) {
+    TScratchDir dir;
+    std::string file = dir / "datos.cif";
+    ASSERT_TRUE(WriteCipherFile(kHeader, file));
+    std::string onDisk = ReadFile(file);
+    ASSERT_FALSE(onDisk.empty());
+    EXPECT_EQ(onDisk.back(), '\0');
+    EXPECT_EQ(ReadCipherFile(file), kHeader.Text());
+
+    ASSERT_TRUE(AppendAnswerLine(file, "\"1/2/2024 10:00:00\",\"2\",\"111\"").Ok());
+    platform::TStringList back;
+    back.SetText(ReadCipherFile(file));
+    ASSERT_EQ(back.Count(), kHeader.Count() + 1);
+    EXPECT_EQ(back[back.Count() - 1], "\"1/2/2024 10:00:00\",\"2\",\"111\"");
+    EXPECT_EQ(back[0], kHeader[0]);
+
+    EXPECT_EQ(ReadCipherFileChecked(dir / "none.cif").status, TCipherStatus::csMissing);
+    EXPECT_EQ(ReadCipherFile(dir / "none.cif"), "");
+}
+
+TEST(PlainFile, LineAppendedWithCrLf) {
+    TScratchDir dir;
+    std::string file = dir / "Respuestas.txt";
+    WriteFile(file, kHeader.Text());
+    ASSERT_TRUE(AppendAnswerLine(file, "\"x\",\"1\",\"2\"").Ok());
+    EXPECT_EQ(ReadFile(file), kHeader.Text() + "\"x\",\"1\",\"2\"\r\n");
+}
+
+TEST(AppendAnswerLine, UnusableFilesAreLeftUntouched) {
+    TScratchDir dir;
+    const std::string line = "\"x\",\"1\",\"2\"";
+
+    // A plain file that vanished is not recreated without its header.
+    TAppendResult r = AppendAnswerLine(dir / "gone.txt", line);
+    EXPECT_EQ(r.status, TAppendStatus::asMissing);
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone.txt"));
+    EXPECT_NE(AppendFailureMessage("gone.txt", r).find("gone.txt"), std::string::npos);
+
+    r = AppendAnswerLine(dir / "gone.cif", line);
+    EXPECT_EQ(r.status, TAppendStatus::asMissing);
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone.cif"));
+
+    auto textOf = [](const std::string& bytes) {
+        return EncodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    std::string valid = EncryptString(kHeader.Text(), kKeyText);
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    std::vector<Case> damaged = {
+        {"empty file", ""},
+        {"not base64", "no es un archivo cifrado\r\n"},
+        {"empty text", EncryptString("", kKeyText)},
+        {"truncated", valid.substr(0, valid.size() / 2)},
+        {"length beyond the blocks", textOf(std::string("\x40\0\0\0", 4) + std::string(32, 'q'))},
+        {"negative length", textOf(std::string("\xF0\xFF\xFF\xFF", 4) + std::string(32, 'q'))},
+    };
+    for (const Case& c : damaged) {
+        std::string file = dir / "datos.cif";
+        WriteFile(file, c.content);
+        r = AppendAnswerLine(file, line);
+        EXPECT_EQ(r.status, TAppendStatus::asDamaged) << c.what;
+        EXPECT_EQ(ReadFile(file), c.content) << c.what;
+        EXPECT_EQ(AppendFailureMessage("datos.cif", r),
+                  "El archivo datos.cif no se puede leer o está dañado. No se ha guardado la respuesta.");
+    }
+}
+
+// Starts n helpers at once, each appending its own line, and waits for all.
+void RunConcurrentAppends(const std::string& file, int n) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < n; ++i) {
+        std::string line = "\"proceso " + std::to_string(i) + "\",\"1\",\"" + std::string(89, '1') + "\"";
+        std::vector<std::string> args = {CLIENT_APPEND_HELPER, file, line};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid;
+        ASSERT_EQ(posix_spawn(&pid, CLIENT_APPEND_HELPER, nullptr, nullptr, argv.data(), environ), 0);
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+void ExpectAllLines(const std::string& text, int n) {
+    platform::TStringList lines;
+    lines.SetText(text);
+    ASSERT_EQ(lines.Count(), kHeader.Count() + n);
+    for (int i = 0; i < kHeader.Count(); ++i) EXPECT_EQ(lines[i], kHeader[i]);
+    std::set<std::string> seen;
+    for (int i = kHeader.Count(); i < lines.Count(); ++i) seen.insert(lines[i]);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(seen.count("\"proceso " + std::to_string(i) + "\",\"1\",\"" + std::string(89, '1') + "\""), 1u)
+            << "line of process " << i;
+}
+
+TEST(AppendAnswerLine, TwentyClientsFinishingAtOnceKeepEveryLine) {
+    TScratchDir dir;
+    constexpr int kClients = 20;
+
+    std::string plain = dir / "Respuestas.txt";
+    WriteFile(plain, kHeader.Text());
+    RunConcurrentAppends(plain, kClients);
+    ExpectAllLines(ReadFile(plain), kClients);
+
+    std::string cipher = dir / "Respuestas.cif";
+    ASSERT_TRUE(WriteCipherFile(kHeader, cipher));
+    RunConcurrentAppends(cipher, kClients);
+    TCipherText back = ReadCipherFileChecked(cipher);
+    ASSERT_EQ(back.status, TCipherStatus::csOk);
+    ExpectAllLines(back.text, kClients);
+}
+
+}  // namespace
+}  // namespace quorva
