@@ -39,4 +39,15 @@ const platform::TStringList& GetItemOptions(int item);
 // The raw option string of an item ("label|score|label|score|...|"), UTF-8.
 const char* ItemOptionString(int item);
 
+// The score text as a whole decimal integer; anything else shows
+// "Error en número:<text> en línea <item>" and ends the program (exit code 0).
+int32_t ParseNumber(const std::string& text, int item);
+
+// Splits one option string into its option labels (converted to Windows-1252)
+// and its score row, replacing what they held. `item` is the number named by
+// the error message of a bad score. A row holds at most ten options; further
+// ones are dropped from both the list and the row.
+void SplitOptionString(const char* optionString, platform::TStringList& labels, TScoreRow& row,
+                       int item);
+
 }  // namespace quorva
