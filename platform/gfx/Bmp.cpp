@@ -1,0 +1,523 @@
+// TBitmap and the BMP reader and writer.
+#include <QPainter>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/gfx/CanvasImpl.h"
+#include "platform/gfx/QtBridge.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
+constexpr uint32_t kMaxHeaderSize = 1024;
+
+[[noreturn]] void Fail(const char* what) { throw EInvalidGraphic(std::string("Invalid bitmap: ") + what); }
+
+// A cursor over the bytes that knows how many are left.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : d_(data), n_(size) {}
+    size_t Size() const { return n_; }
+    bool Has(size_t pos, size_t count) const { return pos <= n_ && count <= n_ - pos; }
+    uint16_t U16(size_t pos) const {
+        if (!Has(pos, 2)) Fail("header is truncated");
+        return static_cast<uint16_t>(d_[pos] | (d_[pos + 1] << 8));
+    }
+    uint32_t U32(size_t pos) const {
+        if (!Has(pos, 4)) Fail("header is truncated");
+        return static_cast<uint32_t>(d_[pos]) | (static_cast<uint32_t>(d_[pos + 1]) << 8) |
+               (static_cast<uint32_t>(d_[pos + 2]) << 16) | (static_cast<uint32_t>(d_[pos + 3]) << 24);
+    }
+    int32_t I32(size_t pos) const { return static_cast<int32_t>(U32(pos)); }
+    const uint8_t* At(size_t pos) const { return d_ + pos; }
+
+private:
+    const uint8_t* d_;
+    size_t n_;
+};
+
+// One channel of a bit-field pixel, scaled to 0..255.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint64_t max = 0;
+    explicit Channel(uint32_t m = 0) : mask(m) {
+        if (m != 0) {
+            shift = std::countr_zero(m);
+            max = m >> shift;
+        }
+    }
+    uint32_t Get(uint32_t px) const {
+        if (mask == 0) return 0;
+        return static_cast<uint32_t>((((px & mask) >> shift) * 255 + max / 2) / max);
+    }
+};
+
+QImage NewImage(int w, int h, QImage::Format f) {
+    QImage img(w, h, f);
+    if (img.isNull()) throw EInvalidGraphic("Invalid bitmap: not enough memory for the image");
+    SetScreenResolution(img);
+    return img;
+}
+
+void DecodeRle(const Reader& in, size_t pos, int w, int h, int bpp, std::vector<uint8_t>& idx) {
+    int x = 0, y = 0;  // y counts from the bottom row
+    auto put = [&](int value) {
+        if (x < w && y < h) idx[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = static_cast<uint8_t>(value);
+        ++x;
+    };
+    while (y < h) {
+        if (!in.Has(pos, 2)) {
+            if (pos == in.Size()) return;  // ends between commands: the rest stays index 0
+            Fail("compressed data is truncated");
+        }
+        const int count = *in.At(pos), value = *in.At(pos + 1);
+        pos += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                put(bpp == 8 ? value : ((i & 1) ? (value & 0x0F) : (value >> 4)));
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) {  // end of bitmap
+            return;
+        } else if (value == 2) {  // delta
+            if (!in.Has(pos, 2)) Fail("compressed data is truncated");
+            x += *in.At(pos);
+            y += *in.At(pos + 1);
+            pos += 2;
+        } else {  // absolute run of `value` pixels, padded to a word
+            const size_t bytes = bpp == 8 ? static_cast<size_t>(value) : (static_cast<size_t>(value) + 1) / 2;
+            const size_t padded = (bytes + 1) & ~size_t{1};
+            if (!in.Has(pos, padded)) Fail("compressed data is truncated");
+            for (int i = 0; i < value; ++i) {
+                const uint8_t b = *in.At(pos + (bpp == 8 ? static_cast<size_t>(i) : static_cast<size_t>(i) / 2));
+                put(bpp == 8 ? b : ((i & 1) ? (b & 0x0F) : (b >> 4)));
+            }
+            pos += padded;
+        }
+    }
+}
+
+}  // namespace
+
+static QImage DecodeDibAt(const Reader& in, size_t pixelOffset, bool hasPixelOffset, bool iconMask) {
+    const uint32_t hdr = in.U32(0);
+    if (hdr != 12 && (hdr < 40 || hdr > kMaxHeaderSize)) Fail("unknown header size");
+    if (!in.Has(0, hdr)) Fail("header is truncated");
+
+    int64_t w, h;
+    int bpp;
+    uint32_t compression = kBiRgb, colorsUsed = 0;
+    size_t entrySize = 4;
+    if (hdr == 12) {
+        w = in.U16(4);
+        h = in.U16(6);
+        bpp = in.U16(10);
+        entrySize = 3;
+    } else {
+        w = in.I32(4);
+        h = in.I32(8);
+        bpp = in.U16(14);
+        compression = in.U32(16);
+        colorsUsed = in.U32(32);
+    }
+    const bool topDown = h < 0;
+    if (topDown) h = -h;
+    if (iconMask) h /= 2;
+    if (w < 0) Fail("negative width");
+    if (w > kMaxImageDimension || h > kMaxImageDimension || w * h > kMaxImagePixels) Fail("image is too large");
+
+    const bool paletted = bpp == 1 || bpp == 4 || bpp == 8;
+    switch (compression) {
+        case kBiRgb:
+            if (!paletted && bpp != 16 && bpp != 24 && bpp != 32) Fail("unsupported bit count");
+            if (hdr == 12 && bpp == 16) Fail("unsupported bit count");
+            break;
+        case kBiRle8:
+            if (bpp != 8 || topDown) Fail("bad RLE8 bitmap");
+            break;
+        case kBiRle4:
+            if (bpp != 4 || topDown) Fail("bad RLE4 bitmap");
+            break;
+        case kBiBitfields:
+        case kBiAlphaBitfields:
+            if (bpp != 16 && bpp != 32) Fail("bit fields need 16 or 32 bits");
+            break;
+        default:
+            Fail("unsupported compression");
+    }
+
+    // Bit masks: inside a V2+ header, or right after a 40-byte one.
+    size_t pos = hdr;
+    uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
+    bool masks = false;
+    if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
+        masks = true;
+        if (hdr >= 52) {
+            rMask = in.U32(40);
+            gMask = in.U32(44);
+            bMask = in.U32(48);
+            if (hdr >= 56) aMask = in.U32(52);
+        } else {
+            rMask = in.U32(pos);
+            gMask = in.U32(pos + 4);
+            bMask = in.U32(pos + 8);
+            pos += 12;
+            if (compression == kBiAlphaBitfields) {
+                aMask = in.U32(pos);
+                pos += 4;
+            }
+        }
+        if (rMask == 0 && gMask == 0 && bMask == 0) Fail("empty bit masks");
+    }
+
+    // Palette.
+    std::vector<QRgb> palette;
+    if (paletted) {
+        const uint32_t maxColors = 1u << bpp;
+        const uint32_t count = (colorsUsed == 0 || colorsUsed > maxColors) ? maxColors : colorsUsed;
+        const size_t bytes = static_cast<size_t>(count) * entrySize;
+        if (!in.Has(pos, bytes)) Fail("palette is truncated");
+        palette.resize(maxColors, qRgb(0, 0, 0));
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* e = in.At(pos + static_cast<size_t>(i) * entrySize);
+            palette[i] = qRgb(e[2], e[1], e[0]);
+        }
+        pos += bytes;
+    }
+
+    if (w == 0 || h == 0) {
+        if (iconMask) Fail("empty icon image");
+        return QImage();
+    }
+    const size_t start = hasPixelOffset ? pixelOffset : pos;
+    if (start > in.Size()) Fail("pixel data offset is outside the file");
+
+    const int width = static_cast<int>(w), height = static_cast<int>(h);
+    const bool alpha32 = bpp == 32 && (!masks || aMask != 0);
+    QImage img = NewImage(width, height, alpha32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+
+    if (compression == kBiRle8 || compression == kBiRle4) {
+        std::vector<uint8_t> idx(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        DecodeRle(in, start, width, height, bpp, idx);
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(height - 1 - y));
+            const uint8_t* src = idx.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+            for (int x = 0; x < width; ++x) line[x] = palette[src[x]];
+        }
+        return img;
+    }
+
+    const size_t stride = ((static_cast<size_t>(width) * static_cast<size_t>(bpp) + 31) / 32) * 4;
+    if (!in.Has(start, stride * static_cast<size_t>(height))) Fail("pixel data is truncated");
+    const Channel rc(masks ? rMask : (bpp == 16 ? 0x7C00u : 0x00FF0000u));
+    const Channel gc(masks ? gMask : (bpp == 16 ? 0x03E0u : 0x0000FF00u));
+    const Channel bc(masks ? bMask : (bpp == 16 ? 0x001Fu : 0x000000FFu));
+    const Channel ac(masks ? aMask : (bpp == 32 ? 0xFF000000u : 0u));
+
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* src = in.At(start + static_cast<size_t>(row) * stride);
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(topDown ? row : height - 1 - row));
+        for (int x = 0; x < width; ++x) {
+            switch (bpp) {
+                case 1: line[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1]; break;
+                case 4: line[x] = palette[(x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4)]; break;
+                case 8: line[x] = palette[src[x]]; break;
+                case 24: line[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]); break;
+                case 16: {
+                    const uint32_t px = static_cast<uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
+                    line[x] = qRgba(static_cast<int>(rc.Get(px)), static_cast<int>(gc.Get(px)),
+                                    static_cast<int>(bc.Get(px)), 255);
+                    break;
+                }
+                default: {
+                    const uint8_t* s = src + 4 * x;
+                    const uint32_t px = static_cast<uint32_t>(s[0]) | (static_cast<uint32_t>(s[1]) << 8) |
+                                        (static_cast<uint32_t>(s[2]) << 16) | (static_cast<uint32_t>(s[3]) << 24);
+                    line[x] = qRgba(static_cast<int>(rc.Get(px)), static_cast<int>(gc.Get(px)),
+                                    static_cast<int>(bc.Get(px)), alpha32 ? static_cast<int>(ac.Get(px)) : 255);
+                }
+            }
+        }
+    }
+
+    if (iconMask) {
+        // The AND mask follows the colour bits; images with alpha of their own ignore it.
+        bool anyAlpha = false;
+        if (alpha32)
+            for (int y = 0; y < height && !anyAlpha; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < width && !anyAlpha; ++x) anyAlpha = qAlpha(line[x]) != 0;
+            }
+        if (!anyAlpha) {
+            img = img.convertToFormat(QImage::Format_ARGB32);
+            const size_t maskStart = start + stride * static_cast<size_t>(height);
+            const size_t maskStride = ((static_cast<size_t>(width) + 31) / 32) * 4;
+            const bool hasMask = in.Has(maskStart, maskStride * static_cast<size_t>(height));
+            for (int row = 0; row < height; ++row) {
+                const uint8_t* src = hasMask ? in.At(maskStart + static_cast<size_t>(row) * maskStride) : nullptr;
+                auto* line = reinterpret_cast<QRgb*>(img.scanLine(topDown ? row : height - 1 - row));
+                for (int x = 0; x < width; ++x) {
+                    const bool clear = src != nullptr && ((src[x >> 3] >> (7 - (x & 7))) & 1);
+                    line[x] = clear ? qRgba(0, 0, 0, 0) : (line[x] | 0xFF000000u);
+                }
+            }
+        }
+    } else if (alpha32 && !masks) {
+        // A plain 32-bit bitmap whose fourth bytes are all zero is opaque.
+        bool anyAlpha = false;
+        for (int y = 0; y < height && !anyAlpha; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                if (qAlpha(line[x]) != 0) {
+                    anyAlpha = true;
+                    break;
+                }
+        }
+        if (!anyAlpha)
+            for (int y = 0; y < height; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                for (int x = 0; x < width; ++x) line[x] |= 0xFF000000u;
+            }
+    }
+    return img;
+}
+
+QImage DecodeDib(const uint8_t* data, size_t size, bool iconMask) {
+    return DecodeDibAt(Reader(data, size), 0, false, iconMask);
+}
+
+QImage DecodeBmp(const uint8_t* data, size_t size) {
+    const Reader file(data, size);
+    if (size < 14) Fail("file is truncated");
+    if (data[0] != 'B' || data[1] != 'M') Fail("not a BMP file");
+    const uint32_t offBits = file.U32(10);
+    if (offBits != 0 && offBits < 14 + 12) Fail("pixel data offset is inside the header");
+    const Reader dib(data + 14, size - 14);
+    return DecodeDibAt(dib, offBits == 0 ? 0 : offBits - 14, offBits != 0, false);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+void Put16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+std::vector<uint8_t> EncodeBmp(const QImage& img, bool alpha) {
+    const int w = img.isNull() ? 0 : img.width(), h = img.isNull() ? 0 : img.height();
+    const int bpp = alpha ? 32 : 24;
+    const size_t stride = ((static_cast<size_t>(w) * static_cast<size_t>(bpp) + 31) / 32) * 4;
+    const size_t imageSize = stride * static_cast<size_t>(h);
+    std::vector<uint8_t> b;
+    b.reserve(54 + imageSize);
+    b.push_back('B');
+    b.push_back('M');
+    Put32(b, static_cast<uint32_t>(54 + imageSize));
+    Put32(b, 0);
+    Put32(b, 54);
+    Put32(b, 40);
+    Put32(b, static_cast<uint32_t>(w));
+    Put32(b, static_cast<uint32_t>(h));
+    Put16(b, 1);
+    Put16(b, static_cast<uint32_t>(bpp));
+    Put32(b, kBiRgb);
+    Put32(b, static_cast<uint32_t>(imageSize));
+    Put32(b, 3780);  // 96 dpi
+    Put32(b, 3780);
+    Put32(b, 0);
+    Put32(b, 0);
+    if (w == 0 || h == 0) return b;
+    const QImage src = img.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int row = h - 1; row >= 0; --row) {
+        const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(row));
+        const size_t rowStart = b.size();
+        for (int x = 0; x < w; ++x) {
+            b.push_back(static_cast<uint8_t>(qBlue(line[x])));
+            b.push_back(static_cast<uint8_t>(qGreen(line[x])));
+            b.push_back(static_cast<uint8_t>(qRed(line[x])));
+            if (alpha) b.push_back(static_cast<uint8_t>(qAlpha(line[x])));
+        }
+        b.resize(rowStart + stride, 0);
+    }
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TBitmap
+
+struct TBitmap::Impl {
+    QImage image;
+    TPixelFormat format = TPixelFormat::pf24bit;
+    std::unique_ptr<TCanvas> canvas;
+
+    // The image with any painting finished.
+    QImage& Image() {
+        if (canvas) canvas->Impl().End();
+        return image;
+    }
+    static QImage::Format QtFormat(TPixelFormat f) {
+        return f == TPixelFormat::pf32bit ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    }
+};
+
+TBitmap::TBitmap() : impl_(std::make_unique<Impl>()) {}
+
+TBitmap::TBitmap(int width, int height, TPixelFormat format) : TBitmap() {
+    impl_->format = format;
+    SetSize(width, height);
+}
+
+TBitmap::TBitmap(const TBitmap& other) : TGraphic(other), impl_(std::make_unique<Impl>()) {
+    impl_->image = other.impl_->Image().copy();
+    impl_->format = other.impl_->format;
+    transparentColor_ = other.transparentColor_;
+}
+
+TBitmap& TBitmap::operator=(const TBitmap& other) {
+    if (this != &other) {
+        TGraphic::operator=(other);
+        QImage copy = other.impl_->Image().copy();
+        impl_->Image() = std::move(copy);
+        impl_->format = other.impl_->format;
+        transparentColor_ = other.transparentColor_;
+    }
+    return *this;
+}
+
+TBitmap::~TBitmap() {
+    if (impl_->canvas) impl_->canvas->Impl().End();
+}
+
+int TBitmap::Width() const { return impl_->image.isNull() ? 0 : impl_->image.width(); }
+int TBitmap::Height() const { return impl_->image.isNull() ? 0 : impl_->image.height(); }
+TPixelFormat TBitmap::PixelFormat() const { return impl_->format; }
+
+void TBitmap::SetSize(int width, int height) {
+    if (width < 0 || height < 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
+        int64_t{width} * height > kMaxImagePixels)
+        throw EInvalidGraphicOperation("Invalid bitmap size");
+    QImage& old = impl_->Image();
+    if (width == Width() && height == Height()) return;
+    if (width == 0 || height == 0) {
+        old = QImage();
+        return;
+    }
+    QImage img(width, height, Impl::QtFormat(impl_->format));
+    if (img.isNull()) throw EInvalidGraphicOperation("Not enough memory for the bitmap");
+    SetScreenResolution(img);
+    img.fill(Qt::white);
+    if (!old.isNull()) {
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, old);
+    }
+    old = std::move(img);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    if (format == impl_->format) return;
+    QImage& img = impl_->Image();
+    impl_->format = format;
+    if (!img.isNull()) {
+        img = img.convertToFormat(Impl::QtFormat(format));
+        SetScreenResolution(img);
+    }
+}
+
+TCanvas& TBitmap::Canvas() {
+    if (!impl_->canvas) {
+        impl_->canvas = std::make_unique<TCanvas>();
+        impl_->canvas->Impl().image = &impl_->image;
+    }
+    return *impl_->canvas;
+}
+
+void TBitmap::LoadFromStream(TStream& stream) {
+    // The reader needs the whole bitmap at hand; it is bounded by the
+    // stream's real size, never by a size field.
+    const int64_t start = stream.Position();
+    const int64_t available = stream.Remaining();
+    if (available < 14) Fail("file is truncated");
+    if (available > (int64_t{1} << 31)) Fail("file is too large");
+    std::vector<uint8_t> bytes(static_cast<size_t>(available));
+    stream.ReadBuffer(bytes.data(), available);
+    QImage img = DecodeBmp(bytes.data(), bytes.size());
+
+    // Leave the stream after the bitmap when the file header gives its size.
+    const uint32_t fileSize = static_cast<uint32_t>(bytes[2] | (bytes[3] << 8) | (bytes[4] << 16)) |
+                              (static_cast<uint32_t>(bytes[5]) << 24);
+    if (fileSize >= 14 && fileSize < bytes.size()) stream.SetPosition(start + fileSize);
+
+    impl_->Image() = std::move(img);
+    impl_->format = impl_->image.format() == QImage::Format_ARGB32 ? TPixelFormat::pf32bit : TPixelFormat::pf24bit;
+}
+
+void TBitmap::SaveToStream(TStream& stream) const {
+    const std::vector<uint8_t> b = EncodeBmp(impl_->Image(), impl_->format == TPixelFormat::pf32bit);
+    stream.WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
+}
+
+TColor TBitmap::TransparentColor() const {
+    if (transparentColor_ != clDefault) return transparentColor_;
+    const QImage& img = impl_->Image();
+    if (img.isNull()) return clNone;
+    return FromQColor(QColor::fromRgb(img.pixel(0, img.height() - 1)));
+}
+
+void TBitmap::Draw(TCanvas& canvas, const TRect& r) const {
+    const QImage& img = impl_->Image();
+    if (img.isNull() || r.IsEmpty()) return;
+    QImage src = img;
+    if (&canvas == impl_->canvas.get()) src = img.copy();  // drawing onto itself
+    if (Transparent) {
+        const QRgb key = ToQColor(TransparentColor()).rgb() & 0xFFFFFFu;
+        src = src.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < src.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(src.scanLine(y));
+            for (int x = 0; x < src.width(); ++x)
+                if ((line[x] & 0xFFFFFFu) == key) line[x] = 0;
+        }
+    }
+    QPainter* p = canvas.Impl().Painter();
+    if (p == nullptr) return;
+    p->setCompositionMode(Transparent || impl_->format == TPixelFormat::pf32bit
+                              ? QPainter::CompositionMode_SourceOver
+                              : QPainter::CompositionMode_Source);
+    p->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), src);
+}
+
+// ---------------------------------------------------------------------------
+// Qt side
+
+const QImage& BitmapImage(const TBitmap& bitmap) { return bitmap.GetImpl().Image(); }
+
+void SetBitmapImage(TBitmap& bitmap, const QImage& image) {
+    TBitmap::Impl& impl = bitmap.GetImpl();
+    const bool alpha = image.hasAlphaChannel();
+    impl.format = alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit;
+    QImage img = image.convertToFormat(TBitmap::Impl::QtFormat(impl.format));
+    SetScreenResolution(img);
+    impl.Image() = std::move(img);
+}
+
+}  // namespace platform

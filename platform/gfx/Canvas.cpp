@@ -1,0 +1,590 @@
+// TCanvas: GDI drawing rules on a QPainter.
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/gfx/CanvasImpl.h"
+#include "platform/gfx/QtBridge.h"
+#include "platform/rtl/CodePage.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// TCanvasImpl
+
+const QImage& ScreenMeasureImage() {
+    static const QImage image = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        SetScreenResolution(i);
+        return i;
+    }();
+    return image;
+}
+
+void SetScreenResolution(QImage& image) {
+    // 96 dpi in dots per metre, rounded so that Qt reports exactly 96.
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+}
+
+QPainter* TCanvasImpl::Painter() {
+    if (external != nullptr) return external;
+    if (image == nullptr || image->isNull()) return nullptr;
+    if (!own) {
+        own = std::make_unique<QPainter>(image);
+        own->setRenderHint(QPainter::Antialiasing, false);
+        own->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        ApplyClip(*own);
+    }
+    return own.get();
+}
+
+void TCanvasImpl::End() {
+    if (own) {
+        own->end();
+        own.reset();
+    }
+}
+
+void TCanvasImpl::ApplyClip(QPainter& p) {
+    if (hasClip)
+        p.setClipRect(QRect(clip.Left, clip.Top, std::max(0, clip.Width()), std::max(0, clip.Height())));
+    else
+        p.setClipping(false);
+}
+
+TRect TCanvasImpl::Surface() const {
+    const QPaintDevice* dev = nullptr;
+    if (external != nullptr)
+        dev = external->device();
+    else if (image != nullptr)
+        dev = image;
+    if (dev == nullptr) return TRect();
+    return TRect(0, 0, dev->width(), dev->height());
+}
+
+const QPaintDevice* TCanvasImpl::MeasureDevice() const {
+    if (external != nullptr && external->device() != nullptr) return external->device();
+    if (image != nullptr && !image->isNull()) return image;
+    return &ScreenMeasureImage();
+}
+
+const QFont& TCanvasImpl::RealisedFont() {
+    const QPaintDevice* dev = MeasureDevice();
+    if (!fontValid || !(fontKey == font) || fontDevice != dev) {
+        qfont = ToQFont(font);
+        // Measure on the device itself so that a printer's metrics are its own.
+        metrics = std::make_unique<QFontMetrics>(qfont, const_cast<QPaintDevice*>(dev));
+        fontKey = font;
+        fontDevice = dev;
+        fontValid = true;
+    }
+    return qfont;
+}
+
+const QFontMetrics& TCanvasImpl::Metrics() {
+    RealisedFont();
+    return *metrics;
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+namespace {
+
+QRect ToQRect(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
+
+void Normalize(int& l, int& t, int& r, int& b) {
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+}
+
+// Sets the composition for the pen mode; false when nothing is to be drawn.
+bool SetMode(QPainter& p, TPenMode mode, QColor& color) {
+    switch (mode) {
+        case TPenMode::pmCopy:
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            return true;
+        case TPenMode::pmNot:
+            p.setCompositionMode(QPainter::RasterOp_NotDestination);
+            return true;
+        case TPenMode::pmXor:
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            return true;
+        case TPenMode::pmNotXor:
+            p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+            return true;
+        case TPenMode::pmBlack:
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            color = Qt::black;
+            return true;
+        case TPenMode::pmWhite:
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            color = Qt::white;
+            return true;
+        case TPenMode::pmNop:
+            return false;
+    }
+    return false;
+}
+
+// Dash patterns of one-pixel pens: lengths of on and off stretches.
+const std::vector<int>& Pattern(TPenStyle s) {
+    static const std::vector<int> solid;
+    static const std::vector<int> dash{18, 6};
+    static const std::vector<int> dot{3, 3};
+    static const std::vector<int> dashDot{9, 6, 3, 6};
+    static const std::vector<int> dashDotDot{9, 3, 3, 3, 3, 3};
+    switch (s) {
+        case TPenStyle::psDash: return dash;
+        case TPenStyle::psDot: return dot;
+        case TPenStyle::psDashDot: return dashDot;
+        case TPenStyle::psDashDotDot: return dashDotDot;
+        default: return solid;
+    }
+}
+
+bool PatternOn(const std::vector<int>& pattern, int pos) {
+    if (pattern.empty()) return true;
+    int total = 0;
+    for (int n : pattern) total += n;
+    pos %= total;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pos < pattern[i]) return i % 2 == 0;
+        pos -= pattern[i];
+    }
+    return true;
+}
+
+// Collects pixels into horizontal runs and fills them.
+class SpanWriter {
+public:
+    SpanWriter(QPainter& p, const QColor& c) : p_(p), c_(c) {}
+    ~SpanWriter() { Flush(); }
+    void Plot(int x, int y) {
+        if (open_ && y == y_ && x == x1_ + 1) {
+            x1_ = x;
+            return;
+        }
+        if (open_ && y == y_ && x == x0_ - 1) {
+            x0_ = x;
+            return;
+        }
+        Flush();
+        open_ = true;
+        x0_ = x1_ = x;
+        y_ = y;
+    }
+    void Flush() {
+        if (open_) p_.fillRect(QRect(x0_, y_, x1_ - x0_ + 1, 1), c_);
+        open_ = false;
+    }
+
+private:
+    QPainter& p_;
+    QColor c_;
+    bool open_ = false;
+    int x0_ = 0, x1_ = 0, y_ = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TCanvas
+
+TCanvas::TCanvas() : impl_(std::make_unique<TCanvasImpl>()) {}
+TCanvas::~TCanvas() = default;
+
+TFont& TCanvas::Font() { return impl_->font; }
+TBrush& TCanvas::Brush() { return impl_->brush; }
+TPen& TCanvas::Pen() { return impl_->pen; }
+const TFont& TCanvas::Font() const { return impl_->font; }
+const TBrush& TCanvas::Brush() const { return impl_->brush; }
+const TPen& TCanvas::Pen() const { return impl_->pen; }
+TPoint TCanvas::PenPos() const { return impl_->penPos; }
+void TCanvas::SetPenPos(TPoint p) { MoveTo(p.X, p.Y); }
+int TCanvas::PixelsPerInch() const { return impl_->ppi; }
+
+TColor TCanvas::Pixels(int x, int y) {
+    const QImage* img = impl_->image;
+    if (impl_->external != nullptr) {
+        QPaintDevice* dev = impl_->external->device();
+        img = (dev != nullptr && dev->devType() == QInternal::Image) ? static_cast<const QImage*>(dev) : nullptr;
+    }
+    if (img == nullptr || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return clNone;
+    return FromQColor(QColor::fromRgb(img->pixel(x, y)));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+    QPainter* p = impl_->Painter();
+    if (p == nullptr) return;
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->fillRect(QRect(x, y, 1, 1), ToQColor(color));
+}
+
+void TCanvas::MoveTo(int x, int y) {
+    impl_->penPos = TPoint(x, y);
+    impl_->patternPos = 0;
+}
+
+void TCanvas::LineTo(int x, int y) {
+    const TPoint from = impl_->penPos;
+    impl_->penPos = TPoint(x, y);
+    QPainter* p = impl_->Painter();
+    const TPen& pen = impl_->pen;
+    if (p == nullptr || pen.Style == TPenStyle::psClear) return;
+    QColor color = ToQColor(pen.Color);
+    if (!SetMode(*p, pen.Mode, color)) return;
+
+    if (pen.Width > 1) {
+        QPen qp(color, pen.Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p->setPen(qp);
+        p->setBrush(Qt::NoBrush);
+        p->drawLine(from.X, from.Y, x, y);
+        return;
+    }
+    // Bresenham from the start pixel up to, not including, the end pixel.
+    const std::vector<int>& pattern = Pattern(pen.Style);
+    SpanWriter out(*p, color);
+    int x0 = from.X, y0 = from.Y;
+    const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+    const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x || y0 != y) {
+        if (PatternOn(pattern, impl_->patternPos++)) out.Plot(x0, y0);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& points) {
+    if (points.empty()) return;
+    MoveTo(points[0].X, points[0].Y);
+    for (size_t i = 1; i < points.size(); ++i) LineTo(points[i].X, points[i].Y);
+}
+
+void TCanvas::Rectangle(int l, int t, int r, int b) {
+    Normalize(l, t, r, b);
+    QPainter* p = impl_->Painter();
+    if (p == nullptr || r - l < 1 || b - t < 1) return;
+    const TPen& pen = impl_->pen;
+    const bool penShown = pen.Style != TPenStyle::psClear;
+    QColor penColor = ToQColor(pen.Color);
+    QColor brushColor = ToQColor(impl_->brush.Color);
+    if (!SetMode(*p, pen.Mode, brushColor)) return;
+    SetMode(*p, pen.Mode, penColor);
+    const int w = penShown ? std::max(1, pen.Width) : 0;
+
+    if (impl_->brush.Style == TBrushStyle::bsSolid) {
+        // Without a pen the filled area is one pixel smaller each way.
+        QRect inside = penShown ? ToQRect(l + w, t + w, r - w, b - w) : ToQRect(l, t, r - 1, b - 1);
+        if (penShown && w > 1) inside = ToQRect(l + w / 2, t + w / 2, r - w / 2, b - w / 2);
+        if (inside.width() > 0 && inside.height() > 0) p->fillRect(inside, brushColor);
+    }
+    if (!penShown) return;
+    if (w == 1 && pen.Style != TPenStyle::psSolid && pen.Style != TPenStyle::psInsideFrame) {
+        const TPoint keep = impl_->penPos;
+        Polyline({TPoint(l, t), TPoint(r - 1, t), TPoint(r - 1, b - 1), TPoint(l, b - 1), TPoint(l, t)});
+        impl_->penPos = keep;
+        return;
+    }
+    if (w == 1) {
+        // Each frame pixel exactly once, so that XOR frames undo themselves.
+        p->fillRect(ToQRect(l, t, r, t + 1), penColor);
+        if (b - 1 > t) p->fillRect(ToQRect(l, b - 1, r, b), penColor);
+        if (b - 1 > t + 1) {
+            p->fillRect(ToQRect(l, t + 1, l + 1, b - 1), penColor);
+            if (r - 1 > l) p->fillRect(ToQRect(r - 1, t + 1, r, b - 1), penColor);
+        }
+        return;
+    }
+    QPen qp(penColor, w, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    p->setPen(qp);
+    p->setBrush(Qt::NoBrush);
+    if (pen.Style == TPenStyle::psInsideFrame)
+        p->drawRect(QRectF(l + w / 2.0, t + w / 2.0, r - l - w, b - t - w));
+    else
+        p->drawRect(QRect(l, t, r - l - 1, b - t - 1));
+}
+
+void TCanvas::Ellipse(int l, int t, int r, int b) {
+    Normalize(l, t, r, b);
+    QPainter* p = impl_->Painter();
+    if (p == nullptr || r - l < 1 || b - t < 1) return;
+    const TPen& pen = impl_->pen;
+    QColor penColor = ToQColor(pen.Color);
+    QColor brushColor = ToQColor(impl_->brush.Color);
+    if (!SetMode(*p, pen.Mode, penColor)) return;
+    SetMode(*p, pen.Mode, brushColor);
+    p->setBrush(impl_->brush.Style == TBrushStyle::bsSolid ? QBrush(brushColor) : QBrush(Qt::NoBrush));
+    if (pen.Style == TPenStyle::psClear) {
+        p->setPen(Qt::NoPen);
+        p->drawEllipse(QRectF(l, t, r - l - 1, b - t - 1));
+    } else {
+        const int w = std::max(1, pen.Width);
+        p->setPen(QPen(penColor, w));
+        if (w == 1)
+            p->drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
+        else
+            p->drawEllipse(QRectF(l + w / 2.0, t + w / 2.0, r - l - w, b - t - w));
+    }
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& points) {
+    QPainter* p = impl_->Painter();
+    if (p == nullptr || points.size() < 2) return;
+    const TPen& pen = impl_->pen;
+    if (impl_->brush.Style == TBrushStyle::bsSolid) {
+        QColor brushColor = ToQColor(impl_->brush.Color);
+        if (!SetMode(*p, pen.Mode, brushColor)) return;
+        QPolygon poly;
+        for (const TPoint& pt : points) poly << QPoint(pt.X, pt.Y);
+        p->setBrush(QBrush(brushColor));
+        p->setPen(Qt::NoPen);
+        p->drawPolygon(poly, Qt::OddEvenFill);
+    }
+    // The outline closes on the first point, so every vertex is drawn.
+    const TPoint keep = impl_->penPos;
+    std::vector<TPoint> outline(points);
+    outline.push_back(points.front());
+    Polyline(outline);
+    impl_->penPos = keep;
+}
+
+void TCanvas::FillRect(const TRect& rc) {
+    QPainter* p = impl_->Painter();
+    if (p == nullptr || rc.IsEmpty() || impl_->brush.Style == TBrushStyle::bsClear) return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->fillRect(ToQRect(rc.Left, rc.Top, rc.Right, rc.Bottom), ToQColor(impl_->brush.Color));
+}
+
+void TCanvas::FrameRect(const TRect& rc) {
+    QPainter* p = impl_->Painter();
+    if (p == nullptr || rc.IsEmpty() || impl_->brush.Style == TBrushStyle::bsClear) return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QColor c = ToQColor(impl_->brush.Color);
+    const int l = rc.Left, t = rc.Top, r = rc.Right, b = rc.Bottom;
+    p->fillRect(ToQRect(l, t, r, t + 1), c);
+    p->fillRect(ToQRect(l, b - 1, r, b), c);
+    p->fillRect(ToQRect(l, t, l + 1, b), c);
+    p->fillRect(ToQRect(r - 1, t, r, b), c);
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+namespace {
+
+QString ToQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+// Positions (end of each UTF-16 unit) with integer advances per character.
+std::vector<int> Positions(const QFontMetrics& fm, const QString& s) {
+    std::vector<int> pos(static_cast<size_t>(s.size()));
+    int x = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            x += fm.horizontalAdvance(s.mid(i, 2));
+            pos[static_cast<size_t>(i)] = x;
+            pos[static_cast<size_t>(i + 1)] = x;
+            ++i;
+        } else {
+            x += fm.horizontalAdvance(s[i]);
+            pos[static_cast<size_t>(i)] = x;
+        }
+    }
+    return pos;
+}
+
+int Width(const QFontMetrics& fm, const QString& s) {
+    const std::vector<int> pos = Positions(fm, s);
+    return pos.empty() ? 0 : pos.back();
+}
+
+// The average width as fonts have long defined it: lower-case letters and
+// the space weighted by their frequency in English text.
+int AverageCharWidth(const QFontMetrics& fm) {
+    static const int kWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20,
+                                     56, 56, 17, 4, 49, 56, 71, 31, 10, 18, 3, 18, 2};
+    int sum = 166 * fm.horizontalAdvance(QLatin1Char(' '));
+    for (int i = 0; i < 26; ++i) sum += kWeights[i] * fm.horizontalAdvance(QLatin1Char(static_cast<char>('a' + i)));
+    return (sum + 500) / 1000;
+}
+
+QString AnsiToQString(std::string_view bytes) {
+    QString s;
+    s.reserve(static_cast<qsizetype>(bytes.size()));
+    for (unsigned char b : bytes) s.append(QChar(static_cast<char16_t>(Cp1252ToUnicode(b))));
+    return s;
+}
+
+int FitCount(const std::vector<int>& pos, int maxWidth) {
+    int n = 0;
+    while (n < static_cast<int>(pos.size()) && pos[static_cast<size_t>(n)] <= maxWidth) ++n;
+    return n;
+}
+
+void DrawText(TCanvasImpl& impl, int x, int y, const QString& s, const TRect* clipTo) {
+    QPainter* p = impl.Painter();
+    const QFont& f = impl.RealisedFont();
+    const QFontMetrics& fm = *impl.metrics;
+    const int width = Width(fm, s);
+    impl.penPos = TPoint(x + width, y);
+    if (p == nullptr) return;
+    p->save();
+    if (clipTo != nullptr) {
+        const QRect r = ToQRect(clipTo->Left, clipTo->Top, clipTo->Right, clipTo->Bottom);
+        if (impl.hasClip || p->hasClipping())
+            p->setClipRect(r, Qt::IntersectClip);
+        else
+            p->setClipRect(r);
+    }
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (impl.brush.Style == TBrushStyle::bsSolid) {
+        const QColor bg = ToQColor(impl.brush.Color);
+        if (clipTo != nullptr)
+            p->fillRect(ToQRect(clipTo->Left, clipTo->Top, clipTo->Right, clipTo->Bottom), bg);
+        else
+            p->fillRect(QRect(x, y, width, fm.height()), bg);
+    }
+    p->setFont(f);
+    p->setPen(ToQColor(impl.font.Color));
+    p->setBrush(Qt::NoBrush);
+    p->drawText(QPoint(x, y + fm.ascent()), s);
+    p->restore();
+}
+
+}  // namespace
+
+void TCanvas::TextOut(int x, int y, std::string_view utf8) { DrawText(*impl_, x, y, ToQString(utf8), nullptr); }
+void TCanvas::TextOut(int x, int y, std::u16string_view text) { DrawText(*impl_, x, y, ToQString(text), nullptr); }
+
+void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view utf8) {
+    DrawText(*impl_, x, y, ToQString(utf8), &r);
+}
+void TCanvas::TextRect(const TRect& r, int x, int y, std::u16string_view text) {
+    DrawText(*impl_, x, y, ToQString(text), &r);
+}
+
+TSize TCanvas::TextExtent(std::string_view utf8) {
+    const QFontMetrics& fm = impl_->Metrics();
+    return TSize(Width(fm, ToQString(utf8)), fm.height());
+}
+
+TSize TCanvas::TextExtent(std::u16string_view text) {
+    const QFontMetrics& fm = impl_->Metrics();
+    return TSize(Width(fm, ToQString(text)), fm.height());
+}
+
+TTextMetric TCanvas::GetTextMetrics() {
+    const QFont& f = impl_->RealisedFont();
+    const QFontMetrics& fm = *impl_->metrics;
+    TTextMetric tm;
+    tm.tmAscent = fm.ascent();
+    tm.tmDescent = fm.descent();
+    tm.tmHeight = fm.ascent() + fm.descent();
+    tm.tmInternalLeading = std::max(0, tm.tmHeight - f.pixelSize());
+    tm.tmExternalLeading = std::max(0, fm.leading());
+    tm.tmAveCharWidth = AverageCharWidth(fm);
+    tm.tmMaxCharWidth = fm.maxWidth();
+    tm.tmWeight = impl_->font.Style.Contains(fsBold) ? 700 : 400;
+    tm.tmItalic = impl_->font.Style.Contains(fsItalic);
+    tm.tmUnderlined = impl_->font.Style.Contains(fsUnderline);
+    tm.tmStruckOut = impl_->font.Style.Contains(fsStrikeOut);
+    tm.tmCharSet = impl_->font.Charset;
+    return tm;
+}
+
+std::vector<int> TCanvas::CharPositions(std::u16string_view text) {
+    return Positions(impl_->Metrics(), ToQString(text));
+}
+
+std::vector<int> TCanvas::CharPositionsAnsi(std::string_view bytes) {
+    return Positions(impl_->Metrics(), AnsiToQString(bytes));
+}
+
+int TCanvas::TextFitCount(std::u16string_view text, int maxWidth) {
+    return FitCount(CharPositions(text), maxWidth);
+}
+
+int TCanvas::TextFitCountAnsi(std::string_view bytes, int maxWidth) {
+    return FitCount(CharPositionsAnsi(bytes), maxWidth);
+}
+
+// ---------------------------------------------------------------------------
+// Graphics, copying, clipping
+
+void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
+    graphic.Draw(*this, Bounds(x, y, graphic.Width(), graphic.Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic) { graphic.Draw(*this, r); }
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
+    if (source.impl_->image == nullptr || source.impl_->image->isNull()) return;
+    // Copy first: the source may be this very canvas.
+    const QImage part = source.impl_->image->copy(ToQRect(src.Left, src.Top, src.Right, src.Bottom));
+    QPainter* p = impl_->Painter();
+    if (p == nullptr) return;
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawImage(ToQRect(dest.Left, dest.Top, dest.Right, dest.Bottom), part);
+}
+
+void TCanvas::SetClipRect(const TRect& r) {
+    impl_->hasClip = true;
+    impl_->clip = r;
+    if (impl_->external != nullptr) impl_->ApplyClip(*impl_->external);
+    if (impl_->own) impl_->ApplyClip(*impl_->own);
+}
+
+void TCanvas::ResetClip() {
+    impl_->hasClip = false;
+    if (impl_->external != nullptr) impl_->ApplyClip(*impl_->external);
+    if (impl_->own) impl_->ApplyClip(*impl_->own);
+}
+
+bool TCanvas::HasClip() const { return impl_->hasClip; }
+
+TRect TCanvas::ClipRect() const {
+    if (impl_->hasClip) return impl_->clip;
+    return impl_->Surface();
+}
+
+// ---------------------------------------------------------------------------
+// Painters owned by others
+
+void AttachCanvas(TCanvas& canvas, QPainter* painter, int pixelsPerInch) {
+    TCanvasImpl& impl = canvas.Impl();
+    impl.End();
+    impl.image = nullptr;
+    impl.external = painter;
+    impl.ppi = pixelsPerInch > 0 ? pixelsPerInch : kScreenPixelsPerInch;
+    impl.font.SetPixelsPerInch(impl.ppi);
+    impl.fontValid = false;
+    if (painter != nullptr) {
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        if (impl.hasClip) impl.ApplyClip(*painter);
+    }
+}
+
+void DetachCanvas(TCanvas& canvas) {
+    canvas.Impl().external = nullptr;
+    canvas.Impl().fontValid = false;
+}
+
+}  // namespace platform

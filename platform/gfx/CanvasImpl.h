@@ -1,0 +1,58 @@
+// Inside of TCanvas, shared by the graphics units (never included outside platform/gfx).
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+
+#include "platform/gfx/Graphics.h"
+
+namespace platform {
+
+struct TCanvasImpl {
+    TFont font;
+    TBrush brush;
+    TPen pen;
+    TPoint penPos;
+    int patternPos = 0;  // position inside the pen's dash pattern
+    int ppi = kScreenPixelsPerInch;
+
+    // A bitmap canvas paints on image with a painter of its own, begun on the
+    // first drawing call and ended whenever the bitmap itself is used.
+    QImage* image = nullptr;
+    std::unique_ptr<QPainter> own;
+    // A canvas attached to a painter owned by someone else.
+    QPainter* external = nullptr;
+
+    bool hasClip = false;
+    TRect clip;
+
+    // The realised font for the current TFont.
+    bool fontValid = false;
+    TFont fontKey;
+    const QPaintDevice* fontDevice = nullptr;
+    QFont qfont;
+    std::unique_ptr<QFontMetrics> metrics;
+
+    // The painter to draw with, or nullptr when there is no surface.
+    QPainter* Painter();
+    // Ends the own painter (the image is then safe to read, copy or resize).
+    void End();
+    void ApplyClip(QPainter& p);
+    // The surface's size (an empty rectangle when unknown).
+    TRect Surface() const;
+    // The device that measures text.
+    const QPaintDevice* MeasureDevice() const;
+    const QFont& RealisedFont();
+    const QFontMetrics& Metrics();
+};
+
+// A 1x1 image at 96 dpi, the device of canvases without a surface.
+const QImage& ScreenMeasureImage();
+// New images carry 96 dpi.
+void SetScreenResolution(QImage& image);
+
+}  // namespace platform
