@@ -403,3 +403,59 @@ TEST(DVFuncsScaling, ScreenAndDevice) {
     EXPECT_EQ(GetScreenPixelsPerInchY(), 144);
     DVScreenPixelsPerInchOverride = 0;
 }
+
+// ---------------------------------------------------------------------------
+// Line patterns
+
+namespace {
+// The x of every red pixel on row y.
+std::vector<int> RedAt(TBitmap& b, int y) {
+    std::vector<int> xs;
+    for (int x = 0; x < b.Width(); ++x)
+        if (ColorToRGB(b.Canvas().Pixels(x, y)) == clRed) xs.push_back(x);
+    return xs;
+}
+}  // namespace
+
+TEST(DVFuncsLines, PatternsStepAndStopAtRight) {
+    EnsureGuiApplication();
+    struct Case {
+        int pattern, unit, thickness;
+        std::vector<int> red;  // on row 5, drawing from 0 to 12
+    };
+    const Case cases[] = {
+        {0, 0, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {2, 0, 1, {0, 2, 4, 6, 8, 10}},
+        {3, 0, 1, {0, 1, 3, 4, 6, 7, 9, 10}},
+        {4, 0, 1, {0, 1, 3, 5, 6, 8, 10, 11}},
+        {5, 0, 1, {0, 1, 3, 5, 7, 8, 10}},
+        {2, 4, 1, {0, 1, 4, 5, 8, 9}},
+        // Steps that round to 0 still advance by a pixel.
+        {2, 1, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {4, 1, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {5, 1, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    for (const Case& c : cases) {
+        TBitmap b(16, 10);
+        DrawLinePattern(b.Canvas(), clRed, c.pattern, c.unit, 5, 12, 0, c.thickness);
+        EXPECT_EQ(RedAt(b, 5), c.red) << "pattern " << c.pattern << " unit " << c.unit;
+        EXPECT_TRUE(RedAt(b, 4).empty());
+    }
+}
+
+TEST(DVFuncsLines, ThickPiecesAreCentredAndHugeSpansEnd) {
+    EnsureGuiApplication();
+    TBitmap b(40, 20);
+    DrawLinePattern(b.Canvas(), clRed, 3, 0, 10, 40, 0, 4);  // dash 8 every 12, rows 8..11
+    EXPECT_EQ(RedAt(b, 7), std::vector<int>{});
+    EXPECT_EQ(RedAt(b, 8), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16, 17, 18, 19, 24, 25, 26,
+                                             27, 28, 29, 30, 31, 36, 37, 38, 39}));
+    EXPECT_EQ(RedAt(b, 11), RedAt(b, 8));
+    EXPECT_TRUE(RedAt(b, 12).empty());
+
+    // A span far wider than the surface: only the visible periods are drawn,
+    // in phase with the span's start.
+    TBitmap wide(12, 4);
+    DrawLinePattern(wide.Canvas(), clRed, 2, 0, 1, INT_MAX - 10, INT_MIN + 11, 1);
+    EXPECT_EQ(RedAt(wide, 1), (std::vector<int>{1, 3, 5, 7, 9, 11}));
+}
