@@ -1,0 +1,545 @@
+#include "platform/ui/Controls.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/UiPrivate.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Toolkit glue.
+
+namespace {
+std::exception_ptr gPendingError;
+}
+
+void CallFromToolkit(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        try {
+            Application().HandleException(e);
+        } catch (...) {
+            gPendingError = std::current_exception();
+        }
+    } catch (...) {
+        // Not an error of the program (a test's hook ending the run, say):
+        // keep it for whoever waits on the toolkit and stop the loops.
+        gPendingError = std::current_exception();
+        QuitEventLoops();
+    }
+}
+
+void RethrowPendingError() {
+    if (gPendingError) {
+        std::exception_ptr e = gPendingError;
+        gPendingError = nullptr;
+        std::rethrow_exception(e);
+    }
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+    TShiftState s = 0;
+    if (mods & Qt::ShiftModifier) s |= ssShift;
+    if (mods & Qt::AltModifier) s |= ssAlt;
+    if (mods & Qt::ControlModifier) s |= ssCtrl;
+    if (buttons & Qt::LeftButton) s |= ssLeft;
+    if (buttons & Qt::RightButton) s |= ssRight;
+    if (buttons & Qt::MiddleButton) s |= ssMiddle;
+    return s;
+}
+
+uint16_t KeyCodeOf(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: break;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return static_cast<uint16_t>(VK_F1 + (qtKey - Qt::Key_F1));
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return static_cast<uint16_t>(qtKey);  // the toolkit uses the same ASCII codes
+    return 0;
+}
+
+uint16_t KeyCodeOfChar(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 'a' && c <= 'z') return static_cast<uint16_t>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+    switch (c) {
+    case ' ': return VK_SPACE;
+    case 13: return VK_RETURN;
+    case 8: return VK_BACK;
+    case 9: return VK_TAB;
+    case 27: return VK_ESCAPE;
+    default: return 0;
+    }
+}
+
+namespace {
+
+// The character a key stroke types, 0 when none.
+char CharOfKey(uint16_t key, TShiftState shift) {
+    if (shift & (ssCtrl | ssAlt)) return 0;
+    switch (key) {
+    case VK_RETURN: return 13;
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_ESCAPE: return 27;
+    case VK_SPACE: return ' ';
+    default: break;
+    }
+    if (key >= '0' && key <= '9') return static_cast<char>(key);
+    if (key >= 'A' && key <= 'Z') return static_cast<char>((shift & ssShift) ? key : key - 'A' + 'a');
+    return 0;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+    if (b == Qt::RightButton) return TMouseButton::mbRight;
+    if (b == Qt::MiddleButton) return TMouseButton::mbMiddle;
+    return TMouseButton::mbLeft;
+}
+
+}  // namespace
+
+bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
+    TControlPrivate& d = control_->Private();
+    if (watched != d.widget.data()) return false;
+    auto* win = dynamic_cast<TWinControl*>(control_);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        if (!win || d.sendingToWidget) return false;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        uint16_t key = KeyCodeOf(ke->key());
+        const TShiftState shift = ShiftOf(ke->modifiers());
+        const QString text = ke->text();
+        char ch = 0;
+        if (text.size() == 1 && (text[0].unicode() >= 32 || text[0].unicode() == 8 || text[0].unicode() == 9 ||
+                                 text[0].unicode() == 13 || text[0].unicode() == 27))
+            ch = Cp1252FromUnicode(text[0].unicode());
+        else if (key == VK_RETURN)
+            ch = 13;
+        // Tab moves the focus unless the control takes it.
+        const bool own = win->HandlesKeysItself() && (key != VK_TAB || win->WantsDialogKey(VK_TAB));
+        bool consumed = own;
+        char typed = ch;
+        CallFromToolkit([&] {
+            TForm* form = win->ParentForm();
+            if ((key == VK_RETURN || key == VK_ESCAPE) && !win->WantsDialogKey(key) && form && form->DialogKey(key)) {
+                consumed = true;
+                return;
+            }
+            if (own) {
+                win->DoKeyDown(key, shift);
+                if (ch) win->DoKeyPress(ch);
+            } else {
+                win->FireKeyDown(key, shift);
+                if (ch) win->FireKeyPress(ch);
+                if (key == 0 || (typed && ch == 0)) consumed = true;
+            }
+        });
+        if (!consumed && typed && ch != typed) {
+            // The handler changed the character: the widget gets the new one.
+            QKeyEvent changed(QEvent::KeyPress, 0, ke->modifiers(), QString(QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)))));
+            d.sendingToWidget = true;
+            QCoreApplication::sendEvent(d.widget.data(), &changed);
+            d.sendingToWidget = false;
+            consumed = true;
+        }
+        return consumed;
+    }
+    case QEvent::KeyRelease: {
+        if (!win || d.sendingToWidget) return false;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->isAutoRepeat()) return false;
+        uint16_t key = KeyCodeOf(ke->key());
+        CallFromToolkit([&] { win->DoKeyUp(key, ShiftOf(ke->modifiers())); });
+        return win->HandlesKeysItself() && (key != VK_TAB || win->WantsDialogKey(VK_TAB));
+    }
+    case QEvent::FocusIn:
+        if (win) {
+            if (TForm* form = win->ParentForm(); form && form != win)
+                CallFromToolkit([&] { form->SetActiveControl(win); });
+        }
+        return false;
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = me->position().toPoint();
+        CallFromToolkit([&] {
+            control_->MouseDown(ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
+        });
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = me->position().toPoint();
+        CallFromToolkit([&] {
+            control_->MouseUp(ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
+            if (d.clicksFromMouse && me->button() == Qt::LeftButton && d.widget && d.widget->rect().contains(p))
+                control_->Click();
+        });
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (d.clicksFromMouse && me->button() == Qt::LeftButton) CallFromToolkit([&] { control_->DblClick(); });
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = me->position().toPoint();
+        CallFromToolkit([&] { control_->MouseMove(ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y()); });
+        return false;
+    }
+    case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(event);
+        const QPoint p = we->position().toPoint();
+        bool handled = false;
+        CallFromToolkit([&] {
+            handled = control_->MouseWheel(ShiftOf(we->modifiers(), we->buttons()), we->angleDelta().y(), p.x(), p.y());
+        });
+        return handled;
+    }
+    case QEvent::ContextMenu:
+        if (d.popup) {
+            auto* ce = static_cast<QContextMenuEvent*>(event);
+            const QPoint g = ce->globalPos();
+            CallFromToolkit([&] { d.popup->PopupFor(control_, g.x(), g.y()); });
+            return true;
+        }
+        return false;
+    case QEvent::Resize:
+        if (!d.inSetBounds) {
+            CallFromToolkit([&] {
+                if (win) win->Realign();
+                control_->Resize();
+            });
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TControlPrivate::Attach(QWidget* w) {
+    widget = w;
+    if (parent) {
+        if (QWidget* host = parent->Private().ClientWidget()) w->setParent(host);
+    }
+    bridge = std::make_unique<TEventBridge>(self);
+    w->installEventFilter(bridge.get());
+    w->setMouseTracking(false);
+    if (parent) {
+        w->setVisible(visible);
+        parent->Realign();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TControl
+
+TControl::TControl(TWinControl* parent) : d_(std::make_unique<TControlPrivate>()) {
+    Application().RequireToolkit();
+    d_->self = this;
+    d_->parent = parent;
+    d_->font = std::make_unique<TFont>();
+    if (parent) {
+        d_->font->Assign(parent->Font());
+        d_->form = parent->ParentForm();
+        if (d_->form) d_->form->Register(this);
+        parent->AddChild(this);
+    }
+}
+
+TControl::~TControl() {
+    if (d_->form && d_->form != this) d_->form->Unregister(this);
+    if (d_->parent) d_->parent->RemoveChild(this);
+    if (QWidget* w = d_->widget.data()) {
+        w->removeEventFilter(d_->bridge.get());
+        d_->widget.clear();
+        std::unique_ptr<QWidget> owned(w);  // the toolkit widget ends with its control
+    }
+}
+
+TWinControl* TControl::Parent() const { return d_->parent; }
+TForm* TControl::ParentForm() const { return d_->form; }
+
+int TControl::Left() const { return d_->widget ? d_->widget->x() : 0; }
+int TControl::Top() const { return d_->widget ? d_->widget->y() : 0; }
+int TControl::Width() const { return d_->widget ? d_->widget->width() : 0; }
+int TControl::Height() const { return d_->widget ? d_->widget->height() : 0; }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    d_->PlaceRaw(left, top, width, height);
+    if (d_->parent && d_->align != TAlign::alNone) d_->parent->Realign();
+}
+
+void TControlPrivate::PlaceRaw(int left, int top, int width, int height) {
+    if (!widget) return;
+    const QRect old = widget->geometry();
+    inSetBounds = true;
+    widget->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    inSetBounds = false;
+    if (old.size() != widget->size()) {
+        if (auto* win = dynamic_cast<TWinControl*>(self)) win->Realign();
+        self->Resize();
+    }
+}
+
+int TControl::ClientWidth() const {
+    QWidget* c = d_->ClientWidget();
+    return c ? c->width() : 0;
+}
+int TControl::ClientHeight() const {
+    QWidget* c = d_->ClientWidget();
+    return c ? c->height() : 0;
+}
+
+bool TControl::Visible() const { return d_->visible; }
+
+void TControl::SetVisible(bool visible) {
+    if (d_->visible == visible) return;
+    d_->visible = visible;
+    if (d_->widget) d_->widget->setVisible(visible);
+    if (d_->parent && d_->align != TAlign::alNone) d_->parent->Realign();
+}
+
+bool TControl::Showing() const { return d_->widget && d_->widget->isVisible(); }
+
+bool TControl::Enabled() const { return d_->enabled; }
+void TControl::SetEnabled(bool enabled) {
+    d_->enabled = enabled;
+    if (d_->widget) d_->widget->setEnabled(enabled);
+}
+
+void TControl::SetCaption(const std::string& text) {
+    text_ = text;
+    TextChanged();
+}
+
+TFont& TControl::Font() { return *d_->font; }
+const TFont& TControl::Font() const { return *d_->font; }
+
+void TControl::FontChanged() {
+    if (!d_->widget) return;
+    d_->widget->setFont(ToQFont(*d_->font));
+    QPalette pal = d_->widget->palette();
+    const TColor c = d_->font->Color;
+    if (c != clWindowText && c != clDefault) {
+        pal.setColor(QPalette::WindowText, ToQColor(c));
+        pal.setColor(QPalette::ButtonText, ToQColor(c));
+        pal.setColor(QPalette::Text, ToQColor(c));
+        d_->widget->setPalette(pal);
+    }
+    TextChanged();
+}
+
+TAlign TControl::Align() const { return d_->align; }
+void TControl::SetAlign(TAlign align) {
+    d_->align = align;
+    if (d_->parent) d_->parent->Realign();
+}
+
+const std::string& TControl::Hint() const { return d_->hint; }
+void TControl::SetHint(const std::string& hint) {
+    d_->hint = hint;
+    if (d_->widget) d_->widget->setToolTip(QStr(hint));
+}
+
+TPopupMenu* TControl::PopupMenu() const { return d_->popup; }
+void TControl::SetPopupMenu(TPopupMenu* menu) { d_->popup = menu; }
+
+void TControl::Invalidate() {
+    if (d_->widget) d_->widget->update();
+}
+void TControl::Repaint() {
+    if (d_->widget) d_->widget->repaint();
+}
+
+void TControl::Click() {
+    if (OnClick) OnClick(this);
+}
+void TControl::DblClick() {
+    if (OnDblClick) OnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+    if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+bool TControl::MouseWheel(TShiftState shift, int delta, int x, int y) {
+    bool handled = false;
+    if (OnMouseWheel) OnMouseWheel(this, shift, delta, x, y, handled);
+    return handled;
+}
+void TControl::Resize() {
+    if (OnResize) OnResize(this);
+}
+
+// ---------------------------------------------------------------------------
+// TWinControl
+
+TWinControl::TWinControl(TWinControl* parent) : TControl(parent) {}
+
+TWinControl::~TWinControl() {
+    if (d_->form && d_->form != this) d_->form->ControlGone(this);
+    // Children that outlive this control lose their parent.
+    for (TControl* c : controls_) c->Private().parent = nullptr;
+}
+
+void TWinControl::AddChild(TControl* child) { controls_.push_back(child); }
+
+void TWinControl::RemoveChild(TControl* child) {
+    std::erase(controls_, child);
+    Realign();
+}
+
+TControl* TWinControl::FindChild(const std::string& name) const {
+    for (TControl* c : controls_) {
+        if (c->Name() == name) return c;
+        if (auto* w = dynamic_cast<TWinControl*>(c)) {
+            if (TControl* found = w->FindChild(name)) return found;
+        }
+    }
+    return nullptr;
+}
+
+void TWinControl::SetFocus() {
+    TForm* form = ParentForm();
+    if (form && form != this) {
+        form->SetActiveControl(this);
+    } else if (d_->widget) {
+        d_->widget->activateWindow();
+        d_->widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool TWinControl::Focused() const {
+    TForm* form = ParentForm();
+    if (form && form != this) return form->ActiveControl() == this;
+    return d_->widget && d_->widget->isActiveWindow();
+}
+
+bool TWinControl::CanFocus() const {
+    // The form's own visibility does not count: a form's controls take the
+    // focus before it is shown (and in tests that never show it).
+    for (const TControl* c = this; c && c != ParentForm(); c = c->Parent()) {
+        if (!c->Visible() || !c->Enabled()) return false;
+    }
+    return true;
+}
+
+void TWinControl::FireKeyDown(uint16_t& key, TShiftState shift) {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+void TWinControl::FireKeyPress(char& key) {
+    if (OnKeyPress) OnKeyPress(this, key);
+}
+
+void TWinControl::DoKeyDown(uint16_t& key, TShiftState shift) {
+    FireKeyDown(key, shift);
+    if (key != 0) KeyDown(key, shift);
+}
+
+void TWinControl::DoKeyPress(char& key) {
+    FireKeyPress(key);
+    if (key != 0) KeyPress(key);
+}
+
+void TWinControl::DoKeyUp(uint16_t& key, TShiftState shift) {
+    if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+void TWinControl::KeyDown(uint16_t&, TShiftState) {}
+void TWinControl::KeyPress(char&) {}
+
+void TWinControl::SendKey(uint16_t key, TShiftState shift) {
+    TForm* form = ParentForm();
+    if ((key == VK_RETURN || key == VK_ESCAPE) && !WantsDialogKey(key) && form && form->DialogKey(key)) return;
+    uint16_t k = key;
+    DoKeyDown(k, shift);
+    char ch = CharOfKey(key, shift);
+    if (ch) DoKeyPress(ch);
+    uint16_t up = key;
+    DoKeyUp(up, shift);
+}
+
+void TWinControl::SendChar(char ch) {
+    const uint16_t key = KeyCodeOfChar(ch);
+    TForm* form = ParentForm();
+    if ((key == VK_RETURN || key == VK_ESCAPE) && !WantsDialogKey(key) && form && form->DialogKey(key)) return;
+    const TShiftState shift = (ch >= 'A' && ch <= 'Z') ? ssShift : 0;
+    uint16_t k = key;
+    if (key) DoKeyDown(k, shift);
+    char c = ch;
+    DoKeyPress(c);
+    uint16_t up = key;
+    if (key) DoKeyUp(up, shift);
+}
+
+void TWinControl::Realign() {
+    if (d_->aligning) return;
+    QWidget* host = d_->ClientWidget();
+    if (!host) return;
+    d_->aligning = true;
+    int left = 0, top = 0, right = host->width(), bottom = host->height();
+    for (TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+        for (TControl* c : controls_) {
+            if (c->Align() != pass || !c->Visible()) continue;
+            TControlPrivate& cd = c->Private();
+            switch (pass) {
+            case TAlign::alTop:
+                cd.PlaceRaw(left, top, right - left, c->Height());
+                top += c->Height();
+                break;
+            case TAlign::alBottom:
+                cd.PlaceRaw(left, bottom - c->Height(), right - left, c->Height());
+                bottom -= c->Height();
+                break;
+            case TAlign::alLeft:
+                cd.PlaceRaw(left, top, c->Width(), bottom - top);
+                left += c->Width();
+                break;
+            case TAlign::alRight:
+                cd.PlaceRaw(right - c->Width(), top, c->Width(), bottom - top);
+                right -= c->Width();
+                break;
+            default:
+                cd.PlaceRaw(left, top, right - left, bottom - top);
+                break;
+            }
+        }
+    }
+    d_->aligning = false;
+}
+
+}  // namespace platform

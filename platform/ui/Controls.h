@@ -1,0 +1,259 @@
+// Base classes of the window controls: components with a name, controls with
+// bounds, alignment, captions and mouse events, and windowed controls that
+// take the focus and keys.
+//
+// Every control wraps one toolkit widget; this header shows none of it. A
+// control is owned by the code that creates it (usually as a member of its
+// form) and is placed inside the parent given to its constructor. Events are
+// plain std::function members and fire synchronously, whether the user acted
+// or a test called Click(), SendKey() and the like.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Graphics.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace platform {
+
+class TControl;
+class TWinControl;
+class TForm;
+class TPopupMenu;
+struct TControlPrivate;
+
+// Virtual key codes of the key-down and key-up events.
+constexpr uint16_t VK_BACK = 8;
+constexpr uint16_t VK_TAB = 9;
+constexpr uint16_t VK_RETURN = 13;
+constexpr uint16_t VK_SHIFT = 16;
+constexpr uint16_t VK_CONTROL = 17;
+constexpr uint16_t VK_MENU = 18;
+constexpr uint16_t VK_ESCAPE = 27;
+constexpr uint16_t VK_SPACE = 32;
+constexpr uint16_t VK_PRIOR = 33;
+constexpr uint16_t VK_NEXT = 34;
+constexpr uint16_t VK_END = 35;
+constexpr uint16_t VK_HOME = 36;
+constexpr uint16_t VK_LEFT = 37;
+constexpr uint16_t VK_UP = 38;
+constexpr uint16_t VK_RIGHT = 39;
+constexpr uint16_t VK_DOWN = 40;
+constexpr uint16_t VK_INSERT = 45;
+constexpr uint16_t VK_DELETE = 46;
+constexpr uint16_t VK_F1 = 112;  // VK_F1 + n - 1 is Fn, up to F12
+// Digits and letters use their upper-case ASCII codes ('0'..'9', 'A'..'Z').
+
+// Modifier keys and mouse buttons held during an event.
+using TShiftState = unsigned;
+constexpr TShiftState ssShift = 1;
+constexpr TShiftState ssAlt = 2;
+constexpr TShiftState ssCtrl = 4;
+constexpr TShiftState ssLeft = 8;
+constexpr TShiftState ssRight = 16;
+constexpr TShiftState ssMiddle = 32;
+constexpr TShiftState ssDouble = 64;
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// How a control fills its parent: alTop, alBottom, alLeft and alRight take a
+// strip of the remaining client area in that order, alClient what is left.
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// Base of everything placed on a form: a name (for lookups by tests and
+// code) and a free integer tag.
+class TComponent {
+public:
+    virtual ~TComponent() = default;
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    intptr_t Tag() const { return tag_; }
+    void SetTag(intptr_t tag) { tag_ = tag; }
+
+private:
+    std::string name_;
+    intptr_t tag_ = 0;
+};
+
+using TNotifyEvent = std::function<void(TComponent* sender)>;
+using TKeyEvent = std::function<void(TComponent* sender, uint16_t& key, TShiftState shift)>;
+// key is a Windows-1252 byte; setting it to 0 drops the key, changing it types another.
+using TKeyPressEvent = std::function<void(TComponent* sender, char& key)>;
+using TMouseEvent = std::function<void(TComponent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TComponent* sender, TShiftState shift, int x, int y)>;
+// delta in the toolkit's units (120 per notch, positive away from the user).
+using TMouseWheelEvent = std::function<void(TComponent* sender, TShiftState shift, int delta, int x, int y, bool& handled)>;
+
+class TControl : public TComponent {
+public:
+    // parent may be nullptr only for forms.
+    explicit TControl(TWinControl* parent);
+    ~TControl() override;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    TWinControl* Parent() const;
+    // The form this control lies on (itself for a form); nullptr when none.
+    TForm* ParentForm() const;
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+    void SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+    void SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+    void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+    // The control's own visibility flag (true although its form is not shown yet).
+    bool Visible() const;
+    virtual void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible here and in every parent up to a shown form.
+    bool Showing() const;
+
+    bool Enabled() const;
+    virtual void SetEnabled(bool enabled);
+
+    // Caption (labels, buttons, panels, forms) or text (edits); UTF-8.
+    const std::string& Caption() const { return text_; }
+    void SetCaption(const std::string& text);
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text) { SetCaption(text); }
+
+    TFont& Font();
+    const TFont& Font() const;
+    // Applies changes made through Font() to the screen.
+    void FontChanged();
+
+    TAlign Align() const;
+    void SetAlign(TAlign align);
+
+    const std::string& Hint() const;
+    void SetHint(const std::string& hint);
+
+    TPopupMenu* PopupMenu() const;
+    void SetPopupMenu(TPopupMenu* menu);
+
+    void Invalidate();
+    void Repaint();
+    void Refresh() { Repaint(); }
+
+    // Runs the click (or double-click) behaviour as if the user had clicked.
+    virtual void Click();
+    virtual void DblClick();
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TNotifyEvent OnResize;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TMouseWheelEvent OnMouseWheel;
+
+    // Mouse entry points, called by the toolkit or by tests; the defaults
+    // fire the events above.
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual bool MouseWheel(TShiftState shift, int delta, int x, int y);
+    virtual void Resize();
+
+    // The private state behind the control; only the platform sees inside.
+    TControlPrivate& Private() const { return *d_; }
+
+protected:
+    // Called when the caption changes, to show it.
+    virtual void TextChanged() {}
+    // Sets the text without calling TextChanged (for controls whose widget changed it).
+    void StoreText(std::string text) { text_ = std::move(text); }
+
+    std::unique_ptr<TControlPrivate> d_;
+
+private:
+    std::string text_;
+};
+
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TWinControl* parent);
+    ~TWinControl() override;
+
+    // The controls placed directly in this one, in creation order.
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    // The control of that name among all controls inside this one; nullptr when none.
+    TControl* FindChild(const std::string& name) const;
+    template <class T>
+    T* FindChildAs(const std::string& name) const { return dynamic_cast<T*>(FindChild(name)); }
+
+    // Focus is tracked per form: SetFocus makes this the form's active
+    // control, firing OnExit of the previous one and OnEnter of this one.
+    void SetFocus();
+    bool Focused() const;
+    // Visible and enabled, and so are its parents up to (not including) the form.
+    virtual bool CanFocus() const;
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool v) { tabStop_ = v; }
+
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+
+    // A key stroke as the user would type it: key-down, then (for keys that
+    // produce a character) key-press, then key-up. Letters are lower case
+    // unless ssShift is given.
+    void SendKey(uint16_t key, TShiftState shift = 0);
+    // A character typed (Windows-1252 byte): key-down with its key code, key-press, key-up.
+    void SendChar(char ch);
+
+    // Key entry points: fire the events, then the control's own behaviour
+    // unless the handler set the key to 0.
+    void DoKeyDown(uint16_t& key, TShiftState shift);
+    void DoKeyPress(char& key);
+    void DoKeyUp(uint16_t& key, TShiftState shift);
+    // The events alone, without the control's own behaviour.
+    void FireKeyDown(uint16_t& key, TShiftState shift);
+    void FireKeyPress(char& key);
+
+    // True when Enter (or Esc) belongs to this control rather than to the
+    // form's default (or cancel) button.
+    virtual bool WantsDialogKey(uint16_t key) const { (void)key; return false; }
+    // True when the toolkit widget should not see key strokes itself because
+    // KeyDown/KeyPress below do the work.
+    virtual bool HandlesKeysItself() const { return false; }
+
+    // Lays out aligned children again (called on resizes and changes).
+    void Realign();
+
+    // Children register themselves here; not for program code.
+    void AddChild(TControl* child);
+    void RemoveChild(TControl* child);
+
+protected:
+    // The control's own reaction to keys after the events (navigation, typing).
+    virtual void KeyDown(uint16_t& key, TShiftState shift);
+    virtual void KeyPress(char& key);
+
+    friend struct TControlPrivate;
+
+private:
+    std::vector<TControl*> controls_;
+    bool tabStop_ = true;
+};
+
+// The key code of a character (upper-case letters, digits, space, Enter...); 0 if none.
+uint16_t KeyCodeOfChar(char ch);
+
+}  // namespace platform

@@ -1,0 +1,219 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/Printers.h"
+#include "platform/ui/PrintersPrivate.h"
+#include "platform/ui/UiPrivate.h"
+
+namespace platform {
+
+namespace {
+
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// Without a running application: nothing is shown, every dialog is cancelled.
+class TQuietUiHook final : public TUiHook {
+public:
+    bool PrintDialog(TPrinter&) override { return false; }
+    bool ShellOpen(const std::string& path, const std::string& verb) override {
+        std::fprintf(stderr, "shell %s: %s\n", verb.empty() ? "open" : verb.c_str(), path.c_str());
+        return false;
+    }
+    TModalResult ShowModal(TForm&) override { return TModalResult::mrCancel; }
+    void Beep() override {}
+};
+
+TQuietUiHook& QuietUiHook() {
+    static TQuietUiHook hook;
+    return hook;
+}
+
+TUiHook* gUiHook = nullptr;
+
+QWidget* DialogOwner() { return QApplication::activeWindow(); }
+
+QString DialogTitle() { return QStr(Application().Title()); }
+
+// The toolkit's dialogs.
+class TToolkitUiHook final : public TUiHook {
+public:
+    bool PrintDialog(TPrinter& printer) override {
+        QPrintDialog dialog(&printer.Private().Device(), DialogOwner());
+        return dialog.exec() == QDialog::Accepted;
+    }
+    bool ShellOpen(const std::string& path, const std::string&) override {
+        const QString p = QStr(path);
+        const QUrl url = p.contains(QStringLiteral("://")) ? QUrl(p) : QUrl::fromLocalFile(p);
+        return QDesktopServices::openUrl(url);
+    }
+    TModalResult ShowModal(TForm& form) override { return RunModalLoop(form); }
+    void Beep() override { QApplication::beep(); }
+};
+
+class TToolkitUserHook final : public TUserHook {
+public:
+    void ShowMessage(const std::string& text) override {
+        QMessageBox box(QMessageBox::NoIcon, DialogTitle(), QStr(text), QMessageBox::Ok, DialogOwner());
+        box.exec();
+    }
+
+    TModalResult Ask(const std::string& text, TMsgDlgType type, const std::vector<TModalResult>& buttons) override {
+        QMessageBox::Icon icon = QMessageBox::Information;
+        QString caption = QStringLiteral("Información");
+        switch (type) {
+        case TMsgDlgType::mtWarning: icon = QMessageBox::Warning; caption = QStringLiteral("Advertencia"); break;
+        case TMsgDlgType::mtError: icon = QMessageBox::Critical; caption = QStringLiteral("Error"); break;
+        case TMsgDlgType::mtConfirmation: icon = QMessageBox::Question; caption = QStringLiteral("Confirmar"); break;
+        default: break;
+        }
+        QMessageBox box(icon, caption, QStr(text), QMessageBox::NoButton, DialogOwner());
+        std::vector<std::pair<QAbstractButton*, TModalResult>> map;
+        auto add = [&](TModalResult r, const char* label, QMessageBox::ButtonRole role) {
+            map.emplace_back(box.addButton(QString::fromUtf8(label), role), r);
+        };
+        for (TModalResult r : buttons) {
+            switch (r) {
+            case TModalResult::mrYes: add(r, "&Sí", QMessageBox::YesRole); break;
+            case TModalResult::mrNo: add(r, "&No", QMessageBox::NoRole); break;
+            case TModalResult::mrOk: add(r, "Aceptar", QMessageBox::AcceptRole); break;
+            case TModalResult::mrCancel: add(r, "Cancelar", QMessageBox::RejectRole); break;
+            default: break;
+            }
+        }
+        if (map.empty()) add(TModalResult::mrOk, "Aceptar", QMessageBox::AcceptRole);
+        box.setDefaultButton(static_cast<QPushButton*>(map.front().first));
+        // Esc and the close box answer Cancel, else No, else the only button.
+        QAbstractButton* escape = nullptr;
+        for (TModalResult want : {TModalResult::mrCancel, TModalResult::mrNo}) {
+            for (auto& [b, r] : map) {
+                if (!escape && r == want) escape = b;
+            }
+        }
+        if (!escape && map.size() == 1) escape = map.front().first;
+        box.setEscapeButton(escape);
+        box.exec();
+        for (auto& [b, r] : map) {
+            if (box.clickedButton() == b) return r;
+        }
+        return TModalResult::mrCancel;
+    }
+
+    std::optional<std::string> ChooseFile(const TFileDialogRequest& request) override {
+        QFileDialog dialog(DialogOwner(), QStr(request.title));
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        QStringList filters;
+        for (const std::string& f : FileFilterToNameFilters(request.filter)) filters << QStr(f);
+        if (!filters.isEmpty()) dialog.setNameFilters(filters);
+        dialog.setDirectory(QStr(request.initialDir.empty() ? GetCurrentDir() : request.initialDir));
+        if (!request.fileName.empty()) dialog.selectFile(QStr(request.fileName));
+        if (!request.defaultExt.empty()) dialog.setDefaultSuffix(QStr(request.defaultExt));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const std::string chosen = StdStr(dialog.selectedFiles().front());
+        if (!request.save && FileExists(chosen)) return chosen;
+        return ApplyDefaultExt(chosen, request.defaultExt);
+    }
+
+    [[noreturn]] void Halt(int exitCode) override {
+        // At once: no event handlers run any more, no window is torn down.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+};
+
+}  // namespace
+
+TUiHook& UiHook() { return gUiHook ? *gUiHook : QuietUiHook(); }
+
+TUiHook* SetUiHook(TUiHook* hook) {
+    TUiHook* previous = gUiHook;
+    gUiHook = hook;
+    return previous;
+}
+
+void InstallInteractiveHooks() {
+    static TToolkitUserHook userHook;
+    static TToolkitUiHook uiHook;
+    // A hook set earlier (by a test, say) wins; only the quiet defaults give way.
+    if (TUserHook* previous = SetUserHook(&userHook)) SetUserHook(previous);
+    if (TUiHook* previous = SetUiHook(&uiHook)) SetUiHook(previous);
+}
+
+bool ShellOpen(const std::string& path, const std::string& verb) { return UiHook().ShellOpen(path, verb); }
+
+void Beep() { UiHook().Beep(); }
+
+std::vector<std::string> FileFilterToNameFilters(std::string_view filter) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= filter.size()) {
+        const size_t bar = filter.find('|', start);
+        const size_t end = bar == std::string_view::npos ? filter.size() : bar;
+        parts.push_back(Trim(filter.substr(start, end - start)));
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    std::vector<std::string> out;
+    for (size_t i = 0; i < parts.size(); i += 2) {
+        std::string desc = parts[i];
+        std::string patterns = i + 1 < parts.size() ? parts[i + 1] : std::string();
+        if (patterns.empty()) patterns = desc;  // "*.rtf" alone
+        if (patterns.empty()) continue;
+        const bool selfDescribed = patterns == desc;
+        for (char& c : patterns) {
+            if (c == ';') c = ' ';
+        }
+        // "Archivos texto (*.txt)": the description's own pattern list goes.
+        if (!desc.empty() && desc.back() == ')') {
+            const size_t open = desc.rfind('(');
+            if (open != std::string::npos) desc = Trim(desc.substr(0, open));
+        }
+        out.push_back(desc.empty() || selfDescribed ? patterns : desc + " (" + patterns + ")");
+    }
+    return out;
+}
+
+std::string ApplyDefaultExt(const std::string& path, const std::string& defaultExt) {
+    std::string ext = defaultExt;
+    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+    if (ext.empty() || path.empty()) return path;
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name.find('.') != std::string::npos) return path;
+    return path + "." + ext;
+}
+
+bool TOpenDialog::Execute() {
+    TFileDialogRequest request;
+    request.save = IsSave();
+    request.title = Title;
+    request.filter = Filter;
+    request.defaultExt = DefaultExt;
+    request.initialDir = InitialDir;
+    request.fileName = FileName;
+    std::optional<std::string> chosen = ChooseFile(request);
+    if (!chosen || chosen->empty()) return false;
+    // An existing file is taken as chosen; a typed name without extension gets the default one.
+    FileName = !IsSave() && FileExists(*chosen) ? *chosen : ApplyDefaultExt(*chosen, DefaultExt);
+    return true;
+}
+
+bool TPrintDialog::Execute() { return UiHook().PrintDialog(Printer()); }
+
+}  // namespace platform

@@ -1,0 +1,362 @@
+#include "platform/ui/ExtCtrls.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/UiPrivate.h"
+
+namespace platform {
+
+namespace {
+
+class TPanelWidget : public QFrame {
+public:
+    std::string caption;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QFrame::paintEvent(e);
+        if (caption.empty()) return;
+        QPainter p(this);
+        p.drawText(contentsRect(), Qt::AlignCenter, QStr(caption));
+    }
+};
+
+class TImageWidget : public QWidget {
+public:
+    explicit TImageWidget(TImage* image) : image_(image) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        TPainterCanvas canvas(&p);
+        image_->Paint(canvas);
+    }
+
+private:
+    TImage* image_;
+};
+
+class TCustomWidget : public QWidget {
+public:
+    explicit TCustomWidget(TCustomControl* control) : control_(control) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        TPainterCanvas canvas(&p);
+        CallFromToolkit([&] { control_->Paint(canvas); });
+    }
+
+private:
+    TCustomControl* control_;
+};
+
+void SetBackground(QWidget* w, TColor c) {
+    if (!w) return;
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, ToQColor(ColorToRGB(c)));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TPanel
+
+TPanel::TPanel(TWinControl* parent) : TWinControl(parent) {
+    auto* w = new TPanelWidget();
+    d_->clicksFromMouse = true;
+    d_->Attach(w);
+    SetTabStop(false);
+    SetBevelOuter(TBevelCut::bvRaised);
+    SetColor(clBtnFace);
+}
+
+void TPanel::SetBevelOuter(TBevelCut b) {
+    bevelOuter_ = b;
+    if (auto* w = d_->As<TPanelWidget>()) {
+        w->setFrameShape(b == TBevelCut::bvNone ? QFrame::NoFrame : QFrame::Panel);
+        w->setFrameShadow(b == TBevelCut::bvLowered ? QFrame::Sunken : QFrame::Raised);
+    }
+}
+
+void TPanel::SetColor(TColor c) {
+    color_ = c;
+    SetBackground(d_->widget.data(), c);
+}
+
+void TPanel::TextChanged() {
+    if (auto* w = d_->As<TPanelWidget>()) {
+        w->caption = Caption();
+        w->update();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TImage
+
+TImage::TImage(TWinControl* parent) : TControl(parent) {
+    auto* w = new TImageWidget(this);
+    d_->clicksFromMouse = true;
+    d_->Attach(w);
+    w->resize(105, 105);
+}
+
+void TImage::PictureChanged() { Invalidate(); }
+
+TCanvas& TImage::Canvas() {
+    TGraphic* g = picture_.Graphic();
+    if (!g) {
+        picture_.SetGraphic(std::make_unique<TBitmap>(std::max(1, Width()), std::max(1, Height())));
+    } else if (!dynamic_cast<TBitmap*>(g)) {
+        throw Exception("Can only modify an image if it contains a bitmap");
+    }
+    Invalidate();  // shows the drawing once the message loop runs
+    return picture_.Bitmap().Canvas();
+}
+
+void TImage::SetStretch(bool s) {
+    stretch_ = s;
+    Invalidate();
+}
+void TImage::SetCenter(bool c) {
+    center_ = c;
+    Invalidate();
+}
+void TImage::SetProportional(bool p) {
+    proportional_ = p;
+    Invalidate();
+}
+
+TRect TImage::DestRect() const {
+    const int cw = Width(), ch = Height();
+    int w = picture_.Width(), h = picture_.Height();
+    if (w <= 0 || h <= 0) return TRect(0, 0, 0, 0);
+    if (stretch_ && !proportional_) return TRect(0, 0, cw, ch);
+    if (stretch_ || (proportional_ && (w > cw || h > ch))) {
+        // Scale to fit, keeping the aspect ratio.
+        if (static_cast<int64_t>(cw) * h < static_cast<int64_t>(ch) * w) {
+            h = static_cast<int>(static_cast<int64_t>(h) * cw / w);
+            w = cw;
+        } else {
+            w = static_cast<int>(static_cast<int64_t>(w) * ch / h);
+            h = ch;
+        }
+    }
+    int x = 0, y = 0;
+    if (center_) {
+        x = (cw - w) / 2;
+        y = (ch - h) / 2;
+    }
+    return TRect(x, y, x + w, y + h);
+}
+
+void TImage::Paint(TCanvas& canvas) {
+    const TGraphic* g = picture_.Graphic();
+    if (!g || g->Empty()) return;
+    const TRect r = DestRect();
+    canvas.StretchDraw(r, *g);
+}
+
+// ---------------------------------------------------------------------------
+// TRadioGroup
+
+struct TRadioGroupBits {
+    QButtonGroup* group = nullptr;
+    std::vector<QPointer<QRadioButton>> buttons;
+};
+
+namespace {
+
+class TRadioGroupWidget : public QGroupBox {
+public:
+    TRadioGroupBits bits;
+};
+
+}  // namespace
+
+TRadioGroup::TRadioGroup(TWinControl* parent) : TWinControl(parent) {
+    auto* w = new TRadioGroupWidget();
+    w->bits.group = new QButtonGroup(w);  // a child of the box
+    w->bits.group->setExclusive(true);
+    new QGridLayout(w);                    // installed on the box
+    QObject::connect(w->bits.group, &QButtonGroup::idClicked, w, [this](int id) {
+        if (updating_ || id == itemIndex_) return;
+        CallFromToolkit([&] {
+            itemIndex_ = id;
+            Click();
+        });
+    });
+    d_->Attach(w);
+}
+
+void TRadioGroup::TextChanged() {
+    if (auto* w = d_->As<QGroupBox>()) w->setTitle(QStr(Caption()));
+}
+
+int TRadioGroup::ItemColumn(int index) const {
+    const int n = static_cast<int>(items_.size());
+    const int cols = std::max(1, columns_);
+    const int perCol = std::max(1, (n + cols - 1) / cols);
+    return index / perCol;
+}
+
+int TRadioGroup::ItemRow(int index) const {
+    const int n = static_cast<int>(items_.size());
+    const int cols = std::max(1, columns_);
+    const int perCol = std::max(1, (n + cols - 1) / cols);
+    return index % perCol;
+}
+
+void TRadioGroup::Rebuild() {
+    auto* w = d_->As<TRadioGroupWidget>();
+    if (!w) return;
+    updating_ = true;
+    for (QPointer<QRadioButton>& b : w->bits.buttons) {
+        if (QRadioButton* raw = b.data()) {
+            w->bits.group->removeButton(raw);
+            std::unique_ptr<QRadioButton> gone(raw);
+        }
+    }
+    w->bits.buttons.clear();
+    auto* grid = static_cast<QGridLayout*>(w->layout());
+    for (int r = 0; r < grid->rowCount(); ++r) grid->setRowStretch(r, 0);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        auto* b = new QRadioButton(QStr(items_[i]), w);
+        const int idx = static_cast<int>(i);
+        w->bits.group->addButton(b, idx);
+        w->bits.buttons.emplace_back(b);
+        grid->addWidget(b, ItemRow(idx), ItemColumn(idx));
+        grid->setRowStretch(ItemRow(idx), 1);
+        b->setChecked(idx == itemIndex_);
+        b->show();
+    }
+    updating_ = false;
+}
+
+void TRadioGroup::SetItems(const std::vector<std::string>& items) {
+    items_ = items;
+    itemIndex_ = -1;
+    Rebuild();
+}
+
+void TRadioGroup::AddItem(const std::string& item) {
+    items_.push_back(item);
+    Rebuild();
+}
+
+void TRadioGroup::SetColumns(int n) {
+    columns_ = std::clamp(n, 1, 16);
+    Rebuild();
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+    if (index < -1 || index >= static_cast<int>(items_.size())) index = -1;
+    if (index == itemIndex_) return;
+    itemIndex_ = index;
+    if (auto* w = d_->As<TRadioGroupWidget>()) {
+        updating_ = true;
+        if (index < 0) {
+            w->bits.group->setExclusive(false);
+            for (auto& b : w->bits.buttons) {
+                if (b) b->setChecked(false);
+            }
+            w->bits.group->setExclusive(true);
+        } else if (QAbstractButton* b = w->bits.group->button(index)) {
+            b->setChecked(true);
+        }
+        updating_ = false;
+    }
+    if (index >= 0) Click();
+}
+
+void TRadioGroup::KeyDown(uint16_t& key, TShiftState) {
+    const int n = static_cast<int>(items_.size());
+    if (n == 0) return;
+    if (key == VK_UP || key == VK_LEFT)
+        SetItemIndex(itemIndex_ <= 0 ? 0 : itemIndex_ - 1);
+    else if (key == VK_DOWN || key == VK_RIGHT)
+        SetItemIndex(std::min(n - 1, itemIndex_ + 1));
+}
+
+// ---------------------------------------------------------------------------
+// TTimer
+
+struct TTimer::Impl {
+    std::unique_ptr<QTimer> timer;
+};
+
+TTimer::TTimer() : d_(std::make_unique<Impl>()) {
+    Application().RequireToolkit();
+    d_->timer = std::make_unique<QTimer>();
+    d_->timer->setInterval(interval_);
+    QObject::connect(d_->timer.get(), &QTimer::timeout, d_->timer.get(), [this] { CallFromToolkit([this] { Fire(); }); });
+    d_->timer->start();
+}
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetEnabled(bool e) {
+    enabled_ = e;
+    if (e && interval_ > 0)
+        d_->timer->start(interval_);
+    else
+        d_->timer->stop();
+}
+
+void TTimer::SetInterval(int ms) {
+    interval_ = std::max(0, ms);
+    SetEnabled(enabled_);
+}
+
+void TTimer::Fire() {
+    if (OnTimer) OnTimer(this);
+}
+
+// ---------------------------------------------------------------------------
+// TCustomControl
+
+TCustomControl::TCustomControl(TWinControl* parent) : TWinControl(parent) {
+    auto* w = new TCustomWidget(this);
+    w->setFocusPolicy(Qt::StrongFocus);
+    d_->clicksFromMouse = true;
+    d_->Attach(w);
+    w->resize(105, 105);
+}
+
+void TCustomControl::SetColor(TColor c) {
+    color_ = c;
+    Invalidate();
+}
+
+void TCustomControl::Paint(TCanvas& canvas) {
+    if (color_ != clNone) {
+        canvas.Brush().Color = color_;
+        canvas.Brush().Style = TBrushStyle::bsSolid;
+        canvas.FillRect(TRect(0, 0, Width(), Height()));
+    }
+    if (OnPaint) OnPaint(this, canvas);
+}
+
+void TCustomControl::PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    QWidget* w = d_->widget.data();
+    if (!w) return;
+    // The widget is the context: a message for a control that is gone is dropped.
+    QMetaObject::invokeMethod(
+        w, [this, msg, wParam, lParam] { CallFromToolkit([&] { HandleMessage(msg, wParam, lParam); }); },
+        Qt::QueuedConnection);
+}
+
+void TCustomControl::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    if (OnMessage) OnMessage(this, msg, wParam, lParam);
+}
+
+}  // namespace platform

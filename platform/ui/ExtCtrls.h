@@ -1,0 +1,149 @@
+// Panels, pictures, radio groups, timers and controls that paint themselves.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Graphics.h"
+#include "platform/ui/Controls.h"
+
+namespace platform {
+
+enum class TBevelCut { bvNone, bvLowered, bvRaised };
+
+// A container with an optional bevel and a centred caption.
+class TPanel : public TWinControl {
+public:
+    explicit TPanel(TWinControl* parent);
+    TBevelCut BevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(TBevelCut b);
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+
+private:
+    void TextChanged() override;
+    TBevelCut bevelOuter_ = TBevelCut::bvRaised;
+    TColor color_ = clBtnFace;
+};
+
+// Shows a picture. Canvas() draws on the picture's bitmap (made at the
+// control's size when the picture holds no bitmap yet) and the control
+// repaints itself after each change made through it.
+class TImage : public TControl {
+public:
+    explicit TImage(TWinControl* parent);
+    TPicture& Picture() { return picture_; }
+    const TPicture& Picture() const { return picture_; }
+    // Call after changing Picture() directly, to show the change.
+    void PictureChanged();
+    TCanvas& Canvas();
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool s);
+    bool Center() const { return center_; }
+    void SetCenter(bool c);
+    bool Proportional() const { return proportional_; }
+    void SetProportional(bool p);
+    // Where the picture lands inside the control.
+    TRect DestRect() const;
+    void Paint(TCanvas& canvas);
+
+private:
+    TPicture picture_;
+    bool stretch_ = false;
+    bool center_ = false;
+    bool proportional_ = false;
+};
+
+// Single choice among items shown as radio buttons in Columns columns,
+// filled column by column. ItemIndex is -1 when nothing is chosen; any change
+// to a chosen item (by the user, by code, or by ClickItem) fires OnClick.
+class TRadioGroup : public TWinControl {
+public:
+    explicit TRadioGroup(TWinControl* parent);
+    const std::vector<std::string>& Items() const { return items_; }
+    // Replaces the items; nothing is chosen afterwards.
+    void SetItems(const std::vector<std::string>& items);
+    void AddItem(const std::string& item);
+    void ClearItems() { SetItems({}); }
+    int Columns() const { return columns_; }
+    void SetColumns(int n);
+    int ItemIndex() const { return itemIndex_; }
+    void SetItemIndex(int index);
+    // Chooses an item as a mouse click would.
+    void ClickItem(int index) { SetItemIndex(index); }
+    // The column and row where item i stands.
+    int ItemColumn(int index) const;
+    int ItemRow(int index) const;
+
+protected:
+    void KeyDown(uint16_t& key, TShiftState shift) override;
+
+private:
+    void TextChanged() override;
+    void Rebuild();
+    std::vector<std::string> items_;
+    int columns_ = 1;
+    int itemIndex_ = -1;
+    bool updating_ = false;
+};
+
+// Fires OnTimer every Interval milliseconds while enabled and the message loop runs.
+class TTimer : public TComponent {
+public:
+    TTimer();
+    ~TTimer() override;
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool e);
+    int Interval() const { return interval_; }
+    void SetInterval(int ms);
+    TNotifyEvent OnTimer;
+    // Runs the timer's event now (as when it elapses).
+    void Fire();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    bool enabled_ = true;
+    int interval_ = 1000;
+};
+
+using TPaintEvent = std::function<void(TComponent* sender, TCanvas& canvas)>;
+
+// A control that paints itself through a canvas and takes mouse, wheel and
+// key input: the base of custom views. Paint() runs when the toolkit asks
+// for it; PaintTo draws the same on any canvas (a bitmap in tests).
+class TCustomControl : public TWinControl {
+public:
+    explicit TCustomControl(TWinControl* parent);
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    // Enter goes to the control rather than to the form's default button.
+    bool WantReturns() const { return wantReturns_; }
+    void SetWantReturns(bool w) { wantReturns_ = w; }
+    bool WantsDialogKey(uint16_t key) const override { return key == VK_RETURN && wantReturns_; }
+    bool HandlesKeysItself() const override { return true; }
+
+    // Fills the background with Color, then fires OnPaint.
+    virtual void Paint(TCanvas& canvas);
+    void PaintTo(TCanvas& canvas) { Paint(canvas); }
+    TPaintEvent OnPaint;
+
+    // A private message delivered later by the message loop to OnMessage
+    // (and HandleMessage), unless the control is gone by then.
+    void PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam);
+    virtual void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam);
+    std::function<void(TComponent* sender, uint32_t msg, intptr_t wParam, intptr_t lParam)> OnMessage;
+
+private:
+    TColor color_ = clBtnFace;
+    bool wantReturns_ = true;
+};
+
+class TPaintBox : public TCustomControl {
+public:
+    explicit TPaintBox(TWinControl* parent) : TCustomControl(parent) { SetTabStop(false); }
+};
+
+}  // namespace platform
