@@ -459,3 +459,25 @@ TEST(DVFuncsLines, ThickPiecesAreCentredAndHugeSpansEnd) {
     DrawLinePattern(wide.Canvas(), clRed, 2, 0, 1, INT_MAX - 10, INT_MIN + 11, 1);
     EXPECT_EQ(RedAt(wide, 1), (std::vector<int>{1, 3, 5, 7, 9, 11}));
 }
+
+TEST(DVFuncsPictures, TransparencyAndDeviceScaling) {
+    EnsureGuiApplication();
+    TBitmap pic(2, 2);
+    pic.Canvas().Brush().Color = clBlue;
+    pic.Canvas().FillRect(TRect(0, 0, 2, 2));
+    EXPECT_FALSE(IsTransparentGraphic(pic));
+    pic.Transparent = true;
+    EXPECT_TRUE(IsTransparentGraphic(pic));
+    TMetafile meta;
+    EXPECT_TRUE(IsTransparentGraphic(meta)) << "other graphics count as transparent";
+    pic.Transparent = false;
+
+    // 2x2 screen pixels at 96 dpi become 4x4 device pixels at 192 dpi.
+    TBitmap device(8, 8);
+    TDVResolutionInfo r{96, 96, 192, 192};
+    DrawGraphicToDevice(device.Canvas(), 1, 1, false, pic, &r, -1, -1);
+    EXPECT_EQ(ColorToRGB(device.Canvas().Pixels(1, 1)), clBlue);
+    EXPECT_EQ(ColorToRGB(device.Canvas().Pixels(4, 4)), clBlue);
+    EXPECT_EQ(ColorToRGB(device.Canvas().Pixels(5, 5)), clWhite);
+    EXPECT_EQ(ColorToRGB(device.Canvas().Pixels(0, 0)), clWhite);
+}
