@@ -28,7 +28,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TClipFormat RegisterClipboardFormat(std::string_view name) {
+TClipFormat RegisterClipFormat(std::string_view name) {
     if (name.empty()) return 0;
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
@@ -40,7 +40,7 @@ TClipFormat RegisterClipboardFormat(std::string_view name) {
     return static_cast<TClipFormat>(kFirstRegisteredClipFormat + r.names.size() - 1);
 }
 
-std::optional<std::string> ClipboardFormatName(TClipFormat format) {
+std::optional<std::string> ClipFormatName(TClipFormat format) {
     if (format < kFirstRegisteredClipFormat) return std::nullopt;
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);

@@ -194,10 +194,10 @@ struct DVClipFormats {
 
 const DVClipFormats& Formats() {
     static const DVClipFormats formats{
-        platform::RegisterClipboardFormat(kDVClipboardFormatNameDVF),
-        platform::RegisterClipboardFormat(kDVClipboardFormatNameRTF),
-        platform::RegisterClipboardFormat(kDVClipboardFormatNameURL),
-        platform::RegisterClipboardFormat(kDVClipboardFormatNameHTML)};
+        platform::RegisterClipFormat(kDVClipboardFormatNameDVF),
+        platform::RegisterClipFormat(kDVClipboardFormatNameRTF),
+        platform::RegisterClipFormat(kDVClipboardFormatNameURL),
+        platform::RegisterClipFormat(kDVClipboardFormatNameHTML)};
     return formats;
 }
 

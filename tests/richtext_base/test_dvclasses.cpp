@@ -251,13 +251,13 @@ TEST(DVClipboardFormats, FourFormatsRegisteredInOrder) {
                                                         {DVClipboardFormatHTML(), "HTML Format"}};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_GE(formats[i].first, platform::kFirstRegisteredClipFormat);
-        EXPECT_EQ(platform::ClipboardFormatName(formats[i].first), formats[i].second);
+        EXPECT_EQ(platform::ClipFormatName(formats[i].first), formats[i].second);
         if (i > 0) {
             EXPECT_GT(formats[i].first, formats[i - 1].first) << "registered in order";
         }
     }
     // Registering again (in any case) answers the same identifier.
-    EXPECT_EQ(platform::RegisterClipboardFormat("rich text format"), DVClipboardFormatRTF());
-    EXPECT_EQ(platform::RegisterClipboardFormat(""), 0);
-    EXPECT_EQ(platform::ClipboardFormatName(1), std::nullopt);
+    EXPECT_EQ(platform::RegisterClipFormat("rich text format"), DVClipboardFormatRTF());
+    EXPECT_EQ(platform::RegisterClipFormat(""), 0);
+    EXPECT_EQ(platform::ClipFormatName(1), std::nullopt);
 }
