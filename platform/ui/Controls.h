@@ -135,6 +135,10 @@ public:
     const TFont& Font() const;
     // Applies changes made through Font() to the screen.
     void FontChanged();
+    void SetFont(const TFont& font) {
+        Font().Assign(font);
+        FontChanged();
+    }
 
     TAlign Align() const;
     void SetAlign(TAlign align);

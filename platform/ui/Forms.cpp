@@ -312,6 +312,18 @@ TApplication& Application() {
     return *app;
 }
 
+namespace {
+
+// The graphics layer starts a widget-less application the first time text
+// is measured, and widgets cannot be made after that; so a program that
+// contains windows starts the window toolkit before anything else runs.
+const bool gToolkitAtStart = [] {
+    Application().RequireToolkit();
+    return true;
+}();
+
+}  // namespace
+
 TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
