@@ -1,11 +1,15 @@
-// The profile workbench: starts the application and runs its main window.
+// The profile workbench: starts the application, creates the main window
+// (which checks the item bank against the factor tables) and the yes/no
+// dialog, and runs the message loop until the main window closes.
 #include "platform/ui/Forms.h"
+#include "workbench/UDialog.h"
+#include "workbench/UMainP.h"
 
 int main(int argc, char** argv) {
     platform::TApplication& app = platform::Application();
     app.Initialize(argc, argv);
-    platform::TForm* main = app.CreateForm<platform::TForm>();
-    main->SetCaption("QUORVA 3.1 - Cálculo de perfiles psicosociales");
-    main->SetBounds(0, 0, 847, 569);
+    app.SetTitle("QUORVA 3.1");
+    app.CreateForm<quorva::TfrmMain>();
+    app.CreateForm<quorva::TOKDlg>();
     return app.Run();
 }

@@ -1,0 +1,369 @@
+#include "workbench/UMainP.h"
+
+#include <memory>
+
+#include "platform/gfx/Jpeg.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/ui/Clipbrd.h"
+#include "workbench/UEntrada.h"
+#include "workbench/UGrafico.h"
+#include "workbench/UPuntuaciones.h"
+#include "workbench/UTodo.h"
+
+namespace quorva {
+
+using namespace platform;
+
+std::string ProgramFolder;
+std::string DocsFolder;
+
+namespace {
+
+constexpr const char* kWelcomePicture = "bienvenida.jpg";
+constexpr int kWelcomeSize = 352;
+
+}  // namespace
+
+TfrmMain::TfrmMain(std::function<void()> checkTables)
+    : StatusBar1(this), Panel1(this), ImageAcercaDe(&Panel1), btnManual(&Panel1), Panel2(this), LbIz(&Panel2),
+      LbDe(&Panel2), Label1(&Panel2), Button1(&Panel2), Button20(&Panel2), Button2(&Panel2), Panel3(this),
+      Image1(&Panel3), Panel4(this), Label4(&Panel4), Memo4(&Panel4), Button4(&Panel4), DVE(this),
+      checkTables_(std::move(checkTables)) {
+    SetName("frmMain");
+    SetCaption("QUORVA 3.1 - Cálculo de perfiles psicosociales");
+    SetPosition(TPosition::poScreenCenter);
+    SetBounds(0, 0, 847, 569);
+    Font().Name = "MS Sans Serif";
+    Font().SetSize(8);
+    FontChanged();
+    BuildMenus();
+    LayOut();
+    OnCreate = [this](TComponent*) { FormCreate(); };
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::BuildMenus() {
+    MainMenu1.SetName("MainMenu1");
+    TMenuItem& items = MainMenu1.Items();
+    items.Add("Nuevo estudio", [this](TComponent*) { Nuevoestudio1Click(); }, "Nuevoestudio1");
+    items.Add("Selección Archivo", [this](TComponent*) { SelArchivo1Click(); }, "SelArchivo1");
+    items.Add("Selección Muestra", [this](TComponent*) { SelMuestra1Click(); }, "SelMuestra1");
+    items.Add("Entrada Manual", [this](TComponent*) { EntradaManual1Click(); }, "EntradaManual1");
+    items.Add("Añadir otros datos", [this](TComponent*) { Aadirotrosdatos1Click(); }, "Aadirotrosdatos1");
+    items.Add("Perfil", [this](TComponent*) { Perfil1Click(); }, "Perfil1");
+    items.Add("Informe", [this](TComponent*) { Informe1Click(); }, "Informe1");
+    items.Add("Datos descriptivos", [this](TComponent*) { Informerpido1Click(); }, "Informerpido1");
+    TMenuItem& help = items.Add("Ayuda", {}, "Ayuda1");
+    help.Add("Manual de uso", [this](TComponent*) { Manualdeuso1Click(); }, "Manualdeuso1");
+    help.Add("Manejo ZEK", [this](TComponent*) { ManejoZEK1Click(); }, "ManejoZEK1");
+    items.Add("Terminar", [this](TComponent*) { Terminar1Click(); }, "erminar1");
+    SetMenu(&MainMenu1);
+
+    PopupMenu1.SetName("PopupMenu1");
+    PopupMenu1.Items().Add("Copiar Imagen", [this](TComponent*) { CopiarImagen1Click(); }, "CopiarImagen1");
+    // Printing and saving the report come with the report itself.
+    PopupMenu2.SetName("PopupMenu2");
+    PopupMenu2.Items().Add("Imprimir", {}, "Imprimir1");
+    PopupMenu2.Items().Add("Archivar", {}, "Archivar1");
+
+    OpenDialog1.Filter = "Archivos texto|*.txt";
+    OpenDialog1.DefaultExt = "txt";
+    SaveDialog1.Filter = "Archivos texto (*.txt)|*.txt";
+    SaveDialog1.DefaultExt = "txt";
+    SaveDialog1.Title = "Guardar archivo:";
+}
+
+void TfrmMain::LayOut() {
+    StatusBar1.SetName("StatusBar1");
+    StatusBar1.SetSimplePanel(true);
+
+    // Welcome area.
+    Panel1.SetName("Panel1");
+    Panel1.SetAlign(TAlign::alClient);
+    ImageAcercaDe.SetName("ImageAcercaDe");
+    ImageAcercaDe.SetBounds(0, 0, kWelcomeSize, kWelcomeSize);
+    ImageAcercaDe.SetStretch(true);
+    ImageAcercaDe.SetCenter(true);
+    ImageAcercaDe.SetPopupMenu(&PopupMenu1);
+    btnManual.SetName("btnManual");
+    btnManual.SetCaption("Manual de uso");
+    btnManual.SetBounds(0, 0, 113, 25);
+    btnManual.OnClick = [this](TComponent*) { Manualdeuso1Click(); };
+    Panel1.OnResize = [this](TComponent*) { CenterWelcome(); };
+
+    // Sample selection.
+    Panel2.SetName("Panel2");
+    Panel2.SetBounds(48, 16, 585, 361);
+    LbIz.SetName("LbIz");
+    LbIz.SetBounds(8, 8, 281, 289);
+    LbIz.OnDblClick = [this](TComponent*) { LBIzDblClick(); };
+    LbDe.SetName("LbDe");
+    LbDe.SetBounds(296, 8, 281, 289);
+    LbDe.OnDblClick = [this](TComponent*) { LBDeDblClick(); };
+    Label1.SetName("Label1");
+    Label1.SetCaption("0 Cuestionarios seleccionados");
+    Label1.SetBounds(8, 330, 200, 13);
+    Button1.SetName("Button1");
+    Button1.SetCaption("Calcular");
+    Button1.SetBounds(296, 308, 89, 25);
+    Button1.OnClick = [this](TComponent*) { Button1Click(); };
+    Button20.SetName("Button20");
+    Button20.SetCaption("Guardar Sel");
+    Button20.SetBounds(392, 308, 89, 25);
+    Button20.OnClick = [this](TComponent*) { Button20Click(); };
+    Button2.SetName("Button2");
+    Button2.SetCaption("Leer Seleccion");
+    Button2.SetBounds(488, 308, 89, 25);
+    Button2.OnClick = [this](TComponent*) { Button2Click(); };
+
+    // Chart area: a 756 x 494 picture inside the panel's border.
+    Panel3.SetName("Panel3");
+    Panel3.SetBounds(0, 0, 758, 496);
+    Image1.SetName("Image1");
+    Image1.SetBounds(1, 1, kChartWidth, kChartHeight);
+    Image1.Picture().SetGraphic(std::make_unique<TBitmap>(kChartWidth, kChartHeight));
+    Image1.PictureChanged();
+    Image1.SetPopupMenu(&PopupMenu1);
+
+    // New-study header editor.
+    Panel4.SetName("Panel4");
+    Panel4.SetAlign(TAlign::alClient);
+    Label4.SetName("Label4");
+    Label4.SetAutoSize(false);
+    Label4.SetWordWrap(true);
+    Label4.SetBounds(16, 8, 780, 44);
+    Label4.Font().SetSize(12);
+    Label4.FontChanged();
+    Label4.SetCaption(
+        "Para definir variables tenga en cuenta, como en el ejemplo, de indicar con letras cada pregunta. "
+        "Las respuestas deben ir precedidas del símbolo >");
+    Memo4.SetName("Memo4");
+    Memo4.SetBounds(16, 60, 600, 380);
+    Memo4.Font().SetSize(10);
+    Memo4.FontChanged();
+    Memo4.SetWordWrap(false);
+    Memo4.SetScrollBars(TScrollStyle::ssVertical);
+    TStringList example;
+    for (const std::string& line : ExampleHeader()) example.Add(line);
+    Memo4.SetLines(example);
+    Button4.SetName("Button4");
+    Button4.SetCaption("Guardar ...");
+    Button4.SetBounds(632, 60, 100, 25);
+    Button4.OnClick = [this](TComponent*) { Button4Click(); };
+
+    // Report and descriptive tables.
+    DVE.SetName("DVE");
+    DVE.SetAlign(TAlign::alClient);
+    DVE.SetBevelOuter(TBevelCut::bvNone);
+    DVE.SetColor(clBtnFace);
+    DVE.SetPopupMenu(&PopupMenu2);
+
+    for (TControl* area : {static_cast<TControl*>(&Panel1), static_cast<TControl*>(&Panel2),
+                           static_cast<TControl*>(&Panel3), static_cast<TControl*>(&Panel4),
+                           static_cast<TControl*>(&DVE)})
+        area->Hide();
+}
+
+void TfrmMain::CenterWelcome() {
+    const int w = Panel1.ClientWidth(), h = Panel1.ClientHeight();
+    const int top = std::max(8, (h - kWelcomeSize - 40) / 2);
+    ImageAcercaDe.SetBounds(std::max(0, (w - kWelcomeSize) / 2), top, kWelcomeSize, kWelcomeSize);
+    btnManual.SetBounds(std::max(0, (w - btnManual.Width()) / 2), top + kWelcomeSize + 8, btnManual.Width(),
+                        btnManual.Height());
+}
+
+void TfrmMain::FormCreate() {
+    ProgramFolder = ExtractFilePath(ParamStr0());
+    if (ProgramFolder.empty()) ProgramFolder = "./";
+    DocsFolder = ProgramFolder + "Docus/";
+    Data.FileLoaded = Data.ProfileComputed = Data.ChartDrawn = false;
+    SplitItemBank();
+    if (checkTables_)
+        checkTables_();
+    else
+        CheckFactorsOrHalt();
+    Data.AnswersFileName.clear();
+    PendingLines = TPendingLines();
+    ShowPanel(&Panel1);
+    Data.StatusText = TDatosPerfil::kNoFileStatus;
+    ShowStatus();
+
+    // The welcome picture, when it is there.
+    const std::string picture = DocsFolder + kWelcomePicture;
+    if (FileExists(picture)) {
+        try {
+            auto jpeg = std::make_unique<TJPEGImage>();
+            jpeg->LoadFromFile(picture);
+            ImageAcercaDe.Picture().SetGraphic(std::move(jpeg));
+            ImageAcercaDe.PictureChanged();
+        } catch (const Exception&) {
+            // A damaged picture leaves the area empty.
+        }
+    }
+    CenterWelcome();
+}
+
+void TfrmMain::ShowPanel(TControl* control) {
+    if (ShownPanel) ShownPanel->Hide();
+    ShownPanel = control;
+    if (!control) {
+        ShowMessage("Control nulo");
+        Halt(0);
+    }
+    control->Show();
+}
+
+void TfrmMain::ShowStatus() { StatusBar1.SetSimpleText(Data.StatusText); }
+
+void TfrmMain::FillSelectionLists() {
+    LbIz.Clear();
+    LbDe.Clear();
+    for (int i = 0; i < Data.LeftList.Count(); ++i) {
+        void* msg = static_cast<size_t>(i) < Data.SelectionMsgs.size() ? &Data.SelectionMsgs[static_cast<size_t>(i)]
+                                                                        : nullptr;
+        LbIz.Add(Cp1252ToUtf8(Data.LeftList[i]), msg);
+        LbDe.Add(i < Data.RightList.Count() ? Cp1252ToUtf8(Data.RightList[i]) : std::string(), msg);
+    }
+}
+
+void TfrmMain::RefreshSelectionEntry(int index) {
+    if (index < 0 || index >= LbIz.Count() || index >= LbDe.Count()) return;
+    LbIz.SetItem(index, Cp1252ToUtf8(Data.LeftList[index]));
+    LbDe.SetItem(index, Cp1252ToUtf8(Data.RightList[index]));
+}
+
+void TfrmMain::DrawChart() {
+    TCanvas& canvas = Image1.Canvas();
+    DrawProfile(canvas, TRect(0, 0, Image1.Width(), Image1.Height()), Data.Study, Data.ProfileComputed);
+    Image1.PictureChanged();
+    Invalidate();
+    Data.ChartDrawn = true;
+}
+
+// ---------------------------------------------------------------------------
+// Menu commands.
+
+void TfrmMain::Nuevoestudio1Click() { ShowPanel(&Panel4); }
+
+void TfrmMain::SelArchivo1Click() {
+    OpenDialog1.InitialDir = ProgramFolder;
+    if (!OpenDialog1.Execute()) return;
+    Data.ChooseAnswersFile(OpenDialog1.FileName);
+    FillSelectionLists();
+    ShowStatus();
+}
+
+void TfrmMain::SelMuestra1Click() {
+    if (!Data.FileLoaded) {
+        ShowMessage("No hay un archivo con datos");
+        return;
+    }
+    ShowPanel(&Panel2);
+}
+
+void TfrmMain::EntradaManual1Click() {
+    if (!Data.FileLoaded) {
+        ShowMessage("No hay archivo");
+        return;
+    }
+    PendingLines.BeginBatch();
+    {
+        auto entry = std::make_unique<TfrmEntradas>(Data, PendingLines);
+        entry->FillQuestionGrid(Data.QuestionLines);
+        entry->ShowModal();
+    }
+    AppendPendingLines(Data, PendingLines);
+    ShowStatus();
+}
+
+void TfrmMain::Aadirotrosdatos1Click() {
+    // Merged lines need a loaded file to go to.
+    if (!Data.FileLoaded) {
+        ShowMessage("No hay archivo");
+        return;
+    }
+    if (!OpenDialog1.Execute()) return;
+    MergeAnswersFile(Data, PendingLines, OpenDialog1.FileName);
+    ShowStatus();
+}
+
+void TfrmMain::Perfil1Click() {
+    if (!Data.ProfileComputed) {
+        ShowMessage("No hay ningúna selección");
+        return;
+    }
+    ShowPanel(&Panel3);
+    DrawChart();
+}
+
+void TfrmMain::Informe1Click() {
+    if (!Data.FileLoaded || !Data.ProfileComputed) {
+        ShowMessage("No hay datos para informe");
+        return;
+    }
+    if (!Data.ChartDrawn) DrawChart();
+    ShowPanel(&DVE);
+}
+
+void TfrmMain::Informerpido1Click() {
+    if (!Data.FileLoaded) {
+        ShowMessage("No hay datos");
+        return;
+    }
+    ShowPanel(&DVE);
+}
+
+void TfrmMain::Manualdeuso1Click() { ShellOpen(DocsFolder + "quorva31.chm", ""); }
+
+void TfrmMain::ManejoZEK1Click() { ShellOpen(DocsFolder + "manejoZEK.htm", "open"); }
+
+void TfrmMain::Terminar1Click() { Close(); }
+
+void TfrmMain::CopiarImagen1Click() { Clipboard().Assign(Image1.Picture()); }
+
+// ---------------------------------------------------------------------------
+// Work areas.
+
+void TfrmMain::Button1Click() {
+    Data.ComputeProfile();
+    Label1.SetCaption(Data.SelectedCountText());
+}
+
+void TfrmMain::Button20Click() {
+    if (!SaveDialog1.Execute()) return;
+    Data.SaveSelection(SaveDialog1.FileName);
+}
+
+void TfrmMain::Button2Click() {
+    if (!OpenDialog1.Execute()) return;
+    if (Data.ReadSelection(OpenDialog1.FileName))
+        for (int i = 0; i < LbIz.Count(); ++i) RefreshSelectionEntry(i);
+}
+
+void TfrmMain::LBIzDblClick() {
+    const int i = LbIz.ItemIndex();
+    if (i < 0) return;
+    Data.MoveToRight(i);
+    RefreshSelectionEntry(i);
+}
+
+void TfrmMain::LBDeDblClick() {
+    const int i = LbDe.ItemIndex();
+    if (i < 0) return;
+    Data.MoveToLeft(i);
+    RefreshSelectionEntry(i);
+}
+
+void TfrmMain::Button4Click() {
+    if (!SaveDialog1.Execute()) {
+        ShowPanel(&Panel1);
+        return;
+    }
+    if (!ConfirmOverwrite(SaveDialog1.FileName)) return;
+    // On failure the editor stays, with everything typed in it.
+    if (!WriteHeaderFile(SaveDialog1.FileName, Memo4.Lines())) return;
+    ShowPanel(&Panel1);
+}
+
+}  // namespace quorva
