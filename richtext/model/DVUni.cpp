@@ -5,6 +5,8 @@
 #include "platform/rtl/CodePages.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 
@@ -412,17 +414,25 @@ std::string ConvertTextToUTF8(unsigned codePage, std::string_view text) {
 
 std::u16string CopyBytesToWideString(std::string_view unicodeBytes) {
     std::u16string out(unicodeBytes.size() / 2, u'\0');
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(unicodeBytes[2 * i]) |
-                                       (static_cast<unsigned char>(unicodeBytes[2 * i + 1]) << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data(), unicodeBytes.data(), out.size() * 2);
+    } else {
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<char16_t>(static_cast<unsigned char>(unicodeBytes[2 * i]) |
+                                           (static_cast<unsigned char>(unicodeBytes[2 * i + 1]) << 8));
+    }
     return out;
 }
 
 std::string CopyWideStringToBytes(std::u16string_view text) {
     std::string out(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        out[2 * i] = static_cast<char>(text[i] & 0xFF);
-        out[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data(), text.data(), out.size());
+    } else {
+        for (size_t i = 0; i < text.size(); ++i) {
+            out[2 * i] = static_cast<char>(text[i] & 0xFF);
+            out[2 * i + 1] = static_cast<char>(text[i] >> 8);
+        }
     }
     return out;
 }
