@@ -17,6 +17,11 @@ namespace {
 
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 constexpr uint32_t kMaxHeaderSize = 1024;
+// Run-length data may skip rows and leave pixels out, but a picture far larger
+// than its data is refused before it is allocated: a blank row still costs two
+// bytes, a run of one colour two bytes for 255 pixels.
+constexpr int64_t kMaxRlePixelsPerByte = 2048;
+constexpr int64_t kRlePixelsAlwaysAllowed = int64_t{1} << 20;
 
 [[noreturn]] void Fail(const char* what) { throw EInvalidGraphic(std::string("Invalid bitmap: ") + what); }
 
@@ -205,11 +210,14 @@ static QImage DecodeDibAt(const Reader& in, size_t pixelOffset, bool hasPixelOff
 
     const int width = static_cast<int>(w), height = static_cast<int>(h);
     const bool alpha32 = bpp == 32 && (!masks || aMask != 0);
-    QImage img = NewImage(width, height, alpha32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 
     if (compression == kBiRle8 || compression == kBiRle4) {
+        const int64_t dataBytes = static_cast<int64_t>(in.Size() - start);
+        if (w * h > kRlePixelsAlwaysAllowed && w * h > dataBytes * kMaxRlePixelsPerByte)
+            Fail("compressed data is too short for the image size");
         std::vector<uint8_t> idx(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         DecodeRle(in, start, width, height, bpp, idx);
+        QImage img = NewImage(width, height, QImage::Format_RGB32);
         for (int y = 0; y < height; ++y) {
             auto* line = reinterpret_cast<QRgb*>(img.scanLine(height - 1 - y));
             const uint8_t* src = idx.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
@@ -220,6 +228,7 @@ static QImage DecodeDibAt(const Reader& in, size_t pixelOffset, bool hasPixelOff
 
     const size_t stride = ((static_cast<size_t>(width) * static_cast<size_t>(bpp) + 31) / 32) * 4;
     if (!in.Has(start, stride * static_cast<size_t>(height))) Fail("pixel data is truncated");
+    QImage img = NewImage(width, height, alpha32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const Channel rc(masks ? rMask : (bpp == 16 ? 0x7C00u : 0x00FF0000u));
     const Channel gc(masks ? gMask : (bpp == 16 ? 0x03E0u : 0x0000FF00u));
     const Channel bc(masks ? bMask : (bpp == 16 ? 0x001Fu : 0x000000FFu));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +176,17 @@ QImage DecodeJpeg(const uint8_t* data, size_t size, bool& grayscale) {
     const int64_t w = s.cinfo.output_width, h = s.cinfo.output_height;
     if (w <= 0 || h <= 0) Fail("empty image");
     if (w > kMaxImageDimension || h > kMaxImageDimension || w * h > kMaxImagePixels) Fail("image is too large");
+    if (!s.cinfo.arith_code) {
+        // Huffman coding spends at least one bit on every block of every
+        // component, so a short file cannot hold a large picture: refuse it
+        // before allocating the picture.
+        uint64_t fewest = UINT64_MAX;
+        for (int i = 0; i < s.cinfo.num_components; ++i) {
+            const jpeg_component_info& c = s.cinfo.comp_info[i];
+            fewest = std::min<uint64_t>(fewest, uint64_t{c.width_in_blocks} * c.height_in_blocks);
+        }
+        if (fewest != UINT64_MAX && fewest > uint64_t{size} * 8) Fail("data is too short for the image size");
+    }
     grayscale = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
     QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
     if (img.isNull()) Fail("not enough memory for the image");

@@ -212,6 +212,7 @@ TEST(Bmp, RejectsHostileInput) {
         {"palette past the end", MakeBmp(2, 2, 8, 0, {}, {}, 200)},
         {"RLE absolute run cut short", MakeBmp(4, 1, 8, 1, kPalette, {0, 4, 1, 2}, 4)},
         {"RLE delta cut short", MakeBmp(4, 1, 8, 1, kPalette, {0, 2, 1}, 4)},
+        {"RLE picture far larger than its data", MakeBmp(1024, 15000, 4, 2, kPalette, {0, 2, 255, 255, 0, 1}, 4)},
         {"empty bit masks", MakeBmp(1, 1, 32, 3, Bytes(12, 0), Bytes(4, 0))},
         {"bit fields on 8 bits", MakeBmp(1, 1, 8, 3, Bytes(12, 1), Bytes(4, 0))},
     };

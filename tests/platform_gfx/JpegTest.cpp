@@ -155,6 +155,22 @@ TEST(Jpeg, RejectsHostileInput) {
     } catch (const EInvalidGraphic& e) {
         EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
     }
+    // A picture of 4000 x 4000 cannot fit in a few hundred bytes of Huffman data.
+    Bytes tooShort = huge;
+    for (size_t i = 0; i + 8 < tooShort.size(); ++i)
+        if (tooShort[i] == 0xFF && (tooShort[i + 1] == 0xC0 || tooShort[i + 1] == 0xC2)) {
+            tooShort[i + 5] = 0x0F;
+            tooShort[i + 6] = 0xA0;
+            tooShort[i + 7] = 0x0F;
+            tooShort[i + 8] = 0xA0;
+            break;
+        }
+    try {
+        Load(tooShort);
+        FAIL() << "accepted a picture larger than its data";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_NE(std::string(e.what()).find("too short"), std::string::npos) << e.what();
+    }
     Bytes garbage = good;
     for (size_t i = good.size() / 2; i < good.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 37);
     try {
