@@ -28,7 +28,7 @@ Bytes MakeJpeg(int width, int height, int components, bool progressive, Fn fn) {
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 95, TRUE);
     if (progressive) jpeg_simple_progression(&cinfo);
@@ -86,6 +86,14 @@ TEST(Jpeg, DecodesColourAndGreyAndProgressive) {
         ExpectNear(PixelOf(jpg, 2, 8), clRed);
         ExpectNear(PixelOf(jpg, 29, 8), clBlue);
     }
+    // CMYK as Adobe stores it (inverted): full cyan ink comes out as 0.
+    const Bytes cmyk = MakeJpeg(16, 8, 4, false, [](int x, int) {
+        return x < 8 ? std::array<JSAMPLE, 4>{255, 0, 0, 255} : std::array<JSAMPLE, 4>{0, 255, 255, 255};
+    });
+    const TJPEGImage k = Load(cmyk);
+    ExpectNear(PixelOf(k, 1, 1), clRed);
+    ExpectNear(PixelOf(k, 14, 1), clAqua);
+
     const Bytes grey = MakeJpeg(8, 8, 1, false, [](int x, int) { return std::array<JSAMPLE, 1>{static_cast<JSAMPLE>(x < 4 ? 40 : 200)}; });
     const TJPEGImage g = Load(grey);
     EXPECT_TRUE(g.Grayscale());
