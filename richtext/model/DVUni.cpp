@@ -503,6 +503,11 @@ unsigned CharsetToCodePage(std::uint8_t charset) {
     return c ? c->codePage : 0;
 }
 
+unsigned CharsetToStyleCodePage(std::uint8_t charset, unsigned defCodePage) {
+    const unsigned codePage = CharsetToCodePage(charset);
+    return codePage != 0 ? codePage : defCodePage;
+}
+
 std::uint16_t CharsetToLanguage(std::uint8_t charset) {
     const TCharsetInfo* c = FindCharset(charset);
     return c ? c->language : 0x0400;

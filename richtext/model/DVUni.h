@@ -61,6 +61,10 @@ bool CanConvertUnicodeToCodePage(unsigned codePage, std::string_view unicodeByte
 // The code page of a font charset; 0 (the ANSI page) for DEFAULT, SYMBOL and
 // charsets not listed; 1 and 2 stand for the OEM and Macintosh pages.
 unsigned CharsetToCodePage(std::uint8_t charset);
+// The code page that goes with a text style of this charset: the style
+// sheet's default code page when the charset gives 0 (DEFAULT, SYMBOL and
+// charsets not listed).
+unsigned CharsetToStyleCodePage(std::uint8_t charset, unsigned defCodePage);
 std::uint16_t CharsetToLanguage(std::uint8_t charset);
 std::uint16_t MakeLanguageId(std::uint16_t primary, std::uint16_t sub);
 std::uint32_t MakeLocaleId(std::uint16_t language, std::uint16_t sort);

@@ -156,6 +156,14 @@ TEST(Charsets, CodePagesAndLanguages) {
         EXPECT_EQ(CharsetToCodePage(static_cast<std::uint8_t>(c.charset)), c.codePage) << c.charset;
         EXPECT_EQ(CharsetToLanguage(static_cast<std::uint8_t>(c.charset)), c.language) << c.charset;
     }
+    // DEFAULT, SYMBOL and unknown charsets take the style sheet's default page.
+    EXPECT_EQ(CharsetToStyleCodePage(1, 1251), 1251u);
+    EXPECT_EQ(CharsetToStyleCodePage(2, 1250), 1250u);
+    EXPECT_EQ(CharsetToStyleCodePage(3, 932), 932u);
+    EXPECT_EQ(CharsetToStyleCodePage(1, 0), 0u);
+    EXPECT_EQ(CharsetToStyleCodePage(0, 1251), 1252u);
+    EXPECT_EQ(CharsetToStyleCodePage(204, 1250), 1251u);
+    EXPECT_EQ(CharsetToStyleCodePage(255, 1250), 1u);
     EXPECT_EQ(MakeLanguageId(0x0A, 3), 0x0C0A);
     EXPECT_EQ(MakeLocaleId(0x0C0A, 1), 0x00010C0Au);
     EXPECT_EQ(LanguageToLocale(0x0A), 0x040Au);
