@@ -75,8 +75,10 @@ QImage NewImage(int w, int h, QImage::Format f) {
 void DecodeRle(const Reader& in, size_t pos, int w, int h, int bpp, std::vector<uint8_t>& idx) {
     int x = 0, y = 0;  // y counts from the bottom row
     auto put = [&](int value) {
-        if (x < w && y < h) idx[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = static_cast<uint8_t>(value);
-        ++x;
+        if (x < w && y < h) {
+            idx[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = static_cast<uint8_t>(value);
+            ++x;
+        }
     };
     while (y < h) {
         if (!in.Has(pos, 2)) {
@@ -97,7 +99,7 @@ void DecodeRle(const Reader& in, size_t pos, int w, int h, int bpp, std::vector<
             return;
         } else if (value == 2) {  // delta
             if (!in.Has(pos, 2)) Fail("compressed data is truncated");
-            x += *in.At(pos);
+            x = std::min(w, x + *in.At(pos));
             y += *in.At(pos + 1);
             pos += 2;
         } else {  // absolute run of `value` pixels, padded to a word
