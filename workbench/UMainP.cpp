@@ -41,7 +41,10 @@ TfrmMain::TfrmMain(std::function<void()> checkTables)
     OnCreate = [this](TComponent*) { FormCreate(); };
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // The menu bar belongs to MainMenu1, which goes before the form itself.
+    SetMenu(nullptr);
+}
 
 void TfrmMain::BuildMenus() {
     MainMenu1.SetName("MainMenu1");
