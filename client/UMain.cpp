@@ -20,11 +20,17 @@ TfrmMain::TfrmMain(TfrmPresentacion* presentacion, std::string settingsPath)
     SetClientWidth(640);
     SetClientHeight(420);
 
+    SetBorderStyle(platform::TFormBorderStyle::bsSingle);
+
+    Panel2.SetName("Panel2");
+    Panel2.SetAlign(platform::TAlign::alTop);
+    Panel2.SetHeight(84);
+    Panel2.SetBevelOuter(platform::TBevelCut::bvNone);
+
     Label1.SetName("Label1");
-    Label1.SetAlign(platform::TAlign::alTop);
     Label1.SetAutoSize(false);
     Label1.SetWordWrap(true);
-    Label1.SetHeight(72);
+    Label1.SetBounds(16, 12, 608, 64);
     Label1.Font().SetSize(11);
     Label1.Font().Style = platform::TFontStyles(platform::fsBold);
     Label1.FontChanged();
@@ -44,9 +50,9 @@ TfrmMain::TfrmMain(TfrmPresentacion* presentacion, std::string settingsPath)
         int left;
     };
     for (const ButtonSpec& b : {ButtonSpec{btnAyuda, "btnAyuda", "Ayuda", 16},
-                                ButtonSpec{btnAnterior, "btnAnterior", "< Anterior", 352},
-                                ButtonSpec{btnSiguiente, "btnSiguiente", "Siguiente >", 448},
-                                ButtonSpec{btnTerminar, "btnTerminar", "Terminar", 448}}) {
+                                ButtonSpec{btnAnterior, "btnAnterior", "< Anterior", 440},
+                                ButtonSpec{btnSiguiente, "btnSiguiente", "Siguiente >", 536},
+                                ButtonSpec{btnTerminar, "btnTerminar", "Terminar", 536}}) {
         b.button.SetName(b.name);
         b.button.SetCaption(b.caption);
         b.button.SetBounds(b.left, 9, 88, 27);

@@ -18,7 +18,8 @@ public:
     // settingsPath: the client's settings file (beside the program by default).
     explicit TfrmMain(TfrmPresentacion* presentacion, std::string settingsPath = ClientSettingsPath());
 
-    platform::TLabel Label1{this};
+    platform::TPanel Panel2{this};  // holds the question text at the top
+    platform::TLabel Label1{&Panel2};
     platform::TPanel Panel1{this};  // the button strip at the bottom
     platform::TRadioGroup RadioGroup1{this};
     platform::TButton btnAyuda{&Panel1};

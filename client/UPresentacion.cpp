@@ -33,11 +33,11 @@ TfrmPresentacion::TfrmPresentacion() {
     SetCaption("Presentación de Velmar 3.1");
     SetPosition(platform::TPosition::poScreenCenter);
     SetBorderStyle(platform::TFormBorderStyle::bsSingle);
-    SetClientWidth(440);
+    SetClientWidth(460);
     SetClientHeight(430);
 
     Image1.SetName("Image1");
-    Image1.SetBounds(43, 8, 353, 81);
+    Image1.SetBounds(53, 8, 353, 81);
     Image1.SetStretch(true);
     auto logo = std::make_unique<platform::TJPEGImage>();
     platform::TMemoryStream bytes(std::vector<uint8_t>(kLogoJpeg, kLogoJpeg + kLogoJpegSize));
@@ -48,19 +48,19 @@ TfrmPresentacion::TfrmPresentacion() {
     Label1.SetName("Label1");
     Label1.SetAutoSize(false);
     Label1.SetAlignment(platform::TAlignment::taCenter);
-    Label1.SetBounds(8, 100, 424, 20);
+    Label1.SetBounds(8, 100, 444, 20);
     Label1.Font().Style = platform::TFontStyles(platform::fsBold);
     Label1.FontChanged();
     Label1.SetCaption("CUESTIONARIO DE EVALUACIÓN DE RIESGOS PSICOSOCIALES");
 
     Memo1.SetName("Memo1");
-    Memo1.SetBounds(8, 128, 424, 250);
+    Memo1.SetBounds(8, 128, 444, 250);
     Memo1.SetReadOnly(true);
     Memo1.SetWordWrap(false);
     Memo1.SetLines(kInstructions);
 
     Button1.SetName("Button1");
-    Button1.SetBounds(180, 392, 80, 27);
+    Button1.SetBounds(190, 392, 80, 27);
     Button1.SetCaption("Continuar");
     Button1.SetDefault(true);
     Button1.OnClick = [this](platform::TComponent* sender) { Button1Click(sender); };
