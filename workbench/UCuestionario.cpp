@@ -5,6 +5,15 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
+#include "workbench/URecordPool.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVA_NO_RECORD_POOL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVA_NO_RECORD_POOL 1
+#endif
+#endif
 
 namespace quorva {
 
@@ -112,6 +121,33 @@ bool SameStrings(const platform::TStringList& a, const platform::TStringList& b)
 // ---------------------------------------------------------------------------
 // TCuestionario
 
+namespace {
+// Never destroyed: records may outlive every other static object.
+TRecordPool& RecordPool() {
+    static TRecordPool* pool = new TRecordPool(sizeof(TCuestionario));
+    return *pool;
+}
+}  // namespace
+
+void* TCuestionario::operator new(size_t size) {
+#if defined(QUORVA_NO_RECORD_POOL)
+    return ::operator new(size);
+#else
+    (void)size;  // always sizeof(TCuestionario): the class is final
+    return RecordPool().Allocate();
+#endif
+}
+
+size_t TCuestionario::PooledBytes() { return RecordPool().SlabCount() * TRecordPool::kSlabBytes; }
+
+void TCuestionario::operator delete(void* p) noexcept {
+#if defined(QUORVA_NO_RECORD_POOL)
+    ::operator delete(p);
+#else
+    RecordPool().Free(p);
+#endif
+}
+
 TCuestionario::TCuestionario(std::string_view identifier, std::string_view codes, std::string_view items,
                              std::span<const int32_t> variableAnswers,
                              const std::array<int32_t, kFactorCount>& scores, const TFactorTable& factors)
@@ -123,8 +159,8 @@ TCuestionario::TCuestionario(std::string_view identifier, std::string_view codes
         heapText_ = std::make_unique_for_overwrite<char[]>(textLen_);
         text = heapText_.get();
     }
-    std::memcpy(text, identifier.data(), identifier.size());
-    std::memcpy(text + idLen_, codes.data(), codes.size());
+    std::copy(identifier.begin(), identifier.end(), text);
+    std::copy(codes.begin(), codes.end(), text + idLen_);
 
     const size_t n = variableAnswers.size();
     const size_t inlineCount = std::min<size_t>(n, kInlineAnswers);
@@ -136,7 +172,7 @@ TCuestionario::TCuestionario(std::string_view identifier, std::string_view codes
     }
 
     items_.fill('1');
-    std::memcpy(items_.data(), items.data(), std::min(items.size(), items_.size()));
+    std::copy_n(items.begin(), std::min(items.size(), items_.size()), items_.begin());
     for (int f = 1; f <= kFactorCount; ++f)
         bands_[static_cast<size_t>(f - 1)] = static_cast<uint8_t>(BandOf(factors[static_cast<size_t>(f - 1)], scores_[static_cast<size_t>(f - 1)]));
 }

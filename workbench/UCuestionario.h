@@ -102,9 +102,15 @@ struct TEMsg {
     int32_t Number = 0;
 };
 
-// One parsed answer line. Kept compact: a loaded file holds one per respondent.
-class TCuestionario {
+// One parsed answer line. Kept compact: a loaded file holds one per respondent,
+// and records live in a pool of large slabs.
+class TCuestionario final {
 public:
+    static void* operator new(size_t size);
+    static void operator delete(void* p) noexcept;
+    // Memory the record pool holds from the system now.
+    static size_t PooledBytes();
+
     static constexpr size_t kInlineText = 32;
     static constexpr int kInlineAnswers = 4;
 

@@ -121,15 +121,17 @@ bool TDatosPerfil::LoadAnswersFile() {
 // questionnaire, each followed by a comma.
 bool TDatosPerfil::WriteSalida() const {
     std::string out;
-    out.reserve(ValidQuestionnaires.size() * 40);
-    char number[16];
+    out.reserve(ValidQuestionnaires.size() * 32);
+    char line[kFactorCount * 12 + 2];
     for (const auto& q : ValidQuestionnaires) {
+        char* p = line;
         for (int f = 1; f <= kFactorCount; ++f) {
-            const auto r = std::to_chars(number, number + sizeof number, q->FactorScore(f));
-            out.append(number, r.ptr);
-            out += ',';
+            p = std::to_chars(p, p + 11, q->FactorScore(f)).ptr;
+            *p++ = ',';
         }
-        out += "\r\n";
+        *p++ = '\r';
+        *p++ = '\n';
+        out.append(line, p);
     }
     std::string dir = platform::GetCurrentDir();
     if (!dir.empty() && dir.back() != '/') dir += '/';

@@ -1,6 +1,7 @@
 #include "workbench/UEstudio.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/rtl/SysUtils.h"
@@ -24,6 +25,8 @@ void TEstudio::Reset() {
     bandCounts_ = {};
     bandPercents_ = {};
     answerCounts_ = {};
+    least_.fill(INT32_MAX);
+    most_.fill(INT32_MIN);
 }
 
 void TEstudio::SetFilter(TVariables filter, int32_t variableCount) {
@@ -42,27 +45,54 @@ bool TEstudio::Passes(const TCuestionario& q) const {
     return true;
 }
 
+namespace {
+int Band(const TFactor& factor, int64_t s) {
+    return s <= factor.T1() ? 1 : s <= factor.T2() ? 2 : s <= factor.T3() ? 3 : 4;
+}
+}  // namespace
+
 void TEstudio::Add(const TCuestionario& q) {
     if (!Passes(q)) return;
     selected_.push_back(&q);
-    for (int f = 1; f <= kFactorCount; ++f) {
-        const int64_t s = q.FactorScore(f);
-        sums_[Fi(f)] += s;
-        sumsOfSquares_[Fi(f)] += s * s;
-        ++bandCounts_[Fi(f)][Fi(BandOf(f, s))];
+    const TFactorTable& factors = StoredFactors();
+    for (size_t fi = 0; fi < kFactorCount; ++fi) {
+        const int32_t score = q.FactorScore(static_cast<int>(fi) + 1);
+        const int64_t s = score;
+        sums_[fi] += s;
+        sumsOfSquares_[fi] += s * s;
+        ++bandCounts_[fi][Fi(Band(factors[fi], s))];
+        least_[fi] = std::min(least_[fi], score);
+        most_[fi] = std::max(most_[fi], score);
     }
     // Answers outside 1..15 (possible in the items no factor checks) are not counted.
     const std::string_view items = q.Items();
     for (size_t i = 0; i < items.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(items[i]);
-        const int option = c < '1' ? 0 : c - 48;
-        if (option >= 1 && option <= kAnswerCounters) ++answerCounts_[i][Fi(option)];
+        const unsigned option = c < '1' ? 0u : c - 48u;
+        if (option - 1 < kAnswerCounters) ++answerCounts_[i][option - 1];
     }
 }
 
 bool TEstudio::ComputeStatistics() {
     const size_t n = selected_.size();
     if (n == 0) return true;
+    // Medians: count the scores of every factor whose range is small, all in one pass.
+    constexpr int64_t kCountedRange = 1 << 16;
+    std::array<std::vector<uint32_t>, kFactorCount> histograms;
+    bool counting = false;
+    for (size_t fi = 0; fi < kFactorCount; ++fi) {
+        const int64_t range = int64_t{most_[fi]} - least_[fi];
+        if (n > 1 && range < kCountedRange) {
+            histograms[fi].assign(static_cast<size_t>(range) + 1, 0);
+            counting = true;
+        }
+    }
+    if (counting) {
+        for (const TCuestionario* q : selected_)
+            for (size_t fi = 0; fi < kFactorCount; ++fi)
+                if (!histograms[fi].empty())
+                    ++histograms[fi][static_cast<size_t>(int64_t{q->FactorScore(static_cast<int>(fi) + 1)} - least_[fi])];
+    }
     std::vector<int32_t> scores;
     for (int f = 1; f <= kFactorCount; ++f) {
         const size_t fi = Fi(f);
@@ -77,6 +107,17 @@ bool TEstudio::ComputeStatistics() {
 
         if (n == 1) {
             median_[fi] = selected_.front()->FactorScore(f);
+        } else if (!histograms[fi].empty()) {
+            const auto& h = histograms[fi];
+            auto kth = [&](size_t k) {
+                size_t seen = 0;
+                for (size_t v = 0; v < h.size(); ++v) {
+                    seen += h[v];
+                    if (seen > k) return static_cast<double>(least_[fi]) + static_cast<double>(v);
+                }
+                return static_cast<double>(most_[fi]);
+            };
+            median_[fi] = n % 2 == 0 ? (kth(n / 2 - 1) + kth(n / 2)) / 2 : kth(n / 2);
         } else {
             scores.resize(n);
             for (size_t i = 0; i < n; ++i) scores[i] = selected_[i]->FactorScore(f);

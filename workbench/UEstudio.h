@@ -89,6 +89,8 @@ private:
     std::array<std::array<int32_t, kBandCount>, kFactorCount> bandCounts_{};
     std::array<std::array<int32_t, kBandCount>, kFactorCount> bandPercents_{};
     std::array<std::array<int32_t, kAnswerCounters>, kItemCount> answerCounts_{};
+    std::array<int32_t, kFactorCount> least_{};  // score range per factor, for the medians
+    std::array<int32_t, kFactorCount> most_{};
 };
 
 // One row of the descriptive tables: a name, a count and band counts.

@@ -170,3 +170,25 @@ TEST(Profile, ResetClearsEverything) {
     EXPECT_EQ(study.BandCount(1, 4), 0);
     EXPECT_EQ(study.AnswerCount(1, 1), 0);
 }
+
+TEST(Profile, MediansOverNarrowAndWideRanges) {
+    struct Case {
+        std::vector<int32_t> scores;
+        double median;
+    };
+    const Case cases[] = {
+        {{0, 100000, 5}, 5},                 // too wide to count: partial sort
+        {{7, -70000, 70000, 8}, 7.5},
+        {{-3, -1, -2, 4}, -1.5},             // counted, below zero
+        {{INT32_MIN, INT32_MAX}, -0.5},
+        {{9, 9, 9, 10}, 9},
+        {{3, 3, 4, 4, 4, 4}, 4},
+    };
+    for (const Case& c : cases) {
+        TCuestionarioList valid;
+        for (int32_t s : c.scores) valid.push_back(Record(s));
+        TEstudio study;
+        ASSERT_TRUE(ComputeProfile(study, {}, {}, valid));
+        EXPECT_DOUBLE_EQ(study.Median(1), c.median) << c.scores.size();
+    }
+}

@@ -1,0 +1,142 @@
+// Loading a large answers file (read, parse, score, band, "salida.txt") and
+// computing the profile over all of it; memory held per loaded questionnaire.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileIO.h"
+#include "platform/rtl/SysUtils.h"
+#include "workbench/UDatos.h"
+#include "workbench/UTodo.h"
+
+namespace {
+
+constexpr int kLines = 1'000'000;
+
+class QuietHook : public platform::TUserHook {
+public:
+    void ShowMessage(const std::string&) override {}
+    platform::TModalResult Ask(const std::string&, platform::TMsgDlgType,
+                               const std::vector<platform::TModalResult>&) override {
+        return platform::TModalResult::mrCancel;
+    }
+    std::optional<std::string> ChooseFile(const platform::TFileDialogRequest&) override { return std::nullopt; }
+    [[noreturn]] void Halt(int exitCode) override { std::exit(exitCode); }
+};
+
+// A folder under /tmp holding the generated file; "salida.txt" is written there too.
+const std::string& BenchDir() {
+    static const std::string dir = [] {
+        std::string tmpl = "/tmp/quorva-bench-answers-XXXXXX";
+        const char* made = ::mkdtemp(tmpl.data());
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+// The example study: four questions with 6, 2, 3 and 3 answers; one million
+// answer lines with pseudo-random valid answers.
+const std::string& AnswersFile() {
+    static const std::string path = [] {
+        static QuietHook hook;
+        platform::SetUserHook(&hook);
+        quorva::SplitItemBank();
+        std::string text = platform::Utf8ToCp1252(
+            "a. ¿Qué edad tienes?\r\n>16-24 años\r\n>25-34 años\r\n>35-44 años\r\n>45-54 años\r\n>55-64 años\r\n"
+            ">65 o más años\r\nb. Sexo\r\n>Hombre\r\n>Mujer\r\nc. Ocupación\r\n>Maquinista\r\n>Auxiliar\r\n"
+            ">Oficinista\r\nd. Tu horario es:\r\n>Horario fijo de entrada y salida del trabajo\r\n"
+            ">Una parte fija obligatoria y una parte flexible\r\n"
+            ">Tengo libertad para adaptar el horario de trabajo\r\n");
+        text += std::string(40, '*') + "\r\n";
+        text.reserve(static_cast<size_t>(kLines) * 125);
+        const int answers[4] = {6, 2, 3, 3};
+        uint32_t x = 2024;
+        auto next = [&x](uint32_t n) {
+            x = x * 1664525u + 1013904223u;
+            return (x >> 8) % n;
+        };
+        char id[32];
+        for (int i = 0; i < kLines; ++i) {
+            std::snprintf(id, sizeof id, "%02u/%02u/2024 %02u:%02u:%02u", 1 + next(28), 1 + next(12), next(24),
+                          next(60), next(60));
+            text += '"';
+            text += id;
+            text += "\",\"";
+            for (int q : answers) text += static_cast<char>('1' + next(static_cast<uint32_t>(q)));
+            text += "\",\"";
+            for (int item = 1; item <= quorva::kItemCount; ++item)
+                text += static_cast<char>('1' + next(static_cast<uint32_t>(quorva::ItemOptionCount(item))));
+            text += "\"\r\n";
+        }
+        const std::string file = BenchDir() + "/respuestas.txt";
+        platform::AtomicReplaceFile(file, text);
+        std::filesystem::current_path(BenchDir());
+        return file;
+    }();
+    return path;
+}
+
+void BM_LoadAnswersFile(benchmark::State& state) {
+    const std::string& file = AnswersFile();
+    quorva::TDatosPerfil data;
+    for (auto _ : state) {
+        if (!data.ChooseAnswersFile(file)) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(data.ValidQuestionnaires.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_LoadAnswersFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ComputeProfile(benchmark::State& state) {
+    const std::string& file = AnswersFile();
+    quorva::TDatosPerfil data;
+    data.ChooseAnswersFile(file);
+    data.MoveToRight(1);  // one age band chosen, the rest open: a real filter
+    data.MoveToRight(3);
+    for (auto _ : state) {
+        data.ComputeProfile();
+        benchmark::DoNotOptimize(data.Study.Mean(1));
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+    state.counters["selected"] = data.Study.SelectedCount();
+}
+BENCHMARK(BM_ComputeProfile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Heap in use (small blocks and mapped ones) and the record pool's slabs.
+size_t HeldBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd + quorva::TCuestionario::PooledBytes();
+}
+
+// The whole road the user waits for: load, then "Calcular" over every record.
+// Memory: what the loaded study holds afterwards, per questionnaire.
+void BM_LoadAndProfile(benchmark::State& state) {
+    const std::string& file = AnswersFile();
+    double perQuestionnaire = 0;
+    for (auto _ : state) {
+        const size_t before = HeldBytes();
+        auto data = std::make_unique<quorva::TDatosPerfil>();
+        data->ChooseAnswersFile(file);
+        data->ComputeProfile();
+        const size_t after = HeldBytes();
+        perQuestionnaire = static_cast<double>(after - before) / static_cast<double>(data->ValidQuestionnaires.size());
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+    state.counters["bytes_per_questionnaire"] = perQuestionnaire;
+}
+BENCHMARK(BM_LoadAndProfile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
