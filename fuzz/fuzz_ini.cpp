@@ -7,8 +7,19 @@
 
 #include "platform/rtl/IniFiles.h"
 
+namespace {
+
+// One scratch file per process, removed when the process ends.
+struct TScratchFile {
+    std::string path = "/tmp/fuzz_ini_" + std::to_string(::getpid()) + ".ini";
+    ~TScratchFile() { std::remove(path.c_str()); }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/fuzz_ini_" + std::to_string(::getpid()) + ".ini";
+    static const TScratchFile scratch;
+    const std::string& path = scratch.path;
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         if (size) std::fwrite(data, 1, size, f);
         std::fclose(f);
