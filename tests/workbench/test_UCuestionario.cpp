@@ -178,6 +178,7 @@ TEST(AnswerParser, FieldsScoresAndBandsOfAValidLine) {
 }
 
 TEST(AnswerParser, AFileWithoutQuestionsNeedsAnEmptyCodesField) {
+    wbtest::HookScope scope;
     TAnswerParser parser(std::vector<int32_t>{}, MakeScoringModel());
     RecordingSink sink;
     EXPECT_TRUE(parser.Parse(AnswerLine(""), 2, sink));
@@ -228,6 +229,7 @@ TEST(AnswerParser, CreateShowsMessagesThroughTheHook) {
 }
 
 TEST(AnswerParser, ManyQuestionsDoNotMakeShortLinesCostly) {
+    wbtest::HookScope scope;
     // 200,000 questions: lines with a few codes fail at once; a full line is
     // as long as its codes.
     TAnswerParser parser(std::vector<int32_t>(200000, 1), MakeScoringModel());
