@@ -104,39 +104,59 @@ private:
     int64_t badLines_ = 0;
 };
 
+// Appends the lines to an existing file in one write, after a line break when
+// the file's last line has none. False with a message naming how many lines
+// wait when the file is gone or cannot be written.
+bool AppendLines(const std::string& path, const platform::TStringList& lines) {
+    const std::string kept = " Las " + platform::IntToStr(lines.Count()) +
+                             " líneas nuevas no se han grabado y se conservan; se grabarán en la próxima entrada "
+                             "de datos sobre este archivo.";
+    // An answers file that vanished is not created again without its header.
+    if (path.empty() || !platform::FileExists(path)) {
+        platform::ShowMessage("El archivo " + path + " ya no existe." + kept);
+        return false;
+    }
+    std::string bytes, error;
+    bool ok = true;
+    try {
+        if (NeedsLineBreak(path)) bytes = "\r\n";
+    } catch (const platform::Exception& e) {
+        ok = false;
+        error = e.what();
+    }
+    if (ok) {
+        for (const std::string& line : lines) {
+            bytes += line;
+            bytes += "\r\n";
+        }
+        ok = platform::AppendToFile(path, bytes, &error);
+    }
+    if (!ok) platform::ShowMessage("No se han podido añadir las líneas al archivo " + path + ". " + error + "." + kept);
+    return ok;
+}
+
 }  // namespace
+
+bool TPendingLines::BeginBatch(const std::string& target) {
+    if (Unwritten() && target_ != target) {
+        if (!AppendLines(target_, lines_)) return false;
+        unwritten_ = false;
+    }
+    if (!Unwritten()) lines_.Clear();
+    target_ = target;
+    return true;
+}
 
 bool AppendPendingLines(TDatosPerfil& data, TPendingLines& pending) {
     const std::string& path = data.AnswersFileName;
     const platform::TStringList& lines = pending.Lines();
     if (pending.Unwritten()) {
-        // An answers file that vanished is not created again without its header.
-        if (path.empty() || !platform::FileExists(path)) {
-            platform::ShowMessage("El archivo " + path + " ya no existe. Las " + platform::IntToStr(lines.Count()) +
-                                  " líneas nuevas no se han grabado y se conservan.");
+        if (pending.Target() != path) {
+            platform::ShowMessage("Las líneas nuevas son de otro archivo (" + pending.Target() +
+                                  "); no se añaden a " + path + ".");
             return false;
         }
-        std::string bytes, error;
-        bool ok = true;
-        try {
-            if (NeedsLineBreak(path)) bytes = "\r\n";
-        } catch (const platform::Exception& e) {
-            ok = false;
-            error = e.what();
-        }
-        if (ok) {
-            for (const std::string& line : lines) {
-                bytes += line;
-                bytes += "\r\n";
-            }
-            ok = platform::AppendToFile(path, bytes, &error);
-        }
-        if (!ok) {
-            platform::ShowMessage("No se han podido añadir las líneas al archivo " + path + ". " + error +
-                                  ". Las " + platform::IntToStr(lines.Count()) +
-                                  " líneas nuevas se conservan y se grabarán en la próxima entrada de datos.");
-            return false;
-        }
+        if (!AppendLines(path, lines)) return false;
         pending.MarkWritten();
 
         // Only lines that reached the file are counted.
@@ -183,7 +203,7 @@ TMergeResult MergeAnswersFile(TDatosPerfil& data, TPendingLines& pending, const 
         platform::ShowMessage("No corresponden las preguntas con el estudio actual");
         return TMergeResult::Refused;
     }
-    pending.BeginBatch();
+    if (!pending.BeginBatch(data.AnswersFileName)) return TMergeResult::AppendFailed;
     for (std::string& line : body) pending.Add(std::move(line));
     return AppendPendingLines(data, pending) ? TMergeResult::Appended : TMergeResult::AppendFailed;
 }

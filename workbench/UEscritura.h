@@ -33,26 +33,31 @@ bool ConfirmOverwrite(const std::string& path);
 
 // Answer lines waiting to be appended to the loaded answers file, in order.
 // A batch is what one manual-entry session or one merge produced. Lines that
-// an append could not write stay and go first with the next batch, so that
-// nothing typed is lost.
+// an append could not write stay, bound to the file they were meant for, and
+// go first with the next batch for that file, so that nothing typed is lost
+// and nothing lands in another study's file.
 class TPendingLines {
 public:
-    // Starts a new batch: forgets the lines already written.
-    void BeginBatch() {
-        if (!unwritten_) lines_.Clear();
-    }
+    // Starts a new batch for the answers file target: forgets the lines
+    // already written. Lines still waiting for target stay. Lines waiting for
+    // another file are written to it first; when that fails a message says
+    // so, nothing changes and the result is false (no batch may start).
+    bool BeginBatch(const std::string& target);
     void Add(std::string line) {
         lines_.Add(std::move(line));
         unwritten_ = true;
     }
     const platform::TStringList& Lines() const { return lines_; }
     int Count() const { return lines_.Count(); }
+    // The file the lines are meant for.
+    const std::string& Target() const { return target_; }
     // True while some lines have not reached the file.
     bool Unwritten() const { return unwritten_ && !lines_.Empty(); }
     void MarkWritten() { unwritten_ = false; }
 
 private:
     platform::TStringList lines_;
+    std::string target_;
     bool unwritten_ = false;
 };
 

@@ -270,7 +270,7 @@ void TfrmMain::EntradaManual1Click() {
         ShowMessage("No hay archivo");
         return;
     }
-    PendingLines.BeginBatch();
+    if (!PendingLines.BeginBatch(Data.AnswersFileName)) return;
     {
         auto entry = std::make_unique<TfrmEntradas>(Data, PendingLines);
         entry->FillQuestionGrid(Data.QuestionLines);

@@ -130,7 +130,7 @@ TEST_F(EscrituraTest, AppendWritesEveryLineAndCountsTheValidOnes) {
     ASSERT_EQ(data.ValidQuestionnaires.size(), 1u);
     const std::string before = ReadFile(data.AnswersFileName);
 
-    pending.BeginBatch();
+    ASSERT_TRUE(pending.BeginBatch(data.AnswersFileName));
     pending.Add(AnswerLine("id2", "2131") + ",\"cod\"");
     pending.Add("\"id3\",\"1111\",\"111\"");  // too few items
     ASSERT_TRUE(AppendPendingLines(data, pending));
@@ -143,7 +143,7 @@ TEST_F(EscrituraTest, AppendWritesEveryLineAndCountsTheValidOnes) {
     // Written lines stay in the list until the next batch starts.
     EXPECT_EQ(pending.Count(), 2);
     EXPECT_FALSE(pending.Unwritten());
-    pending.BeginBatch();
+    ASSERT_TRUE(pending.BeginBatch(data.AnswersFileName));
     EXPECT_EQ(pending.Count(), 0);
 
     // Memory and file agree: a reload counts the same.
@@ -157,7 +157,7 @@ TEST_F(EscrituraTest, NothingPendingLeavesTheFileAndRefreshesTheStatus) {
     Load("datos.txt", AnswerLine("id1") + "\r\n");
     const std::string before = ReadFile(data.AnswersFileName);
     data.StatusText = "otra cosa";
-    pending.BeginBatch();
+    ASSERT_TRUE(pending.BeginBatch(data.AnswersFileName));
     ASSERT_TRUE(AppendPendingLines(data, pending));
     EXPECT_EQ(ReadFile(data.AnswersFileName), before);
     EXPECT_EQ(data.StatusText, "Archivo en curso:" + data.AnswersFileName + "(1 cuestionarios)");
@@ -165,7 +165,7 @@ TEST_F(EscrituraTest, NothingPendingLeavesTheFileAndRefreshesTheStatus) {
 
 TEST_F(EscrituraTest, FileWithoutFinalLineBreakGetsOneBeforeTheAppendedLines) {
     Load("datos.txt", AnswerLine("id1"));  // no CR LF after the last line
-    pending.BeginBatch();
+    ASSERT_TRUE(pending.BeginBatch(data.AnswersFileName));
     pending.Add(AnswerLine("id2"));
     ASSERT_TRUE(AppendPendingLines(data, pending));
     EXPECT_EQ(ReadFile(data.AnswersFileName), ExampleHeaderFile() + AnswerLine("id1") + "\r\n" + AnswerLine("id2") + "\r\n");
@@ -181,7 +181,7 @@ TEST_F(EscrituraTest, VanishedFileIsNotRecreatedAndTheLinesWaitForTheNextAppend)
     const std::string saved = ReadFile(path);
     std::filesystem::remove(path);
 
-    pending.BeginBatch();
+    ASSERT_TRUE(pending.BeginBatch(data.AnswersFileName));
     pending.Add(AnswerLine("id2"));
     EXPECT_FALSE(AppendPendingLines(data, pending));
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -192,18 +192,49 @@ TEST_F(EscrituraTest, VanishedFileIsNotRecreatedAndTheLinesWaitForTheNextAppend)
 
     // The file is back: the next session keeps the waiting line and adds its own.
     WriteFile(path, saved);
-    pending.BeginBatch();
+    ASSERT_TRUE(pending.BeginBatch(data.AnswersFileName));
     pending.Add(AnswerLine("id3"));
     ASSERT_TRUE(AppendPendingLines(data, pending));
     EXPECT_EQ(ReadFile(path), saved + AnswerLine("id2") + "\r\n" + AnswerLine("id3") + "\r\n");
     EXPECT_EQ(data.ValidQuestionnaires.size(), 3u);
 }
 
+TEST_F(EscrituraTest, WaitingLinesGoToTheirOwnFileNeverToAnotherStudy) {
+    Load("a.txt", AnswerLine("id1") + "\r\n");
+    const std::string a = data.AnswersFileName;
+    const std::string savedA = ReadFile(a);
+    std::filesystem::remove(a);
+    ASSERT_TRUE(pending.BeginBatch(a));
+    pending.Add(AnswerLine("typed-for-a"));
+    EXPECT_FALSE(AppendPendingLines(data, pending));
+    hook.Take();
+
+    // Another study is loaded while the lines wait.
+    Load("b.txt", AnswerLine("b1") + "\r\n");
+    const std::string beforeB = ReadFile(data.AnswersFileName);
+    // Their own file is still gone: no new batch may start, nothing moves.
+    EXPECT_FALSE(pending.BeginBatch(data.AnswersFileName));
+    EXPECT_EQ(hook.Take().size(), 1u);
+    EXPECT_TRUE(pending.Unwritten());
+    EXPECT_EQ(pending.Target(), a);
+    EXPECT_EQ(TMergeResult::AppendFailed, MergeAnswersFile(data, pending, data.AnswersFileName));
+    hook.Take();
+    EXPECT_EQ(ReadFile(data.AnswersFileName), beforeB);
+
+    // Once it is back they go there, and b's count does not change.
+    WriteFile(a, savedA);
+    ASSERT_TRUE(pending.BeginBatch(data.AnswersFileName));
+    EXPECT_EQ(ReadFile(a), savedA + AnswerLine("typed-for-a") + "\r\n");
+    EXPECT_EQ(pending.Count(), 0);
+    EXPECT_EQ(ReadFile(data.AnswersFileName), beforeB);
+    EXPECT_EQ(data.ValidQuestionnaires.size(), 1u);
+}
+
 TEST_F(EscrituraTest, FailedWriteKeepsTheLinesAndCountsNothing) {
     Load("datos.txt", AnswerLine("id1") + "\r\n");
     const std::string path = data.AnswersFileName;
     const std::string before = ReadFile(path);
-    pending.BeginBatch();
+    ASSERT_TRUE(pending.BeginBatch(data.AnswersFileName));
     pending.Add(AnswerLine("id2"));
     pending.Add(AnswerLine("id3"));
 
@@ -237,7 +268,7 @@ TEST_F(EscrituraTest, ReadOnlyAnswersFileIsReported) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
     Load("datos.txt", AnswerLine("id1") + "\r\n");
     ::chmod(data.AnswersFileName.c_str(), 0444);
-    pending.BeginBatch();
+    ASSERT_TRUE(pending.BeginBatch(data.AnswersFileName));
     pending.Add(AnswerLine("id2"));
     EXPECT_FALSE(AppendPendingLines(data, pending));
     EXPECT_EQ(hook.messages.size(), 1u);
