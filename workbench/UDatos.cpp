@@ -49,7 +49,7 @@ void TDatosPerfil::ClearLoadedData() {
     LineCounter = 0;
 }
 
-void TDatosPerfil::ReadAnswers(platform::TStream& stream, TMessageSink& sink) {
+bool TDatosPerfil::ReadAnswers(platform::TStream& stream, TMessageSink& sink) {
     ClearLoadedData();
     TTextReader reader(stream);
 
@@ -58,10 +58,19 @@ void TDatosPerfil::ReadAnswers(platform::TStream& stream, TMessageSink& sink) {
     TPregunta* current = &catchAll;
     int32_t questionCount = 0;
     int32_t answerCount = 0;
+    size_t headerBytes = 0;
     std::string_view line;
     while (reader.ReadLine(line)) {
         if (line.empty()) continue;
         if (line.front() == '*') break;
+        headerBytes += line.size();
+        if (HeaderLines.Count() >= kMaxHeaderLines || headerBytes > kMaxHeaderBytes) {
+            sink.BeginLine(reader.LineCount());
+            sink.Message("Cabecera demasiado larga en la línea " + IntToStr(reader.LineCount()) +
+                         ": el archivo no parece un archivo de respuestas");
+            ClearLoadedData();
+            return false;
+        }
         std::string text(line);
         const bool question = text.front() != '>';
         HeaderLines.Add(text);
@@ -89,6 +98,7 @@ void TDatosPerfil::ReadAnswers(platform::TStream& stream, TMessageSink& sink) {
     }
     ValidQuestionnaires.shrink_to_fit();
     LineCounter = reader.LineCount();
+    return true;
 }
 
 bool TDatosPerfil::LoadAnswersFile() {
@@ -104,8 +114,9 @@ bool TDatosPerfil::LoadAnswersFile() {
     try {
         platform::TFileStream stream(AnswersFileName, platform::TFileMode::fmOpenRead);
         TLoadMessages messages;
-        ReadAnswers(stream, messages);
+        const bool read = ReadAnswers(stream, messages);
         messages.Finish();
+        if (!read) return fail();
     } catch (const platform::Exception& e) {
         platform::ShowMessage(e.what());
         return fail();

@@ -20,6 +20,10 @@ class TDatosPerfil {
 public:
     // Bad answer lines whose messages a load shows; the rest are only counted.
     static constexpr int kShownBadLines = 20;
+    // A header beyond these is no study's: the file is refused rather than
+    // turned into millions of questions.
+    static constexpr int kMaxHeaderLines = 10000;
+    static constexpr size_t kMaxHeaderBytes = size_t{4} << 20;
 
     TDatosPerfil() = default;
     TDatosPerfil(const TDatosPerfil&) = delete;
@@ -34,7 +38,8 @@ public:
     bool LoadAnswersFile();
     // The load's reading part over an open stream, messages to sink (the
     // caller limits them); "salida.txt" is not written and no flag changes.
-    void ReadAnswers(platform::TStream& stream, TMessageSink& sink);
+    // False, with everything emptied, when the header is too long.
+    bool ReadAnswers(platform::TStream& stream, TMessageSink& sink);
     // The road of "Selección Archivo" once a name is chosen: load it and set
     // StatusText; on failure the name is emptied. True on success.
     bool ChooseAnswersFile(const std::string& fileName);

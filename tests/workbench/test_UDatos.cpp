@@ -177,6 +177,34 @@ TEST(LoadAnswers, HostileBytesLoadWithoutHarm) {
     EXPECT_EQ(fx.data.ValidQuestionnaires.size(), 1u);
 }
 
+TEST(LoadAnswers, OverlongHeadersAreRefused) {
+    struct Case {
+        std::string file;
+        bool loads;
+    };
+    std::string lines;
+    for (int i = 0; i < TDatosPerfil::kMaxHeaderLines; ++i) lines += (i % 2 ? ">r\r\n" : "q\r\n");
+    const Case cases[] = {
+        {lines + "*\r\n", true},
+        {lines + "q\r\n*\r\n", false},
+        {lines + "q\r\n", false},  // no separator: answer lines would all be questions
+        {"q\r\n>" + std::string(TDatosPerfil::kMaxHeaderBytes, 'r') + "\r\n*\r\n", false},
+    };
+    for (const Case& c : cases) {
+        Fixture fx;
+        EXPECT_EQ(fx.Load(c.file), c.loads);
+        EXPECT_EQ(fx.data.FileLoaded, c.loads);
+        if (c.loads) {
+            EXPECT_EQ(fx.data.HeaderLines.Count(), TDatosPerfil::kMaxHeaderLines);
+            continue;
+        }
+        EXPECT_EQ(fx.data.StatusText, "Archivo erróneo");
+        EXPECT_TRUE(fx.data.HeaderLines.Empty());
+        ASSERT_EQ(fx.hook.Messages().size(), 1u);
+        EXPECT_EQ(fx.hook.Messages()[0].rfind("Cabecera demasiado larga en la línea ", 0), 0u);
+    }
+}
+
 TEST(Selection, MovesSaveAndRead) {
     Fixture fx;
     const std::string file = Header() + AnswerLine("11") + "\r\n" + AnswerLine("21") + "\r\n" + AnswerLine("32") +
