@@ -261,6 +261,12 @@ void DecryptBytes(const uint8_t* data, size_t count, std::string& out, const TKe
     BlockLoop(data, count, out, [&](const uint8_t* in, uint8_t* o) { DecryptFast(t, d.data(), in, o); });
 }
 
+void DecryptInPlace(uint8_t* data, size_t count, const TKeySchedule& w) {
+    const Tables& t = T();
+    TDecryptKeys d = MakeDecryptKeys(w);
+    for (size_t i = 0; i + 16 <= count; i += 16) DecryptFast(t, d.data(), data + i, data + i);
+}
+
 namespace {
 template <class Fn>
 void StreamLoop(platform::TStream& source, platform::TStream& target, Fn&& fn) {

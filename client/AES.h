@@ -50,5 +50,7 @@ void DecryptStream(platform::TStream& source, platform::TStream& target, const T
 // The same loops over memory: count bytes from data, appended to out.
 void EncryptBytes(const uint8_t* data, size_t count, std::string& out, const TKeySchedule& w);
 void DecryptBytes(const uint8_t* data, size_t count, std::string& out, const TKeySchedule& w);
+// Deciphers whole blocks in place; count is a multiple of 16.
+void DecryptInPlace(uint8_t* data, size_t count, const TKeySchedule& w);
 
 }  // namespace quorva::aes

@@ -33,11 +33,10 @@ std::optional<std::string> DecryptString(std::string_view text, std::string_view
     size_t cipherBytes = bytes.size() - 4;
     if (len < 0 || cipherBytes % 16 != 0 || static_cast<size_t>(len) > cipherBytes) return std::nullopt;
     aes::TKeySchedule w = aes::ExpandKey(MakeKeyBuffer(keyText));
-    std::string plain;
-    plain.reserve(cipherBytes);
-    aes::DecryptBytes(p + 4, cipherBytes, plain, w);
-    plain.resize(static_cast<size_t>(len));
-    return plain;
+    aes::DecryptInPlace(reinterpret_cast<uint8_t*>(bytes.data()) + 4, cipherBytes, w);
+    bytes.erase(0, 4);
+    bytes.resize(static_cast<size_t>(len));
+    return bytes;
 }
 
 }  // namespace quorva

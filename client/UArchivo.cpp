@@ -61,6 +61,26 @@ std::string JoinLines(const platform::TStringList& lines) {
     return text;
 }
 
+// True when the text is empty or its lines all end in CR LF, the last one
+// included: then splitting it into lines and joining them again changes nothing.
+bool EndsEveryLineWithCrLf(std::string_view text) {
+    if (text.empty()) return true;
+    if (text.size() < 2 || text.substr(text.size() - 2) != "\r\n") return false;
+    for (size_t i = text.find_first_of("\r\n"); i != std::string_view::npos; i = text.find_first_of("\r\n", i + 2)) {
+        if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') return false;
+    }
+    return true;
+}
+
+bool WriteCipherText(std::string_view text, const std::string& fileName, std::string* error) {
+    std::string cipher = EncryptString(text, kKeyText);
+    if (cipher.empty()) {
+        if (error) *error = "empty cipher text";
+        return false;
+    }
+    return platform::AtomicReplaceFile(fileName, cipher, error);
+}
+
 }  // namespace
 
 bool IsCipherFileName(const std::string& fileName) {
@@ -86,12 +106,7 @@ std::string ReadCipherFile(const std::string& fileName) {
 }
 
 bool WriteCipherFile(const platform::TStringList& lines, const std::string& fileName, std::string* error) {
-    std::string cipher = EncryptString(JoinLines(lines), kKeyText);
-    if (cipher.empty()) {
-        if (error) *error = "empty cipher text";
-        return false;
-    }
-    return platform::AtomicReplaceFile(fileName, cipher, error);
+    return WriteCipherText(JoinLines(lines), fileName, error);
 }
 
 TAppendResult AppendAnswerLine(const std::string& fileName, const std::string& line) {
@@ -122,10 +137,18 @@ TAppendResult AppendAnswerLine(const std::string& fileName, const std::string& l
         result.status = TAppendStatus::asDamaged;
         return result;
     }
-    platform::TStringList lines;
-    lines.SetText(current.text);
-    lines.Add(line);
-    if (!WriteCipherFile(lines, fileName, &result.reason)) result.status = TAppendStatus::asWriteFailed;
+    // The text as lines, each followed by CR LF, with the new line last.
+    std::string text;
+    if (EndsEveryLineWithCrLf(current.text)) {
+        text = std::move(current.text);
+    } else {
+        platform::TStringList lines;
+        lines.SetText(current.text);
+        text = JoinLines(lines);
+    }
+    text += line;
+    text += "\r\n";
+    if (!WriteCipherText(text, fileName, &result.reason)) result.status = TAppendStatus::asWriteFailed;
     return result;
 }
 

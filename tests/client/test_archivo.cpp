@@ -53,6 +53,30 @@ TEST(CipherFile, WrittenAndReadBackWithTheAppendedLineLast) {
     EXPECT_EQ(ReadCipherFile(dir / "none.cif"), "");
 }
 
+TEST(CipherFile, AppendedTextHasEveryLineEndingInCrLf) {
+    // Texts written by other means may end lines in LF or CR alone, or lack
+    // the last line break; the rewritten file ends every line in CR LF.
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"a\r\n*\r\n", "a\r\n*\r\nL\r\n"},
+        {"a\n*\n", "a\r\n*\r\nL\r\n"},
+        {"a\r\n*", "a\r\n*\r\nL\r\n"},
+        {"a\r\nb\rc\r\n", "a\r\nb\r\nc\r\nL\r\n"},
+        {"a\r\n\r\n*\r\n", "a\r\n\r\n*\r\nL\r\n"},
+        {"a\r\r\n", "a\r\n\r\nL\r\n"},
+    };
+    TScratchDir dir;
+    std::string file = dir / "datos.cif";
+    for (const Case& c : cases) {
+        WriteFile(file, EncryptString(c.before, kKeyText));
+        ASSERT_TRUE(AppendAnswerLine(file, "L").Ok());
+        EXPECT_EQ(ReadCipherFile(file), c.after);
+    }
+}
+
 TEST(PlainFile, LineAppendedWithCrLf) {
     TScratchDir dir;
     std::string file = dir / "Respuestas.txt";
