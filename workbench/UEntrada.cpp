@@ -86,7 +86,7 @@ TfrmEntradas::TfrmEntradas(const TDatosPerfil& data, TPendingLines& pending)
     Label3.SetBounds(16, 216, 113, 217);
     Label3.Hide();
 
-    SetUpLabel(Label4, "Label4", "Cod. cuestionario:", 16, 532, 8);
+    SetUpLabel(Label4, "Label4", "Cod. cuestionario:", 88, 512, 8);
     Edit1.SetName("Edit1");
     Edit1.SetBounds(88, 528, 121, 21);
 

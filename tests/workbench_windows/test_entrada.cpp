@@ -2,11 +2,14 @@
 // and arrow chains, the answer line it builds, and the yes/no dialog.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "PngOut.h"
 #include "TestSupport.h"
+#include "Wireframe.h"
 #include "UiHooks.h"
 #include "platform/rtl/Classes.h"
 #include "workbench/UCuestionario.h"
@@ -357,4 +360,13 @@ TEST_F(EntradaTest, HeaderWithoutQuestionsStartsAtTheItems) {
     TAnswerParser parser(data.Questions, MakeScoringModel());
     TShowMessageSink sink;
     EXPECT_NE(parser.Parse(pending.Lines()[0], 1, sink), nullptr);
+}
+
+TEST_F(EntradaTest, RendersToPng) {
+    Type(frm->sGridPreg, 0, '2');
+    Type(frm->StringGrid1, 0, '3');
+    frm->Edit1.SetText("P-001");
+    std::filesystem::create_directories("window_images");
+    const TBitmap bmp = RenderWireframe(*frm);
+    EXPECT_TRUE(testpng::SavePng(bmp, "window_images/6_entrada_manual.png"));
 }

@@ -396,7 +396,6 @@ TEST_F(MainWindowTest, ManualEntrySessionAppendsTwoLines) {
         EXPECT_NE(entry, nullptr);
         if (!entry) return TModalResult::mrCancel;
         ++sessions;
-        entry->FormShow();
         // Two questionnaires typed as an operator would: a digit and Enter
         // through every grid, the code, "Grabar y seguir".
         for (const char* answers : {"2131", "1212"}) {
