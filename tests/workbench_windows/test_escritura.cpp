@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include "TestSupport.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileIO.h"
 #include "workbench/UDatos.h"
 #include "workbench/UEscritura.h"
 #include "workbench/UTodo.h"
@@ -344,4 +347,33 @@ TEST_F(EscrituraTest, MergeOfMissingBinaryOrUnloadedFiles) {
 
     EXPECT_EQ(ReadFile(data.AnswersFileName), before);
     EXPECT_EQ(data.ValidQuestionnaires.size(), 1u);
+}
+
+TEST_F(EscrituraTest, AppendedBatchIsNotInterleavedWithAClientAppending) {
+    Load("datos.txt", AnswerLine("id0") + "\r\n");
+    const std::string path = data.AnswersFileName;
+    ASSERT_TRUE(pending.BeginBatch(path));
+    for (int i = 0; i < 400; ++i) pending.Add(AnswerLine("mano" + std::to_string(i)));
+
+    // A questionnaire client appending its lines one at a time meanwhile.
+    std::atomic<bool> go{false};
+    std::thread client([&] {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < 400; ++i) platform::AppendToFile(path, AnswerLine("cliente" + std::to_string(i)) + "\r\n");
+    });
+    go = true;
+    EXPECT_TRUE(AppendPendingLines(data, pending));
+    client.join();
+
+    const auto lines = SplitLines(ReadFile(path));
+    std::vector<size_t> ours;
+    size_t clientLines = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("\"mano", 0) == 0) ours.push_back(i);
+        if (lines[i].rfind("\"cliente", 0) == 0) ++clientLines;
+    }
+    ASSERT_EQ(ours.size(), 400u);
+    EXPECT_EQ(ours.back() - ours.front(), 399u);  // one block
+    EXPECT_EQ(clientLines, 400u);
+    EXPECT_EQ(data.ValidQuestionnaires.size(), 401u);
 }
