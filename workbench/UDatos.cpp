@@ -37,6 +37,7 @@ private:
 }  // namespace
 
 void TDatosPerfil::ClearLoadedData() {
+    Study.ForgetSelection();
     ValidQuestionnaires.clear();
     Questions.clear();
     QuestionLines.Clear();

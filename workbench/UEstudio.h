@@ -44,6 +44,9 @@ public:
     void Reset();
     // The filter and the number of descriptive questions it serves.
     void SetFilter(TVariables filter, int32_t variableCount);
+    // Drops the references to the selected questionnaires (their owner is
+    // about to free them); the figures stay.
+    void ForgetSelection() { selected_.clear(); }
     // Room for n selected questionnaires.
     void Reserve(size_t n) { selected_.reserve(n); }
     // Whether a questionnaire passes the filter.

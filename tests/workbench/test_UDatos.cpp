@@ -264,7 +264,9 @@ TEST(Selection, ANewLoadClearsTheComputedProfile) {
     ASSERT_TRUE(fx.Load(Header() + AnswerLine("11") + "\r\n" + AnswerLine("22") + "\r\n"));
     EXPECT_FALSE(fx.data.ProfileComputed);
     EXPECT_FALSE(fx.data.ChartDrawn);
-    EXPECT_EQ(fx.data.Study.SelectedCount(), 1);  // the study keeps its figures until the next "Calcular"
+    // The study keeps its figures until the next "Calcular", but no reference to freed records.
+    EXPECT_EQ(fx.data.Study.Mean(1), 17);
+    EXPECT_TRUE(fx.data.Study.Selected().empty());
     fx.data.ComputeProfile();
     EXPECT_EQ(fx.data.Study.SelectedCount(), 2);
 }
