@@ -12,6 +12,8 @@
 #include <cstdlib>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/MenusPrivate.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/PrintersPrivate.h"
 #include "platform/ui/UiPrivate.h"
@@ -64,6 +66,9 @@ public:
     }
     TModalResult ShowModal(TForm& form) override { return RunModalLoop(form); }
     void Beep() override { QApplication::beep(); }
+    void Popup(TPopupMenu& menu, int x, int y) override {
+        if (QMenu* m = menu.Private().popup.get()) m->exec(QPoint(x, y));
+    }
 };
 
 class TToolkitUserHook final : public TUserHook {

@@ -20,6 +20,7 @@ namespace platform {
 
 class TForm;
 class TPrinter;
+class TPopupMenu;
 
 class TUiHook {
 public:
@@ -33,6 +34,14 @@ public:
     // and return form.ModalResult(), or return an answer directly.
     virtual TModalResult ShowModal(TForm& form) = 0;
     virtual void Beep() = 0;
+    // Opens a pop-up menu at a screen position and waits for the choice (the
+    // chosen item runs its OnClick). Hooks of tests need not show anything:
+    // they click the items themselves.
+    virtual void Popup(TPopupMenu& menu, int x, int y) {
+        (void)menu;
+        (void)x;
+        (void)y;
+    }
 };
 
 // The installed hook (the quiet default when none was set).

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MenusPrivate.h"
 #include "platform/ui/UiPrivate.h"
@@ -128,7 +129,7 @@ void TPopupMenu::PopupFor(TControl* control, int x, int y) {
 
 void TPopupMenu::Popup(int x, int y) {
     if (OnPopup) OnPopup(this);
-    if (QMenu* m = Private().popup.get()) m->exec(QPoint(x, y));
+    UiHook().Popup(*this, x, y);
 }
 
 }  // namespace platform

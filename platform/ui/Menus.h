@@ -83,7 +83,8 @@ public:
 class TPopupMenu : public TMenu {
 public:
     TPopupMenu() : TMenu(true) {}
-    // Opens the menu at screen position (x, y) and waits for a choice.
+    // Opens the menu at screen position (x, y) and waits for a choice,
+    // through the user-interface hook (Dialogs.h).
     void Popup(int x, int y);
     // The control that the menu opened on last.
     TControl* PopupComponent() const { return popupComponent_; }

@@ -316,8 +316,11 @@ TEST(Controls, MenuItemsClickByProgram) {
     EntryForm f;
     f.panel.SetPopupMenu(&popup);
     EXPECT_EQ(f.panel.PopupMenu(), &popup);
+    popup.OnPopup = [&](TComponent*) { log.push_back("popup"); };
+    popup.PopupFor(&f.panel, 10, 10);  // through the hook: nothing waits
+    EXPECT_EQ(popup.PopupComponent(), &f.panel);
     popup.Items().Items(0).Click();
-    EXPECT_EQ(log.back(), "copiar");
+    EXPECT_EQ(log, (std::vector<std::string>{"manual", "fin", "popup", "copiar"}));
 }
 
 TEST(Controls, TextControlsKeepTheirTexts) {
