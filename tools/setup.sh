@@ -12,7 +12,7 @@ QUORVA_PACKAGES=(
   libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  clang libclang-rt-14-dev poppler-utils
+  clang libclang-rt-14-dev poppler-utils libchm-bin
 )
 
 quorva_install() {
