@@ -8,28 +8,13 @@
 #include <memory>
 
 #include "platform/gfx/QtBridge.h"
+#include "platform/rtl/ClipFormats.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace platform {
 
 namespace {
-
-constexpr TClipboardFormat kFirstRegistered = 0xC000;
-constexpr size_t kMaxRegistered = 0x3FFF;
-
-std::vector<std::string>& Registered() {
-    static std::vector<std::string> names;
-    return names;
-}
-
-std::string Lower(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // The toolkit's name for a registered format (the form it maps to native
 // formats of that name).
@@ -66,22 +51,11 @@ void Put(int openCount, Fn&& fill) {
 
 }  // namespace
 
-TClipboardFormat RegisterClipboardFormat(const std::string& name) {
-    if (name.empty()) return 0;
-    auto& names = Registered();
-    const std::string key = Lower(name);
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (Lower(names[i]) == key) return kFirstRegistered + static_cast<TClipboardFormat>(i);
-    }
-    if (names.size() >= kMaxRegistered) return 0;
-    names.push_back(name);
-    return kFirstRegistered + static_cast<TClipboardFormat>(names.size() - 1);
-}
+TClipboardFormat RegisterClipboardFormat(const std::string& name) { return RegisterClipFormat(name); }
 
 std::string ClipboardFormatName(TClipboardFormat format) {
-    const auto& names = Registered();
-    if (format < kFirstRegistered || format - kFirstRegistered >= names.size()) return {};
-    return names[format - kFirstRegistered];
+    if (format > 0xFFFF) return {};
+    return ClipFormatName(static_cast<TClipFormat>(format)).value_or(std::string());
 }
 
 void TClipboard::Open() { ++openCount_; }

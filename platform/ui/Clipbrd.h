@@ -16,7 +16,8 @@ constexpr TClipboardFormat CF_DIB = 8;
 constexpr TClipboardFormat CF_UNICODETEXT = 13;
 
 // The format of that name, the same number for the same name (compared
-// without regard to case); registered formats count from 0xC000.
+// without regard to case); registered formats count from 0xC000. The numbers
+// are those of the process-wide registry of platform/rtl/ClipFormats.h.
 TClipboardFormat RegisterClipboardFormat(const std::string& name);
 // The name of a registered format; "" for standard or unknown ones.
 std::string ClipboardFormatName(TClipboardFormat format);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "UiTestHooks.h"
+#include "platform/rtl/ClipFormats.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
@@ -135,6 +136,7 @@ TEST(Clipboard, TextAndRegisteredFormatsRoundTrip) {
     const TClipboardFormat dvf = RegisterClipboardFormat("DocView Format");
     EXPECT_GE(dvf, 0xC000u);
     EXPECT_EQ(RegisterClipboardFormat("docview format"), dvf);
+    EXPECT_EQ(RegisterClipFormat("DOCVIEW FORMAT"), dvf);  // one registry for the process
     const TClipboardFormat rtf = RegisterClipboardFormat("Rich Text Format");
     EXPECT_NE(rtf, dvf);
     EXPECT_EQ(ClipboardFormatName(rtf), "Rich Text Format");
