@@ -380,6 +380,18 @@ void TControl::Repaint() {
     if (d_->widget) d_->widget->repaint();
 }
 
+TBitmap TControl::Snapshot() const {
+    TBitmap bmp;
+    QWidget* w = d_->widget.data();
+    if (!w || w->width() <= 0 || w->height() <= 0) return bmp;
+    QImage image(w->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    w->ensurePolished();
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    SetBitmapImage(bmp, image);
+    return bmp;
+}
+
 void TControl::Click() {
     if (OnClick) OnClick(this);
 }

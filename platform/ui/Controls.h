@@ -151,6 +151,9 @@ public:
 
     void Invalidate();
     void Repaint();
+    // What the control shows on the screen now, children included, as a
+    // bitmap of its size (the form need not be shown).
+    TBitmap Snapshot() const;
     void Refresh() { Repaint(); }
 
     // Runs the click (or double-click) behaviour as if the user had clicked.

@@ -481,3 +481,29 @@ TEST(Application, RunEndsWhenTheMainFormClosesAndFreesTheForms) {
     EXPECT_TRUE(app.Forms().empty());
     EXPECT_FALSE(app.Terminated());
 }
+
+TEST(Controls, SnapshotShowsTheFormAsDrawn) {
+    uitest::HookScope hooks;
+    EntryForm f;
+    f.list.Add("Hombre");
+    f.list.Add("Mujer");
+    f.grid.SetCells(0, 0, "1.(4)");
+    f.grid.SetCells(1, 0, "3");
+    f.grid.SetBounds(150, 10, 110, 80);
+    f.list.SetBounds(10, 10, 120, 80);
+    f.radio.SetBounds(10, 100, 300, 120);
+    f.radio.SetCaption("Opciones");
+    f.radio.SetColumns(2);
+    f.radio.SetItems({"Siempre", "A veces", "Nunca"});
+    f.radio.SetItemIndex(1);
+    f.status.SetSimpleText("Sin archivo de datos");
+    const TBitmap shot = f.Snapshot();
+    EXPECT_EQ(shot.Width(), 400);
+    EXPECT_EQ(shot.Height(), 300);
+    // Something other than the background was drawn inside the list box.
+    bool drawn = false;
+    TBitmap copy = shot;
+    for (int y = 12; y < 88 && !drawn; ++y)
+        for (int x = 12; x < 128 && !drawn; ++x) drawn = ColorToRGB(copy.Canvas().Pixels(x, y)) != ColorToRGB(copy.Canvas().Pixels(126, 86));
+    EXPECT_TRUE(drawn);
+}
