@@ -400,6 +400,14 @@ void TApplication::SetTitle(const std::string& title) {
     if (QCoreApplication::instance()) QGuiApplication::setApplicationDisplayName(QStr(title));
 }
 
+void TApplication::RunAsEvent(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        HandleException(e);
+    }
+}
+
 void TApplication::HandleException(const std::exception& e) {
     if (OnException)
         OnException(e);

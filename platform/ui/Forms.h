@@ -134,6 +134,10 @@ public:
     // OnException if set, else the error's message in a message box.
     void HandleException(const std::exception& e);
     std::function<void(const std::exception&)> OnException;
+    // Runs code the way the message loop runs an event handler (a user's
+    // click, say): an error it raises goes to HandleException and no
+    // further. Tests use it to take the user's road: RunAsEvent([&] { item.Click(); }).
+    void RunAsEvent(const std::function<void()>& handler);
 
     // Owned forms, in creation order.
     const std::vector<std::unique_ptr<TForm>>& Forms() const { return forms_; }

@@ -64,9 +64,14 @@ TEST(Hooks, ErrorsOfHandlersCalledByTheLoopBecomeMessages) {
     EXPECT_EQ(ticks, 1);
     EXPECT_EQ(hooks.user.messages, (std::vector<std::string>{"Archivo erróneo"}));
 
-    // A handler called directly by code passes its error on, as a call does.
+    // A handler called directly by code passes its error on, as a call does;
+    // run as an event it is shown like the loop shows it.
     timer.OnTimer = [](TComponent*) { throw std::runtime_error("directo"); };
     EXPECT_THROW(timer.Fire(), std::runtime_error);
+    Application().RunAsEvent([&] { timer.Fire(); });
+    EXPECT_EQ(hooks.user.messages.back(), "directo");
+    // A program's end is no error: it passes through.
+    EXPECT_THROW(Application().RunAsEvent([] { Halt(3); }), EProgramHalt);
 }
 
 TEST(Dialogs, FiltersBecomeToolkitNameFilters) {
