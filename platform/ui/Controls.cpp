@@ -250,7 +250,6 @@ void TControlPrivate::Attach(QWidget* w) {
     if (parent) {
         if (QWidget* host = parent->Private().ClientWidget()) w->setParent(host);
     }
-    bridge = std::make_unique<TEventBridge>(self);
     w->installEventFilter(bridge.get());
     w->setMouseTracking(false);
     if (parent) {
@@ -266,6 +265,9 @@ TControl::TControl(TWinControl* parent) : d_(std::make_unique<TControlPrivate>()
     Application().RequireToolkit();
     d_->self = this;
     d_->parent = parent;
+    // The bridge is also the context of the widget's signal connections: they
+    // end with it, before the widget goes.
+    d_->bridge = std::make_unique<TEventBridge>(this);
     d_->font = std::make_unique<TFont>();
     if (parent) {
         d_->font->Assign(parent->Font());
@@ -278,8 +280,8 @@ TControl::TControl(TWinControl* parent) : d_(std::make_unique<TControlPrivate>()
 TControl::~TControl() {
     if (d_->form && d_->form != this) d_->form->Unregister(this);
     if (d_->parent) d_->parent->RemoveChild(this);
+    d_->bridge.reset();  // no event or signal reaches this control any more
     if (QWidget* w = d_->widget.data()) {
-        w->removeEventFilter(d_->bridge.get());
         d_->widget.clear();
         std::unique_ptr<QWidget> owned(w);  // the toolkit widget ends with its control
     }

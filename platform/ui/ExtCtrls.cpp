@@ -188,7 +188,7 @@ TRadioGroup::TRadioGroup(TWinControl* parent) : TWinControl(parent) {
     w->bits.group = new QButtonGroup(w);  // a child of the box
     w->bits.group->setExclusive(true);
     new QGridLayout(w);                    // installed on the box
-    QObject::connect(w->bits.group, &QButtonGroup::idClicked, w, [this](int id) {
+    QObject::connect(w->bits.group, &QButtonGroup::idClicked, d_->bridge.get(), [this](int id) {
         if (updating_ || id == itemIndex_) return;
         CallFromToolkit([&] {
             itemIndex_ = id;

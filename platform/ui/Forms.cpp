@@ -55,7 +55,7 @@ protected:
         // The form decides (close queries, modal results); the widget is
         // hidden through it when the form does close.
         e->ignore();
-        CallFromToolkit([this] { form_->Close(); });
+        if (form_) CallFromToolkit([this] { form_->Close(); });
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
@@ -80,6 +80,10 @@ TForm::TForm() : TWinControl(nullptr), f_(std::make_unique<TFormPrivate>()) {
 }
 
 TForm::~TForm() {
+    if (auto* w = static_cast<TFormWidget*>(d_->widget.data())) {
+        w->onResize = nullptr;
+        w->form_ = nullptr;
+    }
     for (TControl* c : f_->registered) c->Private().form = nullptr;
     if (menu_) {
         if (QMenuBar* bar = menu_->Private().bar.data()) bar->setParent(nullptr);

@@ -30,7 +30,7 @@ TStringGrid::TStringGrid(TWinControl* parent) : TWinControl(parent) {
     w->setEditTriggers(QAbstractItemView::NoEditTriggers);
     w->setSelectionMode(QAbstractItemView::SingleSelection);
     w->setTabKeyNavigation(false);
-    QObject::connect(w, &QTableWidget::currentCellChanged, w, [this](int row, int col, int, int) {
+    QObject::connect(w, &QTableWidget::currentCellChanged, d_->bridge.get(), [this](int row, int col, int, int) {
         if (updating_ || row < 0 || col < 0 || (row == row_ && col == col_)) return;
         CallFromToolkit([&] {
             if (row < fixedRows_ || col < fixedCols_ || !MoveCurrent(col, row)) ShowCurrent();

@@ -87,7 +87,7 @@ void TLabel::SetAutoSize(bool a) {
 TButton::TButton(TWinControl* parent) : TWinControl(parent) {
     auto* w = new QPushButton();
     w->setAutoDefault(false);
-    QObject::connect(w, &QPushButton::clicked, w, [this] { CallFromToolkit([this] { Click(); }); });
+    QObject::connect(w, &QPushButton::clicked, d_->bridge.get(), [this] { CallFromToolkit([this] { Click(); }); });
     d_->Attach(w);
 }
 
@@ -116,7 +116,7 @@ void TButton::KeyDown(uint16_t& key, TShiftState) {
 
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent) {
     auto* w = new QLineEdit();
-    QObject::connect(w, &QLineEdit::textChanged, w, [this](const QString& t) {
+    QObject::connect(w, &QLineEdit::textChanged, d_->bridge.get(), [this](const QString& t) {
         if (updating_) return;
         CallFromToolkit([&] {
             StoreText(StdStr(t));
@@ -164,7 +164,7 @@ void TEdit::KeyPress(char& key) {
 
 TMemo::TMemo(TWinControl* parent) : TWinControl(parent) {
     auto* w = new QPlainTextEdit();
-    QObject::connect(w, &QPlainTextEdit::textChanged, w, [this, w] {
+    QObject::connect(w, &QPlainTextEdit::textChanged, d_->bridge.get(), [this, w] {
         if (updating_) return;
         CallFromToolkit([&] {
             std::string t = StdStr(w->toPlainText());
@@ -265,14 +265,14 @@ void TMemo::KeyPress(char& key) {
 TListBox::TListBox(TWinControl* parent) : TWinControl(parent) {
     auto* w = new QListWidget();
     w->setSelectionMode(QAbstractItemView::SingleSelection);
-    QObject::connect(w, &QListWidget::currentRowChanged, w, [this](int row) {
+    QObject::connect(w, &QListWidget::currentRowChanged, d_->bridge.get(), [this](int row) {
         if (updating_ || row == itemIndex_) return;
         CallFromToolkit([&] {
             itemIndex_ = row;
             Click();
         });
     });
-    QObject::connect(w, &QListWidget::itemDoubleClicked, w, [this](QListWidgetItem*) {
+    QObject::connect(w, &QListWidget::itemDoubleClicked, d_->bridge.get(), [this](QListWidgetItem*) {
         CallFromToolkit([&] { DblClick(); });
     });
     d_->Attach(w);

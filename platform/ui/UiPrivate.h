@@ -36,7 +36,7 @@ struct TControlPrivate {
     TWinControl* parent = nullptr;
     QPointer<QWidget> widget;   // the control's widget; deleted with the control
     QPointer<QWidget> client;   // where children go (the widget itself unless a form)
-    std::unique_ptr<TEventBridge> bridge;
+    std::unique_ptr<TEventBridge> bridge;  // event filter, and context of signal connections
     std::unique_ptr<TFont> font;
     TAlign align = TAlign::alNone;
     bool visible = true;
