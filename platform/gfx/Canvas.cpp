@@ -78,6 +78,7 @@ const QFont& TCanvasImpl::RealisedFont() {
         qfont = ToQFont(font);
         // Measure on the device itself so that a printer's metrics are its own.
         metrics = std::make_unique<QFontMetrics>(qfont, const_cast<QPaintDevice*>(dev));
+        raw.reset();
         fontKey = font;
         fontDevice = dev;
         fontValid = true;
@@ -88,6 +89,12 @@ const QFont& TCanvasImpl::RealisedFont() {
 const QFontMetrics& TCanvasImpl::Metrics() {
     RealisedFont();
     return *metrics;
+}
+
+const QRawFont& TCanvasImpl::RawFont() {
+    const QFont& f = RealisedFont();
+    if (!raw) raw = std::make_unique<QRawFont>(QRawFont::fromFont(f));
+    return *raw;
 }
 
 // ---------------------------------------------------------------------------
@@ -378,152 +385,6 @@ void TCanvas::FrameRect(const TRect& rc) {
     p->fillRect(ToQRect(l, b - 1, r, b), c);
     p->fillRect(ToQRect(l, t, l + 1, b), c);
     p->fillRect(ToQRect(r - 1, t, r, b), c);
-}
-
-// ---------------------------------------------------------------------------
-// Text
-
-namespace {
-
-QString ToQString(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-QString ToQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-// Positions (end of each UTF-16 unit) with integer advances per character.
-std::vector<int> Positions(const QFontMetrics& fm, const QString& s) {
-    std::vector<int> pos(static_cast<size_t>(s.size()));
-    int x = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-            x += fm.horizontalAdvance(s.mid(i, 2));
-            pos[static_cast<size_t>(i)] = x;
-            pos[static_cast<size_t>(i + 1)] = x;
-            ++i;
-        } else {
-            x += fm.horizontalAdvance(s[i]);
-            pos[static_cast<size_t>(i)] = x;
-        }
-    }
-    return pos;
-}
-
-int Width(const QFontMetrics& fm, const QString& s) {
-    const std::vector<int> pos = Positions(fm, s);
-    return pos.empty() ? 0 : pos.back();
-}
-
-// The average width as fonts have long defined it: lower-case letters and
-// the space weighted by their frequency in English text.
-int AverageCharWidth(const QFontMetrics& fm) {
-    static const int kWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20,
-                                     56, 56, 17, 4, 49, 56, 71, 31, 10, 18, 3, 18, 2};
-    int sum = 166 * fm.horizontalAdvance(QLatin1Char(' '));
-    for (int i = 0; i < 26; ++i) sum += kWeights[i] * fm.horizontalAdvance(QLatin1Char(static_cast<char>('a' + i)));
-    return (sum + 500) / 1000;
-}
-
-QString AnsiToQString(std::string_view bytes) {
-    QString s;
-    s.reserve(static_cast<qsizetype>(bytes.size()));
-    for (unsigned char b : bytes) s.append(QChar(static_cast<char16_t>(Cp1252ToUnicode(b))));
-    return s;
-}
-
-int FitCount(const std::vector<int>& pos, int maxWidth) {
-    int n = 0;
-    while (n < static_cast<int>(pos.size()) && pos[static_cast<size_t>(n)] <= maxWidth) ++n;
-    return n;
-}
-
-void DrawText(TCanvasImpl& impl, int x, int y, const QString& s, const TRect* clipTo) {
-    QPainter* p = impl.Painter();
-    const QFont& f = impl.RealisedFont();
-    const QFontMetrics& fm = *impl.metrics;
-    const int width = Width(fm, s);
-    impl.penPos = TPoint(x + width, y);
-    if (p == nullptr) return;
-    p->save();
-    if (clipTo != nullptr) {
-        const QRect r = ToQRect(clipTo->Left, clipTo->Top, clipTo->Right, clipTo->Bottom);
-        if (impl.hasClip || p->hasClipping())
-            p->setClipRect(r, Qt::IntersectClip);
-        else
-            p->setClipRect(r);
-    }
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (impl.brush.Style == TBrushStyle::bsSolid) {
-        const QColor bg = ToQColor(impl.brush.Color);
-        if (clipTo != nullptr)
-            p->fillRect(ToQRect(clipTo->Left, clipTo->Top, clipTo->Right, clipTo->Bottom), bg);
-        else
-            p->fillRect(QRect(x, y, width, fm.height()), bg);
-    }
-    p->setFont(f);
-    p->setPen(ToQColor(impl.font.Color));
-    p->setBrush(Qt::NoBrush);
-    p->drawText(QPoint(x, y + fm.ascent()), s);
-    p->restore();
-}
-
-}  // namespace
-
-void TCanvas::TextOut(int x, int y, std::string_view utf8) { DrawText(*impl_, x, y, ToQString(utf8), nullptr); }
-void TCanvas::TextOut(int x, int y, std::u16string_view text) { DrawText(*impl_, x, y, ToQString(text), nullptr); }
-
-void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view utf8) {
-    DrawText(*impl_, x, y, ToQString(utf8), &r);
-}
-void TCanvas::TextRect(const TRect& r, int x, int y, std::u16string_view text) {
-    DrawText(*impl_, x, y, ToQString(text), &r);
-}
-
-TSize TCanvas::TextExtent(std::string_view utf8) {
-    const QFontMetrics& fm = impl_->Metrics();
-    return TSize(Width(fm, ToQString(utf8)), fm.height());
-}
-
-TSize TCanvas::TextExtent(std::u16string_view text) {
-    const QFontMetrics& fm = impl_->Metrics();
-    return TSize(Width(fm, ToQString(text)), fm.height());
-}
-
-TTextMetric TCanvas::GetTextMetrics() {
-    const QFont& f = impl_->RealisedFont();
-    const QFontMetrics& fm = *impl_->metrics;
-    TTextMetric tm;
-    tm.tmAscent = fm.ascent();
-    tm.tmDescent = fm.descent();
-    tm.tmHeight = fm.ascent() + fm.descent();
-    tm.tmInternalLeading = std::max(0, tm.tmHeight - f.pixelSize());
-    tm.tmExternalLeading = std::max(0, fm.leading());
-    tm.tmAveCharWidth = AverageCharWidth(fm);
-    tm.tmMaxCharWidth = fm.maxWidth();
-    tm.tmWeight = impl_->font.Style.Contains(fsBold) ? 700 : 400;
-    tm.tmItalic = impl_->font.Style.Contains(fsItalic);
-    tm.tmUnderlined = impl_->font.Style.Contains(fsUnderline);
-    tm.tmStruckOut = impl_->font.Style.Contains(fsStrikeOut);
-    tm.tmCharSet = impl_->font.Charset;
-    return tm;
-}
-
-std::vector<int> TCanvas::CharPositions(std::u16string_view text) {
-    return Positions(impl_->Metrics(), ToQString(text));
-}
-
-std::vector<int> TCanvas::CharPositionsAnsi(std::string_view bytes) {
-    return Positions(impl_->Metrics(), AnsiToQString(bytes));
-}
-
-int TCanvas::TextFitCount(std::u16string_view text, int maxWidth) {
-    return FitCount(CharPositions(text), maxWidth);
-}
-
-int TCanvas::TextFitCountAnsi(std::string_view bytes, int maxWidth) {
-    return FitCount(CharPositionsAnsi(bytes), maxWidth);
 }
 
 // ---------------------------------------------------------------------------

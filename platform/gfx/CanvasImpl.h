@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 
 #include <memory>
 
@@ -30,12 +31,17 @@ struct TCanvasImpl {
     bool hasClip = false;
     TRect clip;
 
+    // Text settings.
+    unsigned textAlign = TA_LEFT;
+    int charExtra = 0;
+
     // The realised font for the current TFont.
     bool fontValid = false;
     TFont fontKey;
     const QPaintDevice* fontDevice = nullptr;
     QFont qfont;
     std::unique_ptr<QFontMetrics> metrics;
+    std::unique_ptr<QRawFont> raw;  // made on first use
 
     // The painter to draw with, or nullptr when there is no surface.
     QPainter* Painter();
@@ -48,7 +54,13 @@ struct TCanvasImpl {
     const QPaintDevice* MeasureDevice() const;
     const QFont& RealisedFont();
     const QFontMetrics& Metrics();
+    // The realised font's own tables and glyphs.
+    const QRawFont& RawFont();
 };
+
+// The average character width as fonts have long defined it: lower-case
+// letters and the space weighted by their frequency in English text.
+int AverageCharWidth(const QFontMetrics& fm);
 
 // A 1x1 image at 96 dpi, the device of canvases without a surface.
 const QImage& ScreenMeasureImage();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/gfx/CanvasImpl.h"
 #include "platform/gfx/QtBridge.h"
 
 namespace platform {
@@ -146,6 +147,7 @@ void TFont::SetSize(int points) { height_ = -MulDiv(points, ppi_, 72); }
 void TFont::SetPixelsPerInch(int ppi) {
     if (ppi <= 0 || ppi == ppi_) return;
     const int points = Size();
+    width_ = MulDiv(width_, ppi, ppi_);
     ppi_ = ppi;
     SetSize(points);
 }
@@ -156,10 +158,13 @@ void TFont::Assign(const TFont& source) {
     Style = source.Style;
     Charset = source.Charset;
     Pitch = source.Pitch;
-    if (source.ppi_ == ppi_)
+    if (source.ppi_ == ppi_) {
         height_ = source.height_;
-    else
+        width_ = source.width_;
+    } else {
         SetSize(source.Size());
+        width_ = MulDiv(source.width_, ppi_, source.ppi_);
+    }
 }
 
 QFont ToQFont(const TFont& font) {
@@ -184,6 +189,11 @@ QFont ToQFont(const TFont& font) {
         const QFontMetrics fm(probe);
         const int cell = std::max(1, fm.ascent() + fm.descent());
         f.setPixelSize(std::max(1, MulDiv(h, 1000, cell)));
+    }
+    if (font.Width() > 0) {
+        // Stretch the glyphs so that the average width comes to Width.
+        const int natural = AverageCharWidth(QFontMetrics(f));
+        if (natural > 0) f.setStretch(std::clamp(MulDiv(font.Width(), 100, natural), 1, 4000));
     }
     return f;
 }

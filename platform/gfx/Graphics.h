@@ -189,16 +189,28 @@ public:
     int Size() const;
     void SetSize(int points);
     int PixelsPerInch() const { return ppi_; }
-    // Changes the resolution keeping the size in points.
+    // Changes the resolution keeping the size in points (and the width in proportion).
     void SetPixelsPerInch(int ppi);
+    // Horizontal scale as an average character width in pixels: 0 (the
+    // default) draws the font at its natural width; otherwise the glyphs are
+    // stretched or narrowed so that the average width (tmAveCharWidth) comes
+    // to this value. It stays set until changed, whatever else changes.
+    int Width() const { return width_; }
+    void SetWidth(int w) { width_ = w < 0 ? 0 : w; }
     // Copies every attribute; when the resolutions differ the size in points is kept.
     void Assign(const TFont& source);
     bool operator==(const TFont&) const = default;
 
 private:
     int height_ = -11;  // 8 points at 96 dpi
+    int width_ = 0;
     int ppi_ = kScreenPixelsPerInch;
 };
+
+// The code page in which a font's charset reads 8-bit text: 1252 for
+// ANSI_CHARSET, DEFAULT_CHARSET, SYMBOL_CHARSET and charsets without a page of
+// their own; 1250-1258, 874, 932, 936, 949, 950 and 1361 for the others.
+unsigned CharsetCodePage(int charset);
 
 enum class TBrushStyle { bsSolid, bsClear };
 
@@ -234,6 +246,48 @@ struct TTextMetric {
     bool tmUnderlined = false;
     bool tmStruckOut = false;
     int tmCharSet = DEFAULT_CHARSET;
+};
+
+// Sizes of the realised font taken from its outline tables, in device pixels.
+struct TOutlineTextMetric {
+    TTextMetric tm;
+    int emSquare = 0;            // design units per em
+    int emHeight = 0;            // pixels per em
+    TSize subscriptSize;         // size of subscript characters
+    TPoint subscriptOffset;      // offset of subscripts, Y positive downwards from the baseline
+    TSize superscriptSize;       // size of superscript characters
+    TPoint superscriptOffset;    // offset of superscripts, Y positive upwards from the baseline
+};
+
+// Text alignment flags of a canvas. Text is always placed by its top-left
+// corner; only the reading order is chosen.
+constexpr unsigned TA_LEFT = 0;
+constexpr unsigned TA_RTLREADING = 256;  // right-to-left reading order (bidirectional text starts at the right)
+
+// What a character placement does (the values of the classic flags).
+constexpr unsigned GCP_REORDER = 0x0002;     // visual order for bidirectional text
+constexpr unsigned GCP_GLYPHSHAPE = 0x0010;  // glyphs as shaped by the font
+constexpr unsigned GCP_LIGATE = 0x0020;      // ligatures (one glyph for several characters)
+constexpr unsigned GCP_DIACRITIC = 0x0100;   // marks join the character before them
+
+// Classes of placed characters.
+constexpr uint8_t GCPCLASS_LATIN = 1;
+constexpr uint8_t GCPCLASS_RTL = 2;          // right-to-left (Hebrew, Arabic)
+constexpr uint8_t GCPCLASS_NEUTRAL = 3;
+constexpr uint8_t GCPCLASS_LOCALNUMBER = 4;
+
+// A placed text: its glyphs in visual order (left to right) with whole-pixel
+// advances, and for every character of the source (UTF-16 unit, or byte of
+// 8-bit text) its visual place, class and caret x.
+struct TCharacterPlacement {
+    std::vector<uint32_t> glyphs;    // glyph indices of the realised font, visual order
+    std::vector<int> advances;       // advance of each glyph (character extra included)
+    std::vector<int> glyphChars;     // for each glyph, the source index of its first character
+    std::vector<int> order;          // for each character, the index of its glyph
+    std::vector<uint8_t> classes;    // for each character, GCPCLASS_*
+    std::vector<int> caretPos;       // for each character, the x of its leading edge
+    int width = 0;                   // sum of the advances
+    int height = 0;                  // cell height of the font
 };
 
 class TGraphic;
@@ -279,28 +333,72 @@ public:
     // A one-pixel frame in the brush colour on the rectangle's outermost pixels.
     void FrameRect(const TRect& r);
 
+    // Text settings of the canvas, kept until changed (as the font is).
+    // Alignment: TA_LEFT or TA_RTLREADING; the setters answer the old value.
+    unsigned TextAlign() const;
+    unsigned SetTextAlign(unsigned flags);
+    // Character extra: pixels added after every character by drawing and
+    // measuring (extents, positions, fit counts and placements), negative
+    // values narrowing the text. Answers the old value.
+    int TextCharacterExtra() const;
+    int SetTextCharacterExtra(int extra);
+    // Takes the alignment and character extra of another canvas (a
+    // reference canvas that measures for a printing one).
+    void TakeTextSettings(const TCanvas& source);
+
     // Text with its top-left corner at (x, y), the brush as background unless
     // the brush is clear. Moves the pen position to the end of the text.
     void TextOut(int x, int y, std::string_view utf8);
     void TextOut(int x, int y, std::u16string_view text);
+    // 8-bit text in the code page of the font's charset (CharsetCodePage).
+    void TextOutAnsi(int x, int y, std::string_view bytes);
     // Like TextOut, clipped to r; an opaque brush fills the whole of r first.
     void TextRect(const TRect& r, int x, int y, std::string_view utf8);
     void TextRect(const TRect& r, int x, int y, std::u16string_view text);
+    // Text drawn with explicit advances, one per UTF-16 unit or byte (as the
+    // differences of CharPositions give them): a character's cell is as wide
+    // as the advances of its units (both units of a pair, both bytes of a
+    // double-byte character) plus the character extra; missing advances
+    // count 0. Cells are laid out in visual order. clip, when
+    // given, clips the text and (with an opaque brush) is filled first;
+    // otherwise the brush fills the cell. The pen position moves to the end.
+    void TextOutWithAdvances(int x, int y, std::u16string_view text, const std::vector<int>& advances,
+                             const TRect* clip = nullptr);
+    void TextOutWithAdvancesAnsi(int x, int y, std::string_view bytes, const std::vector<int>& advances,
+                                 const TRect* clip = nullptr);
+    // Glyphs of the realised font (as CharacterPlacement gives them), left to
+    // right, each followed by its advance plus the character extra.
+    void GlyphsOut(int x, int y, const std::vector<uint32_t>& glyphs, const std::vector<int>& advances,
+                   const TRect* clip = nullptr);
+
+    // Measuring. Widths are sums of whole-pixel advances, one per character,
+    // the character extra included.
     TSize TextExtent(std::string_view utf8);
     TSize TextExtent(std::u16string_view text);
+    TSize TextExtentAnsi(std::string_view bytes);
     int TextWidth(std::string_view utf8) { return TextExtent(utf8).cx; }
     int TextWidth(std::u16string_view text) { return TextExtent(text).cx; }
     int TextHeight(std::string_view utf8) { return TextExtent(utf8).cy; }
     int TextHeight(std::u16string_view text) { return TextExtent(text).cy; }
     TTextMetric GetTextMetrics();
-    // Caret positions: element i is the width of the first i+1 characters
-    // (UTF-16 units; both units of a surrogate pair get the pair's end).
+    // Sub- and superscript sizes from the font's tables; false (and otm
+    // untouched) when the realised font has no such tables.
+    bool GetOutlineTextMetrics(TOutlineTextMetric& otm);
+    // Partial extents (caret positions): element i is the width of the first
+    // i+1 characters (UTF-16 units; both units of a surrogate pair get the
+    // pair's end).
     std::vector<int> CharPositions(std::u16string_view text);
-    // The same for Windows-1252 bytes, one position per byte.
+    // The same for 8-bit text in the charset's code page, one position per
+    // byte (both bytes of a double-byte character get its end).
     std::vector<int> CharPositionsAnsi(std::string_view bytes);
-    // How many leading characters fit in maxWidth pixels.
+    // How many leading characters (units, bytes) fit in maxWidth pixels.
     int TextFitCount(std::u16string_view text, int maxWidth);
     int TextFitCountAnsi(std::string_view bytes, int maxWidth);
+    // Places the text for drawing by glyph index: flags GCP_*. Without
+    // GCP_REORDER (or for text without right-to-left characters and without
+    // TA_RTLREADING) the visual order is the logical one.
+    TCharacterPlacement CharacterPlacement(std::u16string_view text, unsigned flags);
+    TCharacterPlacement CharacterPlacementAnsi(std::string_view bytes, unsigned flags);
 
     // Draws a graphic at its own size, or stretched into r.
     void Draw(int x, int y, const TGraphic& graphic);

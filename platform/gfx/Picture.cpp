@@ -232,12 +232,17 @@ std::string TPicture::ExtensionForClass(const std::string& className) {
 std::string TPicture::GraphicFilter() {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) about
+    // "literal" + std::string&& at -O2 and above.
     std::string all, each;
     for (const FileFormat& f : r.formats) {
-        all += (all.empty() ? "" : ";") + ("*." + f.ext);
-        each += "|" + f.description + " (*." + f.ext + ")|*." + f.ext;
+        if (!all.empty()) all += ';';
+        all.append("*.").append(f.ext);
+        each.append("|").append(f.description).append(" (*.").append(f.ext).append(")|*.").append(f.ext);
     }
-    return "All (" + all + ")|" + all + each;
+    std::string filter = "All (";
+    filter.append(all).append(")|").append(all).append(each);
+    return filter;
 }
 
 // ---------------------------------------------------------------------------
