@@ -347,17 +347,29 @@ TFont& TControl::Font() { return *d_->font; }
 const TFont& TControl::Font() const { return *d_->font; }
 
 void TControl::FontChanged() {
-    if (!d_->widget) return;
-    d_->widget->setFont(ToQFont(*d_->font));
-    QPalette pal = d_->widget->palette();
-    const TColor c = d_->font->Color;
-    if (c != clWindowText && c != clDefault) {
-        pal.setColor(QPalette::WindowText, ToQColor(c));
-        pal.setColor(QPalette::ButtonText, ToQColor(c));
-        pal.setColor(QPalette::Text, ToQColor(c));
-        d_->widget->setPalette(pal);
+    d_->parentFont = false;
+    ApplyFont();
+}
+
+void TControl::ApplyFont() {
+    if (QWidget* w = d_->widget.data()) {
+        w->setFont(ToQFont(*d_->font));
+        QPalette pal = w->palette();
+        const QColor c = ToQColor(ColorToRGB(d_->font->Color));
+        pal.setColor(QPalette::WindowText, c);
+        pal.setColor(QPalette::ButtonText, c);
+        pal.setColor(QPalette::Text, c);
+        w->setPalette(pal);
     }
     TextChanged();
+    // Children that never had a font of their own follow this one.
+    if (auto* win = dynamic_cast<TWinControl*>(this)) {
+        for (TControl* c : win->Controls()) {
+            if (!c->d_->parentFont) continue;
+            c->d_->font->Assign(*d_->font);
+            c->ApplyFont();
+        }
+    }
 }
 
 TAlign TControl::Align() const { return d_->align; }

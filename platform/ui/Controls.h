@@ -133,7 +133,8 @@ public:
 
     TFont& Font();
     const TFont& Font() const;
-    // Applies changes made through Font() to the screen.
+    // Applies changes made through Font() to the screen. Child controls
+    // whose font was never changed take the new font too.
     void FontChanged();
     void SetFont(const TFont& font) {
         Font().Assign(font);
@@ -182,6 +183,7 @@ public:
 protected:
     // Called when the caption changes, to show it.
     virtual void TextChanged() {}
+    void ApplyFont();
     // Sets the text without calling TextChanged (for controls whose widget changed it).
     void StoreText(std::string text) { text_ = std::move(text); }
 

@@ -44,6 +44,7 @@ struct TControlPrivate {
     std::string hint;
     TPopupMenu* popup = nullptr;
     TForm* form = nullptr;          // the form the control lies on (itself for a form)
+    bool parentFont = true;         // the font follows the parent's until changed
     bool clicksFromMouse = false;   // mouse releases and double clicks raise Click/DblClick
     bool sendingToWidget = false;   // a key event re-sent to the widget passes the bridge
     bool inSetBounds = false;

@@ -349,7 +349,22 @@ TEST(Controls, TextControlsKeepTheirTexts) {
     TLabel label(&f);
     label.SetCaption("0 Cuestionarios seleccionados");
     EXPECT_EQ(label.Caption(), "0 Cuestionarios seleccionados");
-    EXPECT_GT(label.Width(), 0);  // sized to its caption
+    const int smallWidth = label.Width();
+    EXPECT_GT(smallWidth, 0);  // sized to its caption
+
+    // A form's font reaches the controls that have none of their own.
+    TLabel title(&f);
+    title.Font().SetSize(12);
+    title.Font().Style = fsBold;
+    title.FontChanged();
+    f.Font().Name = "Courier New";
+    f.Font().SetSize(10);
+    f.FontChanged();
+    EXPECT_EQ(label.Font().Size(), 10);
+    EXPECT_EQ(label.Font().Name, "Courier New");
+    EXPECT_GT(label.Width(), smallWidth);  // sized again
+    EXPECT_EQ(title.Font().Size(), 12);
+    EXPECT_TRUE(title.Font().Style.Contains(fsBold));
 
     TButton button(&f);
     int clicks = 0;
