@@ -522,3 +522,35 @@ TEST(Controls, SnapshotShowsTheFormAsDrawn) {
         for (int x = 12; x < 128 && !drawn; ++x) drawn = ColorToRGB(copy.Canvas().Pixels(x, y)) != ColorToRGB(copy.Canvas().Pixels(126, 86));
     EXPECT_TRUE(drawn);
 }
+
+TEST(Application, ToolkitModalLoopEndsWithTheButtonsResult) {
+    // The interactive hooks, as a program has them; a timer plays the user.
+    Application().RequireToolkit();
+    TUserHook* previousUser = SetUserHook(nullptr);
+    TUiHook* previousUi = SetUiHook(nullptr);
+    InstallInteractiveHooks();
+    {
+        EntryForm f;
+        TTimer timer;
+        timer.SetInterval(5);
+        std::vector<std::string> shown;
+        timer.OnTimer = [&](TComponent*) {
+            timer.SetEnabled(false);
+            shown.push_back(f.Showing() && f.Modal() ? "modal" : "not shown");
+            f.ok.Click();
+        };
+        EXPECT_EQ(f.ShowModal(), TModalResult::mrOk);
+        EXPECT_EQ(shown, (std::vector<std::string>{"modal"}));
+        EXPECT_FALSE(f.Showing());
+
+        // The close box (here: Close) cancels.
+        timer.OnTimer = [&](TComponent*) {
+            timer.SetEnabled(false);
+            f.Close();
+        };
+        timer.SetEnabled(true);
+        EXPECT_EQ(f.ShowModal(), TModalResult::mrCancel);
+    }
+    SetUserHook(previousUser);
+    SetUiHook(previousUi);
+}
