@@ -680,6 +680,10 @@ std::unique_ptr<platform::TGraphic> ExtractMetafileBitmap(const std::vector<uint
         case 0x001E: case 0x0127:                            // save and restore the device context
         case 0x012D: case 0x0234: case 0x0035:               // object and palette selection
         case 0x0626: case 0x012C:                            // comments, clip region
+        // states that draw nothing: background mode, raster operation, fill
+        // mode, text alignment, creating and deleting pens, brushes and fonts
+        case 0x0102: case 0x0104: case 0x0106: case 0x012E:
+        case 0x02FA: case 0x02FC: case 0x02FB: case 0x01F0:
             break;
         case 0x0F43: dibOffset = 6 + 22; break;  // StretchDIBits
         case 0x0B41: dibOffset = 6 + 20; break;  // DIBStretchBlt

@@ -1,0 +1,133 @@
+// Documents written by real word processors: each parses with code 0, and
+// the text delivered matches the producer's own plain-text export once the
+// byte-order mark, list labels, table rules, picture placeholders and
+// whitespace are normalised.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+#include "RtfRecorder.h"
+#include "platform/rtl/CodePages.h"
+
+using namespace richtext;
+using namespace rtftest;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string Utf8(const std::u16string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Words of the text, line by line, without list labels, table rules and
+// picture placeholders.
+std::vector<std::string> Normalise(std::string text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    static const std::regex label(R"(^([0-9]+|[a-zA-Z]|[ivxlcIVXLC]+)[.)]$)");
+    static const std::vector<std::string> bullets = {"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x96\xAA", "\xC2\xB7", "-", "*"};
+    std::vector<std::string> words;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream ws(line);
+        std::vector<std::string> lw;
+        std::string w;
+        while (ws >> w) lw.push_back(w);
+        if (lw.empty()) continue;
+        if (std::all_of(lw.begin(), lw.end(), [](const std::string& x) { return x.find_first_not_of('-') == std::string::npos; }))
+            continue;  // a table rule
+        if (lw.size() == 1 && lw[0].front() == '[' && lw[0].back() == ']') continue;  // a picture
+        size_t from = 0;
+        if (std::find(bullets.begin(), bullets.end(), lw[0]) != bullets.end() || std::regex_match(lw[0], label))
+            from = 1;
+        words.insert(words.end(), lw.begin() + static_cast<std::ptrdiff_t>(from), lw.end());
+    }
+    return words;
+}
+
+// The document's main text as the recorder receives it: paragraphs and line
+// breaks on lines of their own, cells as paragraphs, note references
+// numbered, note bodies and hidden text left out.
+std::string DeliveredText(const std::string& rtf, TDVRTFErrorCode& code, int& bitmaps) {
+    TDVRTFReader reader;
+    std::string out;
+    int noteDepth = 0, notes = 0;
+    auto add = [&](const std::string& utf8, TDVRTFPosition pos) {
+        if (noteDepth > 0 || reader.RTFState.CharProps.Hidden) return;
+        if (pos != rtf_ts_ContinuePara) out += '\n';
+        out += utf8;
+    };
+    reader.OnNewText = [&](TDVRTFReader& r, const std::string& text, TDVRTFPosition pos) {
+        auto w = platform::MultiByteToWideChar(r.CurrentCodePage(), 0, text);
+        add(Utf8(w ? *w : std::u16string()), pos);
+    };
+    reader.OnNewUnicodeText = [&](TDVRTFReader&, const std::u16string& text, TDVRTFPosition pos) { add(Utf8(text), pos); };
+    reader.OnNote = [&](TDVRTFReader&, TDVRTFNoteEventType what, TDVRTFPosition pos) {
+        if (what == rtf_ne_Character && noteDepth == 0) add(std::to_string(++notes), pos);
+        if (what == rtf_ne_Start) ++noteDepth;
+        if (what == rtf_ne_End) --noteDepth;
+    };
+    reader.OnTable = [&](TDVRTFReader&, TDVRTFTableEventKind, bool&) {};
+    bitmaps = 0;
+    reader.OnNewPicture = [&](TDVRTFReader&, TDVRTFPicture*, std::unique_ptr<platform::TGraphic>& g, TDVRTFPosition,
+                              const std::string&, bool& inserted) {
+        inserted = g != nullptr;
+        if (g && g->ClassName() == "TBitmap" && g->Width() == 24 && g->Height() == 16) ++bitmaps;
+    };
+    platform::TMemoryStream ms(std::vector<uint8_t>(rtf.begin(), rtf.end()));
+    code = reader.ReadFromStream(ms);
+    return out;
+}
+
+}  // namespace
+
+TEST(RtfCorpus, DeliveredTextMatchesTheProducersPlainText) {
+    for (const char* name : {"lo_doc", "pandoc_doc", "abi_doc"}) {
+        const std::string base = std::string(QUORVA_TEST_DATA) + "/rtf/" + name;
+        const std::string rtf = ReadFile(base + ".rtf");
+        ASSERT_FALSE(rtf.empty()) << name;
+        TDVRTFErrorCode code;
+        int bitmaps = 0;
+        const std::string text = DeliveredText(rtf, code, bitmaps);
+        EXPECT_EQ(code, rtf_err_OK) << name;
+        // LibreOffice's PNG has a metafile fallback that only wraps the bitmap
+        if (std::string(name) == "lo_doc") {
+            EXPECT_EQ(bitmaps, 1);
+        }
+        const auto got = Normalise(text), expected = Normalise(ReadFile(base + ".txt"));
+        EXPECT_GE(expected.size(), 15u) << name;
+        EXPECT_EQ(got, expected) << name << "\n--- delivered:\n" << text;
+        if (std::getenv("RTF_CORPUS_SHOW")) std::cout << text << "\n";
+    }
+}
