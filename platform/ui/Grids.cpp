@@ -37,7 +37,7 @@ TStringGrid::TStringGrid(TWinControl* parent) : TWinControl(parent) {
         });
     });
     d_->Attach(w);
-    Resize(5, 5);
+    SetSize(5, 5);
     SetDefaultRowHeight(24);
     SetDefaultColWidth(64);
 }
@@ -48,7 +48,7 @@ void TStringGrid::CheckCell(int col, int row) const {
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) throw EInvalidGridOperation("Grid index out of range");
 }
 
-void TStringGrid::Resize(int cols, int rows) {
+void TStringGrid::SetSize(int cols, int rows) {
     cols = std::max(1, cols);
     rows = std::max(1, rows);
     if (static_cast<int64_t>(cols) * rows > kMaxCells) throw EInvalidGridOperation("Grid too large for operation");
@@ -69,8 +69,8 @@ void TStringGrid::Resize(int cols, int rows) {
     Refresh();
 }
 
-void TStringGrid::SetColCount(int n) { Resize(n, rowCount_); }
-void TStringGrid::SetRowCount(int n) { Resize(colCount_, n); }
+void TStringGrid::SetColCount(int n) { SetSize(n, rowCount_); }
+void TStringGrid::SetRowCount(int n) { SetSize(colCount_, n); }
 
 void TStringGrid::SetFixedCols(int n) {
     if (n < 0 || n >= colCount_) throw EInvalidGridOperation("Fixed column count must be less than column count");

@@ -84,7 +84,7 @@ protected:
     void KeyPress(char& key) override;
 
 private:
-    void Resize(int cols, int rows);
+    void SetSize(int cols, int rows);
     void Refresh();
     void ShowCurrent();
     void CheckCell(int col, int row) const;
