@@ -396,7 +396,10 @@ public:
     int TextFitCountAnsi(std::string_view bytes, int maxWidth);
     // Places the text for drawing by glyph index: flags GCP_*. Without
     // GCP_REORDER (or for text without right-to-left characters and without
-    // TA_RTLREADING) the visual order is the logical one.
+    // TA_RTLREADING) the visual order is the logical one. Every character
+    // gets one glyph, the font's own for it (0 when the font lacks it; no
+    // ligatures or contextual forms are made), and the advance that
+    // CharPositions gives it, so that placed and measured widths agree.
     TCharacterPlacement CharacterPlacement(std::u16string_view text, unsigned flags);
     TCharacterPlacement CharacterPlacementAnsi(std::string_view bytes, unsigned flags);
 

@@ -122,7 +122,7 @@ TCharRun FromAnsi(std::string_view bytes, int charset) {
                 len = 2;
             }
         }
-        if (one.empty()) one = u"?";
+        if (one.empty()) one.push_back(u'?');
         TCharRun::Char c;
         c.unit = static_cast<int>(r.s.size());
         c.units = static_cast<int>(one.size());
