@@ -8,7 +8,6 @@
 
 #include "platform/gfx/CanvasImpl.h"
 #include "platform/gfx/QtBridge.h"
-#include "platform/rtl/CodePage.h"
 
 namespace platform {
 

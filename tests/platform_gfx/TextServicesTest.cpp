@@ -145,6 +145,31 @@ TEST_F(TextServices, CharacterExtraWidensMeasuringAndDrawing) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(cols[static_cast<size_t>(one.Left + 5 * i)], '#') << i;
     EXPECT_EQ(InkBox(bmp).Right, one.Right + 15);
 
+    // Underline and strike-out run unbroken across the widened cells.
+    for (TFontStyle style : {fsUnderline, fsStrikeOut}) {
+        TBitmap lined(100, 30), bare(100, 30);
+        for (TBitmap* b : {&lined, &bare}) {
+            SetFont(b->Canvas(), "Arial", -13);
+            b->Canvas().Brush().Style = TBrushStyle::bsClear;
+            b->Canvas().SetTextCharacterExtra(6);
+        }
+        lined.Canvas().Font().Style = style;
+        lined.Canvas().TextOut(10, 5, "ll");
+        bare.Canvas().TextOut(10, 5, "ll");
+        const int width = lined.Canvas().TextWidth("ll");
+        int fullRows = 0;
+        for (int y = 0; y < 30; ++y) {
+            bool full = true;
+            for (int x = 10; x < 10 + width; ++x) full = full && lined.Canvas().Pixels(x, y) != clWhite;
+            if (full) {
+                ++fullRows;
+                EXPECT_EQ(bare.Canvas().Pixels(10 + width - 1, y), clWhite);
+                EXPECT_EQ(lined.Canvas().Pixels(10 + width, y), clWhite);
+            }
+        }
+        EXPECT_GE(fullRows, 1) << style;
+    }
+
     // A reference canvas takes the alignment and the extra of the printing one.
     TCanvas reference;
     c.SetTextAlign(TA_RTLREADING);
