@@ -9,7 +9,6 @@
 
 #include "PngOut.h"
 #include "TestSupport.h"
-#include "Wireframe.h"
 #include "UiHooks.h"
 #include "platform/rtl/Classes.h"
 #include "workbench/UCuestionario.h"
@@ -367,6 +366,6 @@ TEST_F(EntradaTest, RendersToPng) {
     Type(frm->StringGrid1, 0, '3');
     frm->Edit1.SetText("P-001");
     std::filesystem::create_directories("window_images");
-    const TBitmap bmp = RenderWireframe(*frm);
+    const TBitmap bmp = frm->Snapshot();
     EXPECT_TRUE(testpng::SavePng(bmp, "window_images/6_entrada_manual.png"));
 }

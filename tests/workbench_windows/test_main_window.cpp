@@ -10,7 +10,6 @@
 #include "PngOut.h"
 #include "TestSupport.h"
 #include "UiHooks.h"
-#include "Wireframe.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Clipbrd.h"
 #include "workbench/UDialog.h"
@@ -456,7 +455,7 @@ TEST_F(MainWindowTest, RendersEveryWorkAreaToPng) {
     std::filesystem::path out = buildDir_ / "window_images";
     std::filesystem::create_directories(out);
     auto save = [&](const std::string& name) {
-        const TBitmap bmp = RenderWireframe(*win);
+        const TBitmap bmp = win->Snapshot();
         EXPECT_EQ(bmp.Width(), win->ClientWidth());
         EXPECT_TRUE(testpng::SavePng(bmp, (out / (name + ".png")).string())) << name;
     };
