@@ -8,22 +8,12 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UserHooks.h"
 #include "workbench/UCuestionario.h"
 #include "workbench/UDatos.h"
 #include "workbench/UTodo.h"
 
 namespace {
-
-class SilentHook : public platform::TUserHook {
-public:
-    void ShowMessage(const std::string&) override {}
-    platform::TModalResult Ask(const std::string&, platform::TMsgDlgType,
-                               const std::vector<platform::TModalResult>&) override {
-        return platform::TModalResult::mrCancel;
-    }
-    std::optional<std::string> ChooseFile(const platform::TFileDialogRequest&) override { return std::nullopt; }
-    [[noreturn]] void Halt(int exitCode) override { throw platform::EProgramHalt{exitCode}; }
-};
 
 class CountingSink : public quorva::TMessageSink {
 public:
@@ -32,7 +22,7 @@ public:
 };
 
 bool Setup() {
-    static SilentHook hook;
+    static platform::TSilentUserHook hook;
     platform::SetUserHook(&hook);
     quorva::SplitItemBank();
     return true;

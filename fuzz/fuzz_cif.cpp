@@ -10,24 +10,10 @@
 #include "client/UPreguntas.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
-
-namespace {
-
-class TSilentHook : public platform::TUserHook {
-public:
-    void ShowMessage(const std::string&) override {}
-    platform::TModalResult Ask(const std::string&, platform::TMsgDlgType,
-                               const std::vector<platform::TModalResult>&) override {
-        return platform::TModalResult::mrCancel;
-    }
-    std::optional<std::string> ChooseFile(const platform::TFileDialogRequest&) override { return std::nullopt; }
-    [[noreturn]] void Halt(int exitCode) override { throw platform::EProgramHalt{exitCode}; }
-};
-
-}  // namespace
+#include "platform/rtl/UserHooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static TSilentHook hook;
+    static platform::TSilentUserHook hook;
     static bool installed = (platform::SetUserHook(&hook), true);
     (void)installed;
 

@@ -11,22 +11,12 @@
 #include <unistd.h>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UserHooks.h"
 #include "workbench/UDatos.h"
 #include "workbench/UEscritura.h"
 #include "workbench/UTodo.h"
 
 namespace {
-
-class SilentHook : public platform::TUserHook {
-public:
-    void ShowMessage(const std::string&) override {}
-    platform::TModalResult Ask(const std::string&, platform::TMsgDlgType,
-                               const std::vector<platform::TModalResult>&) override {
-        return platform::TModalResult::mrCancel;
-    }
-    std::optional<std::string> ChooseFile(const platform::TFileDialogRequest&) override { return std::nullopt; }
-    [[noreturn]] void Halt(int exitCode) override { throw platform::EProgramHalt{exitCode}; }
-};
 
 std::filesystem::path Folder() {
     static const std::filesystem::path dir = [] {
@@ -39,7 +29,7 @@ std::filesystem::path Folder() {
 }
 
 bool Setup() {
-    static SilentHook hook;
+    static platform::TSilentUserHook hook;
     platform::SetUserHook(&hook);
     quorva::SplitItemBank();
     return true;
