@@ -14,23 +14,13 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UserHooks.h"
 #include "workbench/UTodo.h"
 
 namespace wbtest {
 
 // Records every message; a program exit becomes platform::EProgramHalt.
-class RecordingHook : public platform::TUserHook {
-public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    platform::TModalResult Ask(const std::string&, platform::TMsgDlgType,
-                               const std::vector<platform::TModalResult>&) override {
-        return platform::TModalResult::mrCancel;
-    }
-    std::optional<std::string> ChooseFile(const platform::TFileDialogRequest&) override { return std::nullopt; }
-    [[noreturn]] void Halt(int exitCode) override { throw platform::EProgramHalt{exitCode}; }
-
-    std::vector<std::string> messages;
-};
+using RecordingHook = platform::TRecordingUserHook;
 
 // Installs a recording hook for its lifetime; splits the item bank first.
 class HookScope {

@@ -9,34 +9,15 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UserHooks.h"
 
 namespace wbtest {
 
-// Records every message and question; answers questions and file choices
-// from queues (cancel when empty); Halt throws EProgramHalt.
-class RecordingHook : public platform::TUserHook {
+// Records every message and question and answers from queues (see
+// TRecordingUserHook); installed for its own lifetime.
+class RecordingHook : public platform::TRecordingUserHook {
 public:
-    RecordingHook() { previous_ = platform::SetUserHook(this); }
-    ~RecordingHook() override { platform::SetUserHook(previous_); }
-
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    platform::TModalResult Ask(const std::string& text, platform::TMsgDlgType,
-                               const std::vector<platform::TModalResult>& buttons) override {
-        questions.push_back(text);
-        questionButtons.push_back(buttons);
-        if (answers.empty()) return platform::TModalResult::mrCancel;
-        const auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::string> ChooseFile(const platform::TFileDialogRequest& request) override {
-        fileRequests.push_back(request);
-        if (files.empty()) return std::nullopt;
-        auto f = files.front();
-        files.pop_front();
-        return f;
-    }
-    [[noreturn]] void Halt(int exitCode) override { throw platform::EProgramHalt{exitCode}; }
+    RecordingHook() : scope_(*this) {}
 
     // The messages so far, then forgets them.
     std::vector<std::string> Take() {
@@ -45,15 +26,8 @@ public:
         return m;
     }
 
-    std::vector<std::string> messages;
-    std::vector<std::string> questions;
-    std::vector<std::vector<platform::TModalResult>> questionButtons;
-    std::deque<platform::TModalResult> answers;
-    std::vector<platform::TFileDialogRequest> fileRequests;
-    std::deque<std::optional<std::string>> files;
-
 private:
-    platform::TUserHook* previous_ = nullptr;
+    platform::TUserHookScope scope_;
 };
 
 // A fresh folder under the build tree's temporary area, removed afterwards.
