@@ -430,8 +430,7 @@ TRect TCanvas::ClipRect() const {
 
 void AttachCanvas(TCanvas& canvas, QPainter* painter, int pixelsPerInch) {
     TCanvasImpl& impl = canvas.Impl();
-    impl.End();
-    impl.image = nullptr;
+    impl.End();  // a bitmap canvas keeps its image and draws on it again once detached
     impl.external = painter;
     impl.ppi = pixelsPerInch > 0 ? pixelsPerInch : kScreenPixelsPerInch;
     impl.font.SetPixelsPerInch(impl.ppi);

@@ -19,7 +19,8 @@ QFont ToQFont(const TFont& font);
 // Attaches a canvas to a painter owned by the caller (widget painting,
 // printing): the canvas draws through it until detached. pixelsPerInch sets
 // the resolution of font sizes (the printer's, or 96). Detaching restores
-// nothing on the painter; the caller ends it.
+// nothing on the painter; the caller ends it. A bitmap's canvas draws on its
+// bitmap again once detached.
 void AttachCanvas(TCanvas& canvas, QPainter* painter, int pixelsPerInch = kScreenPixelsPerInch);
 void DetachCanvas(TCanvas& canvas);
 

@@ -101,3 +101,21 @@ TEST_F(PainterCanvas, PrinterResolutionSetsFontSizes) {
     painter.end();
     EXPECT_EQ(At(img, 5, 5), clWhite);
 }
+
+TEST_F(PainterCanvas, ABitmapCanvasDrawsOnItsBitmapAgainOnceDetached) {
+    TBitmap bmp(20, 20);
+    QImage img = WhiteImage(20, 20);
+    QPainter painter(&img);
+    TCanvas& c = bmp.Canvas();
+    AttachCanvas(c, &painter);
+    c.Brush().Color = clRed;
+    c.FillRect(Rect(0, 0, 10, 10));
+    DetachCanvas(c);
+    painter.end();
+    c.Brush().Color = clBlue;
+    c.FillRect(Rect(10, 10, 20, 20));
+    EXPECT_EQ(At(img, 5, 5), clRed);
+    EXPECT_EQ(At(img, 15, 15), clWhite);
+    EXPECT_EQ(c.Pixels(5, 5), clWhite);
+    EXPECT_EQ(c.Pixels(15, 15), clBlue);
+}
