@@ -323,7 +323,8 @@ void DrawCells(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::ve
     p->restore();
 }
 
-// The plain way: Qt lays the text out itself.
+// The plain way: Qt lays the text out itself (shaping included), in the
+// reading order of the canvas.
 void DrawPlain(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* clipTo) {
     const QFontMetrics& fm = impl.Metrics();
     const int width = Sum(Advances(fm, r, 0));
@@ -332,12 +333,15 @@ void DrawPlain(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* 
     const QFont& f = impl.RealisedFont();
     if (!BeginText(impl, p, x, y, width, clipTo)) return;
     p->setFont(f);
+    p->setLayoutDirection((impl.textAlign & TA_RTLREADING) != 0 ? Qt::RightToLeft : Qt::LeftToRight);
     p->drawText(QPoint(x, y + fm.ascent()), r.s);
     p->restore();
 }
 
+// Text without explicit advances: plain unless a character extra asks for
+// the cells to be widened one by one.
 void DrawText(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* clipTo) {
-    if (impl.charExtra == 0 && (impl.textAlign & TA_RTLREADING) == 0) {
+    if (impl.charExtra == 0) {
         DrawPlain(impl, x, y, r, clipTo);
         return;
     }

@@ -264,6 +264,24 @@ TEST_F(TextServices, RightToLeftReadingDrawsInVisualOrder) {
     ltr.Canvas().TextOut(5, 2, u".abc");
     EXPECT_TRUE(SamePixels(rtl, ltr));
     EXPECT_EQ(rtl.Canvas().PenPos(), ltr.Canvas().PenPos());
+
+    // With a character extra the cells are laid out one by one: the letters
+    // land where they do in ".abc", and the full stop, a right-to-left
+    // character here, keeps to the right of its widened cell.
+    TBitmap rtlWide(80, 20), ltrWide(80, 20);
+    for (TBitmap* b : {&rtlWide, &ltrWide}) {
+        SetFont(b->Canvas(), "Arial", -13);
+        b->Canvas().Brush().Style = TBrushStyle::bsClear;
+        b->Canvas().SetTextCharacterExtra(2);
+    }
+    rtlWide.Canvas().SetTextAlign(TA_RTLREADING);
+    rtlWide.Canvas().TextOut(5, 2, u"abc.");
+    ltrWide.Canvas().TextOut(5, 2, u".abc");
+    const int stop = rtlWide.Canvas().TextWidth(u".");
+    for (int y = 0; y < 20; ++y)
+        for (int x = 5 + stop; x < 80; ++x)
+            ASSERT_EQ(rtlWide.Canvas().Pixels(x, y), ltrWide.Canvas().Pixels(x, y)) << x << "," << y;
+    EXPECT_EQ(InkBox(rtlWide).Left, InkBox(ltrWide).Left + 2);
 }
 
 TEST_F(TextServices, ExplicitAdvancesAndGlyphsPlaceEveryCell) {
