@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -268,15 +269,30 @@ TEST_F(EscrituraTest, FailedWriteKeepsTheLinesAndCountsNothing) {
 }
 
 TEST_F(EscrituraTest, ReadOnlyAnswersFileIsReported) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
     Load("datos.txt", AnswerLine("id1") + "\r\n");
     ::chmod(data.AnswersFileName.c_str(), 0444);
     ASSERT_TRUE(pending.BeginBatch(data.AnswersFileName));
     pending.Add(AnswerLine("id2"));
-    EXPECT_FALSE(AppendPendingLines(data, pending));
-    EXPECT_EQ(hook.messages.size(), 1u);
-    EXPECT_TRUE(pending.Unwritten());
-    EXPECT_EQ(data.ValidQuestionnaires.size(), 1u);
+    auto appendRefused = [&] {
+        return !AppendPendingLines(data, pending) && hook.messages.size() == 1u && pending.Unwritten() &&
+               data.ValidQuestionnaires.size() == 1u;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(appendRefused());
+        return;
+    }
+    // Root writes to read-only files: try as an ordinary user in a child process.
+    ::chmod(dir.Dir().c_str(), 0755);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped && appendRefused() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFile(data.AnswersFileName), ExampleHeaderFile() + AnswerLine("id1") + "\r\n");
 }
 
 TEST_F(EscrituraTest, MergingAFileIntoItselfAppendsASecondCopy) {
