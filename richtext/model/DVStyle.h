@@ -201,6 +201,27 @@ enum : uint32_t {
     dvtsDrawItemEnd = 32, dvtsControlFocused = 64, dvtsSpecialCharacters = 128
 };
 
+// Special characters that dvtsSpecialCharacters shows (all on by default).
+enum : uint32_t { dvscSpace = 1, dvscNBSP = 2 };
+extern uint32_t DVVisibleSpecialCharacters;
+
+// What the default drawing of a text needs beside the text and the canvas.
+struct TDVDrawTextParams {
+    platform::TRect Rect;          // the text's rectangle
+    int OffsetX = 0;               // the text starts at Rect.Left + OffsetX
+    uint32_t DrawState = 0;        // dvts*
+    bool Unicode = false;          // the text is UTF-16 bytes
+    int JustifyWidth = 0;          // above 0: the width a justified line must fill
+    TDVColorMode ColorMode = TDVColorMode::dvcmColor;
+    bool Printing = false;
+    TCanvas* RefCanvas = nullptr;  // measures for a printing canvas
+    bool UseGlyphPlacement = false;
+    TDVBiDiMode DefBiDiMode = TDVBiDiMode::dvbdUnspecified;
+    platform::TColor SelColor = platform::clHighlight;
+    platform::TColor SelTextColor = platform::clHighlightText;
+    platform::TColor HoverColor = platform::clNone;
+};
+
 class TCustomDVInfos;
 class TDVStyle;
 class TDVStyleTemplate;
@@ -371,6 +392,16 @@ public:
     // Text and background colours for a draw state.
     void ApplyColor(TCanvas& canvas, uint32_t drawState, TDVColorMode colorMode, bool useColorMode,
                     platform::TColor selColor, platform::TColor selTextColor, platform::TColor hoverColor) const;
+    // The default drawing of a text in this style: font and colours for the
+    // state, background, the text (with advances for a justified line or
+    // against a reference canvas), marks of special characters, underline.
+    void DrawStyleText(const std::string& text, TCanvas& canvas, const TDVDrawTextParams& params) const;
+    // Draws the text with explicit advances at (x, y); false, drawing
+    // nothing, for fewer than 2 characters or a justified line that already
+    // has its width. justifyWidth 0: no justification.
+    bool DrawTextWithAdvances(const std::string& text, bool unicode, TCanvas& canvas, int x, int y,
+                              int justifyWidth, TCanvas* refCanvas, bool useGlyphPlacement,
+                              std::vector<int>* usedAdvances = nullptr) const;
 
     const platform::TPropClass& PropClass() const override;
     static const platform::TPropClass& Class();
@@ -1048,6 +1079,8 @@ public:
     void ApplyStyle(TCanvas& canvas, int styleNo, bool ignoreSubSuperScript, int height, bool useOwnerResolution,
                     TDVBiDiMode defBiDiMode);
     void ApplyStyleColor(TCanvas& canvas, int styleNo, uint32_t drawState, bool printing, TDVColorMode colorMode);
+    // The sheet's selection and hover colours are filled into params.
+    void DrawStyleText(const std::string& text, TCanvas& canvas, int styleNo, TDVDrawTextParams params);
     bool StyleHoverSensitive(int styleNo);
     platform::TColor GetHoverColor(int styleNo);
     void DrawTextBack(TCanvas& canvas, int styleNo, const platform::TRect& r, uint32_t drawState);

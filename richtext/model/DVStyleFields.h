@@ -22,7 +22,8 @@ enum class FK : uint8_t { Int, Bool, Str, StrNoCase, Record };
 enum : uint32_t {
     ffAssign = 1 << 0,     // copied by Assign
     ffEqual = 1 << 1,      // compared by IsEqual
-    ffEqualJump = 1 << 2,  // compared by IsEqual only when the style is a hyperlink
+    ffEqualJump = 1 << 2,  // compared by IsEqual only under the row's condition: a hyperlink text
+                           // style, a list level that counts
     ffRef = 1 << 3,        // a style reference: IsEqual leaves it out when asked to ignore references
     ffInProps = 1 << 4,    // compared by IsEqualInProperties (by its bit; always when it has none)
     ffValid = 1 << 5,      // copied by AssignValidProperties (by its bit)

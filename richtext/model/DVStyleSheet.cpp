@@ -44,7 +44,6 @@ TDVStyle::TDVStyle() {
     paraStyles_ = std::make_unique<TParaInfos>(this);
     listStyles_ = std::make_unique<TDVListInfos>(this);
     styleTemplates_ = std::make_unique<TDVStyleTemplateCollection>(this);
-    textStyles_->PixelsPerInch = platform::kScreenPixelsPerInch;
     ResetParaStyles();
     ResetTextStyles();
 }
@@ -156,6 +155,17 @@ void TDVStyle::ApplyStyleColor(TCanvas& canvas, int styleNo, uint32_t drawState,
     textStyles_->Items(styleNo).ApplyColor(canvas, drawState, colorMode, printing,
                                            focused ? SelColor : InactiveSelColor,
                                            focused ? SelTextColor : InactiveSelTextColor, GetHoverColor(styleNo));
+}
+
+void TDVStyle::DrawStyleText(const std::string& text, TCanvas& canvas, int styleNo, TDVDrawTextParams params) {
+    bool doDefault = true;
+    if (OnDrawStyleText) OnDrawStyleText(*this, text, canvas, styleNo, params.Rect, params.DrawState, doDefault);
+    if (!doDefault) return;
+    bool focused = (params.DrawState & dvtsControlFocused) != 0;
+    params.SelColor = focused ? SelColor : InactiveSelColor;
+    params.SelTextColor = focused ? SelTextColor : InactiveSelTextColor;
+    params.HoverColor = GetHoverColor(styleNo);
+    textStyles_->Items(styleNo).DrawStyleText(text, canvas, params);
 }
 
 TColor TDVStyle::GetHoverColor(int styleNo) {

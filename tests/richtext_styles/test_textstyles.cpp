@@ -468,3 +468,16 @@ TEST(TextStyleMerge, ModeOnePrefersSameJumpAndUnicode) {
     empty.MergeWith(source, 1, nullptr, mapping);
     EXPECT_EQ(mapping.Values(), (std::vector<int32_t>{-1}));
 }
+
+TEST(TextStyle, LegacySingleSymbolsAddsProtection) {
+    std::string bytes("QPS1", 4);
+    bytes += static_cast<char>(13);
+    bytes += "SingleSymbols";
+    bytes += static_cast<char>(3);  // true
+    bytes += static_cast<char>(0);
+    platform::TMemoryStream m(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    TFontInfo f;
+    ASSERT_TRUE(platform::ReadPropStream(m, f));
+    EXPECT_EQ(f.Protection, dvprStyleProtect | dvprDoNotAutoSwitch);
+    EXPECT_EQ(styletest::StreamBytes(f).find("SingleSymbols"), std::string::npos);
+}
