@@ -728,7 +728,6 @@ std::string TCustomDVParaInfo::CSSText(const TCustomDVParaInfo* base, bool ignor
     if (base ? base->Background.Color != Background.Color : Background.Color != platform::clNone)
         decl(" background: " + ColorToCSSColor(Background.Color) + ";");
     if (Background.Color != platform::clNone) Background.BorderOffsets.AssignToRectIfGreater(p);
-    if (base && base->Background.Color != platform::clNone) base->Background.BorderOffsets.AssignToRectIfGreater(q);
     if (!base || !(p == q))
         decl(" padding: " + px(p.Top) + " " + px(p.Right) + " " + px(p.Bottom) + " " + px(p.Left) + ";");
     auto margins = [](const TCustomDVParaInfo& s, const TRect& pad) {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/gfx/Graphics.h"
 #include "richtext/model/DVStyle.h"
 #include "StyleTestUtil.h"
 
@@ -363,4 +364,32 @@ TEST(ParaStyles, AssignToStringList) {
     platform::TStringList list{"old"};
     infos.AssignTo(list);
     EXPECT_EQ(list, (platform::TStringList{"Paragraph Style", "Centered"}));
+}
+
+TEST(ParaStyle, BorderAndBackgroundDrawing) {
+    platform::EnsureGuiApplication();
+    platform::TBitmap bmp(40, 40);
+    platform::TCanvas& c = bmp.Canvas();
+    TDVBorder b;
+    b.Color = 0x0000FF;
+    b.BorderOffsets.SetAll(2);
+    b.Draw(platform::TRect(10, 10, 30, 30), c);  // dvbNone: nothing
+    EXPECT_EQ(c.Pixels(8, 20), 0xFFFFFF);
+    b.Style = TDVBorderStyle::dvbSingle;
+    b.VisibleBorders.Right = false;
+    b.Draw(platform::TRect(10, 10, 30, 30), c);
+    EXPECT_EQ(c.Pixels(8, 20), 0x0000FF);   // left side, grown by the offset
+    EXPECT_EQ(c.Pixels(20, 8), 0x0000FF);   // top
+    EXPECT_NE(c.Pixels(32, 20), 0x0000FF);  // right side hidden
+    EXPECT_EQ(c.Pen().Width, 1);
+
+    platform::TBitmap gray(10, 10), bw(10, 10);
+    TDVBackgroundRect bg;
+    bg.Color = 0x0000FF;
+    bg.Draw(platform::TRect(2, 2, 5, 5), gray.Canvas(), TDVColorMode::dvcmColor, false);
+    EXPECT_EQ(gray.Canvas().Pixels(4, 4), 0x0000FF);
+    EXPECT_EQ(gray.Canvas().Pixels(5, 5), 0xFFFFFF);  // a clear pen leaves the grown edge out
+    EXPECT_EQ(gray.Canvas().Brush().Style, platform::TBrushStyle::bsClear);
+    bg.Draw(platform::TRect(2, 2, 5, 5), bw.Canvas(), TDVColorMode::dvcmBlackAndWhite, false);
+    EXPECT_EQ(bw.Canvas().Pixels(3, 3), 0xFFFFFF);
 }
