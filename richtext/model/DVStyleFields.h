@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ template <class T>
 using TTable = std::vector<TField<T>>;
 
 bool SameTextNoCase(const std::string& a, const std::string& b);
+
+// A picture as a streamed value: class-name length (one byte), class name,
+// the graphic's own bytes. Empty for no picture.
+std::string PictureToStreamBytes(const platform::TPicture* picture);
+// Null for an empty value, an unknown class or graphic data that does not load.
+std::unique_ptr<platform::TPicture> PictureFromStreamBytes(const std::string& bytes);
 
 template <class T>
 int64_t ClampField(const TField<T>& f, int64_t v) {

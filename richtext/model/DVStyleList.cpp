@@ -139,6 +139,34 @@ const TTable<L>& LevelTable() {
 
 }  // namespace
 
+namespace dvfields {
+std::string PictureToStreamBytes(const platform::TPicture* picture) {
+    const platform::TGraphic* g = picture ? picture->Graphic() : nullptr;
+    if (!g) return std::string();
+    std::string name = g->ClassName().substr(0, 255);
+    return std::string(1, static_cast<char>(name.size())) + name + GraphicBytes(*g);
+}
+
+std::unique_ptr<platform::TPicture> PictureFromStreamBytes(const std::string& v) {
+    if (v.empty()) return nullptr;
+    const size_t n = static_cast<unsigned char>(v[0]);
+    if (n + 1 > v.size()) return nullptr;
+    std::unique_ptr<platform::TGraphic> g = platform::TPicture::CreateGraphic(v.substr(1, n));
+    if (!g) return nullptr;
+    try {
+        TDVMemoryStream ms;
+        ms.WriteString(std::string_view(v).substr(1 + n));
+        ms.Seek(0, platform::TSeekOrigin::soBeginning);
+        g->LoadFromStream(ms);
+    } catch (const platform::Exception&) {
+        return nullptr;
+    }
+    auto picture = std::make_unique<platform::TPicture>();
+    picture->SetGraphic(std::move(g));
+    return picture;
+}
+}  // namespace dvfields
+
 // ---------------------------------------------------------------------------
 // TDVMarkerFont.
 
@@ -325,29 +353,8 @@ const platform::TPropClass& TDVListLevel::PropClass() const {
         platform::TPropClassOf<L> c("TDVListLevel");
         AddStreamFields(LevelTable(), c);
         c.Binary(
-            "Picture",
-            [](const L& o) {
-                if (!o.HasPicture()) return std::string();
-                const platform::TGraphic& g = *o.picture_->Graphic();
-                std::string name = g.ClassName().substr(0, 255);
-                return std::string(1, static_cast<char>(name.size())) + name + GraphicBytes(g);
-            },
-            [](L& o, const std::string& v) {
-                o.picture_.reset();
-                if (v.empty() || static_cast<size_t>(static_cast<unsigned char>(v[0])) + 1 > v.size()) return;
-                size_t n = static_cast<unsigned char>(v[0]);
-                auto g = platform::TPicture::CreateGraphic(v.substr(1, n));
-                if (!g) return;
-                try {
-                    TDVMemoryStream ms;
-                    ms.WriteString(std::string_view(v).substr(1 + n));
-                    ms.Seek(0, platform::TSeekOrigin::soBeginning);
-                    g->LoadFromStream(ms);
-                    o.picture_ = std::make_unique<platform::TPicture>();
-                    o.picture_->SetGraphic(std::move(g));
-                } catch (const platform::Exception&) {
-                }
-            });
+            "Picture", [](const L& o) { return PictureToStreamBytes(o.HasPicture() ? o.picture_.get() : nullptr); },
+            [](L& o, const std::string& v) { o.picture_ = PictureFromStreamBytes(v); });
         c.Stored([](const L& o) { return o.HasPicture(); });
         c.String(
             "Font", [](const L& o) { return o.font_ ? DVFontToString(*o.font_) : std::string(); },

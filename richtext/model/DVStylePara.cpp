@@ -1,5 +1,6 @@
 // Paragraph styles and their parts: side records, borders, backgrounds, tab stops.
 #include <algorithm>
+#include <climits>
 
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVStyleFields.h"
@@ -315,15 +316,17 @@ bool TDVBooleanRect::IsEqualToValues(bool left, bool top, bool right, bool botto
 // TDVBorder.
 
 int32_t TDVBorder::GetTotalWidth() const {
+    const int64_t w = Width, iw = InternalWidth;
+    int64_t total = 0;
     switch (Style) {
-        case TDVBorderStyle::dvbNone: return 0;
-        case TDVBorderStyle::dvbSingle: return Width;
-        case TDVBorderStyle::dvbDouble: return 2 * Width + InternalWidth;
-        case TDVBorderStyle::dvbTriple: return 3 * Width + 2 * InternalWidth;
+        case TDVBorderStyle::dvbNone: total = 0; break;
+        case TDVBorderStyle::dvbSingle: total = w; break;
+        case TDVBorderStyle::dvbDouble: total = 2 * w + iw; break;
+        case TDVBorderStyle::dvbTriple: total = 3 * w + 2 * iw; break;
         case TDVBorderStyle::dvbThickInside:
-        case TDVBorderStyle::dvbThickOutside: return 3 * Width + InternalWidth;
+        case TDVBorderStyle::dvbThickOutside: total = 3 * w + iw; break;
     }
-    return 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
 int64_t TDVBorder::SimilarityValue(const TDVBorder& v) const {
@@ -730,11 +733,15 @@ std::string TCustomDVParaInfo::CSSText(const TCustomDVParaInfo* base, bool ignor
     if (Background.Color != platform::clNone) Background.BorderOffsets.AssignToRectIfGreater(p);
     if (!base || !(p == q))
         decl(" padding: " + px(p.Top) + " " + px(p.Right) + " " + px(p.Bottom) + " " + px(p.Left) + ";");
-    auto margins = [](const TCustomDVParaInfo& s, const TRect& pad) {
-        return TRect(s.LeftIndent - pad.Left, s.SpaceBefore - pad.Top, s.RightIndent - pad.Right,
-                     s.SpaceAfter - pad.Bottom);
+    struct Margins {
+        int64_t Left, Top, Right, Bottom;
+        bool operator==(const Margins&) const = default;
     };
-    TRect m = margins(*this, p);
+    auto margins = [](const TCustomDVParaInfo& s, const TRect& pad) {
+        return Margins{int64_t{s.LeftIndent} - pad.Left, int64_t{s.SpaceBefore} - pad.Top,
+                       int64_t{s.RightIndent} - pad.Right, int64_t{s.SpaceAfter} - pad.Bottom};
+    };
+    Margins m = margins(*this, p);
     if (!(base && margins(*base, q) == m)) {
         if (ignoreLeftIndents) {
             decl(" margin-top: " + px(m.Top) + ";");

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "richtext/model/DVStyle.h"
+#include "richtext/model/DVStyleFields.h"
 #include "richtext/model/DVUni.h"
 
 namespace richtext {
@@ -414,6 +415,12 @@ const platform::TPropClass& TDVStyle::Class() {
 #undef DV_INT
 #undef DV_BOOL
 #undef DV_ENUM
+        c.Binary(
+            "InvalidPicture", [](const S& o) { return dvfields::PictureToStreamBytes(o.invalidPicture_.get()); },
+            [](S& o, const std::string& v) {
+                if (auto picture = dvfields::PictureFromStreamBytes(v)) o.invalidPicture_ = std::move(picture);
+            });
+        c.Stored([](const S& o) { return o.invalidPicture_ && o.invalidPicture_->Graphic(); });
         c.Collection(
             "StyleTemplates", [](const S& o) { return o.styleTemplates_->Count(); },
             [](S& o, int i) -> platform::TPropObject& { return o.styleTemplates_->Items(i); },

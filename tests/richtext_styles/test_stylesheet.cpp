@@ -182,6 +182,9 @@ TEST(StyleSheet, StreamRoundTrip) {
     s.DefTabWidth = 60;
     s.SelectionMode = TDVSelectionMode::dvsmParagraph;
     s.HoverColor = 0x112233;
+    platform::TPicture pic;
+    pic.SetGraphic(std::make_unique<platform::TBitmap>(5, 3));
+    s.SetInvalidPicture(&pic);
     TDVStyle r;
     platform::TMemoryStream m;
     s.SaveToStream(m);
@@ -197,6 +200,8 @@ TEST(StyleSheet, StreamRoundTrip) {
     EXPECT_EQ(r.DefTabWidth, 60);
     EXPECT_EQ(r.SelectionMode, TDVSelectionMode::dvsmParagraph);
     EXPECT_EQ(r.HoverColor, 0x112233);
+    EXPECT_EQ(r.InvalidPicture().Width(), 5);
+    EXPECT_EQ(r.InvalidPicture().Height(), 3);
 }
 
 TEST(StyleSheet, HoverSensitivity) {
