@@ -281,12 +281,13 @@ constexpr uint8_t GCPCLASS_LOCALNUMBER = 4;
 // 8-bit text) its visual place, class and caret x.
 struct TCharacterPlacement {
     std::vector<uint32_t> glyphs;    // glyph indices of the realised font, visual order
-    std::vector<int> advances;       // advance of each glyph (character extra included)
+    std::vector<int> advances;       // advance of each glyph, without the character extra
+                                     // (drawing adds it, as GlyphsOut does)
     std::vector<int> glyphChars;     // for each glyph, the source index of its first character
     std::vector<int> order;          // for each character, the index of its glyph
     std::vector<uint8_t> classes;    // for each character, GCPCLASS_*
-    std::vector<int> caretPos;       // for each character, the x of its leading edge
-    int width = 0;                   // sum of the advances
+    std::vector<int> caretPos;       // for each character, the x of its leading edge as drawn
+    int width = 0;                   // drawn width: the advances plus the extra for each glyph
     int height = 0;                  // cell height of the font
 };
 
@@ -399,7 +400,8 @@ public:
     // TA_RTLREADING) the visual order is the logical one. Every character
     // gets one glyph, the font's own for it (0 when the font lacks it; no
     // ligatures or contextual forms are made), and the advance that
-    // CharPositions gives it, so that placed and measured widths agree.
+    // CharPositions gives it less the character extra, so that placed and
+    // measured widths agree once the extra is added back.
     TCharacterPlacement CharacterPlacement(std::u16string_view text, unsigned flags);
     TCharacterPlacement CharacterPlacementAnsi(std::string_view bytes, unsigned flags);
 

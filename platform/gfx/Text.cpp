@@ -391,7 +391,7 @@ TCharacterPlacement Place(TCanvasImpl& impl, const TCharRun& r, unsigned flags) 
         int count = 2;
         if (raw.isValid() && raw.glyphIndexesForChars(r.s.constData() + c.unit, c.units, glyph, &count) && count > 0)
             pl.glyphs[g] = glyph[0];
-        pl.advances[g] = adv[i];
+        pl.advances[g] = adv[i] - impl.charExtra;
         pl.glyphChars[g] = c.src;
         const uint8_t cls = CharClass(r.s, c, v.rtl[i]);
         for (int k = c.src; k < c.src + c.srcLen && k < r.srcSize; ++k) {

@@ -243,13 +243,19 @@ TEST_F(TextServices, PlacementGivesGlyphsOrderAndClasses) {
     EXPECT_EQ(p.order, (std::vector<int>{1, 2, 3, 0}));
     EXPECT_EQ(p.glyphChars, (std::vector<int>{3, 0, 1, 2}));
 
-    // A surrogate pair is one glyph for both its units; extra counts once.
+    // A surrogate pair is one glyph for both its units. The character extra
+    // is left out of the advances (drawing adds it) but counts in the drawn
+    // width and the carets, once per glyph.
     c.SetTextAlign(TA_LEFT);
-    c.SetTextCharacterExtra(1);
+    const TCharacterPlacement bare = c.CharacterPlacement(u"a\U0001D11Eb", GCP_REORDER);
+    c.SetTextCharacterExtra(3);
     p = c.CharacterPlacement(u"a\U0001D11Eb", GCP_REORDER);
     EXPECT_EQ(p.glyphs.size(), 3u);
     EXPECT_EQ(p.order, (std::vector<int>{0, 1, 1, 2}));
+    EXPECT_EQ(p.advances, bare.advances);
     EXPECT_EQ(p.width, c.TextWidth(u"a\U0001D11Eb"));
+    EXPECT_EQ(p.width, bare.width + 9);
+    EXPECT_EQ(p.caretPos, (std::vector<int>{0, bare.caretPos[1] + 3, bare.caretPos[2] + 3, bare.caretPos[3] + 6}));
 }
 
 TEST_F(TextServices, RightToLeftReadingDrawsInVisualOrder) {
@@ -304,6 +310,19 @@ TEST_F(TextServices, ExplicitAdvancesAndGlyphsPlaceEveryCell) {
     glyphs.Canvas().GlyphsOut(10, 2, p.glyphs, {10, 10, 10, 10});
     EXPECT_TRUE(SamePixels(bmp, glyphs));
     EXPECT_EQ(glyphs.Canvas().PenPos(), TPoint(50, 2));
+
+    // A placement drawn by glyph looks like the text drawn with the same extra.
+    TBitmap text(120, 20), placed(120, 20);
+    for (TBitmap* b : {&text, &placed}) {
+        SetFont(b->Canvas(), "Arial", -13);
+        b->Canvas().Brush().Style = TBrushStyle::bsClear;
+        b->Canvas().SetTextCharacterExtra(2);
+    }
+    text.Canvas().TextOut(3, 2, u"Riesgo");
+    const TCharacterPlacement rp = placed.Canvas().CharacterPlacement(u"Riesgo", GCP_REORDER);
+    placed.Canvas().GlyphsOut(3, 2, rp.glyphs, rp.advances);
+    EXPECT_TRUE(SamePixels(text, placed));
+    EXPECT_EQ(placed.Canvas().PenPos(), TPoint(3 + rp.width, 2));
 
     // The character extra is added to explicit advances; missing ones count 0.
     TBitmap extra(120, 20);
