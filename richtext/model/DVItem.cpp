@@ -200,7 +200,10 @@ void TDVUsedStyles::MarksToShifts(TDVIntegerList& list) {
 // Document hooks
 
 bool TDVDocumentHooks::IsDelimiter(char16_t ch) {
-    static constexpr char16_t kDelimiters[] = u" .;,:(){}\"/\\<>!?[]\u2018\u2019\u201C\u201D-+*=\u00A0\u201E";
+    // The curly quotes and the low double quote both as characters and as
+    // the Windows-1252 bytes of 8-bit item text.
+    static constexpr char16_t kDelimiters[] =
+        u" .;,:(){}\"/\\<>!?[]\u2018\u2019\u201C\u201D-+*=\u00A0\u201E\u0091\u0092\u0093\u0094\u0084";
     for (char16_t d : kDelimiters)
         if (d != 0 && d == ch) return true;
     return false;

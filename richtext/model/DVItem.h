@@ -210,7 +210,8 @@ public:
     virtual uint8_t GetDVFLoadFlags() { return 0; }
     virtual void SetDVFLoadFlags(uint8_t) {}
     // The word delimiters of the control (default: a space, .;,:(){}"/\<>!?[],
-    // the curly quotes, -+*=, no-break space and the low double quote).
+    // the curly quotes, -+*=, no-break space and the low double quote; 8-bit
+    // text passes its bytes, so the 1252 codes of the quotes count too).
     virtual bool IsDelimiter(char16_t ch);
 
     // The ways up; a root answers itself.

@@ -439,6 +439,7 @@ TEST(WordPainters, ShiftsOnInsert) {
         {"letter right after the word", 8, 1, u'x', true, 0, true},
         {"letter at the word's start", 5, 1, u'x', true, 0, true},
         {"space before the word", 5, 1, u' ', false, 6, false},
+        {"8-bit curly quote before the word", 5, 1, char16_t(0x93), false, 6, false},
         {"space right after the word", 8, 1, u' ', false, 5, false},
         {"letter two before the word", 3, 1, u'x', false, 6, false},
         {"letter well after the word", 12, 1, u'x', false, 5, false},
