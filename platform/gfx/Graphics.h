@@ -264,17 +264,18 @@ struct TOutlineTextMetric {
 constexpr unsigned TA_LEFT = 0;
 constexpr unsigned TA_RTLREADING = 256;  // right-to-left reading order (bidirectional text starts at the right)
 
-// What a character placement does (the values of the classic flags).
+// What a character placement is asked to do (the values of the classic
+// flags). Only GCP_REORDER changes the result here: the others are accepted,
+// and every character keeps one glyph of its own.
 constexpr unsigned GCP_REORDER = 0x0002;     // visual order for bidirectional text
-constexpr unsigned GCP_GLYPHSHAPE = 0x0010;  // glyphs as shaped by the font
-constexpr unsigned GCP_LIGATE = 0x0020;      // ligatures (one glyph for several characters)
-constexpr unsigned GCP_DIACRITIC = 0x0100;   // marks join the character before them
+constexpr unsigned GCP_GLYPHSHAPE = 0x0010;
+constexpr unsigned GCP_LIGATE = 0x0020;
+constexpr unsigned GCP_DIACRITIC = 0x0100;
 
 // Classes of placed characters.
-constexpr uint8_t GCPCLASS_LATIN = 1;
-constexpr uint8_t GCPCLASS_RTL = 2;          // right-to-left (Hebrew, Arabic)
-constexpr uint8_t GCPCLASS_NEUTRAL = 3;
-constexpr uint8_t GCPCLASS_LOCALNUMBER = 4;
+constexpr uint8_t GCPCLASS_LATIN = 1;        // letters, digits and marks running left to right
+constexpr uint8_t GCPCLASS_RTL = 2;          // anything shown right to left (Hebrew, Arabic, neutrals among them)
+constexpr uint8_t GCPCLASS_NEUTRAL = 3;      // other characters running left to right
 
 // A placed text: its glyphs in visual order (left to right) with whole-pixel
 // advances, and for every character of the source (UTF-16 unit, or byte of
