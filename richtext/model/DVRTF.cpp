@@ -400,8 +400,28 @@ const TDVRTFKeywordInfo RTFKeywords[kRTFKeywordCount] = {
     {"~", 0, false, rtf_kind_Char, 160, rtf_group_Other},
 };
 
+namespace {
+
+// For each first byte, the range of table entries that begin with it.
+struct FirstByteIndex {
+    int16_t from[257];
+    FirstByteIndex() {
+        int i = 0;
+        for (int b = 0; b < 256; ++b) {
+            from[b] = static_cast<int16_t>(i);
+            while (i < kRTFKeywordCount && static_cast<uint8_t>(RTFKeywords[i].Keyword[0]) == b) ++i;
+        }
+        from[256] = static_cast<int16_t>(kRTFKeywordCount);
+    }
+};
+
+}  // namespace
+
 int FindRTFKeyword(std::string_view keyword) {
-    int lo = 0, hi = kRTFKeywordCount - 1;
+    if (keyword.empty()) return -1;
+    static const FirstByteIndex index;
+    const uint8_t first = static_cast<uint8_t>(keyword[0]);
+    int lo = index.from[first], hi = index.from[first + 1] - 1;
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
         const int c = RTFKeywords[mid].Keyword.compare(keyword);
