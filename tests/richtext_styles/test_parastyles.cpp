@@ -393,3 +393,30 @@ TEST(ParaStyle, BorderAndBackgroundDrawing) {
     bg.Draw(platform::TRect(2, 2, 5, 5), bw.Canvas(), TDVColorMode::dvcmBlackAndWhite, false);
     EXPECT_EQ(bw.Canvas().Pixels(3, 3), 0xFFFFFF);
 }
+
+TEST(ParaStyle, SettingsKeysInWritingOrder) {
+    TParaInfo p;
+    p.SpaceBefore = p.SpaceAfter = p.LeftIndent = p.RightIndent = p.FirstIndent = 1;
+    p.LineSpacing = 2;
+    p.LineSpacingType = TDVLineSpacingType::dvlsSpaceBetween;
+    p.Alignment = TDVAlignment::dvaRight;
+    p.BiDiMode = TDVBiDiMode::dvbdLeftToRight;
+    p.Options = 0x7F;
+    p.Border.Width = 2;
+    p.Border.Style = TDVBorderStyle::dvbSingle;
+    p.Border.Color = 0;
+    p.Border.InternalWidth = 3;
+    p.Border.BorderOffsets.SetAll(1);
+    p.Border.VisibleBorders.SetAll(false);
+    p.DefStyleNo = 0;
+    TDVMemIniFile ini;
+    p.SaveToINI(ini, "S", "%s");
+    EXPECT_EQ(ini.Keys("S"),
+              (std::vector<std::string>{
+                  "StyleName", "SpaceBefore", "SpaceAfter", "LeftIndent", "RightIndent", "FirstIndent", "LineSpacing",
+                  "LSType", "Alignment", "BiDiMode", "NoWrap", "ReadOnly", "StyleProtect", "DoNotWantReturns",
+                  "KeepLinesTogether", "KeepWithNext", "BorderWidth", "BorderStyle", "BorderColor",
+                  "BorderInternalWidth", "BorderOffsetsLeft", "BorderOffsetsRight", "BorderOffsetsTop",
+                  "BorderOffsetsBottom", "BorderVisibleLeft", "BorderVisibleRight", "BorderVisibleTop",
+                  "BorderVisibleBottom", "DefStyleNo"}));
+}

@@ -481,3 +481,17 @@ TEST(TextStyle, LegacySingleSymbolsAddsProtection) {
     EXPECT_EQ(f.Protection, dvprStyleProtect | dvprDoNotAutoSwitch);
     EXPECT_EQ(styletest::StreamBytes(f).find("SingleSymbols"), std::string::npos);
 }
+
+TEST(TextStyle, SettingsKeysInWritingOrder) {
+    TFontInfo f;
+    Changed(f);
+    TDVMemIniFile ini;
+    f.SaveToINI(ini, "S", "%s");
+    EXPECT_EQ(ini.Keys("S"),
+              (std::vector<std::string>{"StyleName", "BaseStyleNo", "Standard", "Name", "Jump", "Size", "Color",
+                                        "BackColor", "HoverBackColor", "HoverColor", "HoverUnderline", "JumpCursor",
+                                        "Charset", "CharScale", "CharSpacing", "BiDiMode", "Bold", "StrikeOut",
+                                        "Overline", "Caps", "Protection", "RTFCode", "HTMLCode", "VShift", "Script",
+                                        "UnderlineType", "UnderlineColor", "HoverUnderlineColor", "NextStyleNo",
+                                        "Unicode"}));
+}
