@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -268,7 +267,6 @@ protected:
     // The default name the INI reader falls back to.
     virtual const char* DefaultStyleName() const = 0;
     friend class TCustomDVInfos;
-    friend struct DVFieldAccess;
     TCustomDVInfos* collection_ = nullptr;
     int32_t baseStyleNo_ = -1;
     std::string styleName_;
@@ -326,7 +324,6 @@ protected:
 // ---------------------------------------------------------------------------
 // Text styles.
 
-struct TDVApplyColorArgs;
 
 class TCustomDVFontInfo : public TCustomDVInfo {
 public:
