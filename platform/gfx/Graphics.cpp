@@ -167,6 +167,10 @@ void TFont::Assign(const TFont& source) {
     }
 }
 
+namespace {
+constexpr int kMaxFontPixels = 16384;  // Qt's metrics overflow not far above
+}  // namespace
+
 QFont ToQFont(const TFont& font) {
     EnsureGuiApplication();
     QFont f(QString::fromUtf8(font.Name.data(), static_cast<qsizetype>(font.Name.size())));
@@ -177,10 +181,12 @@ QFont ToQFont(const TFont& font) {
     f.setKerning(false);
     f.setHintingPreference(QFont::PreferFullHinting);
     if (font.Pitch == TFontPitch::fpFixed) f.setFixedPitch(true);
-    int h = font.Height();
+    // Heights come from documents: beyond kMaxFontPixels they are cut down
+    // (and INT_MIN is never negated).
+    int h = std::clamp(font.Height(), -kMaxFontPixels, kMaxFontPixels);
     if (h == 0) h = -MulDiv(8, font.PixelsPerInch(), 72);
     if (h < 0) {
-        f.setPixelSize(std::max(1, -h));
+        f.setPixelSize(std::clamp(-h, 1, kMaxFontPixels));
     } else {
         // A positive height is the cell height: find the em size whose
         // ascent + descent comes to it.
@@ -188,7 +194,7 @@ QFont ToQFont(const TFont& font) {
         probe.setPixelSize(1000);
         const QFontMetrics fm(probe);
         const int cell = std::max(1, fm.ascent() + fm.descent());
-        f.setPixelSize(std::max(1, MulDiv(h, 1000, cell)));
+        f.setPixelSize(std::clamp(MulDiv(h, 1000, cell), 1, kMaxFontPixels));
     }
     if (font.Width() > 0) {
         // Stretch the glyphs so that the average width comes to Width.

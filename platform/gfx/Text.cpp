@@ -10,6 +10,8 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <numeric>
 
 #include "platform/gfx/CanvasImpl.h"
@@ -135,25 +137,39 @@ TCharRun FromAnsi(std::string_view bytes, int charset) {
     return r;
 }
 
+// Extras and explicit advances may come from documents: each is kept within
+// kMaxAdvance and every sum saturates, so that no pixel arithmetic overflows.
+constexpr int kMaxAdvance = 1 << 20;
+
+int Bounded(int v) { return std::clamp(v, -kMaxAdvance, kMaxAdvance); }
+
+int Add(int a, int b) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, INT_MIN, INT_MAX));
+}
+
 // Whole-pixel advance of every character, the character extra included.
 std::vector<int> Advances(const QFontMetrics& fm, const TCharRun& r, int extra) {
     std::vector<int> adv(r.chars.size());
     for (size_t i = 0; i < r.chars.size(); ++i) {
         const TCharRun::Char& c = r.chars[i];
         const int w = c.units == 1 ? fm.horizontalAdvance(r.s[c.unit]) : fm.horizontalAdvance(r.s.mid(c.unit, c.units));
-        adv[i] = w + extra;
+        adv[i] = Bounded(w) + Bounded(extra);
     }
     return adv;
 }
 
-int Sum(const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0); }
+int Sum(const std::vector<int>& v) {
+    int total = 0;
+    for (int a : v) total = Add(total, a);
+    return total;
+}
 
 // The end of every source unit: all units of a character share its end.
 std::vector<int> SourcePositions(const TCharRun& r, const std::vector<int>& adv) {
     std::vector<int> pos(static_cast<size_t>(r.srcSize));
     int x = 0;
     for (size_t i = 0; i < r.chars.size(); ++i) {
-        x += adv[i];
+        x = Add(x, adv[i]);
         const TCharRun::Char& c = r.chars[i];
         for (int k = c.src; k < c.src + c.srcLen && k < r.srcSize; ++k) pos[static_cast<size_t>(k)] = x;
     }
@@ -300,7 +316,7 @@ QFont PlainFont(const QFont& f) {
 // the cells laid out in visual order from x.
 void DrawCells(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::vector<int>& widths, const TRect* clipTo) {
     const int total = Sum(widths);
-    impl.penPos = TPoint(x + total, y);
+    impl.penPos = TPoint(Add(x, total), y);
     QPainter* p = impl.Painter();
     const QFont& f = impl.RealisedFont();
     const QFontMetrics& fm = *impl.metrics;
@@ -315,9 +331,9 @@ void DrawCells(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::ve
         const int w = widths[static_cast<size_t>(i)];
         // A right-to-left character keeps to the right edge of a widened cell.
         const int natural = fm.horizontalAdvance(piece);
-        const int at = v.rtl[static_cast<size_t>(i)] ? cx + std::max(0, w - natural) : cx;
+        const int at = v.rtl[static_cast<size_t>(i)] ? Add(cx, std::max(0, w - natural)) : cx;
         p->drawText(QPoint(at, baseline), piece);
-        cx += w;
+        cx = Add(cx, w);
     }
     DrawLines(impl, *p, x, baseline, total);
     p->restore();
@@ -328,7 +344,7 @@ void DrawCells(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::ve
 void DrawPlain(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* clipTo) {
     const QFontMetrics& fm = impl.Metrics();
     const int width = Sum(Advances(fm, r, 0));
-    impl.penPos = TPoint(x + width, y);
+    impl.penPos = TPoint(Add(x, width), y);
     QPainter* p = impl.Painter();
     const QFont& f = impl.RealisedFont();
     if (!BeginText(impl, p, x, y, width, clipTo)) return;
@@ -353,9 +369,9 @@ void DrawWithAdvances(TCanvasImpl& impl, int x, int y, const TCharRun& r, const 
     std::vector<int> widths(r.chars.size());
     for (size_t i = 0; i < r.chars.size(); ++i) {
         const TCharRun::Char& c = r.chars[i];
-        int w = impl.charExtra;
+        int w = Bounded(impl.charExtra);
         for (int k = c.src; k < c.src + c.srcLen; ++k)
-            if (k >= 0 && static_cast<size_t>(k) < advances.size()) w += advances[static_cast<size_t>(k)];
+            if (k >= 0 && static_cast<size_t>(k) < advances.size()) w += Bounded(advances[static_cast<size_t>(k)]);
         widths[i] = w;
     }
     DrawCells(impl, x, y, r, widths, clipTo);
@@ -391,15 +407,15 @@ TCharacterPlacement Place(TCanvasImpl& impl, const TCharRun& r, unsigned flags) 
         int count = 2;
         if (raw.isValid() && raw.glyphIndexesForChars(r.s.constData() + c.unit, c.units, glyph, &count) && count > 0)
             pl.glyphs[g] = glyph[0];
-        pl.advances[g] = adv[i] - impl.charExtra;
+        pl.advances[g] = adv[i] - Bounded(impl.charExtra);
         pl.glyphChars[g] = c.src;
         const uint8_t cls = CharClass(r.s, c, v.rtl[i]);
         for (int k = c.src; k < c.src + c.srcLen && k < r.srcSize; ++k) {
             pl.order[static_cast<size_t>(k)] = static_cast<int>(g);
             pl.classes[static_cast<size_t>(k)] = cls;
-            pl.caretPos[static_cast<size_t>(k)] = v.rtl[i] ? x + adv[i] : x;
+            pl.caretPos[static_cast<size_t>(k)] = v.rtl[i] ? Add(x, adv[i]) : x;
         }
-        x += adv[i];
+        x = Add(x, adv[i]);
     }
     pl.width = x;
     pl.height = fm.height();
@@ -475,9 +491,9 @@ void TCanvas::GlyphsOut(int x, int y, const std::vector<uint32_t>& glyphs, const
     for (size_t i = 0; i < glyphs.size(); ++i) {
         indexes.append(glyphs[i]);
         positions.append(QPointF(cx, 0));
-        cx += (i < advances.size() ? advances[i] : 0) + impl.charExtra;
+        cx = Add(cx, (i < advances.size() ? Bounded(advances[i]) : 0) + Bounded(impl.charExtra));
     }
-    impl.penPos = TPoint(x + cx, y);
+    impl.penPos = TPoint(Add(x, cx), y);
     QPainter* p = impl.Painter();
     const QRawFont& raw = impl.RawFont();
     const QFontMetrics& fm = *impl.metrics;

@@ -3,6 +3,7 @@
 // make these figures exact.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -401,4 +402,28 @@ TEST_F(TextServices, MarksOverAClearBrushKeepTheBackground) {
     EXPECT_GE(ink.Left, 5);
     EXPECT_LT(ink.Right, 5 + cell.cx);
     EXPECT_EQ(c.Brush().Color, clAqua);  // the brush keeps its colour
+}
+
+TEST_F(TextServices, ExtremeExtrasAdvancesAndHeightsStayInRange) {
+    // Such values come from documents; nothing may overflow or fail.
+    TBitmap bmp(40, 20);
+    TCanvas& c = bmp.Canvas();
+    SetFont(c, "Arial", -13);
+    c.SetTextCharacterExtra(INT_MAX);
+    const std::vector<int> pos = c.CharPositions(std::u16string(3000, u'a'));
+    for (size_t i = 1; i < pos.size(); ++i) ASSERT_GE(pos[i], pos[i - 1]);
+    EXPECT_EQ(pos.back(), INT_MAX);
+    c.TextOut(0, 0, u"ab");
+    c.SetTextCharacterExtra(INT_MIN);
+    EXPECT_LT(c.TextWidth(u"abc"), 0);
+    const TCharacterPlacement p = c.CharacterPlacement(u"abc", GCP_REORDER);
+    EXPECT_EQ(p.width, c.TextWidth(u"abc"));
+    c.TextOutWithAdvances(0, 0, u"abc", {INT_MAX, INT_MIN, INT_MAX});
+    c.GlyphsOut(0, 0, p.glyphs, {INT_MIN, INT_MAX, INT_MIN});
+    c.SetTextCharacterExtra(0);
+    for (int height : {INT_MIN, INT_MAX, -100000}) {
+        c.Font().SetHeight(height);
+        EXPECT_GT(c.TextHeight("x"), 0) << height;
+        EXPECT_LE(c.GetTextMetrics().tmHeight, 2 * 16384) << height;
+    }
 }
