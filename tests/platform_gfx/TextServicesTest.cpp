@@ -426,4 +426,8 @@ TEST_F(TextServices, ExtremeExtrasAdvancesAndHeightsStayInRange) {
         EXPECT_GT(c.TextHeight("x"), 0) << height;
         EXPECT_LE(c.GetTextMetrics().tmHeight, 2 * 16384) << height;
     }
+    c.Font().SetHeight(-13);
+    c.Font().SetWidth(INT_MAX);
+    EXPECT_GT(c.TextWidth("x"), 0);
+    c.TextOut(0, 0, "x");
 }
