@@ -269,11 +269,13 @@ void TCustomDVFontInfo::DrawStyleText(const std::string& text, TCanvas& canvas, 
         bool moved = false;
         for (int i = 0; i < n && i < static_cast<int>(cp.order.size()); ++i) moved |= cp.order[static_cast<size_t>(i)] != i;
         if (moved) {
+            // Placement advances leave out the letter spacing that drawing adds.
+            const int extra = canvas.TextCharacterExtra();
             int gx = x;
             std::vector<int> glyphX(cp.advances.size());
             for (size_t g = 0; g < cp.advances.size(); ++g) {
                 glyphX[g] = gx;
-                gx += cp.advances[g];
+                gx += cp.advances[g] + extra;
             }
             for (int i = 0; i < n && i < static_cast<int>(cp.order.size()); ++i) {
                 int g = cp.order[static_cast<size_t>(i)];
