@@ -103,6 +103,11 @@ std::string Quoted(std::string_view text) {
     return r;
 }
 
+int32_t ClampToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max()));
+}
+
 TDVStyle* StyleOf(TDVDocumentHooks* data) { return data != nullptr ? data->GetDVStyle() : nullptr; }
 
 bool InRange(int32_t value, const TDVIntegerList& list) { return value >= 0 && value < list.Count(); }
@@ -1124,11 +1129,17 @@ void TDVTabItemInfo::Print(TCanvas& canvas, int x, int y, int, bool, bool, const
 
 int TDVBulletItemInfo::GetImageWidth(TDVStyle&) const { return ImageList != nullptr ? ImageList->Width() : 0; }
 int TDVBulletItemInfo::GetImageHeight(TDVStyle&) const { return ImageList != nullptr ? ImageList->Height() : 0; }
-int TDVBulletItemInfo::GetWidth(TDVStyle& style) const { return GetImageWidth(style) + 2 * Spacing; }
-int TDVBulletItemInfo::GetHeight(TDVStyle& style) const { return GetImageHeight(style) + 2 * Spacing; }
+// Sizes with the spacing, which a document may give any value: in 64 bits,
+// bounded to 32.
+int TDVBulletItemInfo::GetWidth(TDVStyle& style) const {
+    return ClampToInt32(int64_t{GetImageWidth(style)} + 2 * int64_t{Spacing});
+}
+int TDVBulletItemInfo::GetHeight(TDVStyle& style) const {
+    return ClampToInt32(int64_t{GetImageHeight(style)} + 2 * int64_t{Spacing});
+}
 
 int TDVBulletItemInfo::GetMinWidth(const TDVResolutionInfo* r, TCanvas*, TDVDocumentHooks*) {
-    const int w = (ImageList != nullptr ? ImageList->Width() : 0) + 2 * Spacing;
+    const int w = ClampToInt32(int64_t{ImageList != nullptr ? ImageList->Width() : 0} + 2 * int64_t{Spacing});
     return r != nullptr ? ScreenToDeviceX(w, *r) : w;
 }
 
@@ -1221,13 +1232,15 @@ void TDVBulletItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t state, TDV
     const int index = GetImageIndex((state & dvidsHover) != 0);
     TColor blend = platform::clNone;
     if (state & dvidsSelected) blend = (state & dvidsControlFocused) ? style.SelColor : style.InactiveSelColor;
-    ImageList->DrawBlended(canvas, x + Spacing, y + Spacing, index, blend);
+    ImageList->DrawBlended(canvas, ClampToInt32(int64_t{x} + Spacing), ClampToInt32(int64_t{y} + Spacing), index,
+                           blend);
     if ((state & dvidsCurrent) && style.CurrentItemColor != platform::clNone) {
         platform::TBrush& brush = canvas.Brush();
         const platform::TBrush saved = brush;
         brush.Style = platform::TBrushStyle::bsSolid;
         brush.Color = style.CurrentItemColor;
-        canvas.FrameRect(platform::Bounds(x, y, GetWidth(style), GetHeight(style)));
+        canvas.FrameRect(TRect(x, y, ClampToInt32(int64_t{x} + GetWidth(style)),
+                               ClampToInt32(int64_t{y} + GetHeight(style))));
         brush = saved;
     }
 }

@@ -698,6 +698,9 @@ TEST(ItemSizes, ScreenToPrinterScaling) {
     EXPECT_EQ(b.GetHeight(style), 16);
     EXPECT_EQ(b.GetMinWidth(nullptr, nullptr, nullptr), 20);
     EXPECT_EQ(b.GetMinWidth(&r, nullptr, nullptr), 125);
+    b.Spacing = 2000000000;  // a document may hold any spacing: sizes stay bounded
+    EXPECT_EQ(b.GetWidth(style), 2147483647);
+    EXPECT_EQ(b.GetMinWidth(nullptr, nullptr, nullptr), 2147483647);
     int descent = -5, height = -5;
     platform::TCanvas canvas;
     text.AdjustToDocWidth(canvas, style, 500, nullptr, nullptr, false, false, descent, height);
