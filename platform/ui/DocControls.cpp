@@ -1,0 +1,73 @@
+#include "platform/ui/DocControls.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include "platform/gfx/Graphics.h"
+#include "platform/gfx/QtBridge.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiPrivate.h"
+
+namespace platform {
+
+TWidgetDocControl::TWidgetDocControl(std::unique_ptr<TControl> control, std::string className)
+    : control_(std::move(control)), className_(std::move(className)) {}
+
+TWidgetDocControl::~TWidgetDocControl() = default;
+
+std::string TWidgetDocControl::ClassName() const { return className_; }
+int TWidgetDocControl::Left() const { return control_->Left(); }
+int TWidgetDocControl::Top() const { return control_->Top(); }
+int TWidgetDocControl::Width() const { return control_->Width(); }
+int TWidgetDocControl::Height() const { return control_->Height(); }
+void TWidgetDocControl::SetLeft(int value) { control_->SetLeft(value); }
+void TWidgetDocControl::SetTop(int value) { control_->SetTop(value); }
+void TWidgetDocControl::SetWidth(int value) { control_->SetWidth(value < 0 ? 0 : value); }
+intptr_t TWidgetDocControl::Tag() const { return control_->Tag(); }
+void TWidgetDocControl::SetTag(intptr_t value) { control_->SetTag(value); }
+bool TWidgetDocControl::Visible() const { return control_->Visible(); }
+void TWidgetDocControl::SetVisible(bool value) { control_->SetVisible(value); }
+
+void TWidgetDocControl::SetParentView(void* view) {
+    view_ = static_cast<TWinControl*>(view);
+    QWidget* w = WidgetOf(*control_);
+    if (w == nullptr) return;
+    const QRect geometry = w->geometry();
+    const bool shown = control_->Visible();
+    QWidget* target = view_ != nullptr ? view_->Private().ClientWidget() : nullptr;
+    // A detached widget must not become a top-level window.
+    if (target == nullptr) w->hide();
+    w->setParent(target);
+    w->setGeometry(geometry);
+    if (target != nullptr && shown) w->show();
+}
+
+bool TWidgetDocControl::IsWindowed() const { return dynamic_cast<TWinControl*>(control_.get()) != nullptr; }
+
+bool TWidgetDocControl::CanFocus() const {
+    auto* win = dynamic_cast<TWinControl*>(control_.get());
+    return win != nullptr && win->CanFocus();
+}
+
+void TWidgetDocControl::SetFocus() {
+    if (auto* win = dynamic_cast<TWinControl*>(control_.get())) win->SetFocus();
+}
+
+std::unique_ptr<TBitmap> TWidgetDocControl::DrawImage() const {
+    QWidget* w = WidgetOf(*control_);
+    const int width = control_->Width(), height = control_->Height();
+    if (w == nullptr || width <= 0 || height <= 0) return nullptr;
+    QImage image = w->grab().toImage();
+    if (image.isNull()) return nullptr;
+    auto bitmap = std::make_unique<TBitmap>();
+    SetBitmapImage(*bitmap, image.convertToFormat(QImage::Format_RGB32));
+    if (bitmap->Width() != width || bitmap->Height() != height) {
+        auto sized = std::make_unique<TBitmap>(width, height);
+        sized->Canvas().StretchDraw(TRect(0, 0, width, height), *bitmap);
+        return sized;
+    }
+    return bitmap;
+}
+
+}  // namespace platform

@@ -1,0 +1,312 @@
+// A document as data: the ordered item list with its texts, the checkpoints,
+// the operations that build, read, delete and merge items, and the settings
+// and events a document asks of the control that shows it. Nested documents
+// (cells, notes, printable copies, in-place editors) keep no settings: each
+// asks its top data (settings of the same control) or its outermost data
+// (events and document-wide lists); a root answers neutral values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/Graphics.h"
+#include "platform/rtl/Classes.h"
+#include "richtext/model/DVClasses.h"
+#include "richtext/model/DVItem.h"
+
+namespace platform {
+class TDocControl;
+}
+
+namespace richtext {
+
+class TDVStyle;
+class TDVMarkerList;
+class TDVMarkerItemInfo;
+class TDVDocParameters;
+class TDVRTFReaderProperties;
+
+namespace dverr {
+inline constexpr const char* TagsTypesMismatch = "Can't assign DocView to DocView - tags types mismatch";
+inline constexpr const char* UnicodeOperation = "Can't perform Unicode operation";
+inline constexpr const char* ComparePositions = "Error when comparing positions in the document";
+}  // namespace dverr
+
+// Options of the control that the model reads.
+enum : uint16_t { dvoTagsArePChars = 1 << 0, dvoShowItemHints = 1 << 1 };
+
+// Flags of the data itself.
+enum : uint8_t {
+    dvdfClearing = 1, dvdfReadingDVFBlock = 2, dvdfStartsMidParagraph = 4, dvdfEndsMidParagraph = 8,
+    dvdfItemsHandedOver = 16
+};
+
+enum class TDVControlAction { dvcaAfterDVFLoad, dvcaMoveToUndoList, dvcaMoveFromUndoList, dvcaBeforeDVFSave,
+                              dvcaAfterDVFSave };
+enum class TDVSaveFormat { dvsfText, dvsfHTML, dvsfRTF, dvsfDVF };
+
+// The selection as start and end positions (item, caret offset).
+struct TDVSelectionRange {
+    int StartItemNo = -1, StartOffs = 0, EndItemNo = -1, EndOffs = 0;
+    TCustomDVItemInfo* TableItem = nullptr;
+};
+
+// Layout record saved with a document.
+struct TDVLayoutInfo {
+    bool Loaded = false;
+    int32_t LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;
+    int32_t MinTextWidth = 0, MaxTextWidth = 0;
+    uint8_t BiDiMode = 0;
+    int32_t EndsMidParagraph = 0, StartsMidParagraph = 0;
+    int32_t StartMarkerListNo = -1, StartMarkerLevel = 0;
+};
+
+// One entry of the item list: the item's text and the item.
+struct TDVItemEntry {
+    std::string Text;
+    std::unique_ptr<TCustomDVItemInfo> Item;
+};
+using TDVItemList = std::vector<TDVItemEntry>;
+
+// Replaces every occurrence of oldText in text; the search resumes after the
+// inserted text, so newText may contain oldText. An empty oldText changes nothing.
+void ReplaceAllStr(std::string& text, std::string_view oldText, std::string_view newText);
+
+class TCustomDVData : public TDVDocumentHooks {
+public:
+    TCustomDVData();
+    ~TCustomDVData() override;
+    TCustomDVData(const TCustomDVData&) = delete;
+    TCustomDVData& operator=(const TCustomDVData&) = delete;
+
+    bool NewItemsStartParagraphs = true;
+    uint8_t Flags = 0;
+    int32_t StartMarkerListNo = -1;
+    int32_t StartMarkerLevel = -1;
+
+    // --- Building (ParaNo -1 continues the last paragraph) ---
+    void AddItem(const std::string& text, std::unique_ptr<TCustomDVItemInfo> item);
+    void AddItemAsIs(const std::string& text, std::unique_ptr<TCustomDVItemInfo> item);
+    void AddTextItemRaw(const std::string& text, int32_t styleNo, const TDVTag& tag, int32_t paraNo);
+    void AddTextItem(const std::string& text, int32_t styleNo, const TDVTag& tag, int32_t paraNo);
+    void AddTextItemRawA(const std::string& text, int32_t styleNo, const TDVTag& tag, int32_t paraNo);
+    void AddTextItemA(const std::string& text, int32_t styleNo, const TDVTag& tag, int32_t paraNo);
+    void AddStyledText(const std::string& text, int32_t styleNo, int32_t paraNo);
+    void AddMultilineText(const std::string& text, int32_t styleNo, int32_t firstParaNo, int32_t otherParaNo,
+                          const TDVTag& tag = {});
+    void AddMultilineTextA(const std::string& text, int32_t styleNo, int32_t firstParaNo, int32_t otherParaNo,
+                           const TDVTag& tag = {});
+    // The item owns the graphic.
+    void AddPicture(const std::string& name, std::unique_ptr<platform::TGraphic> graphic, int32_t paraNo,
+                    uint8_t vAlign, const TDVTag& tag = {});
+    // The pending checkpoint for the next item added; its number.
+    int AddCheckpoint(const std::string& name, bool raiseEvent, const TDVTag& tag);
+    void TakeItemsFrom(TCustomDVData* source);
+
+    // --- Reading (an index outside the items raises ItemIndexOutOfBounds) ---
+    int ItemListCount() const { return static_cast<int>(items_->size()); }
+    TCustomDVItemInfo* GetItem(int itemNo) const;
+    int IndexOfItem(const TCustomDVItemInfo* item) const;
+    int32_t ItemStyleNo(int itemNo) const;
+    int32_t ResolveStyleNo(int32_t styleNo, int32_t paraNo) const;
+    int32_t ItemParaNo(int itemNo) const { return GetItem(itemNo)->ParaNo; }
+    const TDVTag& ItemTagValue(int itemNo) const { return GetItem(itemNo)->Tag; }
+    uint8_t GetItemOptions(int itemNo) const { return GetItem(itemNo)->ItemOptions; }
+    TDVCPInfo* ItemCheckpoint(int itemNo) const { return GetItem(itemNo)->Checkpoint.get(); }
+    const std::string& GetItemRawText(int itemNo) const;
+    void SetItemRawText(int itemNo, std::string text);
+    std::string ItemTextAnsi(int itemNo) const;
+    int ItemLength(int itemNo) const;
+    int ItemStartOffset(int itemNo) const;
+    int ItemEndOffset(int itemNo) const;
+    bool StartsNewLine(int itemNo) const;
+    bool StartsParagraph(int itemNo) const;
+    bool GetPageBreakBefore(int itemNo) const;
+    void SetPageBreakBefore(int itemNo, bool value);
+    int GetFirstParaItem(int itemNo) const;
+    int GetFirstLineItem(int itemNo) const;
+    void ExpandToParagraphs(int& first, int& last) const;
+    void ExpandToLines(int& first, int& last) const;
+    void ClampItemNo(int& itemNo) const;
+    int FindControlItemNo(const void* control) const;
+    // Raises WrongItemInfo unless item itemNo is a T (or derived from it).
+    template <class T>
+    T* CheckItemClass(int itemNo) const {
+        T* item = dynamic_cast<T*>(GetItem(itemNo));
+        if (item == nullptr) throw EDocViewError(dverr::WrongItemInfo);
+        return item;
+    }
+    unsigned GetStyleCodePage(int32_t styleNo);
+    void SyncParagraphParaNo(int itemNo);
+    static void CheckUnicodeLength(const std::string& utf16Bytes);
+    // Difference of the two item indexes in the first document both climb
+    // to: negative, zero or positive in document order.
+    static int CompareDocPositions(TCustomDVData* data1, int itemNo1, TCustomDVData* data2, int itemNo2);
+
+    // --- Changing and removing ---
+    virtual bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item);
+    virtual void DeleteItems(int firstItemNo, int count);
+    virtual void Clear();
+    // Frees one item taken out of the list.
+    virtual void FreeItem(std::unique_ptr<TCustomDVItemInfo> item);
+    void ShareItemsFrom(TCustomDVData& source);
+    bool CanMergeItems(int itemNo1, bool ignoreContinues) const;
+    void MergeItems(int itemNo1);
+    void MergeItemsInRange(int first, int last);
+    void MergeItemsInSubData(int first, int last);
+
+    // --- Checkpoints ---
+    TDVCPInfo* FirstCP() const { return firstCP_; }
+    TDVCPInfo* LastCP() const { return lastCP_; }
+    TDVCPInfo* NotAddedCP() const { return notAddedCP_.get(); }
+    int CPCount() const { return cpCount_; }
+    void RenumberCheckpoints();
+    TDVCPInfo* FindCheckpointBefore(int itemNo);
+    void LinkCheckpoint(TDVCPInfo* cp, int itemNo);
+    void UnlinkCheckpoint(TDVCPInfo* cp, bool decreaseCount);
+
+    void ApplyLayoutInfo(const TDVLayoutInfo& layout);
+
+    // --- Ways up ---
+    virtual TCustomDVData* GetEnclosingData() { return nullptr; }
+    virtual TCustomDVData* GetOuterEnclosingData() { return nullptr; }
+    TCustomDVData* GetTopData() override;
+    TCustomDVData* GetOutermostData() override;
+    virtual TCustomDVData* GetEditingData() { return this; }
+    virtual TCustomDVData* GetEditedCellData() { return this; }
+    // The document holding this one and the index of the item holding it.
+    virtual void GetParentItemPosition(TCustomDVData*& data, int& itemNo) {
+        data = nullptr;
+        itemNo = -1;
+    }
+
+    // --- Settings (ask the top data; a root answers neutral values) ---
+    virtual bool GetWordWrap();
+    virtual uint16_t GetOptions();
+    virtual void SetOptions(uint16_t value);
+    uint16_t GetDVFOptions() override;
+    virtual void SetDVFOptions(uint16_t value);
+    virtual uint32_t GetRTFOptions();
+    virtual void SetRTFOptions(uint32_t value);
+    uint8_t GetDVFLoadFlags() override;
+    void SetDVFLoadFlags(uint8_t value) override;
+    virtual int GetDVFTextStylesReadMode();
+    virtual int GetDVFParaStylesReadMode();
+    virtual uint16_t GetStateFlags();
+    virtual void SetStateFlags(uint16_t value);
+    virtual int GetMaxLength();
+    TDVStyle* GetDVStyle() override;
+    virtual int GetDoInPaletteMode();
+    virtual uint8_t GetBiDiMode();
+    virtual TColor GetColor() { return platform::clNone; }
+    virtual const std::u16string* GetDelimiters();
+    virtual TDVRTFReaderProperties* GetRTFReadProperties();
+    virtual void* GetControl();
+    virtual TDVDocParameters* GetDocParameters();
+    virtual platform::TStringList* GetPropertyLines() { return nullptr; }
+    virtual bool AllowsPageBreaks() { return true; }
+    virtual bool IsItemListShared() const { return items_ != &ownItems_; }
+    virtual bool GetAnimationMode();
+    bool TagsArePChars() override { return (GetOptions() & dvoTagsArePChars) != 0; }
+    bool ShowItemHints() override { return (GetOptions() & dvoShowItemHints) != 0; }
+    std::string GetItemTextR(int itemNo) override;
+
+    // --- Selection ---
+    virtual TDVSelectionRange ReadSelectionRange();
+    virtual TCustomDVData* GetSelectionData() { return nullptr; }
+    virtual TCustomDVItemInfo* GetSelectionItem() { return nullptr; }
+
+    // --- Events and document-wide lists (ask the outermost data) ---
+    virtual bool DoSaveItemToFile(TDVSaveFormat format, TCustomDVItemInfo* item, std::string& text);
+    virtual bool DoSaveComponentToFile(platform::TDocControl* control, TDVSaveFormat format, std::string& text);
+    virtual void DoControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo* item,
+                                 platform::TDocControl* control);
+    // For a control item: the outermost data's DoControlAction with its control.
+    virtual void NotifyControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo* item);
+    virtual std::unique_ptr<platform::TGraphic> DoDVFPictureNeeded(const std::string& name, const TDVTag& tag);
+    virtual std::unique_ptr<platform::TDocControl> DoDVFControlNeeded(const std::string& name, const TDVTag& tag);
+    platform::TCustomImageList* DoDVFImageListNeeded(int32_t tag) override;
+    void DoHTMLSaveImage(int itemNo, const TDVHTMLSaveInfo& info, std::string& location, bool& doDefault) override;
+    // Lets the application save a graphic for HTML: fileName gets the name.
+    virtual void DoSaveImage2(const platform::TGraphic& graphic, TDVHTMLSaveInfo& info, std::string& fileName,
+                              bool& doDefault);
+    std::string DoItemHint(TDVDocumentHooks* data, int itemNo, const std::string& hint) override;
+    virtual bool HasOnProgress();
+    virtual void DoProgress(int percent);
+    virtual std::string GetNoteText();
+    virtual TDVMarkerList* GetMarkerList(bool allowCreate);
+    virtual void DestroyMarkerList();
+    // Whether files saved beside HTML may overwrite existing ones.
+    virtual bool GetOverwriteHTMLImages();
+
+    // Saves a graphic for HTML (JPEG under dvsoHtmlJpeg, else a bitmap) and
+    // answers the path written, "" when nothing was written.
+    std::string SaveImageForHTML(const platform::TGraphic& graphic, TColor backColor,
+                                 TDVHTMLSaveInfo& info) override;
+    // The next free image file name: prefix, counter and extension, joined
+    // to the HTML file's folder unless the prefix is absolute. Without
+    // overwriting the file is created empty (exclusively) to reserve it.
+    // "" when no name could be had within the search bound.
+    static std::string MakeImageFileName(const std::string& path, const std::string& imagesPrefix,
+                                         int& imageCounter, const std::string& ext, bool overwrite);
+
+    // Markers: registration of an inserted or removed marker.
+    void RegisterMarker(int itemNo, TDVMarkerItemInfo* marker);
+    void UnregisterMarker(TDVMarkerItemInfo* marker);
+
+    TDVItemList& Items() { return *items_; }
+
+protected:
+    // Destroys one item of the list (action, then FreeItem); the entry stays.
+    void DestroyItem(int itemNo);
+    void AttachPendingCheckpoint(TCustomDVItemInfo& item);
+    // The marker that comes before item itemNo in document order, crossing
+    // into earlier sub-documents and up to enclosing documents.
+    TDVMarkerItemInfo* FindPreviousMarker(int itemNo, int depth);
+    static TDVMarkerItemInfo* LastMarkerIn(TCustomDVData* data, int beforeItemNo, int depth);
+
+private:
+    void AddTextBlock(const std::string& text, int32_t styleNo, int32_t firstParaNo, int32_t otherParaNo,
+                      const TDVTag& tag, bool ansi);
+    std::string ReplaceTabsForStyle(const std::string& text, int32_t styleNo, int32_t paraNo, bool unicode);
+    size_t CheckIndex(int itemNo) const;
+    TDVCPInfo* ClearCheckpointList();
+
+    TDVItemList ownItems_;
+    TDVItemList* items_ = &ownItems_;
+    TDVCPInfo* firstCP_ = nullptr;
+    TDVCPInfo* lastCP_ = nullptr;
+    std::unique_ptr<TDVCPInfo> notAddedCP_;
+    int cpCount_ = 0;
+    std::unique_ptr<TDVMarkerList> markerList_;
+};
+
+// Tests and simple hosts: a root document answering settings from fields.
+class TDVRootData : public TCustomDVData {
+public:
+    TDVStyle* Style = nullptr;
+    uint16_t Options = 0;
+    uint16_t DVFOptions = 0;
+    uint32_t RTFOptions = 0;
+    uint8_t DVFLoadFlags = 0;
+    uint16_t StateFlags = 0;
+    bool OverwriteHTMLImages = false;
+
+    TDVStyle* GetDVStyle() override { return Style; }
+    uint16_t GetOptions() override { return Options; }
+    void SetOptions(uint16_t v) override { Options = v; }
+    uint16_t GetDVFOptions() override { return DVFOptions; }
+    void SetDVFOptions(uint16_t v) override { DVFOptions = v; }
+    uint32_t GetRTFOptions() override { return RTFOptions; }
+    void SetRTFOptions(uint32_t v) override { RTFOptions = v; }
+    uint8_t GetDVFLoadFlags() override { return DVFLoadFlags; }
+    void SetDVFLoadFlags(uint8_t v) override { DVFLoadFlags = v; }
+    uint16_t GetStateFlags() override { return StateFlags; }
+    void SetStateFlags(uint16_t v) override { StateFlags = v; }
+    bool GetOverwriteHTMLImages() override { return OverwriteHTMLImages; }
+};
+
+}  // namespace richtext

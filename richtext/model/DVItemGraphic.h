@@ -1,0 +1,216 @@
+// Items that hold a picture (picture, hot picture) or a control, the draw
+// item that prints a tall picture or control in pieces over several pages,
+// and the RTF writer of pictures that list markers share.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/DocControls.h"
+#include "richtext/model/DVItem.h"
+
+namespace richtext {
+
+class TDVGraphicItemInfo;
+
+// Plays an animated picture; made by the layout, owned by its picture item.
+// Frames are the picture's image width x height.
+class TDVAnimator {
+public:
+    virtual ~TDVAnimator() = default;
+    virtual void Draw(int x, int y, TCanvas& canvas) = 0;
+    // True when the animator supplies the frame written for export.
+    virtual bool ExportsFrame() const { return false; }
+    virtual int ExportWidth() const = 0;
+    virtual int ExportHeight() const = 0;
+    virtual void DrawForExport(TCanvas& canvas) = 0;
+    // Points the animator at another item (and document, when given).
+    virtual void ChangeItem(TDVDocumentHooks* data, TCustomDVItemInfo* item) = 0;
+};
+
+// Set by the layout: creates, replaces, keeps or frees a picture's animator.
+using TDVAnimatorFactory =
+    std::function<void(TDVGraphicItemInfo& item, TDVDocumentHooks* data, std::unique_ptr<TDVAnimator>& animator)>;
+extern TDVAnimatorFactory DVAnimatorFactory;
+
+// A picture class written as "\pngblip" (empty unless an application sets it).
+extern std::string DVPNGGraphicClass;
+
+// ---------------------------------------------------------------------------
+// Pieces of an item printed over several pages.
+
+class TDVMultiDrawItemPart {
+public:
+    virtual ~TDVMultiDrawItemPart() = default;
+    int32_t Height = 0;  // on the page, device pixels
+    virtual int32_t GetImgHeight() const { return 0; }
+    virtual int32_t GetImgTop() const { return -1; }
+};
+
+class TDVImagePrintPart : public TDVMultiDrawItemPart {
+public:
+    int32_t ImgTop = 0;     // screen pixels
+    int32_t ImgHeight = 0;  // screen pixels
+    int32_t GetImgHeight() const override { return ImgHeight; }
+    int32_t GetImgTop() const override { return ImgTop; }
+};
+
+class TDVMultiDrawItemInfo : public TDVDrawLineInfo {
+public:
+    std::vector<std::unique_ptr<TDVMultiDrawItemPart>> PartsList;
+    TDVMultiDrawItemPart* GetPart(int index) const;
+};
+
+class TDVRectItemInfo;
+
+// A picture or control printed in pieces. Sizes ignore SetSize.
+class TDVMultiImagePrintInfo : public TDVMultiDrawItemInfo {
+public:
+    TDVMultiImagePrintInfo(TDVRectItemInfo* item, TDVStyle* style, const TDVResolutionInfo& r);
+    TDVRectItemInfo* Item;
+
+    void SetSize(int32_t, int32_t) override {}
+    bool InitSplit() override;
+    bool CanSplitFirst(int32_t height) override;
+    // Raises EDocViewError (InternalPrintingError) before InitSplit.
+    bool SplitAt(int32_t y) override;
+
+private:
+    int32_t ImageHeight() const;
+    bool PrintsToBitmap() const;
+    TDVStyle* style_;
+    TDVResolutionInfo res_;
+};
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+class TDVGraphicItemInfo : public TDVRectItemInfo {
+public:
+    explicit TDVGraphicItemInfo(TDVDocumentHooks* data = nullptr);
+    // Takes the picture.
+    TDVGraphicItemInfo(TDVDocumentHooks* data, std::unique_ptr<platform::TGraphic> graphic, uint8_t vAlign);
+    ~TDVGraphicItemInfo() override;
+    DV_ITEM_CLASS(TDVGraphicItemInfo)
+
+    std::unique_ptr<TDVAnimator> Animator;
+    bool Resizable = true;
+    std::unique_ptr<platform::TGraphic> Image;
+    std::unique_ptr<platform::TGraphic> ImageCopy;
+    int32_t ImageWidth = 0;
+    int32_t ImageHeight = 0;
+    int32_t Interval = 0;
+    bool NoHTMLImageSize = false;
+    std::string Alt;
+    std::string ImageFileName;
+
+    const platform::TGraphic* GetGraphic() const override { return Image.get(); }
+    int GetImageWidth(TDVStyle&) const override { return ImageWidthPx(); }
+    int GetImageHeight(TDVStyle&) const override { return ImageHeightPx(); }
+    int ImageWidthPx() const;
+    int ImageHeightPx() const;
+    int GetWidth(TDVStyle&) const override;
+    int GetHeight(TDVStyle&) const override;
+    int GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data) override;
+    bool GetBoolProperty(int code) const override;
+    bool GetStyledBoolProperty(int code, TDVStyle& style) const override;
+    void CopyItemFields(const TCustomDVItemInfo& source) override;
+    void UpdateAnimator(TCustomDVItemInfo* source, TDVDocumentHooks* data) override;
+    void PrepareAnimation(TDVDocumentHooks* data) override;
+    void MovingToUndoList(int itemNo, TDVDocumentHooks* data) override;
+    bool WriteIntAttribute(int number, int32_t value) override;
+    bool ReadIntAttribute(int number, int32_t& value) const override;
+    bool WriteStrAttribute(int number, const std::string& text) override;
+    bool ReadStrAttribute(int number, std::string& text) const override;
+    int GetDVFExtraPropertyCount() const override;
+    void SaveDVFExtraProperties(TStream& stream) const override;
+    std::unique_ptr<TDVDrawLineInfo> CreatePrintingDrawItem(TDVDocumentHooks* data,
+                                                            const TDVResolutionInfo& r) override;
+    void Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
+               const TDVDrawLineInfo* drawItem) override;
+    bool PrintToBitmap(platform::TBitmap& bitmap, bool preview, TDVDocumentHooks* data,
+                       const TDVDrawLineInfo* drawItem, int part, TDVColorMode colorMode) override;
+    void Print(TCanvas& canvas, int x, int y, int x2, bool preview, bool correction, const TDVResolutionInfo& r,
+               TDVStyle& style, const TDVDrawLineInfo* drawItem, TDVColorMode colorMode,
+               TDVDocumentHooks* data) override;
+    void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
+                  TDVRTFSaveInfo& info) override;
+    void WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
+                   TDVHTMLSaveInfo& info) override;
+};
+
+class TDVHotGraphicItemInfo : public TDVGraphicItemInfo {
+public:
+    explicit TDVHotGraphicItemInfo(TDVDocumentHooks* data = nullptr);
+    TDVHotGraphicItemInfo(TDVDocumentHooks* data, std::unique_ptr<platform::TGraphic> graphic, uint8_t vAlign);
+    DV_ITEM_CLASS(TDVHotGraphicItemInfo)
+
+    bool GetStyledBoolProperty(int code, TDVStyle& style) const override;
+    void FireJump(TDVDocumentHooks* data) override;
+};
+
+// ---------------------------------------------------------------------------
+// Controls
+
+class TDVControlItemInfo : public TDVRectItemInfo {
+public:
+    explicit TDVControlItemInfo(TDVDocumentHooks* data = nullptr);
+    // Takes the control.
+    TDVControlItemInfo(TDVDocumentHooks* data, std::unique_ptr<platform::TDocControl> control, uint8_t vAlign);
+    ~TDVControlItemInfo() override;
+    DV_ITEM_CLASS(TDVControlItemInfo)
+
+    bool Resizable = false;
+    bool Visible = true;
+    std::unique_ptr<platform::TDocControl> Control;
+    int32_t PercentWidth = 0;
+
+    int GetImageWidth(TDVStyle&) const override { return Control ? Control->Width() : 0; }
+    int GetImageHeight(TDVStyle&) const override { return Control ? Control->Height() : 0; }
+    int GetWidth(TDVStyle&) const override;
+    int GetHeight(TDVStyle&) const override;
+    int GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data) override;
+    bool GetBoolProperty(int code) const override;
+    bool GetStyledBoolProperty(int code, TDVStyle& style) const override;
+    void CopyItemFields(const TCustomDVItemInfo& source) override;
+    void MoveTo(int x, int y, bool redraw) override;
+    // spacing gets the spacing in the units of the draw item.
+    void AdjustToDocWidthEx(int docWidth, TDVDrawLineInfo* drawItem, const TDVResolutionInfo* r, bool printing,
+                            int& spacing);
+    void Inserting(TDVDocumentHooks* data, std::string& text, bool loading) override;
+    void MovingToUndoList(int itemNo, TDVDocumentHooks* data) override;
+    void MovingFromUndoList(int itemNo, TDVDocumentHooks* data) override;
+    bool OwnsControl(const void* control) const override { return control != nullptr && control == Control.get(); }
+    void FocusItemControl() override;
+    bool WriteIntAttribute(int number, int32_t value) override;
+    bool ReadIntAttribute(int number, int32_t& value) const override;
+    int GetDVFExtraPropertyCount() const override;
+    void SaveDVFExtraProperties(TStream& stream) const override;
+    std::unique_ptr<TDVDrawLineInfo> CreatePrintingDrawItem(TDVDocumentHooks* data,
+                                                            const TDVResolutionInfo& r) override;
+    void Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
+               const TDVDrawLineInfo* drawItem) override;
+    bool PrintToBitmap(platform::TBitmap& bitmap, bool preview, TDVDocumentHooks* data,
+                       const TDVDrawLineInfo* drawItem, int part, TDVColorMode colorMode) override;
+    void GetPlainText(std::string& text, TDVDocumentHooks* data, int itemNo, int lineWidthChars,
+                      bool unicode) const override;
+    void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
+                  TDVRTFSaveInfo& info) override;
+    void WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
+                   TDVHTMLSaveInfo& info) override;
+};
+
+// "{\pict...}" of a picture (nothing without one). imageWidth/imageHeight
+// above 0 scale it; an animator that exports its frame is written instead.
+void WritePictureRTF(TStream& stream, const platform::TGraphic* graphic, int imageWidth, int imageHeight,
+                     TDVAnimator* animator, uint32_t rtfOptions, double twipsPerPixel);
+// A metafile's size in hundredths of a millimetre from its header (0 when unknown).
+bool MetafileSizeMM100(const platform::TGraphic& metafile, int64_t& width, int64_t& height);
+// Registers the picture and control item classes for their style numbers and
+// the picture classes documents may name (bitmap, icon, metafile, JPEG).
+void RegisterGraphicItemClasses();
+
+}  // namespace richtext

@@ -1,0 +1,152 @@
+// List markers: the item that starts a paragraph of a list, showing its
+// level's bullet, picture or number; the document's marker list in document
+// order with the numbering that runs over it, and its binary form.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "richtext/model/DVItem.h"
+#include "richtext/model/DVStyle.h"
+
+namespace richtext {
+
+class TDVMarkerList;
+
+// Turns list styles off for markers (no level) and for the writers.
+extern bool DVListStylesOff;
+
+// The level of a list with the level bounded to the list's last level;
+// nullptr for a list number outside the list styles, a negative level, or a
+// list without levels.
+TDVListLevel* GetListLevel(TDVStyle& style, int32_t listNo, int32_t level);
+
+// The text of a list format string: "%s" takes the argument after the one
+// the previous placeholder took, "%n:s" argument n, "%%" a percent sign; an
+// index past the arguments gives an empty text; anything else is copied as
+// it stands.
+std::string FormatListString(std::string_view format, const std::vector<std::string>& args);
+// The counter as a number of the level's type ("" for types without numbers).
+std::string MarkerNumberText(int32_t value, TDVListType type);
+// The Unicode value written in HTML for a character of the Wingdings font.
+int WingdingsCharToUnicode(uint8_t code);
+// A Symbol-font bullet as plain text ("*", "<=>", ...); the text itself otherwise.
+std::string SymbolBulletToPlain(std::string_view text);
+
+class TDVMarkerItemInfo : public TDVRectItemInfo {
+public:
+    explicit TDVMarkerItemInfo(TDVDocumentHooks* data = nullptr);
+    TDVMarkerItemInfo(TDVDocumentHooks* data, int32_t listNo, int32_t level, int32_t startFrom, bool reset);
+    ~TDVMarkerItemInfo() override;
+    DV_ITEM_CLASS(TDVMarkerItemInfo)
+
+    int32_t MeasuredWidth = 0;
+    int32_t MeasuredHeight = 0;
+    int32_t MeasuredDescent = 0;
+    int32_t MeasuredOverhang = 0;
+    int32_t IndexInList = -1;
+    int32_t ListNo = -1;
+    int32_t Level = 0;
+    int32_t Counter = 1;
+    bool Reset = false;
+    int32_t StartFrom = 1;
+    std::string DisplayString;
+    bool NoHTMLImageSize = false;
+
+    // The level for ListNo and Level; nullptr when there is none.
+    TDVListLevel* GetLevelInfo(TDVStyle& style) const;
+    bool HasLevel(TDVStyle& style) const { return GetLevelInfo(style) != nullptr; }
+    // The index in list (-1 for no list), searched when the remembered one is stale.
+    int GetIndexInList(TDVMarkerList* list);
+    // Recomputes DisplayString from the counters of this marker and its parents.
+    void CalcDisplayString(TDVStyle& style, TDVMarkerList& list, int index);
+
+    void CopyItemFields(const TCustomDVItemInfo& source) override;
+    bool GetBoolProperty(int code) const override;
+    bool GetStyledBoolProperty(int code, TDVStyle& style) const override;
+    int GetImageWidth(TDVStyle& style) const override;
+    int GetImageHeight(TDVStyle& style) const override;
+    int GetWidth(TDVStyle&) const override { return MeasuredWidth; }
+    int GetHeight(TDVStyle&) const override { return MeasuredHeight; }
+    int GetBorderExtra() const override { return MeasuredOverhang; }
+    int GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data) override;
+    void AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int docWidth, const TDVResolutionInfo* r,
+                          TDVDrawLineInfo* printDrawItem, bool force, bool printing, int& descent,
+                          int& height) override;
+    void MovingToUndoList(int itemNo, TDVDocumentHooks* data) override;
+    void MovingFromUndoList(int itemNo, TDVDocumentHooks* data) override;
+    void MarkUsedStyles(TDVUsedStyles& used) override;
+    void RenumberStyles(TDVUsedStyles& used) override;
+    bool WriteIntAttribute(int number, int32_t value) override;
+    bool ReadIntAttribute(int number, int32_t& value) const override;
+    int GetDVFExtraPropertyCount() const override;
+    void SaveDVFExtraProperties(TStream& stream) const override;
+    void Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
+               const TDVDrawLineInfo* drawItem) override;
+    bool PrintToBitmap(platform::TBitmap& bitmap, bool preview, TDVDocumentHooks* data,
+                       const TDVDrawLineInfo* drawItem, int part, TDVColorMode colorMode) override;
+    void GetPlainText(std::string& text, TDVDocumentHooks* data, int itemNo, int lineWidthChars,
+                      bool unicode) const override;
+
+    // Measuring: the width before (B) and after (A) the marker position and
+    // the content size; all 0 without a level.
+    struct TMeasure {
+        int Before = 0, After = 0, Width = 0, Height = 0, Descent = 0;
+    };
+    TMeasure Measure(TCanvas* canvas, TDVStyle& style, const TDVResolutionInfo* r) const;
+
+private:
+    void DrawMarker(TCanvas& canvas, int x, int y, TDVStyle& style, TDVColorMode colorMode, bool printing);
+};
+
+// The markers of a document in document order. It does not own them,
+// except a list made by LoadBinary, which owns the markers it created.
+class TDVMarkerList {
+public:
+    TDVMarkerList() = default;
+    TDVMarkerList(const TDVMarkerList&) = delete;
+    TDVMarkerList& operator=(const TDVMarkerList&) = delete;
+
+    // A list whose numbering this one continues (nullptr: none).
+    TDVMarkerList* PrevMarkerList = nullptr;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    TDVMarkerItemInfo* Items(int index) const;
+    TDVMarkerItemInfo* operator[](int index) const { return Items(index); }
+    int IndexOf(const TDVMarkerItemInfo* marker) const;
+    bool OwnsMarkers() const { return !owned_.empty(); }
+
+    // Inserts after prev (at 0 for nullptr) and stores the index in the marker.
+    void InsertAfter(TDVMarkerItemInfo* marker, TDVMarkerItemInfo* prev);
+    void Insert(int index, TDVMarkerItemInfo* marker);
+    // Removes the marker and recomputes the markers of its list after it.
+    void Remove(TDVMarkerItemInfo* marker, TDVStyle* style);
+    void Clear();
+
+    // Searches back from index - 1 (then through PrevMarkerList) for a marker
+    // of the same list with a smaller level.
+    bool FindParentMarker(int index, const TDVMarkerItemInfo* marker, int& parentIndex,
+                          TDVMarkerList*& parentList) const;
+    // Counters and display texts of the markers of the start marker's list
+    // (or of listNo when given) from startIndex on.
+    void RecalcCounters(int startIndex, TDVStyle& style);
+    void RecalcCountersOfList(int startIndex, int32_t listNo, TDVStyle& style);
+
+    // Binary form: [size] 0, N, N records of 17 bytes, little-endian.
+    void SaveBinary(TStream& stream, bool withSize) const;
+    // Replaces the list by new markers (owned by the list); false on data
+    // that is short, inconsistent or oversized (the list is then empty).
+    bool LoadBinary(TStream& stream, TDVStyle* style, bool withSize);
+    std::string SaveToDVF() const;
+    bool LoadFromHex(std::string_view hex, TDVStyle* style);
+    bool LoadFromBinaryString(std::string_view bytes, TDVStyle* style);
+
+private:
+    std::vector<TDVMarkerItemInfo*> items_;
+    std::vector<std::unique_ptr<TDVMarkerItemInfo>> owned_;
+};
+
+}  // namespace richtext

@@ -1,0 +1,375 @@
+// The document's item list: building, text blocks, deleting, merging,
+// taking items from another document, checkpoints, the engine's errors, the
+// routing of settings and events through nested documents, and images saved
+// beside HTML.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DataTestDocs.h"
+#include "platform/rtl/FileIO.h"
+
+using namespace datatest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DocData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUpStyle(style);
+        doc.Style = &style;
+    }
+    TDVStyle style;
+    TRoot doc;
+};
+
+std::string ExpectError(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const EDocViewError& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+}  // namespace
+
+TEST_F(DocData, AddingStartsAndContinuesParagraphs) {
+    doc.AddStyledText("x", 0, -1);
+    EXPECT_TRUE(doc.StartsParagraph(0));
+    EXPECT_EQ(doc.ItemParaNo(0), 0);
+    EXPECT_FALSE(doc.GetItem(0)->GetContinuesPara());
+
+    doc.AddStyledText("y", 1, -1);
+    EXPECT_TRUE(doc.GetItem(1)->GetContinuesPara());
+    doc.AddStyledText("z", 1, 2);
+    EXPECT_TRUE(doc.StartsParagraph(2));
+    EXPECT_EQ(doc.ItemParaNo(2), 2);
+
+    // A paragraph start after a marker gets an empty text of style 0 in the
+    // marker's paragraph first.
+    doc.AddItem("", std::make_unique<TDVMarkerItemInfo>(&doc, 0, 0, 1, false));
+    doc.AddStyledText("after", 2, 0);
+    ASSERT_EQ(doc.ItemListCount(), 6);
+    EXPECT_EQ(doc.GetItem(4)->StyleNo, 0);
+    EXPECT_EQ(doc.GetItemRawText(4), "");
+    EXPECT_TRUE(doc.GetItem(4)->GetContinuesPara());
+    EXPECT_TRUE(doc.StartsParagraph(5));
+}
+
+TEST_F(DocData, MultilineTextSplitsLinesAndKeepsEmptyParagraphs) {
+    doc.AddMultilineText("a\r\nb\n\nc", 0, 1, 2);
+    ASSERT_EQ(doc.ItemListCount(), 4);
+    const char* texts[] = {"a", "b", "", "c"};
+    const int paras[] = {1, 2, 2, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(doc.GetItemRawText(i), texts[i]) << i;
+        EXPECT_EQ(doc.ItemParaNo(i), paras[i]) << i;
+        EXPECT_TRUE(doc.StartsParagraph(i)) << i;
+    }
+    // Merging never joins across a paragraph start: the empty paragraph stays.
+    doc.MergeItemsInRange(0, 3);
+    EXPECT_EQ(doc.ItemListCount(), 4);
+}
+
+TEST_F(DocData, TabsBecomeItemsOrSpaces) {
+    style.SpacesInTab = 0;
+    doc.AddMultilineText("a\tb", 1, 0, 0);
+    ASSERT_EQ(doc.ItemListCount(), 3);
+    EXPECT_EQ(doc.GetItem(1)->StyleNo, dvsTab);
+    EXPECT_EQ(static_cast<TDVTabItemInfo*>(doc.GetItem(1))->TextStyleNo, 1);
+    EXPECT_TRUE(doc.GetItem(1)->GetContinuesPara());
+
+    doc.Clear();
+    style.SpacesInTab = 4;
+    doc.AddMultilineText("a\tb", 1, 0, 0);
+    ASSERT_EQ(doc.ItemListCount(), 1);
+    EXPECT_EQ(doc.GetItemRawText(0), "a    b");
+}
+
+TEST_F(DocData, FormFeedBreaksPagesOnlyWhereAllowed) {
+    doc.AddMultilineText("a\fb", 0, 0, 0);
+    ASSERT_EQ(doc.ItemListCount(), 2);
+    EXPECT_TRUE(doc.GetPageBreakBefore(1));
+
+    TNested cell(&doc, 0);
+    cell.AddMultilineText("a\fb", 0, 0, 0);
+    ASSERT_EQ(cell.ItemListCount(), 2);
+    EXPECT_TRUE(cell.StartsParagraph(1));
+    EXPECT_FALSE(cell.GetPageBreakBefore(1));
+}
+
+TEST_F(DocData, DeleteRanges) {
+    struct Row {
+        int first, count, left;
+    };
+    const Row rows[] = {{5, 100, 5}, {10, 1, 10}, {0, 3, 7}, {9, 1, 9}, {-1, 3, 10}, {2, -1, 10}, {2, 0, 10}};
+    for (const Row& r : rows) {
+        doc.Clear();
+        for (int i = 0; i < 10; ++i) doc.AddStyledText(std::to_string(i), 0, 0);
+        doc.DeleteItems(r.first, r.count);
+        EXPECT_EQ(doc.ItemListCount(), r.left) << r.first << "," << r.count;
+    }
+    // The remaining items are the right ones.
+    doc.Clear();
+    for (int i = 0; i < 5; ++i) doc.AddStyledText(std::to_string(i), 0, 0);
+    doc.DeleteItems(1, 2);
+    EXPECT_EQ(doc.GetItemRawText(0), "0");
+    EXPECT_EQ(doc.GetItemRawText(1), "3");
+}
+
+TEST_F(DocData, EngineErrors) {
+    doc.AddStyledText("a", 0, 0);
+    EXPECT_EQ(ExpectError([&] { doc.GetPageBreakBefore(1); }), "Item index is out of bounds");
+    EXPECT_EQ(ExpectError([&] { doc.SetPageBreakBefore(-1, true); }), "Item index is out of bounds");
+    EXPECT_EQ(ExpectError([&] { doc.GetItem(5); }), "Item index is out of bounds");
+    EXPECT_EQ(ExpectError([&] { doc.CheckItemClass<TDVGraphicItemInfo>(0); }),
+              "Can't get or set this kind of information for this item");
+    EXPECT_NO_THROW(doc.CheckItemClass<TDVTextItemInfo>(0));
+    TRoot other;
+    other.Options = dvoTagsArePChars;
+    other.AddStyledText("b", 0, 0);
+    EXPECT_EQ(ExpectError([&] { doc.TakeItemsFrom(&other); }), "Can't assign DocView to DocView - tags types mismatch");
+    EXPECT_EQ(other.ItemListCount(), 1);
+    EXPECT_EQ(ExpectError([] { TCustomDVData::CheckUnicodeLength("abc"); }), "Can't perform Unicode operation");
+    EXPECT_NO_THROW(TCustomDVData::CheckUnicodeLength("ab"));
+    TRoot stranger;
+    stranger.AddStyledText("c", 0, 0);
+    EXPECT_EQ(ExpectError([&] { TCustomDVData::CompareDocPositions(&doc, 0, &stranger, 0); }),
+              "Error when comparing positions in the document");
+}
+
+TEST_F(DocData, PageBreakAfterMarkerGoesToMarker) {
+    doc.AddStyledText("a", 0, 0);
+    doc.AddItem("", std::make_unique<TDVMarkerItemInfo>(&doc, 0, 0, 1, false));
+    doc.AddStyledText("b", 0, -1);
+    doc.SetPageBreakBefore(2, true);
+    EXPECT_TRUE(doc.GetPageBreakBefore(1));
+    EXPECT_FALSE(doc.GetPageBreakBefore(2));
+}
+
+TEST_F(DocData, TakeItemsMovesItemsAndCheckpoints) {
+    TRoot source;
+    source.Style = &style;
+    source.AddStyledText("s1", 0, 3);
+    source.AddCheckpoint("cp", true, TDVTag::FromInt(7));
+    source.AddStyledText("s2", 1, -1);
+    source.GetItem(1)->Checkpoint->Persistent = true;
+    source.AddCheckpoint("pending", false, {});
+
+    doc.AddStyledText("d", 0, 0);
+    doc.TakeItemsFrom(&source);
+    EXPECT_EQ(source.ItemListCount(), 0);
+    EXPECT_EQ(source.CPCount(), 0);
+    EXPECT_EQ(source.FirstCP(), nullptr);
+    ASSERT_EQ(doc.ItemListCount(), 3);
+    EXPECT_TRUE(doc.GetItem(2)->GetContinuesPara());
+    EXPECT_EQ(doc.ItemParaNo(2), 3);
+    TDVCPInfo* cp = doc.ItemCheckpoint(2);
+    ASSERT_NE(cp, nullptr);
+    EXPECT_EQ(cp->Name, "cp");
+    EXPECT_TRUE(cp->Persistent);
+    EXPECT_TRUE(cp->RaiseEvent);
+    EXPECT_EQ(doc.FirstCP(), cp);
+    ASSERT_NE(doc.NotAddedCP(), nullptr);
+    EXPECT_EQ(doc.NotAddedCP()->Name, "pending");
+    EXPECT_EQ(doc.CPCount(), 2);
+
+    // Taking from itself changes nothing.
+    doc.TakeItemsFrom(&doc);
+    EXPECT_EQ(doc.ItemListCount(), 3);
+    // Deleting the item unlinks its checkpoint.
+    doc.DeleteItems(2, 1);
+    EXPECT_EQ(doc.FirstCP(), nullptr);
+    EXPECT_EQ(doc.CPCount(), 1);
+}
+
+TEST_F(DocData, CheckpointsFoundBeforeAnItem) {
+    EXPECT_EQ(doc.AddCheckpoint("a", false, {}), 0);
+    EXPECT_EQ(doc.AddCheckpoint("again", false, {}), 0);  // one pending already
+    doc.AddStyledText("0", 0, 0);
+    doc.AddStyledText("1", 0, 0);
+    doc.AddCheckpoint("b", false, {});
+    doc.AddStyledText("2", 0, 0);
+    EXPECT_EQ(doc.FindCheckpointBefore(0), nullptr);
+    EXPECT_EQ(doc.FindCheckpointBefore(2)->Name, "a");
+    EXPECT_EQ(doc.FindCheckpointBefore(3)->Name, "b");
+}
+
+TEST_F(DocData, MergeJoinsEqualRunsOnly) {
+    doc.AddStyledText("a", 0, 0);
+    doc.AddStyledText("b", 0, -1);
+    doc.AddStyledText("", 1, -1);
+    doc.AddStyledText("c", 1, -1);
+    doc.AddStyledText("d", 0, -1);
+    doc.AddStyledText("e", 0, 0);
+    doc.MergeItemsInRange(0, 5);
+    ASSERT_EQ(doc.ItemListCount(), 4);
+    EXPECT_EQ(doc.GetItemRawText(0), "ab");
+    EXPECT_EQ(doc.GetItemRawText(1), "c");
+    EXPECT_EQ(doc.GetItemRawText(2), "d");
+    EXPECT_EQ(doc.GetItemRawText(3), "e");
+}
+
+TEST(DocDataHelpers, ReplaceAllStrResumesAfterInsertedText) {
+    struct Row {
+        const char *text, *from, *to, *result;
+    };
+    const Row rows[] = {{"aXa", "a", "aa", "aaXaa"}, {"%s-%s", "%s", "1", "1-1"}, {"abc", "", "x", "abc"},
+                        {"aaaa", "aa", "a", "aa"}};
+    for (const Row& r : rows) {
+        std::string s = r.text;
+        ReplaceAllStr(s, r.from, r.to);
+        EXPECT_EQ(s, r.result) << r.text;
+    }
+}
+
+TEST(DocDataRouting, NestedDocumentsAskTopOrOutermost) {
+    TDVStyle style, editorStyle;
+    TRoot root;
+    root.Style = &style;
+    root.Options = 0x55;
+    root.DVFOptions = 3;
+    root.maxLength = 77;
+    root.wordWrap = true;
+    root.AddStyledText("t", 0, 0);
+    TNested cell(&root, 0);
+    cell.AddStyledText("u", 0, 0);
+    TNested inner(&cell, 0);                // a cell of a table inside a cell
+    TNested editor(&inner, 0, true);        // an in-place editor of that inner cell
+    editor.editorStyle = &editorStyle;
+
+    struct Row {
+        const char* operation;
+        TCustomDVData* asking;
+        TCustomDVData* answering;
+        TCustomDVData* got;
+    };
+    const Row rows[] = {
+        {"GetTopData", &inner, &root, inner.GetTopData()},
+        {"GetOutermostData", &inner, &root, inner.GetOutermostData()},
+        {"GetTopData", &editor, &editor, editor.GetTopData()},
+        {"GetOutermostData", &editor, &root, editor.GetOutermostData()},
+        {"GetTopData", &root, &root, root.GetTopData()},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.got, r.answering) << r.operation;
+
+    // Settings: the top data of the same control.
+    EXPECT_EQ(inner.GetOptions(), 0x55);
+    EXPECT_EQ(inner.GetDVFOptions(), 3);
+    EXPECT_EQ(inner.GetDVStyle(), &style);
+    EXPECT_EQ(editor.GetDVStyle(), &editorStyle);
+    EXPECT_EQ(editor.GetOptions(), 0);  // an editor is its own top
+    inner.SetDVFLoadFlags(9);
+    EXPECT_EQ(root.DVFLoadFlags, 9);
+    // Events and lists: the outermost data, across the editor.
+    EXPECT_EQ(editor.GetMaxLength(), 77);
+    EXPECT_TRUE(editor.GetWordWrap());
+    EXPECT_EQ(editor.GetNoteText(), "root");
+    TDVMarkerList* created = editor.GetMarkerList(true);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created, root.GetMarkerList(false));
+    std::string text;
+    EXPECT_TRUE(editor.DoSaveComponentToFile(nullptr, TDVSaveFormat::dvsfText, text));
+    EXPECT_EQ(root.events, std::vector<std::string>{"root:component"});
+}
+
+TEST(DocDataRouting, RootsAnswerNeutralValues) {
+    TCustomDVData root;  // no control behind it: nothing to ask
+    EXPECT_EQ(root.GetOptions(), 0);
+    EXPECT_EQ(root.GetDVStyle(), nullptr);
+    EXPECT_EQ(root.GetMaxLength(), 0);
+    EXPECT_EQ(root.GetControl(), nullptr);
+    EXPECT_EQ(root.GetDocParameters(), nullptr);
+    EXPECT_EQ(root.GetColor(), platform::clNone);
+    EXPECT_TRUE(root.AllowsPageBreaks());
+    root.SetOptions(1);
+    std::string text;
+    EXPECT_FALSE(root.DoSaveItemToFile(TDVSaveFormat::dvsfText, nullptr, text));
+    const TDVSelectionRange empty = root.ReadSelectionRange();
+    EXPECT_EQ(empty.StartItemNo, -1);
+    EXPECT_EQ(empty.EndItemNo, -1);
+    root.AddStyledText("abc", 0, 0);
+    root.AddItem("", std::make_unique<TDVBreakItemInfo>(&root));
+    const TDVSelectionRange all = root.ReadSelectionRange();
+    EXPECT_EQ(all.StartItemNo, 0);
+    EXPECT_EQ(all.StartOffs, 1);
+    EXPECT_EQ(all.EndItemNo, 1);
+    EXPECT_EQ(all.EndOffs, 1);
+}
+
+TEST(DocDataRouting, ComparePositionsAcrossNestedDocuments) {
+    TRoot root;
+    for (int i = 0; i < 5; ++i) root.AddStyledText("x", 0, 0);
+    TNested cellAt1(&root, 1), cellAt3(&root, 3);
+    cellAt1.AddStyledText("a", 0, 0);
+    cellAt3.AddStyledText("b", 0, 0);
+    EXPECT_LT(TCustomDVData::CompareDocPositions(&cellAt1, 0, &cellAt3, 0), 0);
+    EXPECT_GT(TCustomDVData::CompareDocPositions(&root, 4, &cellAt3, 0), 0);
+    EXPECT_EQ(TCustomDVData::CompareDocPositions(&root, 2, &root, 2), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Images saved beside HTML
+
+class HtmlImages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("quorva_docdata_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        info.Path = (dir / "page.htm").string();
+        info.ImagesPrefix = "img";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+    TDVHTMLSaveInfo info;
+    TRoot doc;
+};
+
+TEST_F(HtmlImages, ConsecutiveNamesAndWhiteBackground) {
+    platform::TBitmap bmp(4, 3);
+    bmp.Canvas().Brush().Color = platform::clBlue;
+    bmp.Canvas().FillRect(platform::TRect(0, 0, 2, 3));
+    // A name taken by someone else is passed over and left alone.
+    { std::ofstream((dir / "img1.bmp").string()) << "keep"; }
+    const std::string a = doc.SaveImageForHTML(bmp, platform::clNone, info);
+    const std::string b = doc.SaveImageForHTML(bmp, platform::clNone, info);
+    EXPECT_EQ(a, (dir / "img2.bmp").string());
+    EXPECT_EQ(b, (dir / "img3.bmp").string());
+    EXPECT_EQ(info.ImageCounter, 3);
+    std::ifstream kept((dir / "img1.bmp").string());
+    std::string keptText;
+    kept >> keptText;
+    EXPECT_EQ(keptText, "keep");
+
+    platform::TBitmap back;
+    back.LoadFromFile(a);
+    ASSERT_EQ(back.Width(), 4);
+    EXPECT_EQ(back.Canvas().Pixels(0, 0), platform::clBlue);
+
+    // A graphic drawn over clNone shows white where it draws nothing.
+    platform::TMetafile empty;
+    platform::TMemoryStream ms;
+    const std::vector<uint8_t> wmf = MakeBitmapPlaceableWMF(platform::TBitmap(5, 5));
+    ms.WriteBuffer(wmf.data(), static_cast<int64_t>(wmf.size()));
+    ms.SetPosition(0);
+    empty.LoadFromStream(ms);
+    const std::string c = doc.SaveImageForHTML(empty, platform::clNone, info);
+    platform::TBitmap drawn;
+    drawn.LoadFromFile(c);
+    EXPECT_EQ(drawn.Canvas().Pixels(1, 1) & 0xFFFFFF, platform::clWhite);
+}
+
+TEST_F(HtmlImages, JpegModeAndOverwriting) {
+    info.SaveOptions = dvsoHtmlJpeg;
+    platform::TBitmap bmp(8, 8);
+    const std::string a = doc.SaveImageForHTML(bmp, platform::clWhite, info);
+    EXPECT_EQ(a, (dir / "img1.jpg").string());
+    EXPECT_TRUE(fs::file_size(a) > 0);
+    info.ImageCounter = 0;
+    doc.OverwriteHTMLImages = true;
+    EXPECT_EQ(doc.SaveImageForHTML(bmp, platform::clWhite, info), a);
+}
