@@ -1,0 +1,68 @@
+// Building a document paragraph by paragraph with AddStyledText, then
+// clearing it: items per second, bytes held per item, and (through the
+// complexity fit over several sizes) that appending stays linear.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "richtext/model/CDVData.h"
+#include "richtext/model/DVStyle.h"
+
+namespace {
+
+// Bytes currently allocated through operator new, to measure what a
+// document holds per item.
+std::atomic<int64_t> g_liveBytes{0};
+
+struct alignas(std::max_align_t) Header {
+    size_t size;
+};
+
+}  // namespace
+
+void* operator new(size_t size) {
+    void* p = std::malloc(size + sizeof(Header));
+    if (p == nullptr) throw std::bad_alloc();
+    static_cast<Header*>(p)->size = size;
+    g_liveBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
+    return static_cast<Header*>(p) + 1;
+}
+
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    Header* h = static_cast<Header*>(p) - 1;
+    g_liveBytes.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
+    std::free(h);
+}
+
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+void BuildAndClear(benchmark::State& state) {
+    richtext::TDVStyle style;
+    richtext::TDVRootData doc;
+    doc.Style = &style;
+    const int paragraphs = static_cast<int>(state.range(0));
+    const std::string text = "Riesgo moderado en el factor de carga mental";
+    double bytesPerItem = 0;
+    for (auto _ : state) {
+        const int64_t before = g_liveBytes.load();
+        for (int i = 0; i < paragraphs; ++i) doc.AddStyledText(text, i % 3 == 0 ? 1 : 0, 0);
+        bytesPerItem = static_cast<double>(g_liveBytes.load() - before) / paragraphs;
+        benchmark::DoNotOptimize(doc.ItemListCount());
+        doc.Clear();
+    }
+    state.SetItemsProcessed(state.iterations() * paragraphs);
+    state.counters["bytes_per_item"] = bytesPerItem;
+    state.SetComplexityN(paragraphs);
+}
+
+}  // namespace
+
+BENCHMARK(BuildAndClear)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
