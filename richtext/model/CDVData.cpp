@@ -148,27 +148,26 @@ void TCustomDVData::AddTextItem(const std::string& text, int32_t styleNo, const 
     AddTextItemRaw(hasTab ? ReplaceTabsForStyle(text, s, paraNo, unicode) : text, styleNo, tag, paraNo);
 }
 
-void TCustomDVData::AddTextItemRawA(const std::string& text, int32_t styleNo, const TDVTag& tag, int32_t paraNo) {
+std::string TCustomDVData::AnsiToItemText(const std::string& text, int32_t& styleNo, int32_t paraNo) {
     if (styleNo < 0) styleNo = dvsDefStyle;
-    if (paraNo == -1 && styleNo == dvsDefStyle) paraNo = ItemListCount() > 0 ? items_->back().Item->ParaNo : 0;
-    std::string t = text;
+    // A paragraph that continues resolves the default style through the
+    // last item's paragraph; the item itself still continues it.
+    const int32_t resolvePara = paraNo == -1 ? (ItemListCount() > 0 ? items_->back().Item->ParaNo : 0) : paraNo;
     TDVStyle* style = GetDVStyle();
-    const int32_t resolved = ResolveStyleNo(styleNo, paraNo);
+    const int32_t resolved = ResolveStyleNo(styleNo, resolvePara);
     if (style != nullptr && resolved >= 0 && resolved < style->TextStyles().Count() &&
         static_cast<TFontInfo&>(style->TextStyles().Item(resolved)).Unicode)
-        t = ConvertToUnicodeText(GetStyleCodePage(resolved), text);
+        return ConvertToUnicodeText(GetStyleCodePage(resolved), text);
+    return text;
+}
+
+void TCustomDVData::AddTextItemRawA(const std::string& text, int32_t styleNo, const TDVTag& tag, int32_t paraNo) {
+    const std::string t = AnsiToItemText(text, styleNo, paraNo);
     AddTextItemRaw(t, styleNo, tag, paraNo);
 }
 
 void TCustomDVData::AddTextItemA(const std::string& text, int32_t styleNo, const TDVTag& tag, int32_t paraNo) {
-    if (styleNo < 0) styleNo = dvsDefStyle;
-    if (paraNo == -1 && styleNo == dvsDefStyle) paraNo = ItemListCount() > 0 ? items_->back().Item->ParaNo : 0;
-    std::string t = text;
-    TDVStyle* style = GetDVStyle();
-    const int32_t resolved = ResolveStyleNo(styleNo, paraNo);
-    if (style != nullptr && resolved >= 0 && resolved < style->TextStyles().Count() &&
-        static_cast<TFontInfo&>(style->TextStyles().Item(resolved)).Unicode)
-        t = ConvertToUnicodeText(GetStyleCodePage(resolved), text);
+    const std::string t = AnsiToItemText(text, styleNo, paraNo);
     AddTextItem(t, styleNo, tag, paraNo);
 }
 
@@ -422,6 +421,117 @@ int TCustomDVData::CompareDocPositions(TCustomDVData* data1, int itemNo1, TCusto
     }
     throw EDocViewError(dverr::ComparePositions);
 }
+
+// ---------------------------------------------------------------------------
+// Further reading
+
+bool TCustomDVData::ReadItemIntAttribute(int itemNo, int number, int32_t& value) const {
+    return GetItem(itemNo)->ReadIntAttribute(number, value);
+}
+
+bool TCustomDVData::ReadItemStrAttribute(int itemNo, int number, std::string& text) const {
+    return GetItem(itemNo)->ReadStrAttribute(number, text);
+}
+
+bool TCustomDVData::IsDelimiterAtPos(int itemNo, int pos) {
+    const TDVItemEntry& e = (*items_)[CheckIndex(itemNo)];
+    if (pos < 1) return false;
+    char16_t ch = 0;
+    if (e.Item->ItemOptions & dvioUnicodeText) {
+        const size_t at = static_cast<size_t>(pos - 1) * 2;
+        if (at + 1 >= e.Text.size()) return false;
+        ch = static_cast<char16_t>(static_cast<uint8_t>(e.Text[at]) | (static_cast<uint8_t>(e.Text[at + 1]) << 8));
+    } else {
+        if (static_cast<size_t>(pos) > e.Text.size()) return false;
+        ch = static_cast<uint8_t>(e.Text[static_cast<size_t>(pos - 1)]);
+    }
+    if (const std::u16string* delimiters = GetDelimiters()) return delimiters->find(ch) != std::u16string::npos;
+    return IsDelimiter(ch);
+}
+
+int TCustomDVData::NextCharOffset(int itemNo, int offset) const {
+    const TDVItemEntry& e = (*items_)[CheckIndex(itemNo)];
+    if (!(e.Item->ItemOptions & dvioUnicodeText)) return offset + 1;
+    // A surrogate pair and the combining marks after a character move together.
+    auto unit = [&](int index) -> char16_t {  // index from 1
+        const size_t at = static_cast<size_t>(index - 1) * 2;
+        if (index < 1 || at + 1 >= e.Text.size()) return 0;
+        return static_cast<char16_t>(static_cast<uint8_t>(e.Text[at]) | (static_cast<uint8_t>(e.Text[at + 1]) << 8));
+    };
+    const int length = static_cast<int>(e.Text.size() / 2);
+    int next = offset + 1;
+    if (next <= length && unit(offset) >= 0xD800 && unit(offset) <= 0xDBFF && unit(next) >= 0xDC00 &&
+        unit(next) <= 0xDFFF)
+        ++next;
+    while (next <= length && unit(next) >= 0x0300 && unit(next) <= 0x036F) ++next;
+    return next;
+}
+
+int TCustomDVData::PrevCharOffset(int itemNo, int offset) const {
+    const TDVItemEntry& e = (*items_)[CheckIndex(itemNo)];
+    if (!(e.Item->ItemOptions & dvioUnicodeText)) return offset - 1;
+    auto unit = [&](int index) -> char16_t {
+        const size_t at = static_cast<size_t>(index - 1) * 2;
+        if (index < 1 || at + 1 >= e.Text.size()) return 0;
+        return static_cast<char16_t>(static_cast<uint8_t>(e.Text[at]) | (static_cast<uint8_t>(e.Text[at + 1]) << 8));
+    };
+    int prev = offset - 1;
+    while (prev > 1 && unit(prev) >= 0x0300 && unit(prev) <= 0x036F) --prev;
+    if (prev > 1 && unit(prev) >= 0xDC00 && unit(prev) <= 0xDFFF && unit(prev - 1) >= 0xD800 &&
+        unit(prev - 1) <= 0xDBFF)
+        --prev;
+    return prev;
+}
+
+bool TCustomDVData::EnumItems(const TDVEnumItemsProc& proc, int& userValue1, void* userValue2) {
+    return EnumItemsIn(this, proc, userValue1, userValue2, 0);
+}
+
+bool TCustomDVData::EnumItemsIn(TCustomDVData* data, const TDVEnumItemsProc& proc, int& userValue1,
+                                void* userValue2, int depth) {
+    if (depth > kMaxNesting) return true;
+    for (int i = 0; i < data->ItemListCount(); ++i) {
+        bool cont = true;
+        proc(data, i, cont, userValue1, userValue2);
+        if (!cont) return false;
+        TCustomDVItemInfo* item = data->GetItem(i);
+        void* pos = nullptr;
+        TDVDocumentHooks* sub = item->GetSubData(pos, 0);
+        for (int n = 0; sub != nullptr && n < 100000; ++n) {
+            if (auto* d = dynamic_cast<TCustomDVData*>(sub); d != nullptr && d != data)
+                if (!EnumItemsIn(d, proc, userValue1, userValue2, depth + 1)) return false;
+            if (pos == nullptr) break;
+            sub = item->GetSubData(pos, 1);
+        }
+    }
+    return true;
+}
+
+int TCustomDVData::FindItemOrOwner(const TCustomDVItemInfo* item, int fromItemNo) {
+    for (int i = std::max(0, fromItemNo); i < ItemListCount(); ++i) {
+        TCustomDVItemInfo* candidate = GetItem(i);
+        if (candidate == item) return i;
+        void* pos = nullptr;
+        TDVDocumentHooks* sub = candidate->GetSubData(pos, 0);
+        for (int n = 0; sub != nullptr && n < 100000; ++n) {
+            if (auto* d = dynamic_cast<TCustomDVData*>(sub); d != nullptr && d != this)
+                if (d->FindItemOrOwner(item, 0) >= 0) return i;
+            if (pos == nullptr) break;
+            sub = candidate->GetSubData(pos, 1);
+        }
+    }
+    return -1;
+}
+
+void TCustomDVData::MarkItemsStyles(TDVUsedStyles& used) {
+    for (auto& e : *items_) e.Item->MarkUsedStyles(used);
+}
+
+void TCustomDVData::RenumberItemsStyles(TDVUsedStyles& used) {
+    for (auto& e : *items_) e.Item->RenumberStyles(used);
+}
+
+void TCustomDVData::AssignItemsList(TCustomDVData& source) { items_ = source.items_; }
 
 // ---------------------------------------------------------------------------
 // Changing and removing

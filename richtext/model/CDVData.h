@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,11 @@ struct TDVItemEntry {
     std::unique_ptr<TCustomDVItemInfo> Item;
 };
 using TDVItemList = std::vector<TDVItemEntry>;
+
+class TCustomDVData;
+// Called for every item of a document and its sub-documents; cont false stops.
+using TDVEnumItemsProc =
+    std::function<void(TCustomDVData* data, int itemNo, bool& cont, int& userValue1, void* userValue2)>;
 
 // Replaces every occurrence of oldText in text; the search resumes after the
 // inserted text, so newText may contain oldText. An empty oldText changes nothing.
@@ -140,6 +146,20 @@ public:
         return item;
     }
     unsigned GetStyleCodePage(int32_t styleNo);
+    bool ReadItemIntAttribute(int itemNo, int number, int32_t& value) const;
+    bool ReadItemStrAttribute(int itemNo, int number, std::string& text) const;
+    // Whether the character at pos (from 1) is one of the word delimiters.
+    bool IsDelimiterAtPos(int itemNo, int pos);
+    // Caret offsets: surrogate pairs and combining marks of Unicode items
+    // move as one character.
+    int NextCharOffset(int itemNo, int offset) const;
+    int PrevCharOffset(int itemNo, int offset) const;
+    // Every item, sub-documents included; false when stopped.
+    bool EnumItems(const TDVEnumItemsProc& proc, int& userValue1, void* userValue2);
+    // From fromItemNo on, the item that is, or holds in a sub-document, item.
+    int FindItemOrOwner(const TCustomDVItemInfo* item, int fromItemNo);
+    void MarkItemsStyles(TDVUsedStyles& used);
+    void RenumberItemsStyles(TDVUsedStyles& used);
     void SyncParagraphParaNo(int itemNo);
     static void CheckUnicodeLength(const std::string& utf16Bytes);
     // Difference of the two item indexes in the first document both climb
@@ -153,6 +173,7 @@ public:
     // Frees one item taken out of the list.
     virtual void FreeItem(std::unique_ptr<TCustomDVItemInfo> item);
     void ShareItemsFrom(TCustomDVData& source);
+    void AssignItemsList(TCustomDVData& source);
     bool CanMergeItems(int itemNo1, bool ignoreContinues) const;
     void MergeItems(int itemNo1);
     void MergeItemsInRange(int first, int last);
@@ -271,6 +292,9 @@ protected:
 private:
     void AddTextBlock(const std::string& text, int32_t styleNo, int32_t firstParaNo, int32_t otherParaNo,
                       const TDVTag& tag, bool ansi);
+    static bool EnumItemsIn(TCustomDVData* data, const TDVEnumItemsProc& proc, int& userValue1, void* userValue2,
+                            int depth);
+    std::string AnsiToItemText(const std::string& text, int32_t& styleNo, int32_t paraNo);
     std::string ReplaceTabsForStyle(const std::string& text, int32_t styleNo, int32_t paraNo, bool unicode);
     size_t CheckIndex(int itemNo) const;
     TDVCPInfo* ClearCheckpointList();

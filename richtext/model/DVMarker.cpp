@@ -487,6 +487,62 @@ void TDVMarkerItemInfo::GetPlainText(std::string& text, TDVDocumentHooks* data, 
     }
 }
 
+void TDVMarkerItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string&,
+                                  TDVHTMLSaveInfo& info) {
+    if (!(info.SaveOptions & dvsoHtmlListsAsParagraphs) || data == nullptr) return;
+    TDVStyle* style = data->GetDVStyle();
+    TDVListLevel* lvl = style != nullptr ? GetLevelInfo(*style) : nullptr;
+    if (lvl == nullptr) return;
+    const uint16_t opt = info.SaveOptions;
+    const bool narrow = lvl->LeftIndent <= lvl->MarkerIndent;
+    const int64_t width = int64_t{lvl->LeftIndent} + lvl->FirstIndent - lvl->MarkerIndent;
+    std::string out;
+    if (lvl->ListType == TDVListType::dvlstPicture || lvl->ListType == TDVListType::dvlstImageList ||
+        lvl->ListType == TDVListType::dvlstImageListCounter) {
+        const platform::TGraphic* graphic =
+            lvl->ListType == TDVListType::dvlstPicture && lvl->Picture() != nullptr ? lvl->Picture()->Graphic()
+                                                                                   : nullptr;
+        std::string location;
+        bool doDefault = true;
+        data->DoHTMLSaveImage(itemNo, info, location, doDefault);
+        if (doDefault && graphic != nullptr)
+            location = SaveImageListImageForHTML(nullptr, -1, graphic, info.BackColor, data, info);
+        if (location.empty()) return;
+        std::string size;
+        if (graphic != nullptr && !NoHTMLImageSize && (opt & dvsoHtmlImgSize))
+            size = " width=" + HtmlIntAttr(graphic->Width(), opt) + " height=" + HtmlIntAttr(graphic->Height(), opt);
+        out = "<img" + size + " src=\"" + DVHtmlEscapeAttr(location) + "\"" + HtmlEmptyTagEnd(opt) + ">";
+        if (info.CSS && narrow) out = "<span style=\"width:" + std::to_string(width) + "px\">" + out + "</span>";
+        stream.WriteString(out);
+        return;
+    }
+    std::string text;
+    const platform::TFont& font = lvl->Font();
+    if (lvl->ListType == TDVListType::dvlstUnicodeBullet) {
+        const std::string w = CopyWideStringToBytes(lvl->FormatStringW);
+        text = (opt & dvsoHtmlUTF8) ? UnicodeToHtmlUTF8(w, false) : UnicodeToHtml(w, false);
+    } else if (font.Name == "Wingdings") {
+        for (char c : DisplayString) text += "&#" + std::to_string(WingdingsCharToUnicode(static_cast<uint8_t>(c))) + ";";
+    } else if (font.Name == "Symbol") {
+        text = SymbolToHtml(DisplayString);
+    } else if (opt & dvsoHtmlUTF8) {
+        text = HtmlEscapeText(ConvertTextToUTF8(platform::CharsetCodePage(font.Charset), DisplayString), false);
+    } else {
+        text = HtmlEscapeText(DisplayString, false);
+    }
+    if (info.CSS) {
+        std::string css = FontToCSS(font, true);
+        if (narrow) css += " width: " + std::to_string(width) + "px;";
+        out = "<span style=\"" + css + "\">" + text + "</span>";
+    } else {
+        HtmlOpenFontTagsForFont(font, nullptr, true, out, opt);
+        out += text;
+        HtmlCloseFontTagsForFont(font, nullptr, true, out);
+        out += "\r\n";
+    }
+    stream.WriteString(out);
+}
+
 // ---------------------------------------------------------------------------
 // TDVMarkerList
 

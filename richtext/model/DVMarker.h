@@ -33,6 +33,9 @@ std::string FormatListString(std::string_view format, const std::vector<std::str
 std::string MarkerNumberText(int32_t value, TDVListType type);
 // The Unicode value written in HTML for a character of the Wingdings font.
 int WingdingsCharToUnicode(uint8_t code);
+// HTML save option: list paragraphs as paragraphs with their marker as text.
+inline constexpr uint16_t dvsoHtmlListsAsParagraphs = 1 << 9;
+
 // A Symbol-font bullet as plain text ("*", "<=>", ...); the text itself otherwise.
 std::string SymbolBulletToPlain(std::string_view text);
 
@@ -90,6 +93,9 @@ public:
                        const TDVDrawLineInfo* drawItem, int part, TDVColorMode colorMode) override;
     void GetPlainText(std::string& text, TDVDocumentHooks* data, int itemNo, int lineWidthChars,
                       bool unicode) const override;
+    // Written only when lists are written as paragraphs (save option bit 9).
+    void WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
+                   TDVHTMLSaveInfo& info) override;
 
     // Measuring: the width before (B) and after (A) the marker position and
     // the content size; all 0 without a level.

@@ -373,3 +373,52 @@ TEST_F(HtmlImages, JpegModeAndOverwriting) {
     doc.OverwriteHTMLImages = true;
     EXPECT_EQ(doc.SaveImageForHTML(bmp, platform::clWhite, info), a);
 }
+
+TEST_F(DocData, EightBitTextIntoUnicodeStyles) {
+    style.TextStyles().Items(2).Unicode = true;
+    doc.AddStyledText("a", 0, 0);
+    doc.AddTextItemA("\xE9t\xE9", 2, {}, -1);
+    ASSERT_EQ(doc.ItemListCount(), 2);
+    EXPECT_TRUE(doc.GetItem(1)->GetContinuesPara());
+    EXPECT_TRUE(doc.GetItemOptions(1) & dvioUnicodeText);
+    EXPECT_EQ(doc.GetItemRawText(1), std::string("\xE9\0t\0\xE9\0", 6));
+    EXPECT_EQ(doc.ItemLength(1), 3);
+    EXPECT_EQ(doc.ItemTextAnsi(1), "\xE9t\xE9");
+    // Tabs kept in the text are replaced in its UTF-16 form.
+    style.SpacesInTab = 2;
+    doc.AddMultilineTextA("x\ty", 2, 1, 1);
+    ASSERT_EQ(doc.ItemListCount(), 3);
+    EXPECT_EQ(doc.GetItemRawText(2), std::string("x\0 \0 \0y\0", 8));
+}
+
+TEST_F(DocData, CharacterOffsetsAndDelimiters) {
+    style.TextStyles().Items(1).Unicode = true;
+    // "a", a surrogate pair, "e" with a combining acute accent, "."
+    doc.AddTextItemRaw(std::string("a\0\x3D\xD8\x00\xDE" "e\0\x01\x03.\0", 12), 1, {}, 0);
+    EXPECT_EQ(doc.NextCharOffset(0, 1), 2);
+    EXPECT_EQ(doc.NextCharOffset(0, 2), 4);
+    EXPECT_EQ(doc.NextCharOffset(0, 4), 6);
+    EXPECT_EQ(doc.PrevCharOffset(0, 6), 4);
+    EXPECT_EQ(doc.PrevCharOffset(0, 4), 2);
+    EXPECT_TRUE(doc.IsDelimiterAtPos(0, 6));
+    EXPECT_FALSE(doc.IsDelimiterAtPos(0, 1));
+    EXPECT_FALSE(doc.IsDelimiterAtPos(0, 7));
+    doc.AddStyledText("x y", 0, 0);
+    EXPECT_EQ(doc.NextCharOffset(1, 1), 2);
+    EXPECT_TRUE(doc.IsDelimiterAtPos(1, 2));
+}
+
+TEST_F(DocData, EnumeratingItems) {
+    for (int i = 0; i < 4; ++i) doc.AddStyledText(std::to_string(i), 0, 0);
+    int visited = 0;
+    EXPECT_TRUE(doc.EnumItems([](TCustomDVData*, int, bool&, int& n, void*) { ++n; }, visited, nullptr));
+    EXPECT_EQ(visited, 4);
+    visited = 0;
+    EXPECT_FALSE(doc.EnumItems([](TCustomDVData*, int itemNo, bool& cont, int& n, void*) {
+        ++n;
+        cont = itemNo < 1;
+    }, visited, nullptr));
+    EXPECT_EQ(visited, 2);
+    EXPECT_EQ(doc.FindItemOrOwner(doc.GetItem(2), 0), 2);
+    EXPECT_EQ(doc.FindItemOrOwner(doc.GetItem(2), 3), -1);
+}

@@ -254,3 +254,31 @@ TEST_F(Markers, MeasuringFollowsAlignmentAndIndents) {
     EXPECT_EQ(none.Measure(&bmp.Canvas(), style, nullptr).After, 0);
     EXPECT_EQ(none.GetMinWidth(nullptr, &bmp.Canvas(), &doc), 0);
 }
+
+TEST_F(Markers, HtmlOnlyWhenListsAreParagraphs) {
+    TDVMarkerItemInfo* m = Append(0, 0);
+    TDVHTMLSaveInfo info;
+    platform::TMemoryStream none;
+    m->WriteHTML(none, &doc, 0, "", info);
+    EXPECT_EQ(none.Size(), 0);
+
+    info.SaveOptions = dvsoHtmlListsAsParagraphs;
+    info.CSS = true;
+    TDVListLevel& lvl = style.ListStyles().Items(0).Levels.Items(0);
+    lvl.LeftIndent = 0;
+    lvl.FirstIndent = 24;
+    platform::TMemoryStream css;
+    m->WriteHTML(css, &doc, 0, "", info);
+    const std::string cssText = css.AsString();
+    EXPECT_NE(cssText.find(" width: 24px;\">1.</span>"), std::string::npos) << cssText;
+
+    // Wingdings bullets become their Unicode references.
+    lvl.ListType = TDVListType::dvlstBullet;
+    lvl.FormatString = "\x6C\x9F";
+    lvl.Font().Name = "Wingdings";
+    doc.GetMarkerList(false)->RecalcCounters(0, style);
+    info.CSS = false;
+    platform::TMemoryStream wing;
+    m->WriteHTML(wing, &doc, 0, "", info);
+    EXPECT_NE(wing.AsString().find("&#9679;&#8226;"), std::string::npos) << wing.AsString();
+}
