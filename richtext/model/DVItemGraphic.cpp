@@ -390,7 +390,7 @@ void TDVGraphicItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t state, TD
     x += Spacing;
     y += Spacing;
     const int w = ImageWidthPx(), h = ImageHeightPx();
-    const platform::TRect r(x, y, x + w, y + h);
+    const platform::TRect r(x, y, Clamp32(int64_t{x} + w), Clamp32(int64_t{y} + h));
     if (Animator) {
         Animator->Draw(x, y, canvas);
     } else if (IsMetafile(Image.get())) {
@@ -687,7 +687,8 @@ std::unique_ptr<TDVDrawLineInfo> TDVControlItemInfo::CreatePrintingDrawItem(TDVD
 void TDVControlItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
                                const TDVDrawLineInfo*) {
     if (!Visible || !Control) return;
-    const int w = Control->Width() + 2 * Spacing, h = Control->Height() + 2 * Spacing;
+    const int w = Clamp32(int64_t{Control->Width()} + 2 * int64_t{Spacing});
+    const int h = Clamp32(int64_t{Control->Height()} + 2 * int64_t{Spacing});
     canvas.Brush().Style = platform::TBrushStyle::bsClear;
     if ((state & dvidsCurrent) && style.CurrentItemColor != platform::clNone) {
         canvas.Pen().Color = style.CurrentItemColor;

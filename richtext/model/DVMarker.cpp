@@ -6,6 +6,7 @@
 #include <set>
 
 #include "richtext/model/CDVData.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVUni.h"
 
 namespace richtext {
@@ -485,6 +486,34 @@ void TDVMarkerItemInfo::GetPlainText(std::string& text, TDVDocumentHooks* data, 
             text = unicode ? ConvertToUnicodeText(cp, s) : s;
         }
     }
+}
+
+bool TDVMarkerItemInfo::NeedsListOverride(TDVStyle& style) const {
+    if (!Reset || ListNo < 0 || Level < 0) return false;
+    TDVListLevel* lvl = GetLevelInfo(style);
+    return lvl != nullptr && lvl->HasNumbering() && lvl->ListType != TDVListType::dvlstImageListCounter;
+}
+
+void TDVMarkerItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, const std::string&,
+                                 TDVRTFSaveInfo& info) {
+    TDVStyle* style = data != nullptr ? data->GetDVStyle() : nullptr;
+    TDVListLevel* lvl = style != nullptr ? GetLevelInfo(*style) : nullptr;
+    if (lvl == nullptr || lvl->ListType != TDVListType::dvlstPicture || lvl->Picture() == nullptr) return;
+    WritePictureRTF(stream, lvl->Picture()->Graphic(), 0, 0, nullptr, info.RTFOptions, info.TwipsPerPixel);
+}
+
+void TDVMarkerItemInfo::WriteRTFListText(TStream& stream, TDVStyle& style, const std::string& fontCodes,
+                                         int overrideNo, uint32_t rtfOptions) const {
+    TDVListLevel* lvl = GetLevelInfo(style);
+    if (lvl == nullptr) return;
+    std::string out = "{\\listtext\\pard\\plain" + fontCodes + " ";
+    if (lvl->ListType == TDVListType::dvlstUnicodeBullet)
+        out += RTFUnicodeText(CopyWideStringToBytes(lvl->FormatStringW), style.DefCodePage, false,
+                              (rtfOptions & dvrtfDuplicateUnicode) != 0);
+    else
+        out += RTFEscapeText(DisplayString, false, false);
+    out += "\\tab}\\ls" + std::to_string(overrideNo) + "\\ilvl" + std::to_string(Level) + " ";
+    stream.WriteString(out);
 }
 
 void TDVMarkerItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string&,

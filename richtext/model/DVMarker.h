@@ -93,6 +93,16 @@ public:
                        const TDVDrawLineInfo* drawItem, int part, TDVColorMode colorMode) override;
     void GetPlainText(std::string& text, TDVDocumentHooks* data, int itemNo, int lineWidthChars,
                       bool unicode) const override;
+    // True when this marker restarts numbering and so needs a list override
+    // of its own in RTF.
+    bool NeedsListOverride(TDVStyle& style) const;
+    // Picture levels as a picture; other levels need the writer's font and
+    // list-override numbers (WriteRTFListText).
+    void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
+                  TDVRTFSaveInfo& info) override;
+    // "{\listtext\pard\plain<fontCodes> <text>\tab}\ls<overrideNo>\ilvl<Level> ".
+    void WriteRTFListText(TStream& stream, TDVStyle& style, const std::string& fontCodes, int overrideNo,
+                          uint32_t rtfOptions) const;
     // Written only when lists are written as paragraphs (save option bit 9).
     void WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                    TDVHTMLSaveInfo& info) override;

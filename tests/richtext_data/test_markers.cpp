@@ -282,3 +282,29 @@ TEST_F(Markers, HtmlOnlyWhenListsAreParagraphs) {
     m->WriteHTML(wing, &doc, 0, "", info);
     EXPECT_NE(wing.AsString().find("&#9679;&#8226;"), std::string::npos) << wing.AsString();
 }
+
+TEST_F(Markers, RtfListTextAndOverrides) {
+    TDVMarkerItemInfo* a = Append(1, 0);
+    TDVMarkerItemInfo* b = Append(1, 0, true, 4);
+    EXPECT_FALSE(a->NeedsListOverride(style));
+    EXPECT_TRUE(b->NeedsListOverride(style));
+    TDVMarkerItemInfo bullet(&doc, 2, 0, 1, true);
+    EXPECT_FALSE(bullet.NeedsListOverride(style));  // a bullet has no numbering
+
+    platform::TMemoryStream ms;
+    b->WriteRTFListText(ms, style, "\\f1\\fs16", 3, 0);
+    EXPECT_EQ(ms.AsString(), "{\\listtext\\pard\\plain\\f1\\fs16 4.\\tab}\\ls3\\ilvl0 ");
+
+    // A picture level writes its picture.
+    TDVListLevel& lvl = style.ListStyles().Items(2).Levels.Items(0);
+    lvl.ListType = TDVListType::dvlstPicture;
+    platform::TPicture pic;
+    pic.SetGraphic(std::make_unique<platform::TBitmap>(6, 6));
+    lvl.SetPicture(&pic);
+    TDVRTFSaveInfo info;
+    platform::TMemoryStream out;
+    bullet.WriteRTF(out, &doc, 0, "", info);
+    EXPECT_EQ(out.AsString().rfind("{\\pict\\dibitmap0\\wbmwidthbytes20\\picw6\\pich6", 0), 0u);
+    EXPECT_EQ(bullet.GetImageWidth(style), 6);
+    EXPECT_TRUE(bullet.GetStyledBoolProperty(1, style));
+}
