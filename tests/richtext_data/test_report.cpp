@@ -1,0 +1,96 @@
+// A document built the way the workbench's report builds one, with list
+// markers inserted in it and in a nested document, then cleared, refilled
+// from another document, cut and merged.
+#include <gtest/gtest.h>
+
+#include "DataTestDocs.h"
+
+using namespace datatest;
+
+namespace {
+
+// An item holding one nested document (as a table holds its cells).
+class THolderItem : public TDVRectItemInfo {
+public:
+    explicit THolderItem(TDVDocumentHooks* data = nullptr) : TDVRectItemInfo(data) { StyleNo = -70; }
+    DV_ITEM_CLASS(THolderItem)
+    TCustomDVData* Sub = nullptr;
+    TDVDocumentHooks* GetSubData(void*& position, int code) override {
+        position = nullptr;
+        return code == 0 ? Sub : nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(Report, BuildNumberClearRefillCutMerge) {
+    TDVStyle style;
+    SetUpStyle(style);
+    TRoot doc;
+    doc.Style = &style;
+
+    doc.AddStyledText("Informe QUORVA 3.1", 1, 0);
+    doc.AddMultilineText("Factor\r\nCarga mental", 0, 0, 0);
+    doc.AddPicture("chart", std::make_unique<platform::TBitmap>(30, 20), -1, 0);
+    doc.AddItem("", std::make_unique<TDVBreakItemInfo>(&doc));
+    ASSERT_EQ(doc.ItemListCount(), 5);
+    EXPECT_EQ(doc.GetItem(3)->StyleNo, dvsPicture);
+    EXPECT_TRUE(doc.GetItem(3)->GetContinuesPara());
+
+    // Markers: two in the root around a holder whose nested document has one.
+    auto holder = std::make_unique<THolderItem>(&doc);
+    THolderItem* h = holder.get();
+    doc.InsertItemAt(5, "", std::move(holder));
+    TNested cell(&doc, 6);
+    h->Sub = &cell;
+    auto marker = [](TCustomDVData* data, int32_t level) {
+        return std::make_unique<TDVMarkerItemInfo>(data, 0, level, 1, false);
+    };
+    auto m1 = marker(&doc, 0);
+    TDVMarkerItemInfo* first = m1.get();
+    doc.InsertItemAt(5, "", std::move(m1));  // before the holder, which moves to 6
+    cell.AddStyledText("x", 0, 0);
+    EXPECT_EQ(cell.GetTopData(), &doc);
+    auto m2 = marker(&cell, 1);
+    TDVMarkerItemInfo* inner = m2.get();
+    cell.InsertItemAt(0, "", std::move(m2));
+    auto m3 = marker(&doc, 0);
+    TDVMarkerItemInfo* last = m3.get();
+    doc.InsertItemAt(doc.ItemListCount(), "", std::move(m3));
+
+    TDVMarkerList* list = doc.GetMarkerList(false);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(cell.GetMarkerList(false), list);
+    ASSERT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->Items(0), first);
+    EXPECT_EQ(list->Items(1), inner);
+    EXPECT_EQ(list->Items(2), last);
+    EXPECT_EQ(inner->DisplayString, "1.1.");
+    EXPECT_EQ(last->DisplayString, "2.");
+
+    // The nested document leaves first; then clearing empties everything.
+    cell.Clear();
+    EXPECT_EQ(list->Count(), 2);
+    h->Sub = nullptr;
+    doc.Clear();
+    EXPECT_EQ(doc.ItemListCount(), 0);
+    EXPECT_EQ(doc.GetMarkerList(false), nullptr);
+
+    // Refill from another document, cut a range and merge the runs.
+    TRoot other;
+    other.Style = &style;
+    other.AddStyledText("Riesgo ", 0, 0);
+    other.AddStyledText("elevado", 0, -1);
+    other.AddStyledText(" en", 0, -1);
+    other.AddStyledText("Fin", 2, 1);
+    doc.AddStyledText("Cabecera", 1, 0);
+    doc.TakeItemsFrom(&other);
+    EXPECT_EQ(other.ItemListCount(), 0);
+    ASSERT_EQ(doc.ItemListCount(), 5);
+    doc.DeleteItems(2, 1);
+    doc.MergeItemsInRange(0, doc.ItemListCount() - 1);
+    ASSERT_EQ(doc.ItemListCount(), 3);
+    EXPECT_EQ(doc.GetItemRawText(1), "Riesgo  en");
+    EXPECT_EQ(doc.GetItemRawText(2), "Fin");
+    EXPECT_TRUE(doc.StartsParagraph(1));
+}
