@@ -4,25 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/rtl/UserHooks.h"
 #include "platform/gfx/Jpeg.h"
 
-namespace {
-
-class SilentHook : public platform::TUserHook {
-public:
-    void ShowMessage(const std::string&) override {}
-    platform::TModalResult Ask(const std::string&, platform::TMsgDlgType,
-                               const std::vector<platform::TModalResult>&) override {
-        return platform::TModalResult::mrCancel;
-    }
-    std::optional<std::string> ChooseFile(const platform::TFileDialogRequest&) override { return std::nullopt; }
-    [[noreturn]] void Halt(int) override { std::abort(); }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SilentHook hook;
+    static platform::TSilentUserHook hook;
     static bool installed = (platform::SetUserHook(&hook), true);
     (void)installed;
     try {

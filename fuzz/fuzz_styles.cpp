@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/UserHooks.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVStyle.h"
@@ -15,17 +16,6 @@
 using namespace richtext;
 
 namespace {
-
-class SilentHook : public platform::TUserHook {
-public:
-    void ShowMessage(const std::string&) override {}
-    platform::TModalResult Ask(const std::string&, platform::TMsgDlgType,
-                               const std::vector<platform::TModalResult>&) override {
-        return platform::TModalResult::mrCancel;
-    }
-    std::optional<std::string> ChooseFile(const platform::TFileDialogRequest&) override { return std::nullopt; }
-    [[noreturn]] void Halt(int) override { std::abort(); }
-};
 
 void Exercise(TDVStyle& sheet) {
     (void)sheet.CSSText(0);
@@ -62,7 +52,7 @@ void Exercise(TDVStyle& sheet) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SilentHook hook;
+    static platform::TSilentUserHook hook;
     static bool installed = (platform::SetUserHook(&hook), true);
     (void)installed;
     static TDVLinearRandom random;
