@@ -178,6 +178,9 @@ inline constexpr int kDVParaProps1Count = 27;
 inline TDVParaInfoProperties ParaPropsFromParts(TDVParaInfoProperties1 p1, TDVParaInfoProperties2 p2) {
     return (uint64_t{p1} & ((1u << kDVParaProps1Count) - 1)) | (uint64_t{p2} << kDVParaProps1Count);
 }
+// Names of the two parts' members, as sets are streamed.
+const std::vector<std::string>& ParaProperties1Names();
+const std::vector<std::string>& ParaProperties2Names();
 inline TDVParaInfoProperties1 ParaProps1(TDVParaInfoProperties p) {
     return static_cast<uint32_t>(p & ((1u << kDVParaProps1Count) - 1));
 }

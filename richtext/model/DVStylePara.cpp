@@ -236,6 +236,9 @@ const TTable<PI>& ParaInfoTable() {
 
 }  // namespace
 
+const std::vector<std::string>& ParaProperties1Names() { return kParaProp1Names; }
+const std::vector<std::string>& ParaProperties2Names() { return kParaProp2Names; }
+
 // ---------------------------------------------------------------------------
 // TDVRect, TDVBooleanRect.
 

@@ -16,16 +16,6 @@ const std::vector<std::string> kFontPropNames = {
     "dvfiNextStyleNo", "dvfiProtection", "dvfiCharScale", "dvfiBaseStyleNo", "dvfiBiDiMode", "dvfiCharSpacing",
     "dvfiHTMLCode", "dvfiRTFCode", "dvfiUnderlineType", "dvfiUnderlineColor", "dvfiHoverUnderlineColor",
     "dvfiCustom"};
-const std::vector<std::string> kParaPropNames = {
-    "dvpiFirstIndent", "dvpiLeftIndent", "dvpiRightIndent", "dvpiSpaceBefore", "dvpiSpaceAfter", "dvpiAlignment",
-    "dvpiNextParaNo", "dvpiDefStyleNo", "dvpiLineSpacing", "dvpiLineSpacingType", "dvpiBackground_Color",
-    "dvpiBackground_BO_Left", "dvpiBackground_BO_Top", "dvpiBackground_BO_Right", "dvpiBackground_BO_Bottom",
-    "dvpiBorder_Color", "dvpiBorder_Style", "dvpiBorder_Width", "dvpiBorder_InternalWidth", "dvpiBorder_BO_Left",
-    "dvpiBorder_BO_Top", "dvpiBorder_BO_Right", "dvpiBorder_BO_Bottom", "dvpiBorder_Vis_Left", "dvpiBorder_Vis_Top",
-    "dvpiBorder_Vis_Right", "dvpiBorder_Vis_Bottom", "dvpiNoWrap", "dvpiReadOnly", "dvpiStyleProtect",
-    "dvpiDoNotWantReturns", "dvpiKeepLinesTogether", "dvpiKeepWithNext", "dvpiTabs", "dvpiBiDiMode", "dvpiCustom"};
-const std::vector<std::string> kPara1Names(kParaPropNames.begin(), kParaPropNames.begin() + kDVParaProps1Count);
-const std::vector<std::string> kPara2Names(kParaPropNames.begin() + kDVParaProps1Count, kParaPropNames.end());
 
 // Masked copies through the destination's own class.
 void AssignValidText(TCustomDVFontInfo& dest, const TCustomDVFontInfo& src, TDVFontInfoProperties props) {
@@ -248,9 +238,9 @@ const platform::TPropClass& TDVStyleTemplate::PropClass() const {
         c.Set("ValidTextProperties", kFontPropNames, [](const T& o) { return o.ValidTextProperties; },
               [](T& o, int64_t v) { o.ValidTextProperties = static_cast<uint32_t>(v) & kDVAllFontInfoProperties; },
               int64_t{0});
-        c.Set("ValidParaProperties1", kPara1Names, [](const T& o) { return o.ValidParaProperties1; },
+        c.Set("ValidParaProperties1", ParaProperties1Names(), [](const T& o) { return o.ValidParaProperties1; },
               [](T& o, int64_t v) { o.ValidParaProperties1 = ParaProps1(static_cast<uint64_t>(v)); }, int64_t{0});
-        c.Set("ValidParaProperties2", kPara2Names, [](const T& o) { return o.ValidParaProperties2; },
+        c.Set("ValidParaProperties2", ParaProperties2Names(), [](const T& o) { return o.ValidParaProperties2; },
               [](T& o, int64_t v) { o.ValidParaProperties2 = static_cast<uint16_t>(v & 0x1FF); }, int64_t{0});
         c.String("Name", [](const T& o) { return o.name_; }, [](T& o, const std::string& v) { o.SetName(v); });
         c.Integer("ParentId", [](const T& o) { return o.parentId_; },
