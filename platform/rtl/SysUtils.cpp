@@ -273,6 +273,13 @@ std::optional<int32_t> TryStrToInt(const std::string& text) {
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
 // ------------------------------------------------------------- file names
 
 bool FileExists(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -123,6 +124,8 @@ int64_t RoundHalfEven(double value);
 // and on overflow of 32 bits.
 std::optional<int32_t> TryStrToInt(const std::string& text);
 std::string IntToStr(int64_t value);
+// Without the blanks and tabs at both ends.
+std::string Trim(std::string_view s);
 
 // File-name helpers over UTF-8 paths.
 bool FileExists(const std::string& path);

@@ -22,13 +22,6 @@ namespace platform {
 
 namespace {
 
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
-}
-
 // Without a running application: nothing is shown, every dialog is cancelled.
 class TQuietUiHook final : public TUiHook {
 public:
