@@ -4,8 +4,6 @@
 // properties, RTF, HTML and plain text again.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,23 +12,13 @@
 #include "platform/gfx/ImgList.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UserHooks.h"
 #include "richtext/model/DVItem.h"
 #include "richtext/model/DVStyle.h"
 
 using namespace richtext;
 
 namespace {
-
-class SilentHook : public platform::TUserHook {
-public:
-    void ShowMessage(const std::string&) override {}
-    platform::TModalResult Ask(const std::string&, platform::TMsgDlgType,
-                               const std::vector<platform::TModalResult>&) override {
-        return platform::TModalResult::mrCancel;
-    }
-    std::optional<std::string> ChooseFile(const platform::TFileDialogRequest&) override { return std::nullopt; }
-    [[noreturn]] void Halt(int) override { std::abort(); }
-};
 
 class FuzzDoc : public TDVDocumentHooks {
 public:
@@ -52,7 +40,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SilentHook hook;
+    static platform::TSilentUserHook hook;
     static bool init = [] {
         platform::SetUserHook(&hook);
         platform::EnsureGuiApplication();
