@@ -134,6 +134,7 @@ int32_t TDVMultiImagePrintInfo::ImageHeight() const {
 }
 
 bool TDVMultiImagePrintInfo::PrintsToBitmap() const {
+    if (style_ != nullptr) return Item->GetStyledBoolProperty(1, *style_);
     if (auto* g = dynamic_cast<TDVGraphicItemInfo*>(Item)) return !IsMetafile(g->Image.get());
     return dynamic_cast<TDVControlItemInfo*>(Item) != nullptr;
 }
