@@ -36,6 +36,33 @@ void ReplaceAllStr(std::string& text, std::string_view oldText, std::string_view
 }
 
 // ---------------------------------------------------------------------------
+// RTF font table
+
+int TDVRTFFontTable::IndexOf(std::string_view fontName, uint8_t charset) const {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const TDVRTFFontTableItem& e = items_[i];
+        if (e.Charset != charset || e.FontName.size() != fontName.size()) continue;
+        if (std::equal(fontName.begin(), fontName.end(), e.FontName.begin(),
+                       [&](char a, char b) { return lower(a) == lower(b); }))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TDVRTFFontTable::Add(std::string_view fontName, uint8_t charset) {
+    const int i = IndexOf(fontName, charset);
+    if (i >= 0) return i;
+    items_.push_back({std::string(fontName), charset});
+    return Count() - 1;
+}
+
+const TDVRTFFontTableItem& TDVRTFFontTable::Items(int index) const {
+    if (index < 0 || index >= Count()) ListIndexError(index);
+    return items_[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------------------
 // Construction
 
 TCustomDVData::TCustomDVData() = default;

@@ -72,6 +72,24 @@ struct TDVItemEntry {
 };
 using TDVItemList = std::vector<TDVItemEntry>;
 
+// The fonts of an RTF document being written.
+struct TDVRTFFontTableItem {
+    std::string FontName;
+    uint8_t Charset = 0;
+};
+class TDVRTFFontTable {
+public:
+    // The first entry with the name (ignoring ASCII case) and the charset; -1 if none.
+    int IndexOf(std::string_view fontName, uint8_t charset) const;
+    // That entry, or a new one appended.
+    int Add(std::string_view fontName, uint8_t charset);
+    int Count() const { return static_cast<int>(items_.size()); }
+    const TDVRTFFontTableItem& Items(int index) const;
+
+private:
+    std::vector<TDVRTFFontTableItem> items_;
+};
+
 class TCustomDVData;
 // Called for every item of a document and its sub-documents; cont false stops.
 using TDVEnumItemsProc =

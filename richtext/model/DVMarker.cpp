@@ -452,6 +452,14 @@ bool TDVMarkerItemInfo::PrintToBitmap(platform::TBitmap& bitmap, bool, TDVDocume
     return true;
 }
 
+void TDVMarkerItemInfo::Print(TCanvas& canvas, int x, int y, int, bool, bool, const TDVResolutionInfo&,
+                              TDVStyle& style, const TDVDrawLineInfo* drawItem, TDVColorMode colorMode,
+                              TDVDocumentHooks*) {
+    if (ListNo < 0 || Level < 0) return;
+    if (drawItem != nullptr) x += MeasuredOverhang;
+    DrawMarker(canvas, x, y, style, colorMode, true);
+}
+
 void TDVMarkerItemInfo::GetPlainText(std::string& text, TDVDocumentHooks* data, int, int, bool unicode) const {
     text.clear();
     TDVStyle* style = data != nullptr ? data->GetDVStyle() : nullptr;

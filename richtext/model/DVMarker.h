@@ -91,6 +91,9 @@ public:
                const TDVDrawLineInfo* drawItem) override;
     bool PrintToBitmap(platform::TBitmap& bitmap, bool preview, TDVDocumentHooks* data,
                        const TDVDrawLineInfo* drawItem, int part, TDVColorMode colorMode) override;
+    void Print(TCanvas& canvas, int x, int y, int x2, bool preview, bool correction, const TDVResolutionInfo& r,
+               TDVStyle& style, const TDVDrawLineInfo* drawItem, TDVColorMode colorMode,
+               TDVDocumentHooks* data) override;
     void GetPlainText(std::string& text, TDVDocumentHooks* data, int itemNo, int lineWidthChars,
                       bool unicode) const override;
     // True when this marker restarts numbering and so needs a list override

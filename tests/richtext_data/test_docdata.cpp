@@ -422,3 +422,14 @@ TEST_F(DocData, EnumeratingItems) {
     EXPECT_EQ(doc.FindItemOrOwner(doc.GetItem(2), 0), 2);
     EXPECT_EQ(doc.FindItemOrOwner(doc.GetItem(2), 3), -1);
 }
+
+TEST(DocDataHelpers, RtfFontTable) {
+    TDVRTFFontTable table;
+    EXPECT_EQ(table.Add("Arial", 0), 0);
+    EXPECT_EQ(table.Add("Symbol", 2), 1);
+    EXPECT_EQ(table.Add("ARIAL", 0), 0);
+    EXPECT_EQ(table.Add("Arial", 238), 2);
+    EXPECT_EQ(table.IndexOf("symbol", 2), 1);
+    EXPECT_EQ(table.IndexOf("Symbol", 0), -1);
+    EXPECT_EQ(table.Items(2).Charset, 238);
+}
