@@ -21,6 +21,9 @@ class TFileLock {
 public:
     explicit TFileLock(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Another respondent's account may have created the lock file without
+        // write permission for this one; a read-only descriptor still locks.
+        if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
             error_ = std::strerror(errno);
             return;

@@ -67,9 +67,42 @@ char32_t Cp1252ToUnicode(unsigned char byte) {
 
 char Cp1252FromUnicode(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-    for (int k = 0; k < 32; ++k)
-        if (kHigh[k] == cp) return static_cast<char>(0x80 + k);
-    return '?';
+    // The inverse of kHigh.
+    switch (cp) {
+        case 0x20AC: return '\x80';
+        case 0x0081: return '\x81';
+        case 0x201A: return '\x82';
+        case 0x0192: return '\x83';
+        case 0x201E: return '\x84';
+        case 0x2026: return '\x85';
+        case 0x2020: return '\x86';
+        case 0x2021: return '\x87';
+        case 0x02C6: return '\x88';
+        case 0x2030: return '\x89';
+        case 0x0160: return '\x8A';
+        case 0x2039: return '\x8B';
+        case 0x0152: return '\x8C';
+        case 0x008D: return '\x8D';
+        case 0x017D: return '\x8E';
+        case 0x008F: return '\x8F';
+        case 0x0090: return '\x90';
+        case 0x2018: return '\x91';
+        case 0x2019: return '\x92';
+        case 0x201C: return '\x93';
+        case 0x201D: return '\x94';
+        case 0x2022: return '\x95';
+        case 0x2013: return '\x96';
+        case 0x2014: return '\x97';
+        case 0x02DC: return '\x98';
+        case 0x2122: return '\x99';
+        case 0x0161: return '\x9A';
+        case 0x203A: return '\x9B';
+        case 0x0153: return '\x9C';
+        case 0x009D: return '\x9D';
+        case 0x017E: return '\x9E';
+        case 0x0178: return '\x9F';
+        default: return '?';
+    }
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes) {

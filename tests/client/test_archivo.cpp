@@ -1,8 +1,10 @@
 // Reading, writing and appending to answers files, plain and enciphered.
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -126,19 +128,48 @@ TEST(AppendAnswerLine, UnusableFilesAreLeftUntouched) {
     }
 }
 
-// Starts n helpers at once, each appending its own line, and waits for all.
+TEST(AppendAnswerLine, ReadOnlyLockFileLeftByAnotherAccountStillLocks) {
+    // Respondents under other accounts share the folder: the lock file one of
+    // them created may not be writable for the next.
+    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+    TScratchDir dir;
+    std::string file = dir / "datos.cif";
+    ASSERT_TRUE(WriteCipherFile(kHeader, file));
+    WriteFile(file + ".lock", "");
+    std::filesystem::permissions(file + ".lock", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+    TAppendResult r = AppendAnswerLine(file, "L");
+    ASSERT_TRUE(r.Ok()) << r.reason;
+    EXPECT_EQ(ReadCipherFile(file), kHeader.Text() + "L\r\n");
+}
+
+std::string HelperLine(int i) { return "\"proceso " + std::to_string(i) + "\",\"1\",\"" + std::string(89, '1') + "\""; }
+
+// Starts n helpers, each appending its own line, holds them all at a start line
+// (their standard input is one pipe) until the last one is running, releases
+// them at once by closing the pipe, and waits for all.
 void RunConcurrentAppends(const std::string& file, int n) {
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, gate[0], STDIN_FILENO);
     std::vector<pid_t> pids;
     for (int i = 0; i < n; ++i) {
-        std::string line = "\"proceso " + std::to_string(i) + "\",\"1\",\"" + std::string(89, '1') + "\"";
-        std::vector<std::string> args = {CLIENT_APPEND_HELPER, file, line};
+        std::vector<std::string> args = {CLIENT_APPEND_HELPER, file, HelperLine(i), "--wait"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid;
-        ASSERT_EQ(posix_spawn(&pid, CLIENT_APPEND_HELPER, nullptr, nullptr, argv.data(), environ), 0);
+        if (posix_spawn(&pid, CLIENT_APPEND_HELPER, &actions, nullptr, argv.data(), environ) != 0) break;
         pids.push_back(pid);
     }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(gate[0]);
+    // Give the last helpers time to reach the start line, then open the gate.
+    ::usleep(200 * 1000);
+    ::close(gate[1]);
+    EXPECT_EQ(static_cast<int>(pids.size()), n);
     for (pid_t pid : pids) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -146,33 +177,37 @@ void RunConcurrentAppends(const std::string& file, int n) {
     }
 }
 
-void ExpectAllLines(const std::string& text, int n) {
+// The text holds the header, the earlier lines in order, and then each
+// helper's line exactly once.
+void ExpectAllLines(const std::string& text, const platform::TStringList& before, int n) {
     platform::TStringList lines;
     lines.SetText(text);
-    ASSERT_EQ(lines.Count(), kHeader.Count() + n);
-    for (int i = 0; i < kHeader.Count(); ++i) EXPECT_EQ(lines[i], kHeader[i]);
+    ASSERT_EQ(lines.Count(), before.Count() + n);
+    for (int i = 0; i < before.Count(); ++i) ASSERT_EQ(lines[i], before[i]);
     std::set<std::string> seen;
-    for (int i = kHeader.Count(); i < lines.Count(); ++i) seen.insert(lines[i]);
-    for (int i = 0; i < n; ++i)
-        EXPECT_EQ(seen.count("\"proceso " + std::to_string(i) + "\",\"1\",\"" + std::string(89, '1') + "\""), 1u)
-            << "line of process " << i;
+    for (int i = before.Count(); i < lines.Count(); ++i) seen.insert(lines[i]);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(seen.count(HelperLine(i)), 1u) << "line of process " << i;
 }
 
 TEST(AppendAnswerLine, TwentyClientsFinishingAtOnceKeepEveryLine) {
     TScratchDir dir;
     constexpr int kClients = 20;
+    // Earlier answers make each read-modify-write of the ".cif" file take a
+    // while, so that the released helpers overlap in it.
+    platform::TStringList before = kHeader;
+    for (int i = 0; i < 3000; ++i) before.Add("\"anterior " + std::to_string(i) + "\",\"2\",\"" + std::string(89, '3') + "\"");
 
     std::string plain = dir / "Respuestas.txt";
-    WriteFile(plain, kHeader.Text());
+    WriteFile(plain, before.Text());
     RunConcurrentAppends(plain, kClients);
-    ExpectAllLines(ReadFile(plain), kClients);
+    ExpectAllLines(ReadFile(plain), before, kClients);
 
     std::string cipher = dir / "Respuestas.cif";
-    ASSERT_TRUE(WriteCipherFile(kHeader, cipher));
+    ASSERT_TRUE(WriteCipherFile(before, cipher));
     RunConcurrentAppends(cipher, kClients);
     TCipherText back = ReadCipherFileChecked(cipher);
     ASSERT_EQ(back.status, TCipherStatus::csOk);
-    ExpectAllLines(back.text, kClients);
+    ExpectAllLines(back.text, before, kClients);
 }
 
 }  // namespace

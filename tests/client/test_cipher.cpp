@@ -48,7 +48,7 @@ TEST(AesBlock, Fips197Aes256ExampleWithKeyGroupsReversed) {
 
 TEST(AesBlock, ClientKeyTextMatchesStandardCipherUnderReversedGroups) {
     // Reference value from a standard AES-256 implementation with the key
-    // "PV3K8QML" "NTWZ" "AHX5" followed by 16 zero bytes.
+    // "P3VK8QML" "NTWZ" "AHX5" followed by 16 zero bytes.
     aes::TKeySchedule w = aes::ExpandKey(MakeKeyBuffer(kKeyText));
     std::string plain = "Hola, mundo 1234";
     TBlock block{};

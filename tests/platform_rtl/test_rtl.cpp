@@ -210,6 +210,19 @@ TEST(CodePage1252, RoundTripsEveryDefinedByte) {
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
 }
 
+TEST(CodePage1252, CharactersOutsideThePageBecomeQuestionMarks) {
+    // Every code point below U+2200 answers its own byte or '?', never a
+    // neighbour's: the C1 controls that 0x80-0x9F stand in for are not on the page.
+    for (char32_t cp = 0; cp < 0x2200; ++cp) {
+        const char b = Cp1252FromUnicode(cp);
+        if (b == '?' && cp != U'?') continue;
+        EXPECT_EQ(Cp1252ToUnicode(static_cast<unsigned char>(b)), cp) << std::hex << static_cast<unsigned>(cp);
+    }
+    for (char32_t cp : {U'\x80', U'\x9F', U'\x100', U'\x2015', U'\x20AD', U'\xFFFD', U'\x1D11E'})
+        EXPECT_EQ(Cp1252FromUnicode(cp), '?') << std::hex << static_cast<unsigned>(cp);
+    EXPECT_EQ(Utf16ToCp1252(u"\u20AC\u0178\u009D\u0153"), "\x80\x9F\x9D\x9C");
+}
+
 TEST(AtomicReplace, LeavesTheOldFileWholeWhenTheWriteFails) {
     TempDir dir;
     const std::string path = dir / "datos.txt";
