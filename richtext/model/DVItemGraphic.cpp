@@ -841,20 +841,11 @@ void WritePictureRTF(TStream& stream, const platform::TGraphic* graphic, int ima
 
 // ---------------------------------------------------------------------------
 
-void RegisterGraphicItemClasses() {
+void RegisterStandardItemTypes() {
     SetBuiltInItemClass(dvsPicture, &TDVGraphicItemInfo::Class());
     SetBuiltInItemClass(dvsHotPicture, &TDVHotGraphicItemInfo::Class());
     SetBuiltInItemClass(dvsComponent, &TDVControlItemInfo::Class());
     SetBuiltInItemClass(dvsListMarker, &TDVMarkerItemInfo::Class());
-    platform::TPicture::RegisterClass("TBitmap", [] { return std::make_unique<platform::TBitmap>(); });
-    platform::TPicture::RegisterClass("TIcon", [] { return std::make_unique<platform::TIcon>(); });
-    platform::TPicture::RegisterClass("TMetafile", [] { return std::make_unique<platform::TMetafile>(); });
-    platform::TPicture::RegisterClass("TJPEGImage", [] { return std::make_unique<platform::TJPEGImage>(); });
 }
-
-namespace {
-// The item kinds of this unit are known from the start.
-const bool kRegistered = (RegisterGraphicItemClasses(), true);
-}  // namespace
 
 }  // namespace richtext

@@ -189,6 +189,7 @@ TEST(PictureItem, SizesPropertiesAndCopy) {
     EXPECT_EQ(hot.StyleNo, dvsHotPicture);
     EXPECT_TRUE(hot.GetStyledBoolProperty(2, style));
     EXPECT_FALSE(pic.GetStyledBoolProperty(2, style));
+    RegisterStandardItemTypes();
     EXPECT_NE(dynamic_cast<TDVGraphicItemInfo*>(CreateItemByStyleNo(dvsPicture, nullptr).get()), nullptr);
     EXPECT_NE(dynamic_cast<TDVControlItemInfo*>(CreateItemByStyleNo(dvsComponent, nullptr).get()), nullptr);
     EXPECT_NE(dynamic_cast<TDVMarkerItemInfo*>(CreateItemByStyleNo(dvsListMarker, nullptr).get()), nullptr);
