@@ -120,8 +120,10 @@ TAppendResult AppendAnswerLine(const std::string& fileName, const std::string& l
             result.status = TAppendStatus::asMissing;
             return result;
         }
-        if (!platform::AppendToFile(fileName, line + "\r\n", &result.reason))
-            result.status = TAppendStatus::asWriteFailed;
+        // The file must still be there when it is opened, not only when it
+        // was looked for: it may vanish in between.
+        if (!platform::AppendToFile(fileName, line + "\r\n", &result.reason, true))
+            result.status = platform::FileExists(fileName) ? TAppendStatus::asWriteFailed : TAppendStatus::asMissing;
         return result;
     }
 

@@ -129,7 +129,11 @@ bool AppendLines(const std::string& path, const platform::TStringList& lines) {
             bytes += line;
             bytes += "\r\n";
         }
-        ok = platform::AppendToFile(path, bytes, &error);
+        ok = platform::AppendToFile(path, bytes, &error, true);
+        if (!ok && !platform::FileExists(path)) {
+            platform::ShowMessage("El archivo " + path + " ya no existe." + kept);
+            return false;
+        }
     }
     if (!ok) platform::ShowMessage("No se han podido añadir las líneas al archivo " + path + ". " + error + "." + kept);
     return ok;

@@ -84,8 +84,8 @@ bool AtomicReplaceFile(const std::string& path, std::string_view bytes, std::str
     return true;
 }
 
-bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error, bool mustExist) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (mustExist ? 0 : O_CREAT), 0666);
     if (fd < 0) {
         SetError(error, "No se puede abrir", path, errno);
         return false;

@@ -12,10 +12,13 @@ namespace platform {
 // a reason in *error (when given).
 bool AtomicReplaceFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
-// Appends bytes to the file (created when missing) with one write on a file
-// opened in append mode, so that lines written by several processes at once
-// never interleave. False with a reason on failure.
-bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// Appends bytes to the file with one write on a file opened in append mode, so
+// that lines written by several processes at once never interleave. A missing
+// file is created, unless mustExist is set: then the append fails and nothing
+// is created (a file that vanished is not brought back without its header).
+// False with a reason on failure.
+bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                  bool mustExist = false);
 
 // Reads a whole file; false with a reason when it cannot be read or is larger
 // than maxBytes.

@@ -250,6 +250,18 @@ TEST(AtomicReplace, LeavesTheOldFileWholeWhenTheWriteFails) {
     EXPECT_EQ(Slurp(path), "nuevo");
 }
 
+TEST(AppendToFile, CreatesAMissingFileOnlyWhenAllowed) {
+    TempDir dir;
+    const std::string path = dir / "respuestas.txt";
+    std::string error;
+    EXPECT_FALSE(AppendToFile(path, "linea\r\n", &error, true));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_TRUE(AppendToFile(path, "uno\r\n"));
+    ASSERT_TRUE(AppendToFile(path, "dos\r\n", nullptr, true));
+    EXPECT_EQ(Slurp(path), "uno\r\ndos\r\n");
+}
+
 TEST(AppendToFile, ConcurrentWritersLoseNoLine) {
     TempDir dir;
     const std::string path = dir / "respuestas.txt";
