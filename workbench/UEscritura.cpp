@@ -176,34 +176,53 @@ bool AppendPendingLines(TDatosPerfil& data, TPendingLines& pending) {
     return true;
 }
 
+bool WritePendingLinesBeforeClosing(TDatosPerfil& data, TPendingLines& pending) {
+    if (!pending.Unwritten()) return true;
+    if (data.FileLoaded && pending.Target() == data.AnswersFileName) return AppendPendingLines(data, pending);
+    if (!AppendLines(pending.Target(), pending.Lines())) return false;
+    pending.MarkWritten();
+    return true;
+}
+
 TMergeResult MergeAnswersFile(TDatosPerfil& data, TPendingLines& pending, const std::string& path) {
     if (!data.FileLoaded) {
         platform::ShowMessage("No hay archivo");
         return TMergeResult::NotLoaded;
     }
     if (!platform::FileExists(path)) return TMergeResult::NoFile;
-    platform::TStringList header;
+    // The header is compared line by line as it is read, so that a file of
+    // another study (or no answers file at all) is refused at its first
+    // differing line instead of being read whole.
+    auto binary = [](std::string_view s) { return s.find('\0') != std::string_view::npos; };
+    bool isBinary = false, differs = false;
     std::vector<std::string> body;
     try {
         platform::TFileStream f(path, platform::TFileMode::fmOpenRead);
         TTextReader reader(f);
-        header = ReadHeader(reader, '*');
         std::string_view line;
-        while (reader.ReadLine(line))
-            if (!line.empty()) body.emplace_back(line);
+        int n = 0;
+        while (!isBinary && !differs && reader.ReadLine(line)) {
+            if (line.empty()) continue;
+            if (line.front() == '*') break;
+            isBinary = binary(line);
+            differs = n >= data.HeaderLines.Count() || line != data.HeaderLines[n];
+            ++n;
+        }
+        differs = differs || n != data.HeaderLines.Count();
+        while (!isBinary && !differs && reader.ReadLine(line)) {
+            if (line.empty()) continue;
+            isBinary = binary(line);
+            body.emplace_back(line);
+        }
     } catch (const platform::Exception& e) {
         platform::ShowMessage("No se ha podido leer el archivo " + path + ". " + e.what());
         return TMergeResult::Unreadable;
     }
-    auto binary = [](std::string_view s) { return s.find('\0') != std::string_view::npos; };
-    bool isBinary = false;
-    for (const std::string& s : header) isBinary = isBinary || binary(s);
-    for (const std::string& s : body) isBinary = isBinary || binary(s);
     if (isBinary) {
         platform::ShowMessage("El archivo " + path + " no es un archivo de respuestas: contiene datos binarios.");
         return TMergeResult::Unreadable;
     }
-    if (!SameStrings(data.HeaderLines, header)) {
+    if (differs) {
         platform::ShowMessage("No corresponden las preguntas con el estudio actual");
         return TMergeResult::Refused;
     }

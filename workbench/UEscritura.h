@@ -70,6 +70,11 @@ private:
 // Nothing to write refreshes the status text and returns true.
 bool AppendPendingLines(TDatosPerfil& data, TPendingLines& pending);
 
+// Before the program ends: lines still waiting are written to the file they
+// were typed for (counted when that is the loaded file). True when nothing
+// is left waiting; false after a message when they still cannot be written.
+bool WritePendingLinesBeforeClosing(TDatosPerfil& data, TPendingLines& pending);
+
 // Outcome of a merge.
 enum class TMergeResult { Appended, NotLoaded, NoFile, Refused, Unreadable, AppendFailed };
 

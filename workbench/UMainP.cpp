@@ -5,6 +5,7 @@
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/Clipbrd.h"
+#include "workbench/UDialog.h"
 #include "workbench/UEntrada.h"
 #include "workbench/UGrafico.h"
 #include "workbench/UPuntuaciones.h"
@@ -39,6 +40,7 @@ TfrmMain::TfrmMain(std::function<void()> checkTables)
     BuildMenus();
     LayOut();
     OnCreate = [this](TComponent*) { FormCreate(); };
+    OnCloseQuery = [this](TComponent*, bool& canClose) { FormCloseQuery(canClose); };
 }
 
 TfrmMain::~TfrmMain() {
@@ -322,6 +324,17 @@ void TfrmMain::Manualdeuso1Click() { ShellOpen(DocsFolder + "quorva31.chm", "");
 void TfrmMain::ManejoZEK1Click() { ShellOpen(DocsFolder + "manejoZEK.htm", "open"); }
 
 void TfrmMain::Terminar1Click() { Close(); }
+
+void TfrmMain::FormCloseQuery(bool& canClose) {
+    if (WritePendingLinesBeforeClosing(Data, PendingLines)) {
+        ShowStatus();
+        return;
+    }
+    canClose = AskOk("No se han podido grabar " + std::to_string(PendingLines.Count()) +
+                         " líneas de respuestas en el archivo " + PendingLines.Target() +
+                         ".\r¿Desea salir y perderlas?",
+                     "Información");
+}
 
 void TfrmMain::CopiarImagen1Click() { Clipboard().Assign(Image1.Picture()); }
 

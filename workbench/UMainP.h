@@ -48,6 +48,8 @@ public:
     void Manualdeuso1Click();
     void ManejoZEK1Click();
     void Terminar1Click();
+    // Asks before typed lines that could not be written are lost.
+    void FormCloseQuery(bool& canClose);
     void CopiarImagen1Click();
     // Buttons and lists of the work areas.
     void Button1Click();   // "Calcular"

@@ -449,6 +449,38 @@ TEST_F(MainWindowTest, TerminarClosesTheWindow) {
     EXPECT_FALSE(win->Visible());
 }
 
+TEST_F(MainWindowTest, ClosingWithLinesThatCouldNotBeWrittenAsksFirst) {
+    const std::string path = LoadThroughMenu("datos.txt", AnswerLine("a") + "\r\n");
+    const std::string saved = ReadFile(path);
+    ASSERT_TRUE(win->PendingLines.BeginBatch(path));
+    win->PendingLines.Add(AnswerLine("escrita-a-mano"));
+    std::filesystem::remove(path);
+    hook.Take();
+
+    // The file has gone: a message, then the question; "No" keeps the window.
+    std::vector<std::string> asked;
+    ui.onModal = [&](TForm& form) {
+        asked.push_back(dynamic_cast<TOKDlg&>(form).lblMensaje.Caption());
+        form.SendKeyToActive(VK_ESCAPE);
+        return form.ModalResult();
+    };
+    win->Show();
+    Menu("Terminar");
+    EXPECT_TRUE(win->Visible());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("No se han podido grabar 1 líneas"), std::string::npos) << asked[0];
+    EXPECT_EQ(hook.Take().size(), 1u);
+    EXPECT_TRUE(win->PendingLines.Unwritten());
+
+    // Once the file is back the lines reach it and the window closes unasked.
+    WriteFile(path, saved);
+    Menu("Terminar");
+    EXPECT_FALSE(win->Visible());
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(ReadFile(path), saved + AnswerLine("escrita-a-mano") + "\r\n");
+    EXPECT_EQ(win->Data.ValidQuestionnaires.size(), 2u);
+}
+
 TEST_F(MainWindowTest, RendersEveryWorkAreaToPng) {
     LoadThroughMenu("datos.txt", AnswerLine("a") + "\r\n" + AnswerLine("b", "2211", '2') + "\r\n");
     win->Realign();
