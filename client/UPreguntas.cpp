@@ -150,7 +150,7 @@ std::string TQuestionFlow::BuildAnswerLine(const std::string& identifier) const 
 }
 
 std::string AnswerIdentifier(const platform::TFormatSettings& fs) {
-    return platform::Utf8ToCp1252(platform::DateTimeToStr(platform::TDateTimeParts::Now(), fs));
+    return platform::DateTimeToStr(platform::TDateTimeParts::Now(), fs);
 }
 
 }  // namespace quorva

@@ -119,7 +119,8 @@ std::string ConvertPattern(const QString& qtPattern) {
         if (at != std::string::npos) out.erase(at, std::strlen(junk));
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
+    // Quoted literals of the locale's patterns may hold letters beyond ASCII.
+    return Utf8ToCp1252(out);
 }
 
 char FirstSeparator(const std::string& format, char fallback) {

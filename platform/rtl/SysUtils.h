@@ -82,6 +82,8 @@ struct TFormatSettings {
     char TimeSeparator = ':';
     // Formats in the toolkit's notation: d dd m mm yy yyyy for dates,
     // h hh n nn s ss for times (n is minutes), ampm for a 12-hour clock.
+    // Like every text here they are 8-bit text in the ANSI code page, and so
+    // are the dates and times formatted with them.
     std::string ShortDateFormat = "dd/mm/yyyy";
     std::string LongTimeFormat = "hh:nn:ss";
     std::string TimeAMString = "AM";

@@ -160,6 +160,18 @@ TEST(ClientLoad, CipherFileKeepsItsLines) {
     EXPECT_EQ(file.questions[0].answers, (platform::TStringList{"16-24", "25-40"}));
 }
 
+TEST(AnswerIdentifier, LocaleTextsStayWindows1252) {
+    // The settings already hold 8-bit text: an accented morning mark reaches
+    // the line as its own byte, not as a replacement.
+    platform::TFormatSettings fs;
+    fs.ShortDateFormat = "dd/mm/yyyy";
+    fs.LongTimeFormat = "h:nn ampm";
+    fs.TimeAMString = fs.TimePMString = "m\xE1s";
+    const std::string id = AnswerIdentifier(fs);
+    EXPECT_NE(id.find(" m\xE1s"), std::string::npos) << id;
+    EXPECT_EQ(id.find('?'), std::string::npos) << id;
+}
+
 TEST(AnswerCode, SingleDigitThenParenthesisedNumber) {
     struct Case {
         int index;
