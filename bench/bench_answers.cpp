@@ -1,10 +1,13 @@
 // Loading a large answers file (read, parse, score, band, "salida.txt") and
 // computing the profile over all of it; memory held per loaded questionnaire.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,12 +34,21 @@ public:
     [[noreturn]] void Halt(int exitCode) override { std::exit(exitCode); }
 };
 
-// A folder under /tmp holding the generated file; "salida.txt" is written there too.
+// A folder under /tmp holding the generated file; "salida.txt" is written
+// there too. It is removed when the benchmark ends, unless
+// QUORVA_BENCH_KEEP is set (to time other programs on the same file).
 const std::string& BenchDir() {
     static const std::string dir = [] {
         std::string tmpl = "/tmp/quorva-bench-answers-XXXXXX";
         const char* made = ::mkdtemp(tmpl.data());
-        return std::string(made ? made : "/tmp");
+        if (!made) return std::string("/tmp");
+        if (!std::getenv("QUORVA_BENCH_KEEP"))
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::current_path("/tmp", ec);
+                std::filesystem::remove_all(BenchDir(), ec);
+            });
+        return std::string(made);
     }();
     return dir;
 }
@@ -78,10 +90,29 @@ const std::string& AnswersFile() {
         const std::string file = BenchDir() + "/respuestas.txt";
         platform::AtomicReplaceFile(file, text);
         std::filesystem::current_path(BenchDir());
+        std::fprintf(stderr, "answers file: %s (%ju bytes)\n", file.c_str(),
+                     static_cast<uintmax_t>(std::filesystem::file_size(file)));
         return file;
     }();
     return path;
 }
+
+// The floor: reading the same file into memory and nothing else, as
+// "cat FILE > /dev/null" does.
+void BM_ReadFileOnly(benchmark::State& state) {
+    const std::string& file = AnswersFile();
+    std::vector<char> buf(size_t{1} << 20);
+    for (auto _ : state) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ssize_t n = 0, total = 0;
+        while ((n = ::read(fd, buf.data(), buf.size())) > 0) total += n;
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_ReadFileOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadAnswersFile(benchmark::State& state) {
     const std::string& file = AnswersFile();
