@@ -46,11 +46,8 @@ struct Chart {
     TColor At(int x, int y) { return ColorToRGB(bmp.Canvas().Pixels(x, y)); }
 };
 
-TFormatSettings Spanish() {
-    TFormatSettings fs;
-    fs.DecimalSeparator = ',';
-    return fs;
-}
+// The settings of a Spanish user's locale.
+TFormatSettings Spanish() { return TFormatSettings::FromLocale("es_ES"); }
 
 // A white bitmap with only one text drawn as the chart draws its texts.
 std::unique_ptr<TBitmap> ReferenceText(int x, int y, const std::string& text, bool bold) {
