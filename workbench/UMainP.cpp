@@ -272,6 +272,13 @@ void TfrmMain::EntradaManual1Click() {
         ShowMessage("No hay archivo");
         return;
     }
+    // A question without answers could never be given a valid value.
+    for (size_t q = 0; q < Data.Questions.size(); ++q)
+        if (Data.Questions[q]->AnswerCount == 0) {
+            ShowMessage("La pregunta " + std::to_string(q + 1) +
+                        " del estudio no tiene respuestas: no se pueden introducir datos a mano.");
+            return;
+        }
     if (!PendingLines.BeginBatch(Data.AnswersFileName)) return;
     {
         auto entry = std::make_unique<TfrmEntradas>(Data, PendingLines);

@@ -429,6 +429,20 @@ TEST_F(MainWindowTest, ManualEntrySessionAppendsTwoLines) {
     EXPECT_EQ(win->StatusBar1.ShownText(), "Archivo en curso:" + path + "(3 cuestionarios)");
 }
 
+TEST_F(MainWindowTest, ManualEntryRefusesAQuestionWithoutAnswers) {
+    const std::string path = dir.Path("sin-respuestas.txt");
+    WriteFile(path, "a. Edad\r\nb. Sexo\r\n>Hombre\r\n>Mujer\r\n" + std::string(40, '*') + "\r\n");
+    hook.files.push_back(path);
+    Menu("Selección Archivo");
+    ASSERT_TRUE(win->Data.FileLoaded);
+    hook.Take();
+    Menu("Entrada Manual");
+    EXPECT_EQ(ui.modalCount, 0);
+    EXPECT_EQ(hook.Take(), std::vector<std::string>{
+                               "La pregunta 1 del estudio no tiene respuestas: no se pueden introducir datos a mano."});
+    EXPECT_EQ(ReadFile(path), "a. Edad\r\nb. Sexo\r\n>Hombre\r\n>Mujer\r\n" + std::string(40, '*') + "\r\n");
+}
+
 TEST_F(MainWindowTest, ManualEntryClosedWithoutSavingLeavesTheFile) {
     const std::string path = LoadThroughMenu("datos.txt", AnswerLine("a") + "\r\n");
     const std::string before = ReadFile(path);
