@@ -68,7 +68,9 @@ const TDVRTFFontTableItem& TDVRTFFontTable::Items(int index) const {
 TCustomDVData::TCustomDVData() = default;
 
 TCustomDVData::~TCustomDVData() {
-    // Clear is virtual; the base's runs here.
+    // Clear is virtual; the base's runs here, where the ways up no longer
+    // reach the derived document. Markers leave the list they are registered
+    // in, which needs no way up.
     TCustomDVData::Clear();
 }
 
@@ -281,12 +283,7 @@ void TCustomDVData::TakeItemsFrom(TCustomDVData* source) {
     source->firstCP_ = source->lastCP_ = nullptr;
     std::unique_ptr<TDVCPInfo> pending = std::move(source->notAddedCP_);
     source->cpCount_ = 0;
-    if (TDVMarkerList* list = source->GetMarkerList(false))
-        for (auto& e : moved)
-            if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(e.Item.get())) {
-                const int i = list->IndexOf(m);
-                if (i >= 0) list->Remove(m, nullptr);
-            }
+    source->ReleaseMarkers(moved);
     for (auto& e : moved) {
         if (e.Item->GetContinuesPara()) e.Item->ParaNo = -1;
         AddItem(e.Text, std::move(e.Item));
@@ -606,16 +603,49 @@ TDVMarkerItemInfo* TCustomDVData::FindPreviousMarker(int itemNo, int depth) {
 
 void TCustomDVData::RegisterMarker(int itemNo, TDVMarkerItemInfo* marker) {
     TDVMarkerList* list = GetMarkerList(true);
-    if (list == nullptr || list->IndexOf(marker) >= 0) return;
+    if (list == nullptr || marker->RegisteredList() == list) return;
     list->InsertAfter(marker, FindPreviousMarker(itemNo, 0));
     if (TDVStyle* style = GetDVStyle()) list->RecalcCountersOfList(marker->IndexInList, marker->ListNo, *style);
 }
 
 void TCustomDVData::UnregisterMarker(TDVMarkerItemInfo* marker) {
-    TDVMarkerList* list = GetMarkerList(false);
-    if (list == nullptr || marker->GetIndexInList(list) < 0) return;
+    TDVMarkerList* list = marker->RegisteredList();
+    if (list == nullptr) return;
     list->Remove(marker, GetDVStyle());
-    if (list->Count() == 0) DestroyMarkerList();
+    if (list->Count() == 0 && list == GetMarkerList(false)) DestroyMarkerList();
+}
+
+void TCustomDVData::ReleaseMarkers(const TDVItemList& items) {
+    // Per list left: where the first marker went and the list numbers to
+    // count again from there.
+    struct TLeft {
+        TDVMarkerList* List;
+        int From;
+        std::vector<int32_t> ListNos;
+    };
+    std::vector<TLeft> left;
+    for (const TDVItemEntry& e : items) {
+        auto* m = dynamic_cast<TDVMarkerItemInfo*>(e.Item.get());
+        if (m == nullptr || m->RegisteredList() == nullptr) continue;
+        TDVMarkerList* list = m->RegisteredList();
+        const int index = std::max(0, m->GetIndexInList(list));
+        list->Remove(m, nullptr);
+        auto it = std::find_if(left.begin(), left.end(), [&](const TLeft& l) { return l.List == list; });
+        if (it == left.end()) it = left.insert(left.end(), TLeft{list, index, {}});
+        it->From = std::min(it->From, index);
+        if (std::find(it->ListNos.begin(), it->ListNos.end(), m->ListNo) == it->ListNos.end())
+            it->ListNos.push_back(m->ListNo);
+    }
+    if (left.empty()) return;
+    TDVStyle* style = GetDVStyle();
+    TDVMarkerList* own = GetMarkerList(false);
+    for (const TLeft& l : left) {
+        if (l.List->Count() == 0) {
+            if (l.List == own) DestroyMarkerList();
+        } else if (style != nullptr) {
+            for (const int32_t listNo : l.ListNos) l.List->RecalcCountersOfList(l.From, listNo, *style);
+        }
+    }
 }
 
 void TCustomDVData::DestroyItem(int itemNo) {
@@ -648,15 +678,9 @@ void TCustomDVData::Clear() {
     StartMarkerListNo = -1;
     StartMarkerLevel = -1;
     if (!IsItemListShared()) {
-        // From the end, so that markers leave their list without renumbering
-        // the ones still to go.
-        if (TDVMarkerList* list = GetMarkerList(false)) {
-            for (auto& e : *items_)
-                if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(e.Item.get())) {
-                    if (m->GetIndexInList(list) >= 0) list->Remove(m, nullptr);
-                }
-            if (list->Count() == 0) DestroyMarkerList();
-        }
+        // The markers leave together, and the markers of other documents
+        // in the same list are counted once afterwards.
+        ReleaseMarkers(*items_);
         for (int i = 0; i < ItemListCount(); ++i) DestroyItem(i);
         items_->clear();
     }
@@ -937,6 +961,8 @@ void TCustomDVData::DestroyMarkerList() {
 
 std::string TCustomDVData::MakeImageFileName(const std::string& path, const std::string& imagesPrefix,
                                              int& imageCounter, const std::string& ext, bool overwrite) {
+    if (TCustomDVData* root = GetOutermostData(); root != this)
+        return root->MakeImageFileName(path, imagesPrefix, imageCounter, ext, overwrite);
     std::string base = imagesPrefix;
     const bool absolute = imagesPrefix.find(':') != std::string::npos ||
                           (!imagesPrefix.empty() && (imagesPrefix[0] == '/' || imagesPrefix[0] == '\\'));

@@ -285,14 +285,17 @@ public:
     // answers the path written, "" when nothing was written.
     std::string SaveImageForHTML(const platform::TGraphic& graphic, TColor backColor,
                                  TDVHTMLSaveInfo& info) override;
-    // The next free image file name: prefix, counter and extension, joined
-    // to the HTML file's folder unless the prefix is absolute. Without
-    // overwriting the file is created empty (exclusively) to reserve it.
-    // "" when no name could be had within the search bound.
-    static std::string MakeImageFileName(const std::string& path, const std::string& imagesPrefix,
-                                         int& imageCounter, const std::string& ext, bool overwrite);
+    // The next free image file name, asked of the outermost data: prefix,
+    // counter and extension, joined to the HTML file's folder unless the
+    // prefix is absolute. Without overwriting the file is created empty
+    // (exclusively) to reserve it. "" when no name could be had within the
+    // search bound.
+    virtual std::string MakeImageFileName(const std::string& path, const std::string& imagesPrefix,
+                                          int& imageCounter, const std::string& ext, bool overwrite);
 
-    // Markers: registration of an inserted or removed marker.
+    // Markers: registration of an inserted or removed marker. A marker
+    // leaves the list it is registered in, which recomputes its list's
+    // counters after it.
     void RegisterMarker(int itemNo, TDVMarkerItemInfo* marker);
     void UnregisterMarker(TDVMarkerItemInfo* marker);
 
@@ -302,6 +305,11 @@ protected:
     // Destroys one item of the list (action, then FreeItem); the entry stays.
     void DestroyItem(int itemNo);
     void AttachPendingCheckpoint(TCustomDVItemInfo& item);
+    // Takes the markers among items out of the lists they are registered in;
+    // the lists that keep markers count the affected list numbers again
+    // (when there is a style sheet), and this document's list, left empty,
+    // is destroyed.
+    void ReleaseMarkers(const TDVItemList& items);
     // The marker that comes before item itemNo in document order, crossing
     // into earlier sub-documents and up to enclosing documents.
     TDVMarkerItemInfo* FindPreviousMarker(int itemNo, int depth);

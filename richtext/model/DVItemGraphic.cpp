@@ -28,6 +28,11 @@ int32_t Clamp32(int64_t v) {
         std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// A frame whose edges are computed in 64 bits, each bounded to 32 bits.
+void FrameRect(TCanvas& canvas, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    canvas.Rectangle(Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom));
+}
+
 void WriteText(TStream& s, const std::string& t) {
     if (!t.empty()) s.WriteBuffer(t.data(), static_cast<int64_t>(t.size()));
 }
@@ -388,10 +393,12 @@ std::unique_ptr<TDVDrawLineInfo> TDVGraphicItemInfo::CreatePrintingDrawItem(TDVD
 void TDVGraphicItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
                                const TDVDrawLineInfo*) {
     if (!Image) return;
-    x += Spacing;
-    y += Spacing;
-    const int w = ImageWidthPx(), h = ImageHeightPx();
-    const platform::TRect r(x, y, Clamp32(int64_t{x} + w), Clamp32(int64_t{y} + h));
+    const int64_t s = Spacing;
+    const int64_t left = int64_t{x} + s, top = int64_t{y} + s;
+    const int64_t right = left + ImageWidthPx(), bottom = top + ImageHeightPx();
+    const platform::TRect r(Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom));
+    x = r.Left;
+    y = r.Top;
     if (Animator) {
         Animator->Draw(x, y, canvas);
     } else if (IsMetafile(Image.get())) {
@@ -408,11 +415,11 @@ void TDVGraphicItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t state, TD
     canvas.Brush().Style = platform::TBrushStyle::bsClear;
     if ((state & dvidsSelected) && style.SelColor != platform::clNone) {
         canvas.Pen().Color = style.SelColor;
-        canvas.Rectangle(x - Spacing, y - Spacing, r.Right + Spacing, r.Bottom + Spacing);
+        FrameRect(canvas, left - s, top - s, right + s, bottom + s);
     }
     if ((state & dvidsCurrent) && style.CurrentItemColor != platform::clNone) {
         canvas.Pen().Color = style.CurrentItemColor;
-        canvas.Rectangle(x - Spacing - 1, y - Spacing - 1, r.Right + Spacing + 1, r.Bottom + Spacing + 1);
+        FrameRect(canvas, left - s - 1, top - s - 1, right + s + 1, bottom + s + 1);
     }
     canvas.Brush().Style = platform::TBrushStyle::bsSolid;
 }
@@ -446,9 +453,9 @@ bool TDVGraphicItemInfo::PrintToBitmap(platform::TBitmap& bitmap, bool preview, 
 void TDVGraphicItemInfo::Print(TCanvas& canvas, int x, int y, int, bool, bool, const TDVResolutionInfo& r,
                                TDVStyle& style, const TDVDrawLineInfo*, TDVColorMode, TDVDocumentHooks*) {
     if (!Image) return;
-    const int left = x + ScreenToDeviceX(Spacing, r), top = y + ScreenToDeviceY(Spacing, r);
-    const platform::TRect rect(left, top, left + ScreenToDeviceX(ImageWidthPx(), r),
-                               top + ScreenToDeviceY(ImageHeightPx(), r));
+    const int64_t left = int64_t{x} + ScreenToDeviceX(Spacing, r), top = int64_t{y} + ScreenToDeviceY(Spacing, r);
+    const platform::TRect rect(Clamp32(left), Clamp32(top), Clamp32(left + ScreenToDeviceX(ImageWidthPx(), r)),
+                               Clamp32(top + ScreenToDeviceY(ImageHeightPx(), r)));
     const platform::TGraphic* g = Image.get();
     if (IsMetafile(g)) g = style.InvalidPicture().Graphic();
     if (g == nullptr) return;
@@ -693,13 +700,13 @@ void TDVControlItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t state, TD
     canvas.Brush().Style = platform::TBrushStyle::bsClear;
     if ((state & dvidsCurrent) && style.CurrentItemColor != platform::clNone) {
         canvas.Pen().Color = style.CurrentItemColor;
-        canvas.Rectangle(x - 1, y - 1, x + w + 1, y + h + 1);
+        FrameRect(canvas, int64_t{x} - 1, int64_t{y} - 1, int64_t{x} + w + 1, int64_t{y} + h + 1);
     }
     if (state & dvidsSelected) {
         const TColor c = (state & dvidsControlFocused) ? style.SelColor : style.InactiveSelColor;
         if (c != platform::clNone) {
             canvas.Pen().Color = c;
-            canvas.Rectangle(x, y, x + w, y + h);
+            FrameRect(canvas, x, y, int64_t{x} + w, int64_t{y} + h);
         }
     }
     canvas.Brush().Style = platform::TBrushStyle::bsSolid;
@@ -778,9 +785,13 @@ void WritePictureRTF(TStream& stream, const platform::TGraphic* graphic, int ima
     const bool metafile = IsMetafile(graphic);
     const auto* mf = dynamic_cast<const platform::TMetafile*>(graphic);
     if (!animated) {
+        // The natural size of a plain metafile comes from its extents. An
+        // enhanced one is always written as it is (it cannot be converted
+        // here, whatever dvrtfSaveEMFAsWMF asks), so it is scaled like an
+        // enhanced metafile kept in its form: against its pixel size.
         int64_t mmW = 0, mmH = 0;
-        const bool useMM = metafile && MetafileSizeMM100(*graphic, mmW, mmH) && mf != nullptr &&
-                           (!mf->Enhanced() || (options & dvrtfSaveEMFAsWMF)) && twipsPerPixel > 0;
+        const bool useMM = metafile && mf != nullptr && !mf->Enhanced() && MetafileSizeMM100(*graphic, mmW, mmH) &&
+                           twipsPerPixel > 0;
         auto natural = [&](int64_t mm, int px) -> int64_t {
             if (useMM) return std::llround(static_cast<double>(mm) * 72.0 / (127.0 * twipsPerPixel));
             return px;

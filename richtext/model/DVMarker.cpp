@@ -179,7 +179,10 @@ TDVMarkerItemInfo::TDVMarkerItemInfo(TDVDocumentHooks* data, int32_t listNo, int
     Reset = reset;
 }
 
-TDVMarkerItemInfo::~TDVMarkerItemInfo() = default;
+TDVMarkerItemInfo::~TDVMarkerItemInfo() {
+    // A list outliving its marker must not keep its address.
+    if (list_ != nullptr) list_->Remove(this, nullptr);
+}
 
 TDVListLevel* TDVMarkerItemInfo::GetLevelInfo(TDVStyle& style) const {
     if (DVListStylesOff) return nullptr;
@@ -187,7 +190,8 @@ TDVListLevel* TDVMarkerItemInfo::GetLevelInfo(TDVStyle& style) const {
 }
 
 int TDVMarkerItemInfo::GetIndexInList(TDVMarkerList* list) {
-    if (list == nullptr) return -1;
+    // A marker is only ever in the list it remembers.
+    if (list == nullptr || list != list_) return -1;
     if (IndexInList >= 0 && IndexInList < list->Count() && list->Items(IndexInList) == this) return IndexInList;
     IndexInList = list->IndexOf(this);
     return IndexInList;
@@ -594,7 +598,10 @@ int TDVMarkerList::IndexOf(const TDVMarkerItemInfo* marker) const {
     return -1;
 }
 
+TDVMarkerList::~TDVMarkerList() { Clear(); }
+
 void TDVMarkerList::InsertAfter(TDVMarkerItemInfo* marker, TDVMarkerItemInfo* prev) {
+    if (marker->list_ != nullptr) marker->list_->Remove(marker, nullptr);
     int index = 0;
     if (prev != nullptr) {
         const int p = prev->GetIndexInList(this);
@@ -604,9 +611,11 @@ void TDVMarkerList::InsertAfter(TDVMarkerItemInfo* marker, TDVMarkerItemInfo* pr
 }
 
 void TDVMarkerList::Insert(int index, TDVMarkerItemInfo* marker) {
+    if (marker->list_ != nullptr) marker->list_->Remove(marker, nullptr);
     index = std::clamp(index, 0, Count());
     items_.insert(items_.begin() + index, marker);
-    marker->IndexInList = index;
+    marker->list_ = this;
+    Reindex(index);
 }
 
 void TDVMarkerList::Remove(TDVMarkerItemInfo* marker, TDVStyle* style) {
@@ -614,10 +623,22 @@ void TDVMarkerList::Remove(TDVMarkerItemInfo* marker, TDVStyle* style) {
     if (index < 0) return;
     items_.erase(items_.begin() + index);
     marker->IndexInList = -1;
+    if (marker->list_ == this) marker->list_ = nullptr;
+    Reindex(index);
     if (style != nullptr && index < Count()) RecalcCountersOfList(index, marker->ListNo, *style);
 }
 
+void TDVMarkerList::Reindex(int from) {
+    for (size_t i = static_cast<size_t>(std::max(from, 0)); i < items_.size(); ++i)
+        items_[i]->IndexInList = static_cast<int32_t>(i);
+}
+
 void TDVMarkerList::Clear() {
+    for (TDVMarkerItemInfo* m : items_)
+        if (m->list_ == this) {
+            m->list_ = nullptr;
+            m->IndexInList = -1;
+        }
     items_.clear();
     owned_.clear();
 }
@@ -725,6 +746,7 @@ bool TDVMarkerList::LoadBinary(TStream& stream, TDVStyle* style, bool withSize) 
         auto m = std::make_unique<TDVMarkerItemInfo>(nullptr, Get32(p), Get32(p + 4), Get32(p + 9), p[8] != 0);
         m->Counter = Get32(p + 13);
         m->IndexInList = i;
+        m->list_ = this;
         items_.push_back(m.get());
         owned_.push_back(std::move(m));
     }

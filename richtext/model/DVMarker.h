@@ -64,6 +64,9 @@ public:
     bool HasLevel(TDVStyle& style) const { return GetLevelInfo(style) != nullptr; }
     // The index in list (-1 for no list), searched when the remembered one is stale.
     int GetIndexInList(TDVMarkerList* list);
+    // The marker list holding this marker (nullptr: none). A marker is in at
+    // most one list and leaves it when destroyed.
+    TDVMarkerList* RegisteredList() const { return list_; }
     // Recomputes DisplayString from the counters of this marker and its parents.
     void CalcDisplayString(TDVStyle& style, TDVMarkerList& list, int index);
 
@@ -118,14 +121,20 @@ public:
     TMeasure Measure(TCanvas* canvas, TDVStyle& style, const TDVResolutionInfo* r) const;
 
 private:
+    friend class TDVMarkerList;
     void DrawMarker(TCanvas& canvas, int x, int y, TDVStyle& style, TDVColorMode colorMode, bool printing);
+
+    TDVMarkerList* list_ = nullptr;
 };
 
 // The markers of a document in document order. It does not own them,
-// except a list made by LoadBinary, which owns the markers it created.
+// except a list made by LoadBinary, which owns the markers it created. The
+// markers remember the list they are in: a marker destroyed while in a list
+// removes itself, and a list destroyed first lets its markers go.
 class TDVMarkerList {
 public:
     TDVMarkerList() = default;
+    ~TDVMarkerList();
     TDVMarkerList(const TDVMarkerList&) = delete;
     TDVMarkerList& operator=(const TDVMarkerList&) = delete;
 
@@ -138,7 +147,8 @@ public:
     int IndexOf(const TDVMarkerItemInfo* marker) const;
     bool OwnsMarkers() const { return !owned_.empty(); }
 
-    // Inserts after prev (at 0 for nullptr) and stores the index in the marker.
+    // Inserts after prev (at 0 for nullptr) and stores the index in the
+    // marker; a marker in another list leaves that one first.
     void InsertAfter(TDVMarkerItemInfo* marker, TDVMarkerItemInfo* prev);
     void Insert(int index, TDVMarkerItemInfo* marker);
     // Removes the marker and recomputes the markers of its list after it.
@@ -164,6 +174,9 @@ public:
     bool LoadFromBinaryString(std::string_view bytes, TDVStyle* style);
 
 private:
+    // Stores the positions from index from on in the markers.
+    void Reindex(int from);
+
     std::vector<TDVMarkerItemInfo*> items_;
     std::vector<std::unique_ptr<TDVMarkerItemInfo>> owned_;
 };

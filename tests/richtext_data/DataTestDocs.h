@@ -1,9 +1,10 @@
 // Documents for the document-data tests: a root that answers settings and
 // events from fields and records which document answered, and nested
-// documents (a cell inside a document, an in-place editor crossing to the
-// document it edits).
+// documents (a cell inside a document, an in-place editor's document
+// crossing to the cell it edits).
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,52 +17,114 @@ namespace datatest {
 
 using namespace richtext;
 
+// The document that last answered each routed operation, by its name.
+inline std::map<std::string, const TCustomDVData*> answeredBy;
+
+// The data of a control: it answers its settings from fields, and its
+// events and document-wide values too while it is the outermost document.
+// Every answer is noted in answeredBy.
 class TRoot : public TDVRootData {
 public:
     std::string name = "root";
     std::vector<std::string> events;  // "<answering>:<event>"
     bool wordWrap = false;
     int maxLength = 0;
+    const std::u16string* delimiters = nullptr;  // nullptr: the default ones
 
-    bool GetWordWrap() override { return wordWrap; }
-    int GetMaxLength() override { return maxLength; }
-    bool DoSaveComponentToFile(platform::TDocControl*, TDVSaveFormat format, std::string& text) override {
+    // Settings of this control.
+    TDVStyle* GetDVStyle() override { Answer("GetDVStyle"); return Style; }
+    uint16_t GetOptions() override { Answer("GetOptions"); return Options; }
+    uint16_t GetDVFOptions() override { Answer("GetDVFOptions"); return DVFOptions; }
+    uint32_t GetRTFOptions() override { Answer("GetRTFOptions"); return RTFOptions; }
+    void SetDVFLoadFlags(uint8_t v) override {
+        Answer("SetDVFLoadFlags");
+        DVFLoadFlags = v;
+    }
+    const std::u16string* GetDelimiters() override { Answer("GetDelimiters"); return delimiters; }
+
+    // Events and document-wide values: of the outermost document.
+    bool GetWordWrap() override {
+        if (!Outermost()) return TCustomDVData::GetWordWrap();
+        Answer("GetWordWrap");
+        return wordWrap;
+    }
+    int GetMaxLength() override {
+        if (!Outermost()) return TCustomDVData::GetMaxLength();
+        Answer("GetMaxLength");
+        return maxLength;
+    }
+    std::string GetNoteText() override {
+        if (!Outermost()) return TCustomDVData::GetNoteText();
+        Answer("GetNoteText");
+        return name;
+    }
+    bool GetOverwriteHTMLImages() override {
+        if (!Outermost()) return TCustomDVData::GetOverwriteHTMLImages();
+        Answer("GetOverwriteHTMLImages");
+        return OverwriteHTMLImages;
+    }
+    TDVMarkerList* GetMarkerList(bool allowCreate) override {
+        if (Outermost()) Answer("GetMarkerList");
+        return TCustomDVData::GetMarkerList(allowCreate);
+    }
+    bool DoSaveComponentToFile(platform::TDocControl* control, TDVSaveFormat format, std::string& text) override {
+        if (!Outermost()) return TCustomDVData::DoSaveComponentToFile(control, format, text);
+        Answer("DoSaveComponentToFile");
         events.push_back(name + ":component");
         text = format == TDVSaveFormat::dvsfHTML ? "<b>ctl</b>" : "ctl";
         return true;
     }
-    void DoControlAction(TDVControlAction action, int, TCustomDVItemInfo*, platform::TDocControl*) override {
+    void DoControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo* item,
+                         platform::TDocControl* control) override {
+        if (!Outermost()) return TCustomDVData::DoControlAction(action, itemNo, item, control);
+        Answer("DoControlAction");
         events.push_back(name + ":control" + std::to_string(static_cast<int>(action)));
     }
-    std::string GetNoteText() override { return name; }
+    void DoSaveImage2(const platform::TGraphic& graphic, TDVHTMLSaveInfo& info, std::string& fileName,
+                      bool& doDefault) override {
+        if (!Outermost()) return TCustomDVData::DoSaveImage2(graphic, info, fileName, doDefault);
+        Answer("DoSaveImage2");
+    }
+    std::string MakeImageFileName(const std::string& path, const std::string& imagesPrefix, int& imageCounter,
+                                  const std::string& ext, bool overwrite) override {
+        if (Outermost()) Answer("MakeImageFileName");
+        return TCustomDVData::MakeImageFileName(path, imagesPrefix, imageCounter, ext, overwrite);
+    }
+
+private:
+    void Answer(const char* operation) const { answeredBy[operation] = this; }
+    bool Outermost() { return GetOutermostData() == this; }
 };
 
-// A document held by item itemNo of parent, in the same control (a cell)
-// or, with crossEditor, the document of an in-place editor of that cell.
+// A document held by item itemNo of parent in the same control (a cell).
 class TNested : public TCustomDVData {
 public:
-    TNested(TCustomDVData* parent, int itemNo, bool crossEditor = false)
-        : parent_(parent), itemNo_(itemNo), crossEditor_(crossEditor) {}
+    TNested(TCustomDVData* parent, int itemNo) : parent_(parent), itemNo_(itemNo) {}
     bool allowsPageBreaks = false;
 
-    TCustomDVData* GetEnclosingData() override { return crossEditor_ ? nullptr : parent_; }
+    TCustomDVData* GetEnclosingData() override { return parent_; }
     TCustomDVData* GetOuterEnclosingData() override { return parent_; }
     void GetParentItemPosition(TCustomDVData*& data, int& itemNo) override {
         data = parent_;
         itemNo = itemNo_;
     }
     bool AllowsPageBreaks() override { return allowsPageBreaks; }
-    // An editor's document has a style sheet of its own control.
-    TDVStyle* editorStyle = nullptr;
-    TDVStyle* GetDVStyle() override {
-        if (crossEditor_) return editorStyle;
-        return TCustomDVData::GetDVStyle();
-    }
 
 private:
     TCustomDVData* parent_;
     int itemNo_;
-    bool crossEditor_;
+};
+
+// The document of an in-place editor of a cell: the data of a control of its
+// own (its settings are that control's) crossing to the cell it edits for
+// events and document-wide values.
+class TEditorDoc : public TRoot {
+public:
+    explicit TEditorDoc(TCustomDVData* edited) : edited_(edited) { name = "editor"; }
+    TCustomDVData* GetOuterEnclosingData() override { return edited_; }
+
+private:
+    TCustomDVData* edited_;
 };
 
 // A control that is only data: the model's tests need no widgets.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "DataTestDocs.h"
 #include "platform/rtl/FileIO.h"
@@ -227,53 +228,132 @@ TEST(DocDataHelpers, ReplaceAllStrResumesAfterInsertedText) {
 }
 
 TEST(DocDataRouting, NestedDocumentsAskTopOrOutermost) {
+    const fs::path dir = fs::temp_directory_path() / ("quorva_routing_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
     TDVStyle style, editorStyle;
     TRoot root;
     root.Style = &style;
-    root.Options = 0x55;
-    root.DVFOptions = 3;
-    root.maxLength = 77;
-    root.wordWrap = true;
     root.AddStyledText("t", 0, 0);
     TNested cell(&root, 0);
     cell.AddStyledText("u", 0, 0);
-    TNested inner(&cell, 0);                // a cell of a table inside a cell
-    TNested editor(&inner, 0, true);        // an in-place editor of that inner cell
-    editor.editorStyle = &editorStyle;
+    TNested inner(&cell, 0);     // a cell of a table inside a cell
+    inner.AddStyledText("v", 0, 0);
+    TEditorDoc editor(&inner);   // the document of an in-place editor of that inner cell
+    editor.Style = &editorStyle;
 
+    // The ways up.
+    struct Way {
+        const char* operation;
+        TCustomDVData* got;
+        TCustomDVData* expected;
+    };
+    const Way ways[] = {
+        {"inner GetTopData", inner.GetTopData(), &root},
+        {"inner GetOutermostData", inner.GetOutermostData(), &root},
+        {"editor GetTopData", editor.GetTopData(), &editor},
+        {"editor GetOutermostData", editor.GetOutermostData(), &root},
+        {"root GetTopData", root.GetTopData(), &root},
+    };
+    for (const Way& w : ways) EXPECT_EQ(w.got, w.expected) << w.operation;
+
+    // Who answers: settings come from the top data of the asking document's
+    // control, events and document-wide values from the outermost data. A
+    // cell of a table inside the editor's document tells the two apart.
+    TNested editorCell(&editor, 0);
+    editorCell.AddStyledText("w", 0, 0);
+    platform::TBitmap picture(2, 2);
+    TDVHTMLSaveInfo info;
+    info.Path = (dir / "page.htm").string();
+    info.ImagesPrefix = "img";
+    std::string text;
+    const std::map<std::string, std::function<void(TCustomDVData&)>> ask = {
+        {"GetOptions", [](TCustomDVData& d) { d.GetOptions(); }},
+        {"GetDVFOptions", [](TCustomDVData& d) { d.GetDVFOptions(); }},
+        {"SetDVFLoadFlags", [](TCustomDVData& d) { d.SetDVFLoadFlags(9); }},
+        {"GetRTFOptions", [](TCustomDVData& d) { d.GetRTFOptions(); }},
+        {"GetDelimiters", [](TCustomDVData& d) { d.IsDelimiterAtPos(0, 1); }},
+        {"GetDVStyle", [](TCustomDVData& d) { d.GetDVStyle(); }},
+        {"GetWordWrap", [](TCustomDVData& d) { d.GetWordWrap(); }},
+        {"GetMaxLength", [](TCustomDVData& d) { d.GetMaxLength(); }},
+        {"GetNoteText", [](TCustomDVData& d) { d.GetNoteText(); }},
+        {"GetMarkerList", [](TCustomDVData& d) { d.GetMarkerList(true); }},
+        {"DoSaveComponentToFile",
+         [&](TCustomDVData& d) { d.DoSaveComponentToFile(nullptr, TDVSaveFormat::dvsfText, text); }},
+        {"DoControlAction",
+         [](TCustomDVData& d) { d.DoControlAction(TDVControlAction::dvcaAfterDVFLoad, 0, nullptr, nullptr); }},
+        // Saving an image beside HTML asks three questions.
+        {"DoSaveImage2", [&](TCustomDVData& d) { d.SaveImageForHTML(picture, platform::clWhite, info); }},
+        {"GetOverwriteHTMLImages", [&](TCustomDVData& d) { d.SaveImageForHTML(picture, platform::clWhite, info); }},
+        {"MakeImageFileName", [&](TCustomDVData& d) { d.SaveImageForHTML(picture, platform::clWhite, info); }},
+    };
     struct Row {
         const char* operation;
         TCustomDVData* asking;
         TCustomDVData* answering;
-        TCustomDVData* got;
     };
     const Row rows[] = {
-        {"GetTopData", &inner, &root, inner.GetTopData()},
-        {"GetOutermostData", &inner, &root, inner.GetOutermostData()},
-        {"GetTopData", &editor, &editor, editor.GetTopData()},
-        {"GetOutermostData", &editor, &root, editor.GetOutermostData()},
-        {"GetTopData", &root, &root, root.GetTopData()},
+        {"GetOptions", &inner, &root},
+        {"GetOptions", &editor, &editor},
+        {"GetOptions", &editorCell, &editor},
+        {"GetOptions", &root, &root},
+        {"GetDVFOptions", &inner, &root},
+        {"SetDVFLoadFlags", &inner, &root},
+        {"SetDVFLoadFlags", &editorCell, &editor},
+        {"GetRTFOptions", &inner, &root},
+        {"GetRTFOptions", &editorCell, &editor},
+        {"GetDelimiters", &inner, &root},
+        {"GetDelimiters", &editorCell, &editor},
+        {"GetDVStyle", &inner, &root},
+        {"GetDVStyle", &editorCell, &editor},
+        {"GetWordWrap", &inner, &root},
+        {"GetWordWrap", &editorCell, &root},
+        {"GetMaxLength", &editor, &root},
+        {"GetNoteText", &editorCell, &root},
+        {"GetMarkerList", &inner, &root},
+        {"GetMarkerList", &editorCell, &root},
+        {"DoSaveComponentToFile", &editor, &root},
+        {"DoControlAction", &inner, &root},
+        {"DoControlAction", &editor, &root},
+        {"DoControlAction", &editorCell, &root},
+        {"DoControlAction", &root, &root},
+        {"DoSaveImage2", &inner, &root},
+        {"DoSaveImage2", &editorCell, &root},
+        {"GetOverwriteHTMLImages", &inner, &root},
+        {"GetOverwriteHTMLImages", &editorCell, &root},
+        {"MakeImageFileName", &inner, &root},
+        {"MakeImageFileName", &editorCell, &root},
     };
-    for (const Row& r : rows) EXPECT_EQ(r.got, r.answering) << r.operation;
+    auto label = [&](const TCustomDVData* d) {
+        return d == &inner ? "inner cell" : d == &editor ? "editor" : d == &editorCell ? "editor's cell" : "root";
+    };
+    for (const Row& r : rows) {
+        answeredBy.clear();
+        ask.at(r.operation)(*r.asking);
+        const auto it = answeredBy.find(r.operation);
+        const TCustomDVData* answering = it == answeredBy.end() ? nullptr : it->second;
+        EXPECT_EQ(answering, r.answering) << r.operation << " asked by " << label(r.asking) << ", answered by "
+                                          << (answering == nullptr ? "nobody" : label(answering));
+    }
 
-    // Settings: the top data of the same control.
+    // The answers are the answering document's values.
+    root.Options = 0x55;
+    root.maxLength = 77;
     EXPECT_EQ(inner.GetOptions(), 0x55);
-    EXPECT_EQ(inner.GetDVFOptions(), 3);
+    EXPECT_EQ(editor.GetOptions(), 0);
+    EXPECT_EQ(root.DVFLoadFlags, 9);
+    EXPECT_EQ(editor.GetMaxLength(), 77);
+    EXPECT_EQ(editor.GetNoteText(), "root");
     EXPECT_EQ(inner.GetDVStyle(), &style);
     EXPECT_EQ(editor.GetDVStyle(), &editorStyle);
-    EXPECT_EQ(editor.GetOptions(), 0);  // an editor is its own top
-    inner.SetDVFLoadFlags(9);
-    EXPECT_EQ(root.DVFLoadFlags, 9);
-    // Events and lists: the outermost data, across the editor.
-    EXPECT_EQ(editor.GetMaxLength(), 77);
-    EXPECT_TRUE(editor.GetWordWrap());
-    EXPECT_EQ(editor.GetNoteText(), "root");
-    TDVMarkerList* created = editor.GetMarkerList(true);
-    ASSERT_NE(created, nullptr);
-    EXPECT_EQ(created, root.GetMarkerList(false));
-    std::string text;
-    EXPECT_TRUE(editor.DoSaveComponentToFile(nullptr, TDVSaveFormat::dvsfText, text));
-    EXPECT_EQ(root.events, std::vector<std::string>{"root:component"});
+    EXPECT_EQ(editor.GetMarkerList(false), root.GetMarkerList(false));
+    EXPECT_NE(root.GetMarkerList(false), nullptr);
+    EXPECT_EQ(editor.events, std::vector<std::string>{});
+    EXPECT_EQ(editor.DVFLoadFlags, 9);
+    EXPECT_EQ(root.events, (std::vector<std::string>{"root:component", "root:control0", "root:control0",
+                                                      "root:control0", "root:control0"}));
+    EXPECT_EQ(info.ImageCounter, 6);
+    fs::remove_all(dir);
 }
 
 TEST(DocDataRouting, RootsAnswerNeutralValues) {

@@ -56,14 +56,20 @@ TEST_F(Markers, NumberingWithAndWithoutLevelReset) {
 TEST_F(Markers, InsertingInTheMiddleRenumbersAndOrdersByDocument) {
     TDVMarkerItemInfo* a = Append(1, 0);
     TDVMarkerItemInfo* c = Append(1, 0);
+    TDVMarkerItemInfo* bullet = Append(2, 0);
     TDVMarkerItemInfo* b = InsertMarker(1, 1, 0);
     TDVMarkerList* list = doc.GetMarkerList(false);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Items(0), a);
     EXPECT_EQ(list->Items(1), b);
     EXPECT_EQ(list->Items(2), c);
-    EXPECT_EQ(Counters(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(list->Items(3), bullet);
+    EXPECT_EQ(Counters(), (std::vector<int32_t>{1, 2, 3, 1}));
     EXPECT_EQ(c->DisplayString, "3.");
+    // Every marker knows its place, those of other lists too.
+    for (int i = 0; i < list->Count(); ++i) EXPECT_EQ(list->Items(i)->IndexInList, i);
+    doc.DeleteItems(0, 1);
+    for (int i = 0; i < list->Count(); ++i) EXPECT_EQ(list->Items(i)->IndexInList, i);
 }
 
 TEST_F(Markers, FirstLevelAfterDeeperOnesAndResetStart) {

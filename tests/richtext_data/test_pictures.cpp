@@ -3,6 +3,9 @@
 // document width and the routing of their notifications.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
+
 #include "DataTestDocs.h"
 #include "platform/gfx/Jpeg.h"
 #include "platform/ui/Forms.h"
@@ -30,9 +33,29 @@ std::unique_ptr<platform::TMetafile> Metafile(int w, int h) {
     return mf;
 }
 
-std::string Rtf(const platform::TGraphic* g, int w, int h, uint32_t options) {
+// An enhanced metafile that is only its header, framed w x h hundredths of
+// a millimetre.
+std::unique_ptr<platform::TMetafile> EnhancedMetafile(int32_t w, int32_t h) {
+    std::vector<uint8_t> b(88, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(0, 1);    // EMR_HEADER
+    put(4, 88);
+    put(32, static_cast<uint32_t>(w));
+    put(36, static_cast<uint32_t>(h));
+    put(40, 0x464D4520u);  // " EMF"
     TMemoryStream ms;
-    WritePictureRTF(ms, g, w, h, nullptr, options, 15.0);
+    ms.WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
+    ms.SetPosition(0);
+    auto mf = std::make_unique<platform::TMetafile>();
+    mf->LoadFromStream(ms);
+    return mf;
+}
+
+std::string Rtf(const platform::TGraphic* g, int w, int h, uint32_t options, double twipsPerPixel = 15.0) {
+    TMemoryStream ms;
+    WritePictureRTF(ms, g, w, h, nullptr, options, twipsPerPixel);
     return ms.AsString();
 }
 
@@ -111,6 +134,33 @@ TEST(PictureRtf, ScalingFormsAndSizes) {
     EXPECT_NE(wmf.find("{\\pict\\picscalex50\\picscaley200\\wmetafile8\\picw2540\\pich1270 "), std::string::npos)
         << wmf.substr(0, 80);
 
+    // Metafile scales at 192 dots per inch (7.5 twips per pixel), where a
+    // metafile's extents and its pixel size differ. A plain metafile is
+    // scaled against its extents; an enhanced one is always written as it is
+    // and so scaled against its pixel size, also when conversion is asked.
+    // A natural width that comes to 0 writes no scale.
+    auto emf = EnhancedMetafile(2540, 1270);
+    auto tiny = Metafile(1, 1);
+    struct MetafileRow {
+        const char* name;
+        const platform::TGraphic* graphic;
+        int imageWidth;
+        uint32_t options;
+        double twipsPerPixel;
+        const char* start;
+    };
+    const MetafileRow metafileRows[] = {
+        {"plain", mf.get(), 48, 0, 7.5, "{\\pict\\picscalex25\\wmetafile8\\picw2540\\pich1270 "},
+        {"enhanced", emf.get(), 48, 0, 7.5, "{\\pict\\picscalex50\\emfblip\\picw2540\\pich1270 "},
+        {"enhanced, conversion asked", emf.get(), 48, dvrtfSaveEMFAsWMF, 7.5,
+         "{\\pict\\picscalex50\\emfblip\\picw2540\\pich1270 "},
+        {"natural width 0", tiny.get(), 10, 0, 40.0, "{\\pict\\wmetafile8\\picw26\\pich26 "},
+    };
+    for (const MetafileRow& r : metafileRows) {
+        const std::string out = Rtf(r.graphic, r.imageWidth, 0, r.options, r.twipsPerPixel);
+        EXPECT_EQ(out.rfind(r.start, 0), 0u) << r.name << ": " << out.substr(0, 60);
+    }
+
     // JPEG: its own form only when asked; otherwise a metafile of the drawing.
     platform::TJPEGImage jpg;
     jpg.Assign(*Bitmap(8, 4, platform::clRed));
@@ -147,6 +197,43 @@ TEST(PictureItem, WithoutGraphicHasNoSizeAndDrawsNothing) {
     EXPECT_EQ(ctl.GetWidth(style), 0);
     EXPECT_EQ(ctl.GetHeight(style), 0);
     EXPECT_FALSE(ctl.PrintToBitmap(canvasBmp, false, &doc, nullptr, -1, TDVColorMode::dvcmColor));
+}
+
+// Sizes at the top of the 32-bit range: frames and printed rectangles end at
+// the largest coordinate instead of wrapping round to negative ones.
+TEST(PictureItem, HugeSizesPaintAndPrintWithinRange) {
+    TDVStyle style;
+    style.SelColor = platform::clBlue;
+    style.InactiveSelColor = platform::clBlue;
+    TDVGraphicItemInfo pic(nullptr, Bitmap(4, 4, platform::clRed), 0);
+    pic.ImageWidth = INT_MAX;
+    pic.Spacing = 1;
+    TDVControlItemInfo ctl(nullptr, std::make_unique<TFakeControl>(INT_MAX, 6), 0);
+    struct Row {
+        const char* name;
+        std::function<void(platform::TCanvas&)> draw;
+        int x, y;  // a pixel that must take the colour
+        TColor color;
+    };
+    const TDVResolutionInfo same;
+    const Row rows[] = {
+        {"selected picture", [&](platform::TCanvas& c) { pic.Paint(3, 0, c, dvidsSelected, style, nullptr); }, 15,
+         0, platform::clBlue},
+        {"selected control", [&](platform::TCanvas& c) { ctl.Paint(3, 0, c, dvidsSelected, style, nullptr); }, 15, 0,
+         platform::clBlue},
+        {"printed picture",
+         [&](platform::TCanvas& c) {
+             pic.Print(c, 3, 0, 20, false, false, same, style, nullptr, TDVColorMode::dvcmColor, nullptr);
+         },
+         15, 2, platform::clRed},
+    };
+    for (const Row& r : rows) {
+        platform::TBitmap out(20, 8);
+        out.Canvas().Brush().Color = platform::clWhite;
+        out.Canvas().FillRect(platform::TRect(0, 0, 20, 8));
+        r.draw(out.Canvas());
+        EXPECT_EQ(out.Canvas().Pixels(r.x, r.y) & 0xFFFFFF, r.color) << r.name;
+    }
 }
 
 TEST(PictureItem, SizesPropertiesAndCopy) {

@@ -94,3 +94,74 @@ TEST(Report, BuildNumberClearRefillCutMerge) {
     EXPECT_EQ(doc.GetItemRawText(2), "Fin");
     EXPECT_TRUE(doc.StartsParagraph(1));
 }
+
+// A root marker, a marker in a nested document held by the next item, and a
+// root marker after it, all of list 0 at level 0: 1, 2, 3. When the nested
+// document gives up its marker, the last one becomes the second, and the
+// list never keeps the address of a marker that has gone.
+TEST(Report, NestedDocumentGivingUpItsMarkers) {
+    TDVStyle style;
+    SetUpStyle(style);
+    enum class Op { Clear, HandOver, DestroyWithoutClear };
+    struct Row {
+        const char* name;
+        Op op;
+        bool renumbers;  // the operation itself counts again
+    };
+    const Row rows[] = {{"Clear", Op::Clear, true},
+                        {"TakeItemsFrom", Op::HandOver, true},
+                        {"destroyed", Op::DestroyWithoutClear, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TRoot doc;
+        doc.Style = &style;
+        auto holder = std::make_unique<THolderItem>(&doc);
+        THolderItem* h = holder.get();
+        doc.InsertItemAt(0, "", std::move(holder));
+        doc.InsertItemAt(0, "", std::make_unique<TDVMarkerItemInfo>(&doc, 0, 0, 1, false));
+        auto cell = std::make_unique<TNested>(&doc, 1);
+        h->Sub = cell.get();
+        cell->InsertItemAt(0, "", std::make_unique<TDVMarkerItemInfo>(cell.get(), 0, 0, 1, false));
+        cell->AddStyledText("x", 0, -1);
+        auto m3 = std::make_unique<TDVMarkerItemInfo>(&doc, 0, 0, 1, false);
+        TDVMarkerItemInfo* last = m3.get();
+        doc.InsertItemAt(2, "", std::move(m3));
+        TDVMarkerList* list = doc.GetMarkerList(false);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->Count(), 3);
+        ASSERT_EQ(last->Counter, 3);
+
+        TRoot other;
+        other.Style = &style;
+        switch (r.op) {
+            case Op::Clear: cell->Clear(); break;
+            case Op::HandOver: other.TakeItemsFrom(cell.get()); break;
+            case Op::DestroyWithoutClear:
+                h->Sub = nullptr;
+                cell.reset();
+                break;
+        }
+        ASSERT_EQ(doc.GetMarkerList(false), list);
+        ASSERT_EQ(list->Count(), 2);
+        EXPECT_EQ(list->Items(1), last);
+        // Counting reads every marker left in the list.
+        if (!r.renumbers) list->RecalcCounters(0, style);
+        EXPECT_EQ(last->Counter, 2);
+        EXPECT_EQ(last->DisplayString, "2.");
+        // Numbering goes on from there.
+        doc.InsertItemAt(doc.ItemListCount(), "", std::make_unique<TDVMarkerItemInfo>(&doc, 0, 0, 1, false));
+        EXPECT_EQ(list->Items(2)->Counter, 3);
+    }
+
+    // The other way round: the document with the list goes first, and the
+    // nested document's marker, destroyed later, does not reach back into it.
+    auto root = std::make_unique<TRoot>();
+    root->Style = &style;
+    root->AddStyledText("t", 0, 0);
+    TNested cell(root.get(), 0);
+    cell.InsertItemAt(0, "", std::make_unique<TDVMarkerItemInfo>(&cell, 0, 0, 1, false));
+    auto* marker = static_cast<TDVMarkerItemInfo*>(cell.GetItem(0));
+    ASSERT_EQ(marker->RegisteredList(), root->GetMarkerList(false));
+    root.reset();
+    EXPECT_EQ(marker->RegisteredList(), nullptr);
+}
