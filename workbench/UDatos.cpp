@@ -9,32 +9,19 @@ namespace quorva {
 
 using platform::IntToStr;
 
-namespace {
-
-// Shows the messages of the first bad lines of a load and counts the others.
-class TLoadMessages : public TMessageSink {
-public:
-    void BeginLine(int64_t lineNo) override { line_ = lineNo; }
-    void Message(const std::string& utf8) override {
-        if (line_ != lastBad_) {
-            lastBad_ = line_;
-            ++badLines_;
-        }
-        if (badLines_ <= TDatosPerfil::kShownBadLines) platform::ShowMessage(utf8);
+void TLimitedMessages::Message(const std::string& utf8) {
+    if (line_ != lastBad_) {
+        lastBad_ = line_;
+        ++badLines_;
     }
-    void Finish() const {
-        if (badLines_ > TDatosPerfil::kShownBadLines)
-            platform::ShowMessage("Hay " + IntToStr(badLines_ - TDatosPerfil::kShownBadLines) +
-                                  " líneas erróneas más que no se muestran");
-    }
+    if (badLines_ <= TDatosPerfil::kShownBadLines) platform::ShowMessage(utf8);
+}
 
-private:
-    int64_t line_ = 0;
-    int64_t lastBad_ = -1;
-    int64_t badLines_ = 0;
-};
-
-}  // namespace
+void TLimitedMessages::Finish() const {
+    if (badLines_ > TDatosPerfil::kShownBadLines)
+        platform::ShowMessage("Hay " + IntToStr(badLines_ - TDatosPerfil::kShownBadLines) +
+                              " líneas erróneas más que no se muestran");
+}
 
 void TDatosPerfil::ClearLoadedData() {
     Study.ForgetSelection();
@@ -114,7 +101,7 @@ bool TDatosPerfil::LoadAnswersFile() {
     }
     try {
         platform::TFileStream stream(AnswersFileName, platform::TFileMode::fmOpenRead);
-        TLoadMessages messages;
+        TLimitedMessages messages;
         const bool read = ReadAnswers(stream, messages);
         messages.Finish();
         if (!read) return fail();

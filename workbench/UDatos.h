@@ -16,6 +16,21 @@
 
 namespace quorva {
 
+// Shows the parser's messages of the first bad lines (TDatosPerfil::
+// kShownBadLines of them) and counts the others, so that a file full of bad
+// lines does not open a box for each; Finish says how many were not shown.
+class TLimitedMessages : public TMessageSink {
+public:
+    void BeginLine(int64_t lineNo) override { line_ = lineNo; }
+    void Message(const std::string& utf8) override;
+    void Finish() const;
+
+private:
+    int64_t line_ = 0;
+    int64_t lastBad_ = -1;
+    int64_t badLines_ = 0;
+};
+
 class TDatosPerfil {
 public:
     // Bad answer lines whose messages a load shows; the rest are only counted.

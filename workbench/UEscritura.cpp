@@ -78,32 +78,6 @@ bool NeedsLineBreak(const std::string& path) {
     return last != '\n' && last != '\r';
 }
 
-// Shows the parser's messages of the first bad lines and counts the others,
-// so that a merged file full of bad lines does not open a box for each.
-class TLimitedMessages : public TMessageSink {
-public:
-    static constexpr int64_t kShownBadLines = TDatosPerfil::kShownBadLines;
-
-    void BeginLine(int64_t lineNo) override { line_ = lineNo; }
-    void Message(const std::string& utf8) override {
-        if (line_ != lastBad_) {
-            lastBad_ = line_;
-            ++badLines_;
-        }
-        if (badLines_ <= kShownBadLines) platform::ShowMessage(utf8);
-    }
-    void Finish() const {
-        if (badLines_ > kShownBadLines)
-            platform::ShowMessage("Hay " + platform::IntToStr(badLines_ - kShownBadLines) +
-                                  " líneas erróneas más que no se muestran");
-    }
-
-private:
-    int64_t line_ = 0;
-    int64_t lastBad_ = -1;
-    int64_t badLines_ = 0;
-};
-
 // Appends the lines to an existing file in one write, after a line break when
 // the file's last line has none. False with a message naming how many lines
 // wait when the file is gone or cannot be written.
