@@ -7,6 +7,7 @@
 
 #include "platform/gfx/CanvasImpl.h"
 #include "platform/gfx/QtBridge.h"
+#include "platform/rtl/Bytes.h"
 
 namespace platform {
 
@@ -33,12 +34,11 @@ public:
     bool Has(size_t pos, size_t count) const { return pos <= n_ && count <= n_ - pos; }
     uint16_t U16(size_t pos) const {
         if (!Has(pos, 2)) Fail("header is truncated");
-        return static_cast<uint16_t>(d_[pos] | (d_[pos + 1] << 8));
+        return GetLE16(d_ + pos);
     }
     uint32_t U32(size_t pos) const {
         if (!Has(pos, 4)) Fail("header is truncated");
-        return static_cast<uint32_t>(d_[pos]) | (static_cast<uint32_t>(d_[pos + 1]) << 8) |
-               (static_cast<uint32_t>(d_[pos + 2]) << 16) | (static_cast<uint32_t>(d_[pos + 3]) << 24);
+        return GetLE32(d_ + pos);
     }
     int32_t I32(size_t pos) const { return static_cast<int32_t>(U32(pos)); }
     const uint8_t* At(size_t pos) const { return d_ + pos; }
@@ -323,14 +323,6 @@ QImage DecodeBmp(const uint8_t* data, size_t size) {
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
 
 std::vector<uint8_t> EncodeBmp(const QImage& img, bool alpha) {
     const int w = img.isNull() ? 0 : img.width(), h = img.isNull() ? 0 : img.height();
@@ -341,20 +333,20 @@ std::vector<uint8_t> EncodeBmp(const QImage& img, bool alpha) {
     b.reserve(54 + imageSize);
     b.push_back('B');
     b.push_back('M');
-    Put32(b, static_cast<uint32_t>(54 + imageSize));
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, static_cast<uint32_t>(w));
-    Put32(b, static_cast<uint32_t>(h));
-    Put16(b, 1);
-    Put16(b, static_cast<uint32_t>(bpp));
-    Put32(b, kBiRgb);
-    Put32(b, static_cast<uint32_t>(imageSize));
-    Put32(b, 3780);  // 96 dpi
-    Put32(b, 3780);
-    Put32(b, 0);
-    Put32(b, 0);
+    PutLE32(b, static_cast<uint32_t>(54 + imageSize));
+    PutLE32(b, 0);
+    PutLE32(b, 54);
+    PutLE32(b, 40);
+    PutLE32(b, static_cast<uint32_t>(w));
+    PutLE32(b, static_cast<uint32_t>(h));
+    PutLE16(b, 1);
+    PutLE16(b, static_cast<uint32_t>(bpp));
+    PutLE32(b, kBiRgb);
+    PutLE32(b, static_cast<uint32_t>(imageSize));
+    PutLE32(b, 3780);  // 96 dpi
+    PutLE32(b, 3780);
+    PutLE32(b, 0);
+    PutLE32(b, 0);
     if (w == 0 || h == 0) return b;
     const QImage src = img.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int row = h - 1; row >= 0; --row) {

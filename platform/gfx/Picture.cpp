@@ -9,6 +9,7 @@
 
 #include "platform/gfx/Jpeg.h"
 #include "platform/gfx/QtBridge.h"
+#include "platform/rtl/Bytes.h"
 
 namespace platform {
 
@@ -24,12 +25,8 @@ std::vector<uint8_t> ReadRest(TStream& stream, const char* what) {
     return bytes;
 }
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t pos) {
-    return static_cast<uint16_t>(b[pos] | (b[pos + 1] << 8));
-}
-uint32_t Get32(const std::vector<uint8_t>& b, size_t pos) {
-    return static_cast<uint32_t>(Get16(b, pos)) | (static_cast<uint32_t>(Get16(b, pos + 2)) << 16);
-}
+uint16_t Get16(const std::vector<uint8_t>& b, size_t pos) { return GetLE16(b.data() + pos); }
+uint32_t Get32(const std::vector<uint8_t>& b, size_t pos) { return GetLE32(b.data() + pos); }
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

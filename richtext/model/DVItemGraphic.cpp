@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/gfx/Jpeg.h"
+#include "platform/rtl/Bytes.h"
 #include "richtext/model/CDVData.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
@@ -88,12 +89,8 @@ void WriteBitmapForm(TStream& s, const platform::TBitmap& bmp, uint32_t options)
     if (file.size() > 14) WritePictData(s, file.data() + 14, file.size() - 14, options);
 }
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
-}
-int16_t Le16s(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
-}
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return platform::GetLE32(b.data() + at); }
+int16_t Le16s(const std::vector<uint8_t>& b, size_t at) { return static_cast<int16_t>(platform::GetLE16(b.data() + at)); }
 
 bool HasPlaceableHeader(const std::vector<uint8_t>& b) { return b.size() >= 22 && Le32(b, 0) == 0x9AC6CDD7u; }
 

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/gfx/Graphics.h"
+#include "platform/rtl/Bytes.h"
 
 using namespace platform;
 
@@ -12,14 +13,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
+void Put16(Bytes& b, uint32_t v) { PutLE16(b, v); }
+void Put32(Bytes& b, uint32_t v) { PutLE32(b, v); }
 
 // A BMP file: file header, a 40-byte info header, extra (masks, palette), pixels.
 Bytes MakeBmp(int32_t w, int32_t h, int bpp, uint32_t compression, const Bytes& extra, const Bytes& pixels,

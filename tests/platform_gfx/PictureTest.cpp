@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/Jpeg.h"
+#include "platform/rtl/Bytes.h"
 
 using namespace platform;
 
@@ -10,14 +11,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
+void Put16(Bytes& b, uint32_t v) { PutLE16(b, v); }
+void Put32(Bytes& b, uint32_t v) { PutLE32(b, v); }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     TMemoryStream ms(bytes);
