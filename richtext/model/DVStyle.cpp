@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVStyleFields.h"
@@ -361,7 +362,8 @@ const platform::TPropClass& TCustomDVInfo::PropClass() const { return Class(); }
 // ---------------------------------------------------------------------------
 // TCustomDVInfos.
 
-TCustomDVInfos::TCustomDVInfos(TDVStyle* owner, TFactory factory) : owner_(owner), factory_(std::move(factory)) {}
+TCustomDVInfos::TCustomDVInfos(TDVStyle* owner, TOwnerClass ownerClass, TFactory fallback, TFits fits)
+    : owner_(owner), ownerClass_(ownerClass), fallback_(std::move(fallback)), fits_(fits) {}
 TCustomDVInfos::~TCustomDVInfos() = default;
 
 TCustomDVInfo& TCustomDVInfos::Item(int index) const {
@@ -375,7 +377,19 @@ TCustomDVInfo& TCustomDVInfos::Append(std::unique_ptr<TCustomDVInfo> item) {
     return *items_.back();
 }
 
-TCustomDVInfo& TCustomDVInfos::AddItem() { return Append(factory_()); }
+std::unique_ptr<TCustomDVInfo> TCustomDVInfos::MakeItem() const {
+    std::unique_ptr<TCustomDVInfo> item;
+    if (owner_ && ownerClass_) {
+        TFactory cls = (owner_->*ownerClass_)();
+        if (cls) item = cls();
+    }
+    if (!item) return fallback_();
+    if (fits_ && !fits_(*item))
+        throw std::invalid_argument("The style sheet's item class does not fit this collection");
+    return item;
+}
+
+TCustomDVInfo& TCustomDVInfos::AddItem() { return Append(MakeItem()); }
 
 TCustomDVInfo& TCustomDVInfos::AddCopy(const TCustomDVInfo& source) {
     TCustomDVInfo& item = AddItem();
@@ -688,6 +702,8 @@ bool TCustomDVFontInfo::IsEqualInProperties(const TCustomDVFontInfo& value, TDVF
 }
 
 void TCustomDVFontInfo::AssignValidProperties(const TCustomDVFontInfo& source, TDVFontInfoProperties props) {
+    // A template's text part has no base style (its setter refuses one).
+    if (dynamic_cast<const TDVSTFontInfo*>(this)) props &= ~FontProp(dvfiBaseStyleNo);
     AssignValid(FontTable(), *this, source, props);
 }
 
@@ -816,13 +832,15 @@ const platform::TPropClass& TFontInfo::PropClass() const { return Class(); }
 // TFontInfos.
 
 TFontInfos::TFontInfos(TDVStyle* owner)
-    : TCustomDVInfos(owner, owner ? owner->GetTextStyleClass() : [] { return std::unique_ptr<TCustomDVInfo>(new TFontInfo()); }) {}
+    : TCustomDVInfos(
+          owner, &TDVStyle::GetTextStyleClass, [] { return std::unique_ptr<TCustomDVInfo>(new TFontInfo()); },
+          [](const TCustomDVInfo& item) { return dynamic_cast<const TFontInfo*>(&item) != nullptr; }) {}
 TFontInfos::~TFontInfos() = default;
 
 TFontInfo& TFontInfos::Items(int index) {
     if (index >= 0 && index < Count()) return static_cast<TFontInfo&>(Item(index));
     if (!invalid_) {
-        std::unique_ptr<TCustomDVInfo> made = factory_();
+        std::unique_ptr<TCustomDVInfo> made = MakeItem();
         invalid_.reset(static_cast<TFontInfo*>(made.release()));
         if (Count() > 0) invalid_->Assign(Item(0));
         invalid_->Color = platform::clWhite;

@@ -281,7 +281,14 @@ protected:
 class TCustomDVInfos {
 public:
     using TFactory = std::function<std::unique_ptr<TCustomDVInfo>()>;
-    TCustomDVInfos(TDVStyle* owner, TFactory factory);
+    // The owner's operation that names the item class.
+    using TOwnerClass = TFactory (TDVStyle::*)() const;
+    // Whether an item made by the owner's class belongs in this collection.
+    using TFits = bool (*)(const TCustomDVInfo&);
+    // The owner is asked for its item class whenever an item is made, never
+    // here: while the owner is still being built, a descendant's override
+    // is not reachable yet. Without an owner, fallback makes the items.
+    TCustomDVInfos(TDVStyle* owner, TOwnerClass ownerClass, TFactory fallback, TFits fits);
     virtual ~TCustomDVInfos();
     TCustomDVInfos(const TCustomDVInfos&) = delete;
     TCustomDVInfos& operator=(const TCustomDVInfos&) = delete;
@@ -319,8 +326,12 @@ protected:
                                const TDVIntegerList* textMapping) const;
     int BestAmong(const TCustomDVInfo& value, const std::function<bool(const TCustomDVInfo&)>& filter) const;
     TCustomDVInfo& Append(std::unique_ptr<TCustomDVInfo> item);
+    // A new item of the owner's current class (the fallback without owner).
+    std::unique_ptr<TCustomDVInfo> MakeItem() const;
     TDVStyle* owner_;
-    TFactory factory_;
+    TOwnerClass ownerClass_;
+    TFactory fallback_;
+    TFits fits_;
     std::vector<std::unique_ptr<TCustomDVInfo>> items_;
 };
 
@@ -1063,6 +1074,12 @@ public:
     std::function<void(TDVStyle&, TCanvas&, int y, int xShift, TDVPageBreakType, bool& doDefault)> OnDrawPageBreak;
     std::function<void(TDVStyle&, TCanvas&, int paraNo, const platform::TRect&, bool& doDefault)> OnDrawParaBack;
 
+    // The item classes of the collections. The collections ask whenever they
+    // make an item or their invalid-style object, so a descendant's classes
+    // are used from the descendant's own constructor on. The default styles are
+    // made while the base is being built, from the base classes: a descendant
+    // that wants its own classes for them calls ResetTextStyles and
+    // ResetParaStyles in its constructor.
     virtual std::function<std::unique_ptr<TCustomDVInfo>()> GetTextStyleClass() const;
     virtual std::function<std::unique_ptr<TCustomDVInfo>()> GetParaStyleClass() const;
     virtual std::function<std::unique_ptr<TCustomDVInfo>()> GetListStyleClass() const;

@@ -40,7 +40,8 @@ void TCustomDVFontInfo::ApplyToCanvas(TCanvas& canvas, TDVBiDiMode defBiDiMode, 
         if (script) font.SetHeight(-(height > 0 ? height : GetSubSuperHeight(canvas)));
         platform::TTextMetric tm = canvas.GetTextMetrics();
         int avg = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : canvas.TextWidth(std::string_view("x"));
-        font.SetWidth(std::max(1, platform::MulDiv(avg, CharScale, 100)));
+        // A scale of 0 or less leaves the font at its natural width.
+        font.SetWidth(CharScale > 0 ? std::max(1, platform::MulDiv(avg, CharScale, 100)) : 0);
     } else {
         if (!(font.Style == Style)) font.Style = Style;
         if (ownPpi > 0) {

@@ -533,7 +533,9 @@ void TDVListInfo::DefineProperties(platform::TPropDefiner& definer) {
 // TDVListInfos.
 
 TDVListInfos::TDVListInfos(TDVStyle* owner)
-    : TCustomDVInfos(owner, owner ? owner->GetListStyleClass() : [] { return std::unique_ptr<TCustomDVInfo>(new TDVListInfo()); }) {}
+    : TCustomDVInfos(
+          owner, &TDVStyle::GetListStyleClass, [] { return std::unique_ptr<TCustomDVInfo>(new TDVListInfo()); },
+          [](const TCustomDVInfo& item) { return dynamic_cast<const TDVListInfo*>(&item) != nullptr; }) {}
 
 TDVListInfo& TDVListInfos::Add() { return static_cast<TDVListInfo&>(AddItem()); }
 

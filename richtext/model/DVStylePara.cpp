@@ -821,13 +821,15 @@ const platform::TPropClass& TParaInfo::PropClass() const { return Class(); }
 // TParaInfos.
 
 TParaInfos::TParaInfos(TDVStyle* owner)
-    : TCustomDVInfos(owner, owner ? owner->GetParaStyleClass() : [] { return std::unique_ptr<TCustomDVInfo>(new TParaInfo()); }) {}
+    : TCustomDVInfos(
+          owner, &TDVStyle::GetParaStyleClass, [] { return std::unique_ptr<TCustomDVInfo>(new TParaInfo()); },
+          [](const TCustomDVInfo& item) { return dynamic_cast<const TParaInfo*>(&item) != nullptr; }) {}
 TParaInfos::~TParaInfos() = default;
 
 TParaInfo& TParaInfos::Items(int index) {
     if (index >= 0 && index < Count()) return static_cast<TParaInfo&>(Item(index));
     if (!invalid_) {
-        std::unique_ptr<TCustomDVInfo> made = factory_();
+        std::unique_ptr<TCustomDVInfo> made = MakeItem();
         invalid_.reset(static_cast<TParaInfo*>(made.release()));
         if (Count() > 0) invalid_->Assign(Item(0));
         invalid_->SpaceBefore = invalid_->SpaceAfter = invalid_->LeftIndent = invalid_->RightIndent = 1;

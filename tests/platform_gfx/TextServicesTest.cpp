@@ -209,6 +209,32 @@ TEST_F(TextServices, FontWidthScalesTheGlyphsHorizontally) {
     EXPECT_EQ(f.Width(), 0);
 }
 
+TEST_F(TextServices, GlyphsOfAStretchedFontDrawAsTheTextDoes) {
+    // Wide glyphs show a stretch clearly: "W" and "m" at twice and half the
+    // natural width must give the same ink by glyph index as by text.
+    TBitmap plain(200, 30);
+    SetFont(plain.Canvas(), "Arial", -20);
+    plain.Canvas().Brush().Style = TBrushStyle::bsClear;
+    const int natural = plain.Canvas().GetTextMetrics().tmAveCharWidth;
+    plain.Canvas().TextOut(4, 2, u"WmW");
+    const int naturalInk = InkBox(plain).Width();
+    for (int width : {natural * 2, natural / 2}) {
+        TBitmap text(200, 30), glyphs(200, 30);
+        for (TBitmap* b : {&text, &glyphs}) {
+            SetFont(b->Canvas(), "Arial", -20);
+            b->Canvas().Font().SetWidth(width);
+            b->Canvas().Brush().Style = TBrushStyle::bsClear;
+        }
+        text.Canvas().TextOut(4, 2, u"WmW");
+        const TCharacterPlacement p = glyphs.Canvas().CharacterPlacement(u"WmW", GCP_REORDER);
+        glyphs.Canvas().GlyphsOut(4, 2, p.glyphs, p.advances);
+        EXPECT_EQ(InkBox(glyphs), InkBox(text)) << width;
+        // The shapes themselves are scaled, not only their advances.
+        EXPECT_NEAR(InkBox(glyphs).Width() * natural, naturalInk * width, naturalInk * width / 8) << width;
+        EXPECT_TRUE(SamePixels(text, glyphs)) << width;
+    }
+}
+
 TEST_F(TextServices, PlacementGivesGlyphsOrderAndClasses) {
     TCanvas c;
     SetFont(c, "Arial", -13);

@@ -73,6 +73,21 @@ TEST_F(CanvasTest, CharScaleNarrowsTheFontAndNormalScaleResetsIt) {
     f.ApplyToCanvas(c, TDVBiDiMode::dvbdUnspecified, false, 0, false);
     EXPECT_EQ(c.Font().Width(), 0);
     EXPECT_EQ(c.TextWidth(std::string_view("mmmmmmmmmm")), natural);
+    // No scale at all (0 or less) is the natural width, not a 1-pixel font;
+    // a tiny positive scale still narrows it.
+    struct Row {
+        int32_t scale;
+        bool naturalWidth;
+    } rows[] = {{0, true}, {-30, true}, {1, false}};
+    for (const Row& r : rows) {
+        f.CharScale = 50;
+        f.ApplyToCanvas(c, TDVBiDiMode::dvbdUnspecified, false, 0, false);
+        f.CharScale = r.scale;
+        f.ApplyToCanvas(c, TDVBiDiMode::dvbdUnspecified, false, 0, false);
+        EXPECT_EQ(c.Font().Width() == 0, r.naturalWidth) << r.scale;
+        EXPECT_EQ(c.TextWidth(std::string_view("mmmmmmmmmm")) == natural, r.naturalWidth) << r.scale;
+        EXPECT_EQ(c.Font().Height(), -platform::MulDiv(20, c.Font().PixelsPerInch(), 72)) << r.scale;
+    }
 }
 
 TEST_F(CanvasTest, SubAndSuperscriptHeights) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/rtl/Classes.h"
@@ -243,4 +246,85 @@ TEST(StyleSheet, ColoursForDrawStates) {
     s.ApplyStyleColor(c, 4, 0, false, TDVColorMode::dvcmColor);
     EXPECT_TRUE(called);
     EXPECT_EQ(c.Font().Color, 1);
+}
+
+namespace {
+struct TTaggedFontInfo : TFontInfo {
+    std::unique_ptr<TCustomDVInfo> CreateSame() const override { return std::make_unique<TTaggedFontInfo>(); }
+};
+struct TTaggedParaInfo : TParaInfo {
+    std::unique_ptr<TCustomDVInfo> CreateSame() const override { return std::make_unique<TTaggedParaInfo>(); }
+};
+struct TTaggedListInfo : TDVListInfo {
+    std::unique_ptr<TCustomDVInfo> CreateSame() const override { return std::make_unique<TTaggedListInfo>(); }
+};
+
+// A descendant sheet with its own item classes; resetDefaults makes its
+// default styles from them too.
+class TTaggedSheet : public TDVStyle {
+public:
+    explicit TTaggedSheet(bool resetDefaults) {
+        if (resetDefaults) {
+            ResetTextStyles();
+            ResetParaStyles();
+        }
+    }
+    bool WrongTextClass = false;
+    std::function<std::unique_ptr<TCustomDVInfo>()> GetTextStyleClass() const override {
+        if (WrongTextClass) return [] { return std::unique_ptr<TCustomDVInfo>(new TParaInfo()); };
+        return [] { return std::unique_ptr<TCustomDVInfo>(new TTaggedFontInfo()); };
+    }
+    std::function<std::unique_ptr<TCustomDVInfo>()> GetParaStyleClass() const override {
+        return [] { return std::unique_ptr<TCustomDVInfo>(new TTaggedParaInfo()); };
+    }
+    std::function<std::unique_ptr<TCustomDVInfo>()> GetListStyleClass() const override {
+        return [] { return std::unique_ptr<TCustomDVInfo>(new TTaggedListInfo()); };
+    }
+};
+
+template <class T, class U>
+bool Is(const U& v) {
+    return dynamic_cast<const T*>(&v) != nullptr;
+}
+}  // namespace
+
+TEST(StyleSheet, DescendantItemClassesAreUsed) {
+    TTaggedSheet s(false);
+    // Made while the base was being built: the base classes.
+    EXPECT_FALSE(Is<TTaggedFontInfo>(s.TextStyles().Items(0)));
+    // Everything made afterwards comes from the descendant's classes.
+    EXPECT_TRUE(Is<TTaggedFontInfo>(s.TextStyles().Add()));
+    EXPECT_TRUE(Is<TTaggedParaInfo>(s.ParaStyles().Add()));
+    EXPECT_TRUE(Is<TTaggedListInfo>(s.ListStyles().Add()));
+    const TFontInfo& badText = s.TextStyles().Items(-1);
+    EXPECT_TRUE(Is<TTaggedFontInfo>(badText));
+    EXPECT_EQ(badText.BackColor, platform::clRed);
+    EXPECT_TRUE(Is<TTaggedParaInfo>(s.ParaStyles().Items(100)));
+    EXPECT_EQ(s.ParaStyles().Items(100).Border.Color, 255);
+
+    // Copies into the sheet and streaming in make the descendant's items.
+    TDVStyle plain;
+    s.SetTextStyles(plain.TextStyles());
+    ASSERT_EQ(s.TextStyles().Count(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(Is<TTaggedFontInfo>(s.TextStyles().Items(i))) << i;
+    TTaggedSheet r(false);
+    platform::TMemoryStream m;
+    plain.SaveToStream(m);
+    m.Seek(0, platform::TSeekOrigin::soBeginning);
+    ASSERT_TRUE(r.LoadFromStream(m));
+    ASSERT_EQ(r.ParaStyles().Count(), 2);
+    EXPECT_TRUE(Is<TTaggedParaInfo>(r.ParaStyles().Items(1)));
+    EXPECT_EQ(r.ParaStyles().Items(1).StyleName(), "Centered");
+
+    // A descendant that resets in its constructor has its own defaults.
+    TTaggedSheet d(true);
+    ASSERT_EQ(d.TextStyles().Count(), 6);
+    EXPECT_TRUE(Is<TTaggedFontInfo>(d.TextStyles().Items(5)));
+    EXPECT_EQ(d.TextStyles().Items(5).StyleName(), "Jump 2");
+    EXPECT_TRUE(Is<TTaggedParaInfo>(d.ParaStyles().Items(0)));
+
+    // A class that does not belong in the collection is refused.
+    d.WrongTextClass = true;
+    EXPECT_THROW(d.TextStyles().Add(), std::invalid_argument);
+    EXPECT_EQ(d.TextStyles().Count(), 6);
 }

@@ -103,13 +103,18 @@ TEST(StyleTemplates, NearestTemplateInTheChainWins) {
 
     TFontInfo f;
     f.Style = platform::fsBold;
+    f.Style.Include(platform::fsItalic);
+    f.FontName = "Courier New";
     f.ModifiedProperties = FontProp(dvfiSize) | FontProp(dvfiBold);
     TDVFontInfoProperties applied = child.ApplyToTextStyle(f, nullptr, false);
     EXPECT_EQ(f.Color, 0x00FF00);
     EXPECT_EQ(f.Size, 10);  // modified: kept
     EXPECT_EQ(applied, FontProp(dvfiColor));
-    // The rest comes from text style 0 of the sheet (no normal template).
-    EXPECT_FALSE(f.Style.Contains(platform::fsBold) && !(f.ModifiedProperties & FontProp(dvfiBold)));
+    // The rest comes from text style 0 of the sheet (no normal template),
+    // except what the style itself modified.
+    EXPECT_TRUE(f.Style.Contains(platform::fsBold));
+    EXPECT_FALSE(f.Style.Contains(platform::fsItalic));
+    EXPECT_EQ(f.FontName, "Arial");
 
     TFontInfo g;
     g.ModifiedProperties = FontProp(dvfiSize);
@@ -230,4 +235,140 @@ TEST(StyleTemplates, StreamKeepsIdsAndCutsACycleWithoutRaising) {
     EXPECT_EQ(tc[0].Parent(), &tc[1]);
     EXPECT_EQ(tc[1].ParentId(), -1);  // the template that closes the cycle loses its parent
     EXPECT_EQ(tc[1].Parent(), nullptr);
+}
+
+// ApplyToTextStyle takes, for each property: the template's own chain first,
+// then the chain of the paragraph's template, then the normal template's
+// chain (or, without one, text style 0). Each row fixes the sources and
+// checks where every probed property came from.
+TEST(StyleTemplates, TextPropertiesComeFromTemplateThenParagraphThenNormal) {
+    enum class ParaTemplate { None, Own, Missing };
+    struct Row {
+        const char* what;
+        bool normal;            // a "Normal" template exists
+        ParaTemplate para;      // the paragraph style's template
+        bool reset;
+        bool sizeModified;      // the destination marks Size as modified
+        bool styleOnParaTemplate;  // the destination's StyleTemplateId is the paragraph's template
+        int32_t size;
+        const char* fontName;
+        bool italic;
+        int32_t vShift;
+        TDVFontInfoProperties applied;
+        TDVFontInfoProperties modifiedAfter;
+    };
+    const TDVFontInfoProperties color = FontProp(dvfiColor), size = FontProp(dvfiSize),
+                                name = FontProp(dvfiFontName);
+    const Row rows[] = {
+        // Size from the paragraph's template (nearer than its parent), the
+        // name from that template's parent, italic from the normal template,
+        // VShift defined nowhere: untouched.
+        {"paragraph chain and normal", true, ParaTemplate::Own, false, false, false, 20, "Times New Roman", true, 7,
+         color | size | name, 0},
+        // Without a normal template the rest is text style 0.
+        {"paragraph chain and style 0", false, ParaTemplate::Own, false, false, false, 20, "Times New Roman", false,
+         -2, color | size | name, 0},
+        // No paragraph template (absent or unknown): only the own chain.
+        {"no paragraph template", true, ParaTemplate::None, false, false, false, 11, "Arial", true, 7, color, 0},
+        {"unknown paragraph template", true, ParaTemplate::Missing, false, false, false, 11, "Arial", true, 7, color,
+         0},
+        // Without reset, a modified property is never taken.
+        {"modified kept", true, ParaTemplate::Own, false, true, true, 11, "Times New Roman", true, 7, color | name,
+         size},
+        // With reset, the paragraph's chain still skips modified properties of
+        // a style that belongs to another template ...
+        {"reset, other template", true, ParaTemplate::Own, true, true, false, 11, "Times New Roman", true, 7,
+         color | name, size},
+        // ... but overrides them in a style of the paragraph's own template.
+        {"reset, same template", true, ParaTemplate::Own, true, true, true, 20, "Times New Roman", true, 7,
+         color | size | name, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TDVStyle sheet;
+        sheet.TextStyles().Items(0).VShift = -2;
+        auto& c = sheet.StyleTemplates();
+        TDVStyleTemplate& own = c.Add();
+        own.TextStyle.Color = 0x0000FF;
+        own.ValidTextProperties = color;
+        TDVStyleTemplate& paraParent = c.Add();
+        paraParent.TextStyle.FontName = "Times New Roman";
+        paraParent.TextStyle.Size = 30;
+        paraParent.ValidTextProperties = name | size;
+        TDVStyleTemplate& paraT = c.Add();
+        paraT.SetParentId(paraParent.Id());
+        paraT.TextStyle.Color = 0x00FF00;  // loses to the own template
+        paraT.TextStyle.Size = 20;
+        paraT.ValidTextProperties = color | size;
+        TDVStyleTemplate& normal = c.Add();
+        normal.SetName(r.normal ? "Normal" : "Body");
+        normal.TextStyle.Style = platform::fsItalic;
+        normal.TextStyle.Size = 40;  // outside its valid set: never taken
+        normal.ValidTextProperties = FontProp(dvfiItalic);
+
+        TParaInfo para;
+        if (r.para == ParaTemplate::Own) para.SetStyleTemplateId(paraT.Id());
+        if (r.para == ParaTemplate::Missing) para.SetStyleTemplateId(0x7FFFFFF0);
+        TFontInfo f;
+        f.Size = 11;
+        f.VShift = 7;
+        if (r.sizeModified) f.ModifiedProperties = size;
+        if (r.styleOnParaTemplate) f.SetStyleTemplateId(paraT.Id());
+
+        EXPECT_EQ(own.ApplyToTextStyle(f, &para, r.reset), r.applied);
+        EXPECT_EQ(f.Color, 0x0000FF);
+        EXPECT_EQ(f.Size, r.size);
+        EXPECT_EQ(f.FontName, r.fontName);
+        EXPECT_EQ(f.Style.Contains(platform::fsItalic), r.italic);
+        EXPECT_EQ(f.VShift, r.vShift);
+        EXPECT_EQ(f.ModifiedProperties, r.modifiedAfter);
+        EXPECT_EQ(f.StyleTemplateId(), r.reset ? own.Id() : (r.styleOnParaTemplate ? paraT.Id() : -1));
+    }
+}
+
+TEST(StyleTemplates, ParagraphRestComesFromTheNormalChainOrStyleZero) {
+    for (bool normal : {true, false}) {
+        SCOPED_TRACE(normal);
+        TDVStyle sheet;
+        sheet.ParaStyles().Items(0).LeftIndent = 12;
+        auto& c = sheet.StyleTemplates();
+        TDVStyleTemplate& base = c.Add();
+        base.ParaStyle.SpaceBefore = 4;
+        base.ValidParaProperties1 = ParaProps1(ParaProp(dvpiSpaceBefore));
+        TDVStyleTemplate& n = c.Add();
+        n.SetName(normal ? "Normal" : "Body");
+        n.SetParentId(base.Id());  // the normal template's chain reaches its parent
+        TDVStyleTemplate& t = c.Add();
+        t.ParaStyle.SpaceAfter = 6;
+        t.ValidParaProperties1 = ParaProps1(ParaProp(dvpiSpaceAfter));
+        TParaInfo p;
+        p.SpaceBefore = 9;
+        p.LeftIndent = 5;
+        t.ApplyToParaStyle(p, false);
+        EXPECT_EQ(p.SpaceAfter, 6);
+        EXPECT_EQ(p.SpaceBefore, normal ? 4 : 0);
+        EXPECT_EQ(p.LeftIndent, normal ? 5 : 12);
+    }
+}
+
+TEST(StyleTemplates, ApplyingToAnotherTemplatesPartSkipsTheBaseStyle) {
+    TDVStyle sheet;
+    auto& c = sheet.StyleTemplates();
+    TDVStyleTemplate& from = c.Add();
+    TDVStyleTemplate& to = c.Add();
+    from.TextStyle.Color = 0x123456;
+    from.TextStyle.Size = 15;
+    from.ValidTextProperties = kDVAllFontInfoProperties;
+    EXPECT_NO_THROW(from.AssignTo(to.TextStyle));
+    EXPECT_EQ(to.TextStyle.Color, 0x123456);
+    EXPECT_EQ(to.TextStyle.Size, 15);
+    EXPECT_EQ(to.TextStyle.BaseStyleNo(), -1);
+    from.TextStyle.Size = 16;
+    EXPECT_NO_THROW(to.TextStyle.AssignValidProperties(from.TextStyle, FontProp(dvfiBaseStyleNo) | FontProp(dvfiSize)));
+    EXPECT_EQ(to.TextStyle.Size, 16);
+    // An ordinary text style still takes the base style.
+    TFontInfo src, dst;
+    src.SetBaseStyleNo(3);
+    dst.AssignValidProperties(src, FontProp(dvfiBaseStyleNo));
+    EXPECT_EQ(dst.BaseStyleNo(), 3);
 }
