@@ -87,10 +87,13 @@ int64_t FindByteInBuffer(const void* buffer, uint8_t value, int64_t length) {
 
 int ReplaceAllRepeated(std::string& text, std::string_view oldText, std::string_view newText) {
     if (oldText.empty()) return 0;
-    // A new match must reach past the inserted text (or, when the new text is
-    // shorter, may start where it starts); the bytes left after the search
-    // position shrink with every replacement, so the loop ends.
-    const size_t skip = newText.size() >= oldText.size() ? newText.size() - oldText.size() + 1 : 0;
+    // A text that does not shrink: a new match must reach past the inserted
+    // text, so the bytes left after the search position shrink with every
+    // replacement. A shrinking text may form a match that begins up to
+    // oldText.size() - 1 bytes before the inserted text; the text itself
+    // shrinks with every replacement, so the loop ends either way.
+    const bool shrinks = newText.size() < oldText.size();
+    const size_t skip = shrinks ? 0 : newText.size() - oldText.size() + 1;
     int count = 0;
     size_t from = 0;
     for (;;) {
@@ -98,7 +101,7 @@ int ReplaceAllRepeated(std::string& text, std::string_view oldText, std::string_
         if (at == std::string::npos) return count;
         text.replace(at, oldText.size(), newText);
         ++count;
-        from = at + skip;
+        from = shrinks ? at - std::min(at, oldText.size() - 1) : at + skip;
     }
 }
 
@@ -409,12 +412,26 @@ std::string HtmlIntAttr(int64_t value, uint16_t options) {
     return (options & kHtmlOptXHTML) ? "\"" + v + "\"" : v;
 }
 
+namespace {
+// A value that HTML allows without quotes and that cannot end the attribute.
+bool IsBareAttrValue(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '#' ||
+                        c == '.' || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::string HtmlStrAttr(std::string_view text, uint16_t options) {
     bool quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
     std::string inner(quoted ? text.substr(1, text.size() - 2) : text);
+    if (!quoted && !(options & kHtmlOptXHTML) && IsBareAttrValue(inner)) return inner;
+    ReplaceAll(inner, "&", "&amp;");
     ReplaceAll(inner, "\"", "&quot;");
-    if (quoted || (options & kHtmlOptXHTML)) return "\"" + inner + "\"";
-    return inner;
+    return "\"" + inner + "\"";
 }
 
 std::string FormatHintAttribute(int mode, std::string_view hint) {

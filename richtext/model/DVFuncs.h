@@ -36,9 +36,13 @@ std::string ReplaceTabsW(std::string_view utf16, int spacesInTab);
 // Position (from 1) of the first byte equal to value among length bytes; 0
 // when absent or the buffer is null.
 int64_t FindByteInBuffer(const void* buffer, uint8_t value, int64_t length);
-// Replace oldText by newText; after each replacement the search resumes where
-// a new match can first begin (never inside the inserted text), so both end.
-// An empty oldText changes nothing. Answer the number of replacements.
+// Replace oldText by newText; an empty oldText changes nothing. Answer the
+// number of replacements. ReplaceAll resumes after the inserted text.
+// ReplaceAllRepeated also replaces matches that a replacement forms with the
+// text around it: when newText is shorter it resumes oldText.size() - 1 bytes
+// before the inserted text ("aab", "ab" -> "b" gives "b"); otherwise at the
+// first match that reaches past the inserted text, so that a newText holding
+// oldText does not loop.
 int ReplaceAllRepeated(std::string& text, std::string_view oldText, std::string_view newText);
 int ReplaceAll(std::string& text, std::string_view oldText, std::string_view newText);
 // "%" and two hexadecimal digits become that byte, left to right once; without
@@ -97,8 +101,10 @@ std::string CharsetToHtmlName(int charset);
 std::string HtmlEmptyTagEnd(uint16_t options);
 std::string HtmlFlagAttr(std::string_view name, uint16_t options);
 std::string HtmlIntAttr(int64_t value, uint16_t options);
-// With XHTML the text in double quotes unless it already begins and ends with
-// one; double quotes inside the value become "&quot;" in both modes.
+// The value in double quotes, with "&" as "&amp;" and inner double quotes as
+// "&quot;" (a value that already begins and ends with a double quote keeps
+// only that pair). Without XHTML a non-empty value made only of letters,
+// digits, "#", ".", "_" and "-" is written bare.
 std::string HtmlStrAttr(std::string_view text, uint16_t options);
 // 1: title="hint"; 2: \o "hint" (RTF-safe); other modes the hint; double
 // quotes in the hint become apostrophes; an empty hint stays empty.

@@ -41,6 +41,13 @@ TEST(DVFuncsStrings, ReplaceAllEndsAndKeepsItsResults) {
         {true, "x    ", "  ", "&nbsp; ", "x&nbsp;&nbsp;&nbsp; "},
         {true, "aaa", "a", "aa", "aaaaaa"},     // the new text holds the old: ends
         {true, "abab", "ab", "b", "bb"},
+        // A shorter new text forms a match with the bytes before it.
+        {true, "aab", "ab", "b", "b"},
+        {true, "xxaaab", "ab", "b", "xxb"},
+        {true, "aaaa", "aa", "a", "a"},
+        {true, "abcbcd", "abc", "a", "ad"},
+        {true, "a a", "  ", "&nbsp; ", "a a"},
+        {false, "aab", "ab", "b", "ab"},        // a single pass keeps what it formed
         {true, "abc", "", "x", "abc"},          // an empty old text is refused
         {false, "aaa", "a", "aa", "aaaaaa"},
         {false, "a&b&", "&", "&amp;", "a&amp;b&amp;"},
@@ -212,7 +219,21 @@ TEST(DVFuncsHtml, Attributes) {
                           {"left", 0, "left"},
                           {"a\"b", x, "\"a&quot;b\""},           // no way out of the quotes
                           {"\"a\" onclick=\"x\"", x, "\"a&quot; onclick=&quot;x\""},
-                          {"a\"b", 0, "a&quot;b"}};
+                          {"\"left\"", 0, "\"left\""},
+                          {"#00FF7f", 0, "#00FF7f"},
+                          {"x_1.5-y", 0, "x_1.5-y"},
+                          // Without XHTML anything else is quoted, so that it cannot end the attribute.
+                          {"a\"b", 0, "\"a&quot;b\""},
+                          {"a onclick=x", 0, "\"a onclick=x\""},
+                          {"a>b", 0, "\"a>b\""},
+                          {"a'b", 0, "\"a'b\""},
+                          {"a\tb", 0, "\"a\tb\""},
+                          {"a=b", 0, "\"a=b\""},
+                          {"", 0, "\"\""},
+                          {"", x, "\"\""},
+                          {"a&b", 0, "\"a&amp;b\""},
+                          {"a&quot;", x, "\"a&amp;quot;\""},
+                          {"\"a&b\"", 0, "\"a&amp;b\""}};
     for (const Case& c : attrs) EXPECT_EQ(HtmlStrAttr(c.in, c.options), c.out) << c.in;
 
     EXPECT_EQ(FormatHintAttribute(1, "say \"hi\""), "title=\"say 'hi'\"");
