@@ -72,6 +72,15 @@ bool NextInt(std::string_view& s, int32_t& value) {
     return NextToken(s, token) && ParseInt32(token, value);
 }
 
+// Whether s holds nothing but minCount to maxCount blank-separated 32-bit
+// integers.
+bool IsIntList(std::string_view s, int minCount, int maxCount) {
+    int count = 0;
+    for (int32_t v = 0; !TrimView(s).empty(); ++count)
+        if (count == maxCount || !NextInt(s, v)) return false;
+    return count >= minCount;
+}
+
 // A double-quoted string at the front of s, inner quotes doubled.
 bool ReadQuoted(std::string_view& s, std::string& result) {
     s = TrimView(s);
@@ -109,6 +118,14 @@ int32_t ClampToInt32(int64_t v) {
 }
 
 TDVStyle* StyleOf(TDVDocumentHooks* data) { return data != nullptr ? data->GetDVStyle() : nullptr; }
+
+// The text style an item is measured and drawn in: styleNo when the sheet has
+// it, else style 0; -1 when the sheet has no text styles at all.
+int32_t DrawableTextStyleNo(TDVStyle& style, int32_t styleNo) {
+    const int count = style.TextStyles().Count();
+    if (count <= 0) return -1;
+    return styleNo >= 0 && styleNo < count ? styleNo : 0;
+}
 
 bool InRange(int32_t value, const TDVIntegerList& list) { return value >= 0 && value < list.Count(); }
 
@@ -605,10 +622,13 @@ bool TDVTextItemInfo::GetStyledBoolProperty(int code, TDVStyle& style) const {
     switch (code) {
         case 2:
         case 3:
-        case 5: return style.TextStyles().Items(ResolveStyleNo(style)).Jump;
+        case 5: {
+            const int32_t s = DrawableTextStyleNo(style, ResolveStyleNo(style));
+            return s >= 0 && style.TextStyles().Items(s).Jump;
+        }
         case 4: {
-            const int32_t s = ResolveStyleNo(style);
-            return style.TextStyles().Items(s).Jump && style.StyleHoverSensitive(s);
+            const int32_t s = DrawableTextStyleNo(style, ResolveStyleNo(style));
+            return s >= 0 && style.TextStyles().Items(s).Jump && style.StyleHoverSensitive(s);
         }
         default: return TCustomDVItemInfo::GetStyledBoolProperty(code, style);
     }
@@ -844,6 +864,7 @@ bool TDVBreakItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks
         LineWidth = 1;
         return true;
     }
+    if (!IsIntList(rest, 3, 3)) return false;
     int32_t color = 0, style = 0, width = 0;
     if (!NextInt(rest, color) || !NextInt(rest, style) || !NextInt(rest, width)) return false;
     if (style < 0 || style > 255 || width < 0 || width > 255) return false;
@@ -948,10 +969,15 @@ void TDVTabItemInfo::CopyItemFields(const TCustomDVItemInfo& source) {
 
 void TDVTabItemInfo::AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int, const TDVResolutionInfo*,
                                       TDVDrawLineInfo* printDrawItem, bool, bool, int& descent, int& height) {
-    style.ApplyStyle(canvas, ResolvedTextStyleNo(style), false, 0, false, TDVBiDiMode::dvbdUnspecified);
-    const platform::TTextMetric tm = canvas.GetTextMetrics();
-    descent = tm.tmDescent;
-    height = tm.tmHeight;
+    const int32_t ts = DrawableTextStyleNo(style, ResolvedTextStyleNo(style));
+    descent = 0;
+    height = 0;
+    if (ts >= 0) {
+        style.ApplyStyle(canvas, ts, false, 0, false, TDVBiDiMode::dvbdUnspecified);
+        const platform::TTextMetric tm = canvas.GetTextMetrics();
+        descent = tm.tmDescent;
+        height = tm.tmHeight;
+    }
     if (printDrawItem != nullptr) {
         printDrawItem->Width = 0;
         printDrawItem->Height = height;
@@ -988,7 +1014,7 @@ bool TDVTabItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* 
     if (rest.empty()) return true;
     if (rest.front() == '"') {
         std::string name;
-        if (!ReadQuoted(rest, name)) return false;
+        if (!ReadQuoted(rest, name) || !TrimView(rest).empty()) return false;
         TDVStyle* style = StyleOf(data);
         if (style == nullptr) return false;
         for (int i = 0; i < style->TextStyles().Count(); ++i)
@@ -999,7 +1025,7 @@ bool TDVTabItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* 
         return false;
     }
     int32_t v = 0;
-    if (!NextInt(rest, v)) return false;
+    if (!IsIntList(rest, 1, 1) || !NextInt(rest, v)) return false;
     TextStyleNo = v;
     return true;
 }
@@ -1032,7 +1058,10 @@ void TDVTabItemInfo::GetPlainText(std::string& text, TDVDocumentHooks*, int, int
 
 void TDVTabItemInfo::DrawTab(TCanvas& canvas, const TRect& r, uint32_t state, TDVStyle& style, bool printing,
                              TDVColorMode colorMode) {
-    const int32_t ts = ResolvedTextStyleNo(style);
+    // Any style number may come from a document; without text styles there is
+    // nothing to draw the tab with.
+    const int32_t ts = DrawableTextStyleNo(style, ResolvedTextStyleNo(style));
+    if (ts < 0) return;
     uint32_t textState = 0;
     if (state & dvidsSelected) textState |= dvtsSelected;
     if (state & dvidsHover) textState |= dvtsHover;
@@ -1218,7 +1247,7 @@ bool TDVBulletItemInfo::ReadBulletTail(std::string_view& rest, TDVDocumentHooks*
 }
 
 bool TDVBulletItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* data) {
-    return ReadBulletTail(rest, data);
+    return IsIntList(rest, 2, 2) && ReadBulletTail(rest, data);
 }
 
 bool TDVBulletItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) {
@@ -1263,6 +1292,9 @@ void TDVBulletItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int i
     bool doDefault = true;
     if (data != nullptr) data->DoHTMLSaveImage(itemNo, info, location, doDefault);
     if (doDefault) location = SaveImageListImageForHTML(ImageList, ImageIndex, nullptr, info.BackColor, data, info);
+    // No image list, an index it has no image for, or no file saved: an image
+    // with no source is left out, as in RTF.
+    if (location.empty()) return;
     TDVStyle* style = StyleOf(data);
     std::string size = (opt & dvsoHtmlImgBorder0) ? " border=0 " : " ";
     if ((opt & dvsoHtmlImgSize) && !NoHTMLImageSize && ImageList != nullptr)
@@ -1311,7 +1343,7 @@ std::string TDVHotspotItemInfo::GetDVFHeaderTail(TDVDocumentHooks* data) const {
 }
 
 bool TDVHotspotItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* data) {
-    if (!ReadBulletTail(rest, data)) return false;
+    if (!IsIntList(rest, 2, 3) || !ReadBulletTail(rest, data)) return false;
     if (TrimView(rest).empty()) {
         HotImageIndex = ImageIndex;
         return true;

@@ -602,6 +602,35 @@ TEST(ItemHooks, InsertUndoAndJumps) {
     EXPECT_FALSE(plain.GetStyledBoolProperty(3, style));
 }
 
+TEST(TextItem, StyledPropertiesOfAStyleOutOfRangeComeFromStyle0) {
+    TDVStyle style;
+    style.TextStyles().Clear();
+    std::vector<int> asked;
+    style.OnStyleHoverSensitive = [&](TDVStyle&, int styleNo, bool& sensitive) {
+        asked.push_back(styleNo);
+        sensitive = true;
+    };
+    TDVTextItemInfo far, negative, byPara;
+    far.StyleNo = 9;
+    negative.StyleNo = -3;
+    byPara.StyleNo = dvsDefStyle;
+    style.ParaStyles().Items(0).DefStyleNo = 50;
+    // No text styles: no jump, and nothing asked.
+    for (int code : {2, 3, 4, 5}) EXPECT_FALSE(far.GetStyledBoolProperty(code, style)) << code;
+    EXPECT_TRUE(asked.empty());
+
+    style.TextStyles().Add().Jump = true;
+    style.TextStyles().Add();
+    for (TDVTextItemInfo* item : {&far, &negative, &byPara}) {
+        asked.clear();
+        for (int code : {2, 3, 4, 5}) EXPECT_TRUE(item->GetStyledBoolProperty(code, style)) << code;
+        EXPECT_EQ(asked, std::vector<int>{0});
+    }
+    style.TextStyles().Items(0).Jump = false;
+    style.TextStyles().Items(1).Jump = true;
+    EXPECT_FALSE(far.GetStyledBoolProperty(5, style));
+}
+
 TEST(ItemHooks, HintsAreAskedOfTheOutermostDocument) {
     TTestDoc root;
     root.showItemHints = true;

@@ -43,6 +43,11 @@ TEST(BreakItem, HeaderTail) {
         {"255 3 256", false, 0, 0, 0},
         {"255 -1 2", false, 0, 0, 0},
         {"99999999999 1 1", false, 0, 0, 0},
+        // Nothing may follow the three numbers.
+        {"255 3 2 x", false, 0, 0, 0},
+        {"255 3 2 7", false, 0, 0, 0},
+        {"255 3 2x", false, 0, 0, 0},
+        {"255 3 2 \r\n", true, 255, 3, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.tail);
@@ -224,6 +229,7 @@ TEST(TabItem, RTFTextAndHeaderTail) {
     const Row rows[] = {
         {"", true, 9}, {"3", true, 3}, {"\"Say \"\"x\"\"\"", true, 1}, {"\"Normal\"", true, 0},
         {"\"Nope\"", false, 9}, {"\"open", false, 9}, {"x", false, 9},
+        {"3 x", false, 9}, {"3 4", false, 9}, {"\"Normal\" x", false, 9}, {"\"Normal\"\"", false, 9},
     };
     for (const Row& r : rows) {
         TDVTabItemInfo t;
@@ -273,6 +279,10 @@ TEST(BulletItem, HeaderTailAndImageIndexChecks) {
         {"7 9", false, true, 9, false, false},   // no list for the tag: nothing to check
         {"42", false, false, 0, false, true},
         {"a b", false, false, 0, false, false},
+        // Junk after the numbers fails before anything is looked up.
+        {"42 2 junk", false, false, 0, false, true},
+        {"42 2 1", false, false, 0, false, true},
+        {"42 3 junk", true, false, 0, false, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.tail) + (r.convert ? " convert" : ""));
@@ -311,6 +321,8 @@ TEST(HotspotItem, HeaderTail) {
         {"5 1 4", false, false, 0, 0},
         {"5 1 4", true, true, 1, 0},
         {"5 1 x", false, false, 0, 0},
+        {"5 1 3 junk", false, false, 0, 0},
+        {"5 1 3 2", false, false, 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.tail);
@@ -467,6 +479,36 @@ TEST(BulletItem, HTML) {
         info.CSS = r.css;
         EXPECT_EQ(Html(b, &doc, info), r.expected);
     }
+
+    // No image to point at: no list, an index the list has no image for, no
+    // document to save it: nothing at all, not an empty source.
+    struct LocationDoc : TTestDoc {
+        using TTestDoc::TTestDoc;
+        void DoHTMLSaveImage(int, const TDVHTMLSaveInfo&, std::string& location, bool& doDefault) override {
+            location = "own.png";
+            doDefault = false;
+        }
+    };
+    TTestDoc doc(&style);
+    LocationDoc own(&style);
+    TDVHTMLSaveInfo info;
+    info.ImagesPrefix = "img";
+    TDVBulletItemInfo none;
+    none.Alt = "x";
+    none.Spacing = 0;
+    EXPECT_EQ(Html(none, &doc, info), "");
+    TDVHotspotItemInfo noneHot;
+    EXPECT_EQ(Html(noneHot, &doc, info), "");
+    TDVBulletItemInfo far;
+    far.ImageList = &list;
+    far.ImageIndex = 2;
+    far.Spacing = 0;
+    EXPECT_EQ(Html(far, &doc, info), "");
+    far.ImageIndex = 0;
+    EXPECT_EQ(Html(far, nullptr, info), "");
+    EXPECT_TRUE(doc.savedImages.empty());
+    // A location the document gives is written even without a list.
+    EXPECT_EQ(Html(none, &own, info), "<img alt=\"x\" src=\"own.png\">");
 }
 
 TEST(BulletItem, HTMLImagesAreSavedOncePerWrite) {

@@ -261,23 +261,85 @@ TEST_F(PaintTest, TabDrawsBackgroundLeaderAndArrow) {
 }
 
 TEST_F(PaintTest, TabLeaderNarrowerThanAPixelEnds) {
+    // The style's character spacing takes the leader's whole width away (or
+    // more), so that it measures 0 or less whatever the font.
     TFontInfo& ts = style.TextStyles().Items(0);
-    ts.Size = 1;
-    TBitmap bmp = White(200, 30);
-    TCanvas& c = bmp.Canvas();
-    style.ApplyStyle(c, 0, false, 0, false, TDVBiDiMode::dvbdUnspecified);
-    std::string leader;
-    for (const char* candidate : {"\xAD", "\x81", "\x8D", "'", "."})
-        if (c.TextExtentAnsi(candidate).cx < 1) {
-            leader = candidate;
-            break;
-        }
-    if (leader.empty()) GTEST_SKIP() << "no leader of zero width in this font";
+    ts.Size = 10;
+    ts.Color = platform::clBlack;
+    TBitmap probe = White(10, 10);
+    style.ApplyStyle(probe.Canvas(), 0, false, 0, false, TDVBiDiMode::dvbdUnspecified);
+    probe.Canvas().SetTextCharacterExtra(0);
+    const int natural = probe.Canvas().TextExtentAnsi(".").cx;
+    ASSERT_GT(natural, 0);
+    for (int less : {0, 3}) {
+        SCOPED_TRACE(less);
+        ts.CharSpacing = -natural - less;
+        TBitmap bmp = White(200, 30);
+        TCanvas& c = bmp.Canvas();
+        style.ApplyStyle(c, 0, false, 0, false, TDVBiDiMode::dvbdUnspecified);
+        ASSERT_EQ(c.TextExtentAnsi(".").cx, -less);
+        TDVTabItemInfo tab;
+        tab.Leader = ".";
+        TDVDrawLineInfo dli(0, 0, 150, 20, 0, true);
+        tab.Paint(10, 5, c, 0, style, &dli);  // returns: the loop cannot advance
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 200; ++x) ASSERT_EQ(c.Pixels(x, y), platform::clWhite) << x << "," << y;
+    }
+}
+
+TEST_F(PaintTest, TabWithAStyleNumberOutOfRangeUsesStyle0) {
+    TFontInfo& ts = style.TextStyles().Items(0);
+    ts.Color = platform::clBlack;
+    ts.Size = 10;
+    std::vector<int> applied;
+    style.OnApplyStyle = [&](TDVStyle&, TCanvas&, int styleNo, bool&) { applied.push_back(styleNo); };
+    TDVDrawLineInfo dli(0, 0, 100, 20, 0, true);
+    TCanvas measure;
+    int descent0 = 0, height0 = 0;
+    TDVTabItemInfo tab0;
+    tab0.TextStyleNo = 0;
+    tab0.AdjustToDocWidth(measure, style, 500, nullptr, nullptr, false, false, descent0, height0);
+    ASSERT_GT(height0, 0);
+
+    for (int32_t styleNo : {7, -1, -5}) {
+        SCOPED_TRACE(styleNo);
+        applied.clear();
+        TDVTabItemInfo tab;
+        tab.TextStyleNo = styleNo;
+        // Drawn as style 0, which has no background: nothing but the selection.
+        TBitmap plain = White(120, 30);
+        tab.Paint(10, 5, plain.Canvas(), 0, style, &dli);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 120; ++x) ASSERT_EQ(plain.Canvas().Pixels(x, y), platform::clWhite);
+        TBitmap sel = White(120, 30);
+        tab.Paint(10, 5, sel.Canvas(), dvidsSelected | dvidsControlFocused, style, &dli);
+        EXPECT_EQ(sel.Canvas().Pixels(10, 5), platform::clBlue);
+        int descent = -1, height = -1;
+        TCanvas canvas;
+        tab.AdjustToDocWidth(canvas, style, 500, nullptr, nullptr, false, false, descent, height);
+        EXPECT_EQ(descent, descent0);
+        EXPECT_EQ(height, height0);
+        EXPECT_EQ(applied, (std::vector<int>{0, 0, 0}));
+    }
+
+    // No text styles at all: nothing to draw with and no size.
+    style.TextStyles().Clear();
+    applied.clear();
     TDVTabItemInfo tab;
-    tab.Leader = leader;
-    TDVDrawLineInfo dli(0, 0, 150, 20, 0, true);
-    tab.Paint(10, 5, c, 0, style, &dli);  // returns: the loop cannot advance by 0
-    SUCCEED();
+    TBitmap sel = White(120, 30);
+    tab.Leader = "-";
+    tab.Paint(10, 5, sel.Canvas(), dvidsSelected | dvidsControlFocused | dvidsShowSpecialCharacters, style, &dli);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x) ASSERT_EQ(sel.Canvas().Pixels(x, y), platform::clWhite);
+    int descent = -1, height = -1;
+    TCanvas canvas;
+    TDVDrawLineInfo print(0, 0, 55, 55, 0, true);
+    tab.AdjustToDocWidth(canvas, style, 500, nullptr, &print, false, true, descent, height);
+    EXPECT_EQ(descent, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_EQ(print.Width, 0);
+    EXPECT_EQ(print.Height, 0);
+    EXPECT_TRUE(applied.empty());
 }
 
 TEST_F(PaintTest, TabPrintsWithoutStateAndSizesToTheFont) {
