@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/rtl/Bytes.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
@@ -1367,15 +1368,8 @@ void TDVHotspotItemInfo::FireJump(TDVDocumentHooks* data) {
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, int v) {
-    b.push_back(static_cast<uint8_t>(v & 0xFF));
-    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, static_cast<int>(v & 0xFFFF));
-    Put16(b, static_cast<int>(v >> 16));
-}
+using platform::PutLE16;
+using platform::PutLE32;
 
 std::vector<uint8_t> BitmapFileBytes(const platform::TBitmap& bitmap) {
     platform::TMemoryStream ms;
@@ -1419,54 +1413,54 @@ std::vector<uint8_t> MakeBitmapPlaceableWMF(const platform::TBitmap& bitmap) {
 
     std::vector<uint8_t> out;
     // Placeable header.
-    Put32(out, 0x9AC6CDD7u);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, w);
-    Put16(out, h);
-    Put16(out, 96);
-    Put32(out, 0);
+    PutLE32(out, 0x9AC6CDD7u);
+    PutLE16(out, 0);
+    PutLE16(out, 0);
+    PutLE16(out, 0);
+    PutLE16(out, w);
+    PutLE16(out, h);
+    PutLE16(out, 96);
+    PutLE32(out, 0);
     uint16_t checksum = 0;
     for (size_t i = 0; i < 20; i += 2) checksum ^= static_cast<uint16_t>(out[i] | (out[i + 1] << 8));
-    Put16(out, checksum);
+    PutLE16(out, checksum);
 
     const uint32_t stretchWords = static_cast<uint32_t>((28 + dib.size()) / 2);
     const uint32_t totalWords = 9 + 5 + 5 + stretchWords + 3;
     // Metafile header.
-    Put16(out, 1);
-    Put16(out, 9);
-    Put16(out, 0x0300);
-    Put32(out, totalWords);
-    Put16(out, 0);
-    Put32(out, stretchWords);
-    Put16(out, 0);
+    PutLE16(out, 1);
+    PutLE16(out, 9);
+    PutLE16(out, 0x0300);
+    PutLE32(out, totalWords);
+    PutLE16(out, 0);
+    PutLE32(out, stretchWords);
+    PutLE16(out, 0);
     // SetWindowOrg(0, 0), SetWindowExt(w, h).
-    Put32(out, 5);
-    Put16(out, 0x020B);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put32(out, 5);
-    Put16(out, 0x020C);
-    Put16(out, h);
-    Put16(out, w);
+    PutLE32(out, 5);
+    PutLE16(out, 0x020B);
+    PutLE16(out, 0);
+    PutLE16(out, 0);
+    PutLE32(out, 5);
+    PutLE16(out, 0x020C);
+    PutLE16(out, h);
+    PutLE16(out, w);
     // StretchDIB over the whole window.
-    Put32(out, stretchWords);
-    Put16(out, 0x0F43);
-    Put32(out, 0x00CC0020u);  // SRCCOPY
-    Put16(out, 0);            // DIB_RGB_COLORS
-    Put16(out, h);
-    Put16(out, w);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, h);
-    Put16(out, w);
-    Put16(out, 0);
-    Put16(out, 0);
+    PutLE32(out, stretchWords);
+    PutLE16(out, 0x0F43);
+    PutLE32(out, 0x00CC0020u);  // SRCCOPY
+    PutLE16(out, 0);            // DIB_RGB_COLORS
+    PutLE16(out, h);
+    PutLE16(out, w);
+    PutLE16(out, 0);
+    PutLE16(out, 0);
+    PutLE16(out, h);
+    PutLE16(out, w);
+    PutLE16(out, 0);
+    PutLE16(out, 0);
     out.insert(out.end(), dib.begin(), dib.end());
     // End of file.
-    Put32(out, 3);
-    Put16(out, 0);
+    PutLE32(out, 3);
+    PutLE16(out, 0);
     return out;
 }
 
