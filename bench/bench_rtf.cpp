@@ -143,6 +143,7 @@ void BM_ReadRtfFile(benchmark::State& state) {
     const std::string doc = ss.str();
     Counts c;
     for (auto _ : state) {
+        c = Counts();
         if (ReadCounting(doc, c) != rtf_err_OK) state.SkipWithError("parse failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));

@@ -526,7 +526,7 @@ void TDVRTFParaProperties::Assign(const TDVRTFParaProperties& o) {
     ListOverrideIndex = o.ListOverrideIndex; ListLevel = o.ListLevel;
     KeepLines = o.KeepLines; KeepWithNext = o.KeepWithNext;
     NoTableEnd = o.NoTableEnd;
-    Tabs = o.Tabs ? std::make_unique<TDVRTFTabList>(*o.Tabs) : nullptr;
+    Tabs = o.Tabs;
 }
 
 void TDVRTFParaProperties::Reset() { Assign(TDVRTFParaProperties()); }
@@ -537,12 +537,13 @@ void TDVRTFParaProperties::Finalize() {
         Shading = 0;
     }
     if (Tabs && !Tabs->Finalized) {
-        Tabs->Finalized = true;
-        if (!Tabs->empty()) Tabs->pop_back();
-        for (size_t i = Tabs->size(); i-- > 0;) {
-            if ((*Tabs)[i].ListTab) {
-                ListTabPos = (*Tabs)[i].Position;
-                Tabs->erase(Tabs->begin() + static_cast<std::ptrdiff_t>(i));
+        TDVRTFTabList& tabs = Tabs.Edit();
+        tabs.Finalized = true;
+        if (!tabs.empty()) tabs.pop_back();
+        for (size_t i = tabs.size(); i-- > 0;) {
+            if (tabs[i].ListTab) {
+                ListTabPos = tabs[i].Position;
+                tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
     }
@@ -566,12 +567,6 @@ void TDVRTFRowProperties::Finalize() {
     for (TDVRTFCellProperties& c : Cells) c.Finalize();
 }
 
-int TDVRTFFontList::IndexOfNumber(int number) const {
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Number == number) return i;
-    return -1;
-}
-
 int TDVRTFFontList::GetFontIndex(int number, int defFontNumber) const {
     int i = IndexOfNumber(number);
     if (i < 0) i = IndexOfNumber(defFontNumber);
@@ -579,22 +574,13 @@ int TDVRTFFontList::GetFontIndex(int number, int defFontNumber) const {
 }
 
 TDVRTFStyleSheetEntry* TDVRTFStyleSheet::FindByNumber(int number) const {
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Number == number) return Items(i);
-    return nullptr;
+    const int i = IndexOfKey(number);
+    return i < 0 ? nullptr : Items(i);
 }
 
-int TDVRTFListTable97::FindListID(int listId) const {
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->ListID == listId) return i;
-    return -1;
-}
+int TDVRTFListTable97::FindListID(int listId) const { return IndexOfKey(listId); }
 
-int TDVRTFListOverrideTable97::FindByNumber(int number) const {
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Number == number) return i;
-    return -1;
-}
+int TDVRTFListOverrideTable97::FindByNumber(int number) const { return IndexOfKey(number); }
 
 void TDVRTFReaderState::AssignState(const TDVRTFReaderState& o) {
     if (this == &o) return;
@@ -603,7 +589,7 @@ void TDVRTFReaderState::AssignState(const TDVRTFReaderState& o) {
     SectProps = o.SectProps;
     DocProps = o.DocProps;
     DefLanguage = o.DefLanguage;
-    RowProps = o.RowProps ? std::make_unique<TDVRTFRowProperties>(*o.RowProps) : nullptr;
+    RowProps = o.RowProps;
     Destination = o.Destination;
     InternalState = o.InternalState;
     BorderTarget = o.BorderTarget;
@@ -634,11 +620,6 @@ void TDVRTFReaderState::Reset() {
     DefFontIndex = -1;
     HFType = 0;
     UCSkip = 1;
-}
-
-TDVRTFRowProperties& TDVRTFReaderState::Row() {
-    if (!RowProps) RowProps = std::make_unique<TDVRTFRowProperties>();
-    return *RowProps;
 }
 
 // ---------------------------------------------------------------------------
@@ -949,6 +930,8 @@ struct TDVRTFReader::Impl {
     std::vector<std::unique_ptr<TDVRTFReaderState>> stack;
     std::unique_ptr<TDVRTFPicture> picture;
     std::unique_ptr<TDVRTFObject> object;
+    // The group levels that created them: closing that group frees them.
+    int pictureLevel = 0, objectLevel = 0;
     std::unique_ptr<TDVRTFMarkerProperties> pnMarker;
     int pnSectLevel = 0;
     TDVRTFPosition position = rtf_ts_NewPara;
@@ -1265,8 +1248,10 @@ struct TDVRTFReader::Impl {
             ucSkipLeft = st.UCSkip;
         } else if (st.Destination == rtf_dest_LevelText) {
             TDVRTFListLevel97* level = CurLevel();
-            if (!level) return;
-            if (level->TextW.empty() && !level->Text.empty()) {
+            // before the length byte a character would be read as the
+            // length: the fallback stays, as in the 8-bit text
+            if (!level || level->Text.empty()) return;
+            if (level->TextW.empty()) {
                 level->TextW += static_cast<char16_t>(static_cast<uint8_t>(level->Text[0]));  // the length
                 level->TextW += ToWide(r.CurrentCodePage(), std::string_view(level->Text).substr(1));
             }
@@ -1340,6 +1325,10 @@ struct TDVRTFReader::Impl {
             if (pnMarker) cur.ParaProps.Marker = std::make_unique<TDVRTFMarkerProperties>(*pnMarker);
             pnMarker.reset();
         }
+        // A group that switched from its picture or object to another
+        // destination leaves them unfinished: they end with it all the same.
+        if (picture && pictureLevel == groupLevel) picture.reset();
+        if (object && objectLevel == groupLevel) object.reset();
         stack.pop_back();
         --groupLevel;
     }
@@ -1635,6 +1624,7 @@ struct TDVRTFReader::Impl {
             if (r.OnNewPicture) {
                 picture = std::make_unique<TDVRTFPicture>();
                 picture->ShpPict = d == rtf_dest_ShpPict;
+                pictureLevel = groupLevel;
             }
             d = rtf_dest_Picture;
             hexHalf = false;
@@ -1780,6 +1770,7 @@ struct TDVRTFReader::Impl {
             if (object) throw RTFError{rtf_err_InvalidPicture};
             if (r.OnNewObject) {
                 object = std::make_unique<TDVRTFObject>();
+                objectLevel = groupLevel;
                 d = rtf_dest_Object;
             } else {
                 d = rtf_dest_Normal;
@@ -1821,13 +1812,12 @@ struct TDVRTFReader::Impl {
     }
 
     TDVRTFTab& CurTab() {
-        TDVRTFParaProperties& pp = Para();
-        if (!pp.Tabs) pp.Tabs = std::make_unique<TDVRTFTabList>();
-        if (pp.Tabs->Finalized || pp.Tabs->empty()) {
-            pp.Tabs->Finalized = false;
-            pp.Tabs->emplace_back();
+        TDVRTFTabList& tabs = Para().Tabs.Edit();
+        if (tabs.Finalized || tabs.empty()) {
+            tabs.Finalized = false;
+            tabs.emplace_back();
         }
-        return pp.Tabs->back();
+        return tabs.back();
     }
 
     TDVRTFBorderSide* CurBorderSide() {
@@ -2177,7 +2167,8 @@ struct TDVRTFReader::Impl {
         case rtf_pa_keepn: pp.KeepWithNext = p != 0; break;
         case rtf_pa_tx: {
             CurTab().Position = p;
-            if (pp.Tabs->size() <= static_cast<size_t>(kRTFMaxTabsPerPara)) pp.Tabs->emplace_back();
+            TDVRTFTabList& tabs = pp.Tabs.Edit();
+            if (tabs.size() <= static_cast<size_t>(kRTFMaxTabsPerPara)) tabs.emplace_back();
             break;
         }
         case rtf_pa_tqr: CurTab().Align = static_cast<uint8_t>(std::clamp(p, 0, 3)); break;
@@ -2257,7 +2248,7 @@ struct TDVRTFReader::Impl {
             if (pp.NestingLevel > 0) pp.InTable = true;
             break;
         case rtf_pa_lastrow: st.Row().LastRow = true; break;
-        case rtf_pa_trowd: st.Row().Reset(); break;
+        case rtf_pa_trowd: st.RowProps.Fresh(); break;
         case rtf_pa_trql:
             r.RowAlignment = p;
             r.RowAlignmentSet = true;

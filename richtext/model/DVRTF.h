@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -310,6 +311,33 @@ inline constexpr unsigned kRTFStyleExAllCaps = 1;
 // ---------------------------------------------------------------------------
 // Property records
 
+// A record that group states share until one of them changes it: copying the
+// holder copies a reference, and Edit() copies the record first when another
+// holder still refers to it. Reading goes through the const accessors.
+template <class T>
+class TDVRTFShared {
+public:
+    explicit operator bool() const { return p_ != nullptr; }
+    const T& operator*() const { return *p_; }
+    const T* operator->() const { return p_.get(); }
+    const T* get() const { return p_.get(); }
+    // The record to change: created when there is none, copied when shared.
+    T& Edit() {
+        if (!p_) p_ = std::make_shared<T>();
+        else if (p_.use_count() > 1) p_ = std::make_shared<T>(*p_);
+        return *p_;
+    }
+    // A new record with default values in place of the current one.
+    T& Fresh() {
+        p_ = std::make_shared<T>();
+        return *p_;
+    }
+    void reset() { p_.reset(); }
+
+private:
+    std::shared_ptr<T> p_;
+};
+
 class TDVRTFCharProperties {
 public:
     int Size = 12;  // points
@@ -406,7 +434,7 @@ public:
     int ListLevel = 0;
     bool KeepLines = false, KeepWithNext = false;
     bool NoTableEnd = false;
-    std::unique_ptr<TDVRTFTabList> Tabs;
+    TDVRTFShared<TDVRTFTabList> Tabs;  // shared with the enclosing groups until changed
 };
 
 class TDVRTFSectionProperties {
@@ -479,6 +507,68 @@ public:
 // ---------------------------------------------------------------------------
 // Tables
 
+// A list whose entries carry a number (the member Key), with a map from each
+// number to the first index that holds it, so that a look-up does not scan
+// the list. The map is brought up to date at each look-up; it covers every
+// entry but the last, whose number the reader may still be setting and which
+// is compared directly. The list's own changes keep it right; after changing
+// the number of an entry other than the last, call Reindex().
+template <class T, int T::*Key>
+class TDVRTFNumberedList : public TDVList<T> {
+    using Base = TDVList<T>;
+
+public:
+    // The index of the first entry with that number, or -1.
+    int IndexOfKey(int key) const {
+        const int count = this->Count();
+        if (indexed_ >= count) Reindex();
+        for (; indexed_ < count - 1; ++indexed_) index_.try_emplace(this->Items(indexed_)->*Key, indexed_);
+        if (const auto it = index_.find(key); it != index_.end()) return it->second;
+        for (int i = indexed_; i < count; ++i)
+            if (this->Items(i)->*Key == key) return i;
+        return -1;
+    }
+    void Reindex() const {
+        index_.clear();
+        indexed_ = 0;
+    }
+
+    void Clear() override {
+        Base::Clear();
+        Reindex();
+    }
+    void Insert(int index, std::unique_ptr<T> item) {
+        Base::Insert(index, std::move(item));
+        Reindex();
+    }
+    void Put(int index, std::unique_ptr<T> item) {
+        Base::Put(index, std::move(item));
+        Reindex();
+    }
+    void Delete(int index) {
+        Base::Delete(index);
+        Reindex();
+    }
+    std::unique_ptr<T> DeleteAsPointer(int index) {
+        std::unique_ptr<T> item = Base::DeleteAsPointer(index);
+        Reindex();
+        return item;
+    }
+    void Move(int from, int to) {
+        Base::Move(from, to);
+        Reindex();
+    }
+    void Exchange(int a, int b) {
+        Base::Exchange(a, b);
+        Reindex();
+    }
+
+private:
+    // An ordered map: look-ups stay logarithmic whatever numbers the input holds.
+    mutable std::map<int, int> index_;
+    mutable int indexed_ = 0;  // entries [0, indexed_) are in index_
+};
+
 class TDVRTFFont {
 public:
     int Number = 0;
@@ -487,12 +577,12 @@ public:
     uint8_t Charset = 0;
 };
 
-class TDVRTFFontList : public TDVList<TDVRTFFont> {
+class TDVRTFFontList : public TDVRTFNumberedList<TDVRTFFont, &TDVRTFFont::Number> {
 public:
     // The index of the first font with that number; else the index of the
     // default font number; else 0.
     int GetFontIndex(int number, int defFontNumber) const;
-    int IndexOfNumber(int number) const;
+    int IndexOfNumber(int number) const { return IndexOfKey(number); }
 };
 
 class TDVRTFColorList : public TDVIntegerList {
@@ -513,7 +603,7 @@ public:
     std::string Name;
 };
 
-class TDVRTFStyleSheet : public TDVList<TDVRTFStyleSheetEntry> {
+class TDVRTFStyleSheet : public TDVRTFNumberedList<TDVRTFStyleSheetEntry, &TDVRTFStyleSheetEntry::Number> {
 public:
     TDVRTFStyleSheetEntry* FindByNumber(int number) const;
 };
@@ -539,7 +629,7 @@ public:
     std::string Name;
 };
 
-class TDVRTFListTable97 : public TDVList<TDVRTFList97> {
+class TDVRTFListTable97 : public TDVRTFNumberedList<TDVRTFList97, &TDVRTFList97::ListID> {
 public:
     int FindListID(int listId) const;
 };
@@ -557,7 +647,7 @@ public:
     int Count = 0;
 };
 
-class TDVRTFListOverrideTable97 : public TDVList<TDVRTFListOverride97> {
+class TDVRTFListOverrideTable97 : public TDVRTFNumberedList<TDVRTFListOverride97, &TDVRTFListOverride97::Number> {
 public:
     int FindByNumber(int number) const;
 };
@@ -607,7 +697,7 @@ public:
     TDVRTFParaProperties ParaProps;
     TDVRTFSectionProperties SectProps;
     TDVRTFDocProperties DocProps;
-    std::unique_ptr<TDVRTFRowProperties> RowProps;
+    TDVRTFShared<TDVRTFRowProperties> RowProps;  // shared with the enclosing groups until changed
     bool InNote = false;
     uint8_t BorderTarget = 1;  // 0 characters, 1 paragraph, 2 row, 3 cell, 4 ignored
     TDVRTFDestination Destination = rtf_dest_Normal;
@@ -622,7 +712,9 @@ public:
     uint8_t HFType = 0;
     int UCSkip = 1;  // characters that stand in for each "\u" character
 
-    TDVRTFRowProperties& Row();  // created on first use
+    // The row properties to change: created on first use, copied first when
+    // an enclosing group still shares them.
+    TDVRTFRowProperties& Row() { return RowProps.Edit(); }
 };
 
 // ---------------------------------------------------------------------------

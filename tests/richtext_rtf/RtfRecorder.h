@@ -16,14 +16,14 @@ using namespace richtext;
 
 struct Event {
     std::string kind;  // "text", "utext", "picture", "object", "seq", "table", "hf", "note", "bookmark",
-                       // "marker", "page", "end"
+                       // "marker", "page", "end", "import"
     std::string text;
     std::u16string wtext;
     TDVRTFPosition position = rtf_ts_ContinuePara;
     int code = 0;  // table event kind, note kind, seq type, header/footer type
     bool flag = false;  // seq reset, header/footer starting
     int number = 0;     // seq start
-    std::string fileName;
+    std::string fileName;  // picture file; the location asked of "import"
     bool hasGraphic = false;
     std::string graphicClass;
     int graphicWidth = 0, graphicHeight = 0;
@@ -47,6 +47,9 @@ struct Options {
     bool tables = true;        // assign OnTable
     bool notes = false;        // assign OnNote
     bool updateMarker = false; // assign OnUpdateMarker
+    bool headerFooter = false; // assign OnHeaderFooter
+    bool supportHeaderFooter = false;  // what it answers when a header or footer starts
+    bool importPicture = false;  // assign OnImportPicture (records the location, loads nothing)
     std::string throwOn;       // an event kind whose handler raises
 };
 
@@ -119,6 +122,20 @@ public:
                 Event& e = Add(r, "note");
                 e.code = what;
                 e.position = pos;
+            };
+        }
+        if (o_.headerFooter) {
+            r_.OnHeaderFooter = [this](TDVRTFReader& r, TDVRTFHeaderFooterType type, bool starting, bool& supported) {
+                Event& e = Add(r, "hf");
+                e.code = type;
+                e.flag = starting;
+                if (starting) supported = o_.supportHeaderFooter;
+            };
+        }
+        if (o_.importPicture) {
+            r_.OnImportPicture = [this](TDVRTFReader& r, const std::string& location,
+                                        std::unique_ptr<platform::TGraphic>&, bool&) {
+                Add(r, "import").fileName = location;
             };
         }
         r_.OnBookmarkStart = [this](TDVRTFReader& r, const std::string& name) { Add(r, "bookmark").text = name; };

@@ -49,6 +49,12 @@ TEST(RtfParser, ErrorCodes) {
         {"{\\pict{\\pict}}", pictures, 10},
         {"{\\pict{\\pict}}", {}, 0},
         {"{\\object{\\object}}", objects, 10},
+        // a picture or object ends with the group that began it, even when
+        // the group went on to another destination
+        {"{\\rtf1{\\pict\\fonttbl}{\\pict 00}}", pictures, 0},
+        {"{\\rtf1{\\pict\\fonttbl\\pict 00}}", pictures, 10},
+        {"{\\rtf1{\\object\\result x}{\\object{\\*\\objdata 00}}}", objects, 0},
+        {"{\\*\\x \\'zz}", {}, 0},  // "\\'" does nothing in a skipped group
         {"{a}", throwText, 11},
         {"{\\intbl a\\cell}", throwTable, 9},
         {"{{\\*\\bkmkstart x}}", throwBookmark, 9},
@@ -107,6 +113,10 @@ TEST(RtfParser, BinaryDataAndOptionalDestinations) {
         {"{x{\\unknownword shown}y}", "xshowny", 0},
         {"{x\\*{\\unknownword kept}y}", "xkepty", 0},  // "*" does not survive a brace
         {"{x\\*z\\unknownword w}", "xzw", 0},          // nor text
+        {"{a{\\*\\x \\'zz}b}", "ab", 0},
+        {"{a{\\fldinst x}b}", "ab", 0},      // an instruction outside a field is skipped
+        {"{a{\\*\\fldinst x}b}", "ab", 0},
+        {"{a{\\listname y}b}", "ab", 0},     // so is a list name outside a list
         {"{\\abcdefghijklmnopqrstuvwxyzabcdefghijklmn123456789012345 t}", "t", 0},
         {"{\\fs99999999999 t}", "t", 0},
     };
@@ -252,6 +262,69 @@ TEST(RtfParser, TabsAndCellsAreCapped) {
     EXPECT_EQ(rowEnd[0]->row->Cells.size(), static_cast<size_t>(kRTFMaxCellsPerRow));
 }
 
+TEST(RtfParser, RowsAndTabsChangedInAGroupOrAfterAnEventKeepTheirEarlierState) {
+    TDVRTFReader reader;
+    Recorder rec(reader, {});
+    ASSERT_EQ(Parse(reader, "{\\trowd\\cellx100{\\cellx200\\tx50}\\tx100 a\\b b\\tx300\\b0 c\\par\\intbl d\\cell\\row}"),
+              rtf_err_OK);
+    auto t = rec.Of("text");
+    ASSERT_EQ(t.size(), 4u);
+    ASSERT_TRUE(t[0]->paraProps.Tabs);
+    EXPECT_EQ(t[0]->paraProps.Tabs->size(), 1u);  // not changed by the later "tx300"
+    EXPECT_EQ((*t[0]->paraProps.Tabs)[0].Position, 100);
+    ASSERT_TRUE(t[2]->paraProps.Tabs);
+    ASSERT_EQ(t[2]->paraProps.Tabs->size(), 2u);
+    EXPECT_EQ((*t[2]->paraProps.Tabs)[1].Position, 300);
+    const Event* rowEnd = nullptr;
+    for (const Event* e : rec.Of("table"))
+        if (e->code == dvf_tbl_RowEnd) rowEnd = e;
+    ASSERT_TRUE(rowEnd && rowEnd->row);
+    ASSERT_EQ(rowEnd->row->Cells.size(), 1u);  // the group's own cell ended with it
+    EXPECT_EQ(rowEnd->row->Cells[0].RightBoundary, 100);
+}
+
+TEST(RtfParser, NumberedTablesFindTheFirstEntryWithANumber) {
+    TDVRTFReader reader;
+    Recorder rec(reader, {});
+    ASSERT_EQ(Parse(reader, "{{\\fonttbl{\\f1 A;}{\\f2 B;}{\\f1 C;}}"
+                            "{\\stylesheet{\\s5 a;}{\\s5 b;}{\\s6\\sbasedon5\\snext6 c;}}"
+                            "{\\*\\listtable{\\list\\listid9}{\\list\\listid9}}"
+                            "{\\*\\listoverridetable{\\listoverride\\ls4}{\\listoverride\\listid9\\ls4}}"
+                            "\\f1\\ls4 x\\f2 y}"),
+              rtf_err_OK);
+    auto t = rec.Of("text");
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0]->charProps.FontIndex, 0);
+    EXPECT_EQ(t[1]->charProps.FontIndex, 1);
+    EXPECT_EQ(t[0]->paraProps.ListOverrideIndex, 0);
+    ASSERT_EQ(reader.StyleSheet.Count(), 3);
+    EXPECT_EQ(reader.StyleSheet[2]->BasedOn, reader.StyleSheet[0]);
+    EXPECT_EQ(reader.StyleSheet[2]->Next, reader.StyleSheet[2]);  // the entry being read finds itself
+    EXPECT_EQ(reader.ListOverrideTable[1]->ListIndex, 0);
+
+    // the list's own changes keep the look-ups right
+    TDVRTFFontList& fonts = reader.FontTable;
+    fonts.Delete(0);  // B (2), C (1)
+    EXPECT_EQ(fonts.IndexOfNumber(1), 1);
+    EXPECT_EQ(fonts.IndexOfNumber(2), 0);
+    fonts.Exchange(0, 1);
+    EXPECT_EQ(fonts.IndexOfNumber(1), 0);
+    auto f = std::make_unique<TDVRTFFont>();
+    f->Number = 2;
+    fonts.Insert(0, std::move(f));
+    EXPECT_EQ(fonts.IndexOfNumber(2), 0);
+    fonts.Add(std::make_unique<TDVRTFFont>());
+    fonts.Last()->Number = 8;  // the last entry may still get its number
+    EXPECT_EQ(fonts.IndexOfNumber(8), 3);
+    fonts.Add(std::make_unique<TDVRTFFont>());
+    EXPECT_EQ(fonts.IndexOfNumber(8), 3);
+    EXPECT_EQ(fonts.IndexOfNumber(0), 4);
+    EXPECT_EQ(fonts.GetFontIndex(77, 2), 0);  // unknown: the default font's index
+    fonts.Clear();
+    EXPECT_EQ(fonts.IndexOfNumber(1), -1);
+    EXPECT_EQ(fonts.GetFontIndex(1, 1), 0);
+}
+
 TEST(RtfParser, TableEvents) {
     TDVRTFReader reader;
     Recorder rec(reader, {});
@@ -336,6 +409,24 @@ TEST(RtfParser, NotesBookmarksAndPageBreaks) {
         else seen += e.kind + " ";
     }
     EXPECT_EQ(seen, "a B:mark b N0 N1 T0 N2 n T4 T1 N3 page end c ");
+}
+
+TEST(RtfParser, HeadersAndFootersAreReadOnlyWhenSupported) {
+    for (bool supported : {true, false}) {
+        Options o;
+        o.headerFooter = true;
+        o.supportHeaderFooter = supported;
+        TDVRTFReader reader;
+        Recorder rec(reader, o);
+        ASSERT_EQ(Parse(reader, "{\\rtf1 a\\par{\\header h\\par}{\\footer{\\b f}\\par}b\\par}"), rtf_err_OK);
+        std::string seen;
+        for (const Event& e : rec.events) {
+            if (e.kind == "hf") seen += std::string(e.code == rtf_hf_Header ? "H" : "F") + (e.flag ? "+" : "-") + " ";
+            else if (e.kind == "text") seen += e.text + " ";
+        }
+        // an unsupported one is skipped, and still ends with an event
+        EXPECT_EQ(seen, supported ? "a H+ h H- F+ f F- b " : "a H+ H- F+ F- b ") << supported;
+    }
 }
 
 TEST(RtfParser, ProgressRisesWithinRange) {

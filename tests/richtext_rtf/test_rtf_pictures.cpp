@@ -235,18 +235,18 @@ TEST(RtfFields, IncludePictureLoadsLocalFilesOnly) {
         {"INCLUDEPICTURE \"pic.bmp", true},  // an unterminated quote runs to the end
     };
     for (const Case& c : cases) {
-        int imports = 0;
         TDVRTFReader reader;
         Options o;
         o.pictures = true;
+        o.importPicture = true;
         Recorder rec(reader, o);
         reader.BasePath = base;
-        reader.OnImportPicture = [&](TDVRTFReader&, const std::string&, std::unique_ptr<platform::TGraphic>&, bool&) {
-            ++imports;
-        };
         ASSERT_EQ(Parse(reader, "{{\\field{\\*\\fldinst " + c.instruction + "}{\\fldrslt result}}}"), rtf_err_OK);
         auto pics = rec.Of("picture");
+        const size_t imports = rec.Of("import").size();
         if (c.loads) {
+            ASSERT_EQ(imports, 1u) << c.instruction;  // the host is asked first, then the file is read
+            EXPECT_EQ(rec.Of("import")[0]->fileName, base + "pic.bmp");
             ASSERT_EQ(pics.size(), 1u) << c.instruction;
             EXPECT_EQ(pics[0]->fileName, base + "pic.bmp");
             EXPECT_EQ(pics[0]->graphicWidth, 4);
@@ -256,7 +256,7 @@ TEST(RtfFields, IncludePictureLoadsLocalFilesOnly) {
             EXPECT_EQ(rec.Joined(), "result") << c.instruction;
         }
         if (c.instruction.find("//") != std::string::npos || c.instruction.find("\\\\\\\\\\\\\\\\") != std::string::npos) {
-            EXPECT_EQ(imports, 0) << c.instruction;
+            EXPECT_EQ(imports, 0u) << c.instruction;
         }
     }
     std::filesystem::remove_all(dir);

@@ -88,15 +88,19 @@ TEST(RtfUnicode, ListLevelTextKeepsBothForms) {
         TDVRTFReader reader;
         Recorder rec(reader, o);
         ASSERT_EQ(Parse(reader, "{{\\*\\listtable{\\list{\\listlevel{\\leveltext \\'01\\u8226 ?;}}"
-                                "{\\listlevel{\\leveltext \\'03\\'00.\\'01;}}}}}"),
+                                "{\\listlevel{\\leveltext \\'03\\'00.\\'01;}}"
+                                "{\\listlevel{\\leveltext \\u8226 \\'01;}}}}}"),
                   rtf_err_OK);
         ASSERT_EQ(reader.ListTable.Count(), 1);
         const TDVRTFList97& list = *reader.ListTable[0];
-        ASSERT_EQ(list.Count(), 2);
+        ASSERT_EQ(list.Count(), 3);
         EXPECT_EQ(list.Items(0)->Text, std::string("\x01?", 2));
         EXPECT_EQ(list.Items(0)->TextW, std::u16string(u"\x01\u2022"));
         EXPECT_EQ(list.Items(1)->Text, std::string("\x03\x00.\x01", 4));
         EXPECT_TRUE(list.Items(1)->TextW.empty());
+        // a character before the length byte is not taken for the length
+        EXPECT_EQ(list.Items(2)->Text, std::string("\x01;", 2));
+        EXPECT_TRUE(list.Items(2)->TextW.empty());
     }
 }
 
