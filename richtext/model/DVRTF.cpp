@@ -611,7 +611,7 @@ void TDVRTFReaderState::Reset() {
     BorderTarget = 1;
     Destination = rtf_dest_Normal;
     InternalState = rtf_input_Normal;
-    FieldInstruction.clear();
+    FieldInstruction.Clear();
     BookmarkName.clear();
     FieldPictureInserted = false;
     SkipFieldResult = false;
@@ -1191,7 +1191,7 @@ struct TDVRTFReader::Impl {
             st.BookmarkName += static_cast<char>(c);
             break;
         case rtf_dest_FieldInst:
-            st.FieldInstruction += static_cast<char>(c);
+            st.FieldInstruction.Append(static_cast<char>(c));
             break;
         case rtf_dest_PNTextAfter:
             if (pnMarker) pnMarker->TextAfter += static_cast<char>(c);
@@ -1287,7 +1287,7 @@ struct TDVRTFReader::Impl {
             r.StyleSheet.Last()->CharProps = cur.CharProps;
             r.StyleSheet.Last()->ParaProps = cur.ParaProps;
         }
-        const std::string enclosingInstruction = saved.FieldInstruction;
+        const TDVRTFAppendText enclosingInstruction = saved.FieldInstruction;
         if (cur.Destination == rtf_dest_FieldInst) {
             saved.FieldInstruction = cur.FieldInstruction;
             saved.SkipFieldResult = cur.SkipFieldResult;
@@ -1335,7 +1335,7 @@ struct TDVRTFReader::Impl {
 
     // ----- end of a destination
 
-    void EndDestination(TDVRTFDestination dest, const std::string& enclosingInstruction) {
+    void EndDestination(TDVRTFDestination dest, const TDVRTFAppendText& enclosingInstruction) {
         TDVRTFReaderState& st = St();
         switch (dest) {
         case rtf_dest_FontTable: {
@@ -1379,7 +1379,7 @@ struct TDVRTFReader::Impl {
             if (r.OnNewPicture && st.FieldGraphic) {
                 Para().Finalize();
                 bool inserted = false;
-                r.OnNewPicture(r, nullptr, st.FieldGraphic, position, st.FieldInstruction, inserted);
+                r.OnNewPicture(r, nullptr, st.FieldGraphic, position, st.FieldInstruction.Str(), inserted);
                 position = rtf_ts_ContinuePara;
             }
             st.FieldGraphic.reset();
@@ -1423,7 +1423,7 @@ struct TDVRTFReader::Impl {
                 if (inserted) position = rtf_ts_ContinuePara;
                 if (!inserted && st.FieldGraphic) {
                     bool fieldInserted = false;
-                    r.OnNewPicture(r, picture.get(), st.FieldGraphic, position, st.FieldInstruction, fieldInserted);
+                    r.OnNewPicture(r, picture.get(), st.FieldGraphic, position, st.FieldInstruction.Str(), fieldInserted);
                     if (fieldInserted) {
                         st.FieldGraphic.reset();
                         position = rtf_ts_ContinuePara;
@@ -1441,7 +1441,7 @@ struct TDVRTFReader::Impl {
 
     // The instruction trimmed, without a leading backslash.
     std::string FieldText() const {
-        std::string text = TrimSpaces(r.RTFState.FieldInstruction);
+        std::string text = TrimSpaces(r.RTFState.FieldInstruction.Str());
         if (!text.empty() && text[0] == '\\') text.erase(0, 1);
         return text;
     }
@@ -1454,7 +1454,7 @@ struct TDVRTFReader::Impl {
         return graphic;
     }
 
-    void FieldIncludePicture(const std::string& enclosingInstruction) {
+    void FieldIncludePicture(const TDVRTFAppendText& enclosingInstruction) {
         if (!r.OnNewPicture) return;
         const std::string text = FieldText();
         const std::string upper = UpperAscii(text);
@@ -1488,7 +1488,7 @@ struct TDVRTFReader::Impl {
         if (!invalid) {
             Para().Finalize();
             bool inserted = false;
-            std::string instruction = std::move(st.FieldInstruction);
+            TDVRTFAppendText instruction = std::move(st.FieldInstruction);
             st.FieldInstruction = enclosingInstruction;
             try {
                 r.OnNewPicture(r, nullptr, graphic, position, name, inserted);
@@ -1657,7 +1657,7 @@ struct TDVRTFReader::Impl {
             break;
         case rtf_di_fldinst:
             if (d == rtf_dest_Field) {
-                st.FieldInstruction.clear();
+                st.FieldInstruction.Clear();
                 st.FieldPictureInserted = false;
                 st.SkipFieldResult = false;
                 st.FieldGraphic.reset();

@@ -6,6 +6,7 @@
 // inside the events. Malformed input ends the parse with a small error code.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -336,6 +337,42 @@ public:
 
 private:
     std::shared_ptr<T> p_;
+};
+
+// Text that only grows at its end (a field instruction), shared between
+// group states: a state holds a buffer and how much of it is its own text.
+// Copying a state copies a reference; appending to the shared buffer leaves
+// the views of enclosing states (always prefixes of the current one) as they
+// were, so that no "{" or "}" copies the text and a group appends in place.
+class TDVRTFAppendText {
+public:
+    std::string_view View() const {
+        return buf_ ? std::string_view(*buf_).substr(0, std::min(len_, buf_->size())) : std::string_view();
+    }
+    std::string Str() const { return std::string(View()); }
+    bool Empty() const { return View().empty(); }
+    void Append(char c) {
+        if (!buf_) {
+            buf_ = std::make_shared<std::string>();
+        } else if (buf_->size() > len_) {
+            // A group that ended without passing its text on appended past
+            // this view. Every other state holding the buffer encloses this
+            // one and sees a prefix of this view, so the tail can go.
+            buf_->resize(len_);
+        } else if (buf_->size() < len_) {
+            buf_ = std::make_shared<std::string>(View());
+        }
+        buf_->push_back(c);
+        len_ = buf_->size();
+    }
+    void Clear() {
+        buf_.reset();
+        len_ = 0;
+    }
+
+private:
+    std::shared_ptr<std::string> buf_;
+    size_t len_ = 0;
 };
 
 class TDVRTFCharProperties {
@@ -702,7 +739,7 @@ public:
     uint8_t BorderTarget = 1;  // 0 characters, 1 paragraph, 2 row, 3 cell, 4 ignored
     TDVRTFDestination Destination = rtf_dest_Normal;
     TDVRTFInternalState InternalState = rtf_input_Normal;
-    std::string FieldInstruction;
+    TDVRTFAppendText FieldInstruction;
     std::string BookmarkName;
     bool FieldPictureInserted = false;
     bool SkipFieldResult = false;

@@ -207,6 +207,22 @@ TEST(RtfFields, SeqAndSymbol) {
     EXPECT_EQ(joined, "a\xB7rstv");
 }
 
+TEST(RtfFields, InstructionTextPassesOutOfNestedGroupsOnly) {
+    // Groups inside the instruction add their text to it; a group that turns
+    // into another destination keeps what it had written to itself.
+    TDVRTFReader reader;
+    Recorder rec(reader, {});
+    ASSERT_EQ(Parse(reader, "{{\\field{\\*\\fldinst SEQ Fig{ur}{a\\*\\x zz}a}{\\fldrslt 1}}"
+                            "{\\field{\\*\\fldinst SEQ {{T}{a\\*\\y b}ab}la}{\\fldrslt 2}}"
+                            "{\\field{\\*\\fldinst SEQ {x\\*\\z}{{y\\*\\z}}Final}{\\fldrslt 3}}}"),
+              rtf_err_OK);
+    auto seqs = rec.Of("seq");
+    ASSERT_EQ(seqs.size(), 3u);
+    EXPECT_EQ(seqs[0]->text, "Figura");
+    EXPECT_EQ(seqs[1]->text, "Tabla");
+    EXPECT_EQ(seqs[2]->text, "Final");
+}
+
 TEST(RtfFields, IncludePictureLoadsLocalFilesOnly) {
     const auto dir = std::filesystem::temp_directory_path() / ("rtf_include_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
