@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/rtl/Bytes.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVFuncs.h"
@@ -627,19 +628,10 @@ void TDVRTFReaderState::Reset() {
 
 namespace {
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(static_cast<uint8_t>(x));
-    v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
+using platform::GetLE16;
+using platform::GetLE32;
+using platform::PutLE16;
+using platform::PutLE32;
 
 // A bitmap file made of a file header and the device-independent bitmap.
 std::unique_ptr<platform::TGraphic> LoadDib(const uint8_t* dib, size_t size) {
@@ -647,9 +639,9 @@ std::unique_ptr<platform::TGraphic> LoadDib(const uint8_t* dib, size_t size) {
     file.reserve(size + 14);
     file.push_back('B');
     file.push_back('M');
-    Put32(file, static_cast<uint32_t>(std::min<size_t>(size + 14, UINT32_MAX)));
-    Put32(file, 0);
-    Put32(file, 0);
+    PutLE32(file, static_cast<uint32_t>(std::min<size_t>(size + 14, UINT32_MAX)));
+    PutLE32(file, 0);
+    PutLE32(file, 0);
     file.insert(file.end(), dib, dib + size);
     platform::TMemoryStream ms(std::move(file));
     auto bmp = platform::TPicture::CreateGraphic("TBitmap");
@@ -663,13 +655,13 @@ std::unique_ptr<platform::TGraphic> LoadDib(const uint8_t* dib, size_t size) {
 std::unique_ptr<platform::TGraphic> ExtractMetafileBitmap(const std::vector<uint8_t>& wmf) {
     const size_t size = wmf.size();
     if (size < 18) return nullptr;
-    const size_t headerBytes = size_t{Get16(&wmf[2])} * 2;
+    const size_t headerBytes = size_t{GetLE16(&wmf[2])} * 2;
     if (headerBytes != 18) return nullptr;
     std::unique_ptr<platform::TGraphic> found;
     size_t pos = headerBytes;
     while (pos + 6 <= size) {
-        const uint64_t words = Get32(&wmf[pos]);
-        const uint16_t fn = Get16(&wmf[pos + 4]);
+        const uint64_t words = GetLE32(&wmf[pos]);
+        const uint16_t fn = GetLE16(&wmf[pos + 4]);
         if (words < 3 || words > (size - pos) / 2) return nullptr;
         const size_t bytes = static_cast<size_t>(words * 2);
         size_t dibOffset = 0;
@@ -713,17 +705,17 @@ std::vector<uint8_t> PlaceableMetafile(const std::vector<uint8_t>& wmf, int picW
     out.reserve(wmf.size() + 22);
     const int right = ClampInt(RoundDiv(int64_t{std::max(picW, 0)} * 1440, 2540), 0, 32767);
     const int bottom = ClampInt(RoundDiv(int64_t{std::max(picH, 0)} * 1440, 2540), 0, 32767);
-    Put32(out, 0x9AC6CDD7u);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(right));
-    Put16(out, static_cast<uint32_t>(bottom));
-    Put16(out, 1440);
-    Put32(out, 0);
+    PutLE32(out, 0x9AC6CDD7u);
+    PutLE16(out, 0);
+    PutLE16(out, 0);
+    PutLE16(out, 0);
+    PutLE16(out, static_cast<uint32_t>(right));
+    PutLE16(out, static_cast<uint32_t>(bottom));
+    PutLE16(out, 1440);
+    PutLE32(out, 0);
     uint16_t sum = 0;
-    for (size_t i = 0; i < 20; i += 2) sum ^= Get16(&out[i]);
-    Put16(out, sum);
+    for (size_t i = 0; i < 20; i += 2) sum ^= GetLE16(&out[i]);
+    PutLE16(out, sum);
     out.insert(out.end(), wmf.begin(), wmf.end());
     return out;
 }
@@ -743,17 +735,17 @@ std::unique_ptr<platform::TGraphic> MakeDeviceBitmap(const TDVRTFPicture& pic, c
     const int64_t outStride = (minStride + 3) / 4 * 4;
     std::vector<uint8_t> dib;
     dib.reserve(static_cast<size_t>(40 + paletteSize * 4 + outStride * h));
-    Put32(dib, 40);
-    Put32(dib, static_cast<uint32_t>(w));
-    Put32(dib, static_cast<uint32_t>(-h));  // top-down, as the device rows come
-    Put16(dib, 1);
-    Put16(dib, static_cast<uint32_t>(bpp));
-    Put32(dib, 0);
-    Put32(dib, static_cast<uint32_t>(outStride * h));
-    Put32(dib, 0);
-    Put32(dib, 0);
-    Put32(dib, static_cast<uint32_t>(paletteSize));
-    Put32(dib, 0);
+    PutLE32(dib, 40);
+    PutLE32(dib, static_cast<uint32_t>(w));
+    PutLE32(dib, static_cast<uint32_t>(-h));  // top-down, as the device rows come
+    PutLE16(dib, 1);
+    PutLE16(dib, static_cast<uint32_t>(bpp));
+    PutLE32(dib, 0);
+    PutLE32(dib, static_cast<uint32_t>(outStride * h));
+    PutLE32(dib, 0);
+    PutLE32(dib, 0);
+    PutLE32(dib, static_cast<uint32_t>(paletteSize));
+    PutLE32(dib, 0);
     static const uint32_t kVga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
                                       0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
                                       0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
@@ -762,7 +754,7 @@ std::unique_ptr<platform::TGraphic> MakeDeviceBitmap(const TDVRTFPicture& pic, c
         if (bpp == 1) rgb = i ? 0xFFFFFF : 0;
         else if (bpp == 4) rgb = kVga[i];
         else rgb = static_cast<uint32_t>(i) * 0x010101u;
-        Put32(dib, rgb);  // blue, green, red, 0
+        PutLE32(dib, rgb);  // blue, green, red, 0
     }
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = data + stride * y;
@@ -802,7 +794,7 @@ std::unique_ptr<platform::TGraphic> CreatePictureGraphic(TDVRTFPicture& pic, int
                 pic.ShowHeight = ClampInt(RoundDiv(int64_t{pic.PicH} * pixelsPerInch, 2540), 0, platform::kMaxImageDimension);
             }
             const std::vector<uint8_t> bits(data, data + size);
-            if (bits.size() < 18 || (Get16(&bits[0]) != 1 && Get16(&bits[0]) != 2) || Get16(&bits[2]) != 9)
+            if (bits.size() < 18 || (GetLE16(&bits[0]) != 1 && GetLE16(&bits[0]) != 2) || GetLE16(&bits[2]) != 9)
                 return nullptr;
             if (extractMetafileBitmaps) graphic = ExtractMetafileBitmap(bits);
             if (!graphic) {
