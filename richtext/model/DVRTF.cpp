@@ -583,6 +583,21 @@ int TDVRTFListTable97::FindListID(int listId) const { return IndexOfKey(listId);
 
 int TDVRTFListOverrideTable97::FindByNumber(int number) const { return IndexOfKey(number); }
 
+void TDVRTFAppendText::Append(char c) {
+    if (!buf_) {
+        buf_ = std::make_shared<std::string>();
+    } else if (buf_->size() > len_) {
+        // A group that ended without passing its text on appended past this
+        // view. Every other state holding the buffer encloses this one and
+        // sees a prefix of this view, so the tail can go.
+        buf_->resize(len_);
+    } else if (buf_->size() < len_) {
+        buf_ = std::make_shared<std::string>(View());
+    }
+    buf_->push_back(c);
+    len_ = buf_->size();
+}
+
 void TDVRTFReaderState::AssignState(const TDVRTFReaderState& o) {
     if (this == &o) return;
     CharProps = o.CharProps;
@@ -996,7 +1011,8 @@ struct TDVRTFReader::Impl {
         return true;
     }
 
-    int GetChar() {
+    // Called for every byte of the document: kept inline wherever it is used.
+    [[gnu::always_inline]] int GetChar() {
         if (hasPushback) {
             hasPushback = false;
             return pushback;
@@ -1279,13 +1295,19 @@ struct TDVRTFReader::Impl {
             r.StyleSheet.Last()->CharProps = cur.CharProps;
             r.StyleSheet.Last()->ParaProps = cur.ParaProps;
         }
-        const TDVRTFAppendText enclosingInstruction = saved.FieldInstruction;
+        // The enclosing group's instruction as it was before this group ends.
+        TDVRTFAppendText replacedInstruction;
+        const TDVRTFAppendText* enclosingInstruction = &saved.FieldInstruction;
         if (cur.Destination == rtf_dest_FieldInst) {
+            if (cur.Destination != saved.Destination) {
+                replacedInstruction = std::move(saved.FieldInstruction);
+                enclosingInstruction = &replacedInstruction;
+            }
             saved.FieldInstruction = cur.FieldInstruction;
             saved.SkipFieldResult = cur.SkipFieldResult;
         }
         if (cur.Destination == rtf_dest_Normal) Flush(false, rtf_ts_ContinuePara);
-        if (cur.Destination != saved.Destination) EndDestination(cur.Destination, enclosingInstruction);
+        if (cur.Destination != saved.Destination) EndDestination(cur.Destination, *enclosingInstruction);
         if (cur.HFType != saved.HFType && cur.HFType != 0 && r.OnHeaderFooter) {
             SyncTableLevel(true);
             bool supported = true;
@@ -2353,12 +2375,15 @@ struct TDVRTFReader::Impl {
             TranslateKeyword(std::string(1, static_cast<char>(c)), 0, false);
             return;
         }
-        std::string keyword;
+        // Letters beyond the longest keyword end in "#", which no keyword holds.
+        char letters[kRTFMaxKeywordLetters + 1];
+        size_t count = 0;
         while (c >= 0 && IsAsciiLetter(c)) {
-            if (keyword.size() < static_cast<size_t>(kRTFMaxKeywordLetters)) keyword += static_cast<char>(c);
-            else if (keyword.size() == static_cast<size_t>(kRTFMaxKeywordLetters)) keyword += '#';  // never a keyword
+            if (count < static_cast<size_t>(kRTFMaxKeywordLetters)) letters[count++] = static_cast<char>(c);
+            else if (count == static_cast<size_t>(kRTFMaxKeywordLetters)) letters[count++] = '#';
             c = GetChar();
         }
+        const std::string keyword(letters, count);
         bool negative = false, hasParam = false, converts = true;
         int64_t value = 0;
         int digits = 0;

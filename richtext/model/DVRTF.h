@@ -351,20 +351,7 @@ public:
     }
     std::string Str() const { return std::string(View()); }
     bool Empty() const { return View().empty(); }
-    void Append(char c) {
-        if (!buf_) {
-            buf_ = std::make_shared<std::string>();
-        } else if (buf_->size() > len_) {
-            // A group that ended without passing its text on appended past
-            // this view. Every other state holding the buffer encloses this
-            // one and sees a prefix of this view, so the tail can go.
-            buf_->resize(len_);
-        } else if (buf_->size() < len_) {
-            buf_ = std::make_shared<std::string>(View());
-        }
-        buf_->push_back(c);
-        len_ = buf_->size();
-    }
+    void Append(char c);
     void Clear() {
         buf_.reset();
         len_ = 0;
