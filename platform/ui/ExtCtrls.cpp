@@ -258,6 +258,15 @@ void TRadioGroup::SetColumns(int n) {
     Rebuild();
 }
 
+void TRadioGroup::ClickItem(int index) {
+    auto* w = d_->As<TRadioGroupWidget>();
+    QAbstractButton* b = w ? w->bits.group->button(index) : nullptr;
+    if (b)
+        b->click();
+    else
+        SetItemIndex(index);
+}
+
 void TRadioGroup::SetItemIndex(int index) {
     if (index < -1 || index >= static_cast<int>(items_.size())) index = -1;
     if (index == itemIndex_) return;

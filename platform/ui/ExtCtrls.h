@@ -71,8 +71,9 @@ public:
     void SetColumns(int n);
     int ItemIndex() const { return itemIndex_; }
     void SetItemIndex(int index);
-    // Chooses an item as a mouse click would.
-    void ClickItem(int index) { SetItemIndex(index); }
+    // Chooses an item as a user's mouse does: the toolkit's own radio button
+    // is clicked and its signal updates ItemIndex and fires OnClick.
+    void ClickItem(int index);
     // The column and row where item i stands.
     int ItemColumn(int index) const;
     int ItemRow(int index) const;

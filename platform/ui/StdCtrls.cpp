@@ -107,6 +107,10 @@ void TButton::Click() {
     TWinControl::Click();
 }
 
+void TButton::Press() {
+    if (auto* w = d_->As<QPushButton>()) w->click();
+}
+
 void TButton::KeyDown(uint16_t& key, TShiftState) {
     if (key == VK_RETURN || key == VK_SPACE) Click();
 }

@@ -48,6 +48,9 @@ public:
     bool Cancel() const { return cancel_; }
     void SetCancel(bool c) { cancel_ = c; }
     void Click() override;
+    // Presses the button as a user's mouse does: the toolkit's own button is
+    // clicked and its signal runs Click(). A disabled button does nothing.
+    void Press();
     bool WantsDialogKey(uint16_t key) const override { return key == VK_RETURN; }
     bool HandlesKeysItself() const override { return true; }
 

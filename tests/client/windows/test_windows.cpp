@@ -45,9 +45,10 @@ struct TClient {
     bool ended = false;
 };
 
+// A user's click: through the button widget's own signal.
 void Press(platform::TButton& b) {
     ASSERT_TRUE(b.Visible()) << b.Caption();
-    b.Click();
+    b.Press();
 }
 
 std::string Identifier(const TfrmMain& w) { return AnswerIdentifier(w.AnswersFile().formatSettings); }
