@@ -94,6 +94,27 @@ TEST(Factors, BandsTakeThresholdsAsInclusiveUpperBounds) {
     }
 }
 
+TEST(Factors, ThresholdsAndRangesOfEveryFactor) {
+    struct Row {
+        int32_t t1, t2, t3, maximum;
+        const char* range;
+    };
+    const Row rows[kFactorCount] = {
+        {20, 24, 28, 37, "  0-37"},  {71, 80, 89, 113, " 0-113"}, {47, 53, 60, 106, " 0-106"},
+        {58, 66, 75, 112, "10-112"}, {31, 36, 42, 69, "  0-69"},  {26, 30, 36, 87, "  4-87"},
+        {50, 54, 60, 73, "  0-73"},  {36, 44, 53, 109, " 1-109"}, {26, 31, 39, 97, "  0-97"},
+    };
+    for (int f = 1; f <= kFactorCount; ++f) {
+        const Row& r = rows[f - 1];
+        const TFactor& factor = Factor(f);
+        EXPECT_EQ(factor.T1(), r.t1) << f;
+        EXPECT_EQ(factor.T2(), r.t2) << f;
+        EXPECT_EQ(factor.T3(), r.t3) << f;
+        EXPECT_EQ(factor.Maximum(), r.maximum) << f;
+        EXPECT_STREQ(factor.rangeText, r.range) << f;
+    }
+}
+
 TEST(Factors, NamesAndBandsAsTheWindowsUseThem) {
     EXPECT_EQ(FactorShortName(1), "TT ");
     EXPECT_EQ(FactorShortName(7), "ITC");
