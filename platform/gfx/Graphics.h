@@ -534,6 +534,11 @@ private:
     bool enhanced_ = false;
 };
 
+// Appends the 22-byte header that makes a Windows metafile placeable: the
+// bounding box (0, 0)-(right, bottom) in units of which unitsPerInch make an
+// inch, and the header's checksum. Values are clamped to 0..32767.
+void AppendPlaceableMetafileHeader(std::vector<uint8_t>& out, int right, int bottom, int unitsPerInch);
+
 // ---------------------------------------------------------------------------
 // Pictures and the registry of graphic classes.
 

@@ -37,6 +37,21 @@ std::string NormalExt(const std::string& ext) { return Lower(!ext.empty() && ext
 
 }  // namespace
 
+void AppendPlaceableMetafileHeader(std::vector<uint8_t>& out, int right, int bottom, int unitsPerInch) {
+    const size_t start = out.size();
+    PutLE32(out, 0x9AC6CDD7u);
+    PutLE16(out, 0);  // handle
+    PutLE16(out, 0);  // left
+    PutLE16(out, 0);  // top
+    PutLE16(out, static_cast<uint32_t>(std::clamp(right, 0, 32767)));
+    PutLE16(out, static_cast<uint32_t>(std::clamp(bottom, 0, 32767)));
+    PutLE16(out, static_cast<uint32_t>(std::clamp(unitsPerInch, 0, 32767)));
+    PutLE32(out, 0);  // reserved
+    uint16_t sum = 0;
+    for (size_t i = start; i < start + 20; i += 2) sum ^= GetLE16(&out[i]);
+    PutLE16(out, sum);
+}
+
 // ---------------------------------------------------------------------------
 // TGraphic
 

@@ -1412,18 +1412,7 @@ std::vector<uint8_t> MakeBitmapPlaceableWMF(const platform::TBitmap& bitmap) {
     if (dib.size() % 2) dib.push_back(0);
 
     std::vector<uint8_t> out;
-    // Placeable header.
-    PutLE32(out, 0x9AC6CDD7u);
-    PutLE16(out, 0);
-    PutLE16(out, 0);
-    PutLE16(out, 0);
-    PutLE16(out, w);
-    PutLE16(out, h);
-    PutLE16(out, 96);
-    PutLE32(out, 0);
-    uint16_t checksum = 0;
-    for (size_t i = 0; i < 20; i += 2) checksum ^= static_cast<uint16_t>(out[i] | (out[i + 1] << 8));
-    PutLE16(out, checksum);
+    platform::AppendPlaceableMetafileHeader(out, w, h, 96);
 
     const uint32_t stretchWords = static_cast<uint32_t>((28 + dib.size()) / 2);
     const uint32_t totalWords = 9 + 5 + 5 + stretchWords + 3;

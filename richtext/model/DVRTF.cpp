@@ -720,17 +720,7 @@ std::vector<uint8_t> PlaceableMetafile(const std::vector<uint8_t>& wmf, int picW
     out.reserve(wmf.size() + 22);
     const int right = ClampInt(RoundDiv(int64_t{std::max(picW, 0)} * 1440, 2540), 0, 32767);
     const int bottom = ClampInt(RoundDiv(int64_t{std::max(picH, 0)} * 1440, 2540), 0, 32767);
-    PutLE32(out, 0x9AC6CDD7u);
-    PutLE16(out, 0);
-    PutLE16(out, 0);
-    PutLE16(out, 0);
-    PutLE16(out, static_cast<uint32_t>(right));
-    PutLE16(out, static_cast<uint32_t>(bottom));
-    PutLE16(out, 1440);
-    PutLE32(out, 0);
-    uint16_t sum = 0;
-    for (size_t i = 0; i < 20; i += 2) sum ^= GetLE16(&out[i]);
-    PutLE16(out, sum);
+    platform::AppendPlaceableMetafileHeader(out, right, bottom, 1440);
     out.insert(out.end(), wmf.begin(), wmf.end());
     return out;
 }
