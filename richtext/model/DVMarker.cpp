@@ -165,7 +165,7 @@ std::string SymbolBulletToPlain(std::string_view text) {
 // ---------------------------------------------------------------------------
 // TDVMarkerItemInfo
 
-TDVMarkerItemInfo::TDVMarkerItemInfo(TDVDocumentHooks* data) : TDVRectItemInfo(data) {
+TDVMarkerItemInfo::TDVMarkerItemInfo(TDVDocumentHooks* data) : TDVRectItemInfo(data), data_(data) {
     StyleNo = dvsListMarker;
     ItemOptions &= static_cast<uint8_t>(~dvioSameAsPrev);
 }
@@ -280,22 +280,40 @@ bool TDVMarkerItemInfo::GetStyledBoolProperty(int code, TDVStyle& style) const {
     return TDVRectItemInfo::GetStyledBoolProperty(code, style);
 }
 
+const platform::TCustomImageList* TDVMarkerItemInfo::LevelImageList(const TDVListLevel& lvl,
+                                                                    TDVDocumentHooks* data) const {
+    if (lvl.ListType != TDVListType::dvlstImageList && lvl.ListType != TDVListType::dvlstImageListCounter)
+        return nullptr;
+    if (data == nullptr) data = data_;
+    if (lvl.ImageList == nullptr || data == nullptr) return nullptr;
+    return data->DoDVFImageListNeeded(lvl.ImageList->Tag);
+}
+
+int TDVMarkerItemInfo::LevelImageIndex(const TDVListLevel& lvl) const {
+    int64_t index = lvl.ImageIndex;
+    if (lvl.ListType == TDVListType::dvlstImageListCounter) index += int64_t{Counter} - 1;
+    if (index < std::numeric_limits<int32_t>::min() || index > std::numeric_limits<int32_t>::max()) return -1;
+    return static_cast<int>(index);
+}
+
 int TDVMarkerItemInfo::GetImageWidth(TDVStyle& style) const {
     TDVListLevel* lvl = GetLevelInfo(style);
-    if (lvl != nullptr && lvl->ListType == TDVListType::dvlstPicture && lvl->Picture() != nullptr)
-        return lvl->Picture()->Width();
-    return 0;
+    if (lvl == nullptr) return 0;
+    if (lvl->ListType == TDVListType::dvlstPicture) return lvl->Picture() != nullptr ? lvl->Picture()->Width() : 0;
+    const platform::TCustomImageList* images = LevelImageList(*lvl, nullptr);
+    return images != nullptr ? images->Width() : 0;
 }
 
 int TDVMarkerItemInfo::GetImageHeight(TDVStyle& style) const {
     TDVListLevel* lvl = GetLevelInfo(style);
-    if (lvl != nullptr && lvl->ListType == TDVListType::dvlstPicture && lvl->Picture() != nullptr)
-        return lvl->Picture()->Height();
-    return 0;
+    if (lvl == nullptr) return 0;
+    if (lvl->ListType == TDVListType::dvlstPicture) return lvl->Picture() != nullptr ? lvl->Picture()->Height() : 0;
+    const platform::TCustomImageList* images = LevelImageList(*lvl, nullptr);
+    return images != nullptr ? images->Height() : 0;
 }
 
 TDVMarkerItemInfo::TMeasure TDVMarkerItemInfo::Measure(TCanvas* canvas, TDVStyle& style,
-                                                        const TDVResolutionInfo* r) const {
+                                                        const TDVResolutionInfo* r, TDVDocumentHooks* data) const {
     TMeasure m;
     TDVListLevel* lvl = GetLevelInfo(style);
     if (lvl == nullptr) return m;
@@ -312,7 +330,14 @@ TDVMarkerItemInfo::TMeasure TDVMarkerItemInfo::Measure(TCanvas* canvas, TDVStyle
             break;
         case TDVListType::dvlstImageList:
         case TDVListType::dvlstImageListCounter:
-            // Levels refer to image lists by tag; the layout resolves them.
+            if (const platform::TCustomImageList* images = LevelImageList(*lvl, data)) {
+                m.Width = images->Width();
+                m.Height = images->Height();
+                if (r != nullptr) {
+                    m.Width = ScreenToDeviceX(m.Width, *r);
+                    m.Height = ScreenToDeviceY(m.Height, *r);
+                }
+            }
             break;
         default:
             if (canvas != nullptr) {
@@ -346,7 +371,7 @@ TDVMarkerItemInfo::TMeasure TDVMarkerItemInfo::Measure(TCanvas* canvas, TDVStyle
 int TDVMarkerItemInfo::GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data) {
     TDVStyle* style = data != nullptr ? data->GetDVStyle() : nullptr;
     if (style == nullptr) return 0;
-    return Measure(canvas, *style, r).After;
+    return Measure(canvas, *style, r, data).After;
 }
 
 void TDVMarkerItemInfo::AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int, const TDVResolutionInfo* r,
@@ -375,7 +400,13 @@ void TDVMarkerItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
 }
 
 void TDVMarkerItemInfo::MovingFromUndoList(int itemNo, TDVDocumentHooks* data) {
+    if (data != nullptr) data_ = data;
     if (auto* d = dynamic_cast<TCustomDVData*>(data)) d->RegisterMarker(itemNo, this);
+}
+
+void TDVMarkerItemInfo::Inserting(TDVDocumentHooks* data, std::string& text, bool safe) {
+    if (data != nullptr) data_ = data;
+    TDVRectItemInfo::Inserting(data, text, safe);
 }
 
 void TDVMarkerItemInfo::MarkUsedStyles(TDVUsedStyles& used) {
@@ -414,7 +445,7 @@ void TDVMarkerItemInfo::SaveDVFExtraProperties(TStream& stream) const {
 }
 
 void TDVMarkerItemInfo::DrawMarker(TCanvas& canvas, int x, int y, TDVStyle& style, TDVColorMode colorMode,
-                                   bool printing) {
+                                   bool printing, TDVDocumentHooks* data) {
     TDVListLevel* lvl = GetLevelInfo(style);
     if (lvl == nullptr) return;
     switch (lvl->ListType) {
@@ -423,7 +454,11 @@ void TDVMarkerItemInfo::DrawMarker(TCanvas& canvas, int x, int y, TDVStyle& styl
                 canvas.Draw(x, y, *lvl->Picture()->Graphic());
             return;
         case TDVListType::dvlstImageList:
-        case TDVListType::dvlstImageListCounter: return;
+        case TDVListType::dvlstImageListCounter:
+            // The list draws nothing for an index it has no image for.
+            if (const platform::TCustomImageList* images = LevelImageList(*lvl, data))
+                images->Draw(canvas, x, y, LevelImageIndex(*lvl));
+            return;
         default: break;
     }
     canvas.Font().Assign(lvl->Font());
@@ -445,23 +480,23 @@ void TDVMarkerItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t, TDVStyle&
                               const TDVDrawLineInfo* drawItem) {
     if (ListNo < 0 || Level < 0) return;
     if (drawItem != nullptr) x += MeasuredOverhang;
-    DrawMarker(canvas, x, y, style, TDVColorMode::dvcmColor, false);
+    DrawMarker(canvas, x, y, style, TDVColorMode::dvcmColor, false, nullptr);
 }
 
 bool TDVMarkerItemInfo::PrintToBitmap(platform::TBitmap& bitmap, bool, TDVDocumentHooks* data,
                                       const TDVDrawLineInfo*, int, TDVColorMode colorMode) {
     TDVStyle* style = data != nullptr ? data->GetDVStyle() : nullptr;
     if (style == nullptr || ListNo < 0 || Level < 0) return true;
-    DrawMarker(bitmap.Canvas(), 0, 0, *style, colorMode, true);
+    DrawMarker(bitmap.Canvas(), 0, 0, *style, colorMode, true, data);
     return true;
 }
 
 void TDVMarkerItemInfo::Print(TCanvas& canvas, int x, int y, int, bool, bool, const TDVResolutionInfo&,
                               TDVStyle& style, const TDVDrawLineInfo* drawItem, TDVColorMode colorMode,
-                              TDVDocumentHooks*) {
+                              TDVDocumentHooks* data) {
     if (ListNo < 0 || Level < 0) return;
     if (drawItem != nullptr) x += MeasuredOverhang;
-    DrawMarker(canvas, x, y, style, colorMode, true);
+    DrawMarker(canvas, x, y, style, colorMode, true, data);
 }
 
 void TDVMarkerItemInfo::GetPlainText(std::string& text, TDVDocumentHooks* data, int, int, bool unicode) const {
@@ -510,8 +545,15 @@ void TDVMarkerItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, c
                                  TDVRTFSaveInfo& info) {
     TDVStyle* style = data != nullptr ? data->GetDVStyle() : nullptr;
     TDVListLevel* lvl = style != nullptr ? GetLevelInfo(*style) : nullptr;
-    if (lvl == nullptr || lvl->ListType != TDVListType::dvlstPicture || lvl->Picture() == nullptr) return;
-    WritePictureRTF(stream, lvl->Picture()->Graphic(), 0, 0, nullptr, info.RTFOptions, info.TwipsPerPixel);
+    if (lvl == nullptr) return;
+    if (lvl->ListType == TDVListType::dvlstPicture) {
+        if (lvl->Picture() != nullptr)
+            WritePictureRTF(stream, lvl->Picture()->Graphic(), 0, 0, nullptr, info.RTFOptions, info.TwipsPerPixel);
+        return;
+    }
+    // A missing list or an index outside it writes nothing.
+    if (const platform::TCustomImageList* images = LevelImageList(*lvl, data))
+        WriteImageListImageRTF(stream, images, LevelImageIndex(*lvl), info.RTFOptions);
 }
 
 void TDVMarkerItemInfo::WriteRTFListText(TStream& stream, TDVStyle& style, const std::string& fontCodes,
@@ -543,15 +585,22 @@ void TDVMarkerItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int i
         const platform::TGraphic* graphic =
             lvl->ListType == TDVListType::dvlstPicture && lvl->Picture() != nullptr ? lvl->Picture()->Graphic()
                                                                                    : nullptr;
+        const platform::TCustomImageList* images = LevelImageList(*lvl, data);
         std::string location;
         bool doDefault = true;
         data->DoHTMLSaveImage(itemNo, info, location, doDefault);
         if (doDefault && graphic != nullptr)
             location = SaveImageListImageForHTML(nullptr, -1, graphic, info.BackColor, data, info);
+        else if (doDefault && images != nullptr)
+            location = SaveImageListImageForHTML(images, LevelImageIndex(*lvl), nullptr, info.BackColor, data, info);
         if (location.empty()) return;
         std::string size;
-        if (graphic != nullptr && !NoHTMLImageSize && (opt & dvsoHtmlImgSize))
-            size = " width=" + HtmlIntAttr(graphic->Width(), opt) + " height=" + HtmlIntAttr(graphic->Height(), opt);
+        if (!NoHTMLImageSize && (opt & dvsoHtmlImgSize)) {
+            if (graphic != nullptr)
+                size = " width=" + HtmlIntAttr(graphic->Width(), opt) + " height=" + HtmlIntAttr(graphic->Height(), opt);
+            else if (images != nullptr)
+                size = " width=" + HtmlIntAttr(images->Width(), opt) + " height=" + HtmlIntAttr(images->Height(), opt);
+        }
         out = "<img" + size + " src=\"" + DVHtmlEscapeAttr(location) + "\"" + HtmlEmptyTagEnd(opt) + ">";
         if (info.CSS && narrow) out = "<span style=\"width:" + std::to_string(width) + "px\">" + out + "</span>";
         stream.WriteString(out);

@@ -84,6 +84,9 @@ public:
                           int& height) override;
     void MovingToUndoList(int itemNo, TDVDocumentHooks* data) override;
     void MovingFromUndoList(int itemNo, TDVDocumentHooks* data) override;
+    // Entering a document (added, inserted or handed over): it becomes the
+    // marker's own document.
+    void Inserting(TDVDocumentHooks* data, std::string& text, bool safe) override;
     void MarkUsedStyles(TDVUsedStyles& used) override;
     void RenumberStyles(TDVUsedStyles& used) override;
     bool WriteIntAttribute(int number, int32_t value) override;
@@ -102,8 +105,9 @@ public:
     // True when this marker restarts numbering and so needs a list override
     // of its own in RTF.
     bool NeedsListOverride(TDVStyle& style) const;
-    // Picture levels as a picture; other levels need the writer's font and
-    // list-override numbers (WriteRTFListText).
+    // Picture levels as a picture, image-list levels as the picture of their
+    // image; other levels need the writer's font and list-override numbers
+    // (WriteRTFListText).
     void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                   TDVRTFSaveInfo& info) override;
     // "{\listtext\pard\plain<fontCodes> <text>\tab}\ls<overrideNo>\ilvl<Level> ".
@@ -118,13 +122,29 @@ public:
     struct TMeasure {
         int Before = 0, After = 0, Width = 0, Height = 0, Descent = 0;
     };
-    TMeasure Measure(TCanvas* canvas, TDVStyle& style, const TDVResolutionInfo* r) const;
+    // Image-list levels ask data (the marker's own document when nullptr)
+    // for their image list.
+    TMeasure Measure(TCanvas* canvas, TDVStyle& style, const TDVResolutionInfo* r,
+                     TDVDocumentHooks* data = nullptr) const;
+
+    // The image list of an image-list level (nullptr for other levels, a
+    // level without a list or a document that has none for its tag), asked
+    // of data or, when that is nullptr, of the document the marker was made for.
+    const platform::TCustomImageList* LevelImageList(const TDVListLevel& lvl, TDVDocumentHooks* data) const;
+    // The image drawn for an image-list level: ImageIndex, plus Counter - 1
+    // for counters; -1 when that is outside the int32 range.
+    int LevelImageIndex(const TDVListLevel& lvl) const;
 
 private:
     friend class TDVMarkerList;
-    void DrawMarker(TCanvas& canvas, int x, int y, TDVStyle& style, TDVColorMode colorMode, bool printing);
+    void DrawMarker(TCanvas& canvas, int x, int y, TDVStyle& style, TDVColorMode colorMode, bool printing,
+                    TDVDocumentHooks* data);
 
     TDVMarkerList* list_ = nullptr;
+    // The document given at construction, or the one the marker last
+    // entered (Inserting, MovingFromUndoList); not owned. Painting and measuring, which get no document, ask it for
+    // image lists.
+    TDVDocumentHooks* data_ = nullptr;
 };
 
 // The markers of a document in document order. It does not own them,

@@ -314,3 +314,221 @@ TEST_F(Markers, RtfListTextAndOverrides) {
     EXPECT_EQ(bullet.GetImageWidth(style), 6);
     EXPECT_TRUE(bullet.GetStyledBoolProperty(1, style));
 }
+
+namespace {
+
+// A document with an image list of three 8x6 images (red, lime, blue)
+// under tag 7; HTML images are "saved" by noting the top-left pixel.
+class TImageDoc : public TRoot {
+public:
+    TImageDoc() : images(8, 6) {
+        images.Tag = 7;
+        for (TColor c : {platform::clRed, platform::clLime, platform::clBlue}) {
+            platform::TBitmap bmp(8, 6, platform::TPixelFormat::pf24bit);
+            bmp.Canvas().Brush().Color = c;
+            bmp.Canvas().FillRect(platform::TRect(0, 0, 8, 6));
+            images.Add(bmp);
+        }
+    }
+    platform::TCustomImageList* DoDVFImageListNeeded(int32_t tag) override {
+        return tag == images.Tag ? &images : nullptr;
+    }
+    std::string SaveImageForHTML(const platform::TGraphic& graphic, TColor, TDVHTMLSaveInfo&) override {
+        platform::TBitmap bmp(graphic.Width(), graphic.Height());
+        bmp.Canvas().Draw(0, 0, graphic);
+        saved.push_back(bmp.Canvas().Pixels(0, 0) & 0xFFFFFF);
+        return "img" + std::to_string(saved.size()) + ".bmp";
+    }
+    void DoHTMLSaveImage(int, const TDVHTMLSaveInfo&, std::string& location, bool& doDefault) override {
+        if (hookLocation.empty()) return;
+        location = hookLocation;
+        doDefault = false;
+    }
+    platform::TCustomImageList images;
+    std::vector<TColor> saved;
+    std::string hookLocation;
+};
+
+class MarkerImages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUpStyle(style);
+        doc.Style = &style;
+    }
+    // Level 0 of list 2 as an image-list level of the given kind.
+    TDVListLevel& Level(TDVListType type, int32_t imageIndex, TDVImageList* list) {
+        TDVListLevel& lvl = style.ListStyles().Items(2).Levels.Items(0);
+        lvl.ListType = type;
+        lvl.ImageIndex = imageIndex;
+        lvl.ImageList = list;
+        return lvl;
+    }
+    TDVStyle style;
+    TImageDoc doc;
+    TDVImageList tag7{7}, tag9{9};
+};
+
+constexpr TColor kNothing = platform::clWhite;
+
+}  // namespace
+
+TEST_F(MarkerImages, SizeAndPaintingPickTheImage) {
+    struct Row {
+        TDVListType type;
+        int32_t imageIndex, counter;
+        TColor drawn;
+    };
+    const TDVListType il = TDVListType::dvlstImageList, ilc = TDVListType::dvlstImageListCounter;
+    const Row rows[] = {
+        {il, 1, 3, platform::clLime},   // the counter does not move a plain image-list level
+        {il, 2, 1, platform::clBlue},   {il, 3, 1, kNothing},          {il, -1, 1, kNothing},
+        {ilc, 0, 1, platform::clRed},   {ilc, 0, 2, platform::clLime}, {ilc, 0, 3, platform::clBlue},
+        {ilc, 1, 2, platform::clBlue},  {ilc, 1, 3, kNothing},         {ilc, 0, 0, kNothing},
+        {ilc, INT_MAX, INT_MAX, kNothing},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(r.type)) + "/" + std::to_string(r.imageIndex) + "/" +
+                     std::to_string(r.counter));
+        Level(r.type, r.imageIndex, &tag7);
+        TDVMarkerItemInfo m(&doc, 2, 0, 1, false);
+        m.Counter = r.counter;
+        // The list's size whatever the index; images have no descent.
+        const auto meas = m.Measure(nullptr, style, nullptr);
+        EXPECT_EQ(meas.Width, 8);
+        EXPECT_EQ(meas.Height, 6);
+        EXPECT_EQ(meas.Descent, 0);
+        EXPECT_EQ(m.GetImageWidth(style), 8);
+        EXPECT_EQ(m.GetImageHeight(style), 6);
+
+        platform::TBitmap screen(20, 20, platform::TPixelFormat::pf24bit);
+        screen.Canvas().Brush().Color = platform::clWhite;
+        screen.Canvas().FillRect(platform::TRect(0, 0, 20, 20));
+        m.Paint(3, 2, screen.Canvas(), 0, style, nullptr);
+        EXPECT_EQ(screen.Canvas().Pixels(3, 2) & 0xFFFFFF, r.drawn);
+        EXPECT_EQ(screen.Canvas().Pixels(10, 7) & 0xFFFFFF, r.drawn);
+        EXPECT_EQ(screen.Canvas().Pixels(11, 8) & 0xFFFFFF, kNothing);  // just past the image
+        EXPECT_EQ(screen.Canvas().Pixels(2, 2) & 0xFFFFFF, kNothing);
+
+        // Printing asks the document it is given.
+        TDVMarkerItemInfo orphan(nullptr, 2, 0, 1, false);
+        orphan.Counter = r.counter;
+        platform::TBitmap printed(8, 6, platform::TPixelFormat::pf24bit);
+        printed.Canvas().Brush().Color = platform::clWhite;
+        printed.Canvas().FillRect(platform::TRect(0, 0, 8, 6));
+        EXPECT_TRUE(orphan.PrintToBitmap(printed, false, &doc, nullptr, 0, TDVColorMode::dvcmColor));
+        EXPECT_EQ(printed.Canvas().Pixels(4, 3) & 0xFFFFFF, r.drawn);
+    }
+}
+
+TEST_F(MarkerImages, WithoutAListNothingIsMeasuredOrDrawn) {
+    TDVResolutionInfo printer;
+    printer.DeviceX = printer.DeviceY = 192;
+    Level(TDVListType::dvlstImageList, 0, &tag7);
+    TDVMarkerItemInfo m(&doc, 2, 0, 1, false);
+    const auto scaled = m.Measure(nullptr, style, &printer);
+    EXPECT_EQ(scaled.Width, 16);
+    EXPECT_EQ(scaled.Height, 12);
+
+    struct Row {
+        const char* name;
+        TDVImageList* list;
+        TDVDocumentHooks* data;
+    };
+    const Row rows[] = {{"no list", nullptr, &doc}, {"unknown tag", &tag9, &doc}, {"no document", &tag7, nullptr}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Level(TDVListType::dvlstImageListCounter, 0, r.list);
+        TDVMarkerItemInfo n(r.data, 2, 0, 1, false);
+        const auto meas = n.Measure(nullptr, style, nullptr);
+        EXPECT_EQ(meas.Width, 0);
+        EXPECT_EQ(meas.Height, 0);
+        EXPECT_EQ(n.GetImageWidth(style), 0);
+        EXPECT_EQ(n.GetImageHeight(style), 0);
+        platform::TBitmap screen(10, 10, platform::TPixelFormat::pf24bit);
+        screen.Canvas().Brush().Color = platform::clWhite;
+        screen.Canvas().FillRect(platform::TRect(0, 0, 10, 10));
+        n.Paint(0, 0, screen.Canvas(), 0, style, nullptr);
+        EXPECT_EQ(screen.Canvas().Pixels(1, 1) & 0xFFFFFF, kNothing);
+        TDVRTFSaveInfo info;
+        platform::TMemoryStream rtf;
+        n.WriteRTF(rtf, r.data, 0, "", info);
+        EXPECT_EQ(rtf.Size(), 0);
+    }
+}
+
+TEST_F(MarkerImages, AMarkerHandedToAnotherDocumentAsksThatOne) {
+    // The marker is made for one document, then handed over to a second one
+    // whose list holds other images; the first document is gone by then.
+    Level(TDVListType::dvlstImageList, 0, &tag7);
+    TImageDoc second;
+    second.Style = &style;
+    second.images.Clear();
+    platform::TBitmap black(8, 6, platform::TPixelFormat::pf24bit);
+    black.Canvas().Brush().Color = platform::clBlack;
+    black.Canvas().FillRect(platform::TRect(0, 0, 8, 6));
+    second.images.Add(black);
+    {
+        auto first = std::make_unique<TImageDoc>();
+        first->Style = &style;
+        first->AddItem("", std::make_unique<TDVMarkerItemInfo>(first.get(), 2, 0, 1, false));
+        second.TakeItemsFrom(first.get());
+    }
+    ASSERT_EQ(second.ItemListCount(), 1);
+    auto* m = dynamic_cast<TDVMarkerItemInfo*>(second.GetItem(0));
+    ASSERT_NE(m, nullptr);
+    platform::TBitmap screen(10, 10, platform::TPixelFormat::pf24bit);
+    screen.Canvas().Brush().Color = platform::clWhite;
+    screen.Canvas().FillRect(platform::TRect(0, 0, 10, 10));
+    m->Paint(0, 0, screen.Canvas(), 0, style, nullptr);
+    EXPECT_EQ(screen.Canvas().Pixels(1, 1) & 0xFFFFFF, platform::clBlack);
+}
+
+TEST_F(MarkerImages, RtfWritesThePictureOfTheImage) {
+    struct Row {
+        TDVListType type;
+        int32_t imageIndex, counter, written;  // written: the image, -1 for none
+    };
+    const Row rows[] = {{TDVListType::dvlstImageList, 1, 3, 1},
+                        {TDVListType::dvlstImageListCounter, 0, 3, 2},
+                        {TDVListType::dvlstImageListCounter, 2, 2, -1}};
+    for (const Row& r : rows) {
+        Level(r.type, r.imageIndex, &tag7);
+        TDVMarkerItemInfo m(&doc, 2, 0, 1, false);
+        m.Counter = r.counter;
+        TDVRTFSaveInfo info;
+        platform::TMemoryStream out, expected;
+        m.WriteRTF(out, &doc, 0, "", info);
+        if (r.written >= 0) WriteImageListImageRTF(expected, &doc.images, r.written, info.RTFOptions);
+        EXPECT_EQ(out.AsString(), expected.AsString()) << r.imageIndex << "/" << r.counter;
+        if (r.written >= 0) {
+            EXPECT_EQ(out.AsString().rfind("{\\pict", 0), 0u);
+        }
+    }
+}
+
+TEST_F(MarkerImages, HtmlSavesTheImageOrTakesTheHooks) {
+    Level(TDVListType::dvlstImageListCounter, 0, &tag7);
+    TDVMarkerItemInfo m(&doc, 2, 0, 1, false);
+    m.Counter = 2;
+    TDVHTMLSaveInfo info;
+    info.SaveOptions = dvsoHtmlListsAsParagraphs | dvsoHtmlImgSize;
+    platform::TMemoryStream saved;
+    m.WriteHTML(saved, &doc, 0, "", info);
+    EXPECT_EQ(saved.AsString(), "<img width=8 height=6 src=\"img1.bmp\">");
+    EXPECT_EQ(doc.saved, (std::vector<TColor>{platform::clLime}));
+
+    // The hook's location is used and nothing is saved.
+    doc.hookLocation = "pics/own.png";
+    m.NoHTMLImageSize = true;
+    platform::TMemoryStream hooked;
+    m.WriteHTML(hooked, &doc, 0, "", info);
+    EXPECT_EQ(hooked.AsString(), "<img src=\"pics/own.png\">");
+    EXPECT_EQ(doc.saved.size(), 1u);
+
+    // No image for the index: nothing is written.
+    doc.hookLocation.clear();
+    m.Counter = 9;
+    platform::TMemoryStream none;
+    m.WriteHTML(none, &doc, 0, "", info);
+    EXPECT_EQ(none.Size(), 0);
+}
