@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (auto r = platform::MultiByteToWideChar(page, flags & 5, bytes)) {
         if (r->empty() != bytes.empty()) std::abort();
+        // At most one code unit per byte: nothing is made up, nothing read past the end.
+        if (r->size() > bytes.size()) std::abort();
     }
     const int length = static_cast<int>(wide.size());
     if (const char16_t* p = richtext::FindUnicodeLineBreak(wide.data(), length, pos, flags & 1)) {

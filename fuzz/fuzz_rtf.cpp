@@ -13,6 +13,7 @@
 #include "platform/rtl/UserHooks.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/CodePages.h"
 #include "richtext/model/DVRTF.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,8 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.PixelsPerInch = 96;
     int starts = 0, ends = 0;
     int64_t textBytes = 0;
-    reader.OnNewText = [&](TDVRTFReader&, const std::string& text, TDVRTFPosition) {
+    reader.OnNewText = [&](TDVRTFReader& r, const std::string& text, TDVRTFPosition) {
         textBytes += static_cast<int64_t>(text.size());
+        // Receivers read the bytes in the code page in force.
+        if (auto wide = platform::MultiByteToWideChar(r.CurrentCodePage(), 0, text))
+            if (wide->size() > text.size()) std::abort();
         maybeRaise(1);
     };
     if (unicode) {

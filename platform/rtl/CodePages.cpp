@@ -10,6 +10,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <map>
@@ -138,25 +139,121 @@ int OemControlForGlyph(char16_t u) {
     return -1;
 }
 
-std::u16string IconvDecode(iconv_t cd, std::string_view bytes) {
+// How the double-byte pages frame their text: which bytes open a pair and
+// which may follow such a byte. A byte that opens a pair but is not followed
+// by a valid second byte stands alone. Single-byte pages have no lead bytes.
+bool IsLeadByte(unsigned page, unsigned char b) {
+    switch (page) {
+        case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 936:
+        case 949:
+        case 950: return b >= 0x81 && b <= 0xFE;
+        case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+        default: return false;
+    }
+}
+
+bool IsTrailByte(unsigned page, unsigned char b) {
+    switch (page) {
+        case 932: return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+        case 936: return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+        case 949: return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+        case 950: return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+        case 1361: return (b >= 0x31 && b <= 0x7E) || (b >= 0x81 && b <= 0xFE);
+        default: return false;
+    }
+}
+
+// Bytes of the sequence that starts at bytes[pos]: 2 for a lead byte with a
+// valid second byte after it, else 1. Never more than what is left.
+size_t SequenceLength(unsigned page, std::string_view bytes, size_t pos) {
+    const auto lead = static_cast<unsigned char>(bytes[pos]);
+    if (pos + 1 < bytes.size() && IsLeadByte(page, lead) &&
+        IsTrailByte(page, static_cast<unsigned char>(bytes[pos + 1])))
+        return 2;
+    return 1;
+}
+
+// Pairs that the system's pages define and the C library's converters lack.
+struct TPairSupplement {
+    unsigned page;
+    std::uint16_t pair;
+    char16_t unit;
+};
+constexpr TPairSupplement kPairSupplements[] = {
+    {949, 0xA2E6, 0x20AC},  // euro sign
+    {949, 0xA2E7, 0x00AE},  // registered sign
+    {949, 0xA2E8, 0x327E},  // circled Korean postal mark
+};
+
+char16_t SupplementFor(unsigned page, std::string_view seq) {
+    if (seq.size() != 2) return 0;
+    const auto pair = static_cast<std::uint16_t>((static_cast<unsigned char>(seq[0]) << 8) |
+                                                 static_cast<unsigned char>(seq[1]));
+    for (const TPairSupplement& s : kPairSupplements)
+        if (s.page == page && s.pair == pair) return s.unit;
+    return 0;
+}
+
+// One framed sequence on its own: its characters, or one replacement when
+// the converter rejects it.
+void DecodeSequence(iconv_t cd, unsigned page, std::string_view seq, std::u16string& out) {
+    if (const char16_t unit = SupplementFor(page, seq)) {
+        out.push_back(unit);
+        return;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char16_t buf[4];
+    char* in = const_cast<char*>(seq.data());
+    size_t inLeft = seq.size();
+    char* outp = reinterpret_cast<char*>(buf);
+    size_t outLeft = sizeof(buf);
+    const size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
+    const size_t units = static_cast<size_t>(reinterpret_cast<char16_t*>(outp) - buf);
+    if (r == static_cast<size_t>(-1) || inLeft != 0 || units == 0) {
+        out.push_back(kReplacement);
+    } else {
+        out.append(buf, units);
+    }
+}
+
+// Whole runs go through the converter at once. When it stops at a sequence it
+// rejects, the output of that call is dropped and the same bytes are taken
+// again one framed sequence at a time up to and past the rejected one, so
+// that a rejected sequence becomes one replacement where it stands and the
+// characters around it are kept, whatever the converter did consume. The
+// position only ever moves forward and never past the input.
+std::u16string IconvDecode(iconv_t cd, unsigned page, std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
     char16_t buf[1024];
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    while (inLeft > 0) {
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(bytes.data() + pos);
+        size_t inLeft = bytes.size() - pos;
         char* outp = reinterpret_cast<char*>(buf);
         size_t outLeft = sizeof(buf);
         const size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
         const int err = errno;
-        out.append(buf, static_cast<size_t>(reinterpret_cast<char16_t*>(outp) - buf));
-        if (r == static_cast<size_t>(-1) && err != E2BIG) {
-            // EILSEQ or EINVAL (a sequence cut off at the end): replace the
-            // byte where it stands and go on with the next one.
-            out.push_back(kReplacement);
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const size_t stop = static_cast<size_t>(in - bytes.data());
+        if (r != static_cast<size_t>(-1) || err == E2BIG) {
+            out.append(buf, static_cast<size_t>(reinterpret_cast<char16_t*>(outp) - buf));
+            if (stop == pos && r == static_cast<size_t>(-1)) {
+                // No room for even one character: cannot happen with this
+                // buffer, but never loop on it.
+                DecodeSequence(cd, page, bytes.substr(pos, SequenceLength(page, bytes, pos)), out);
+                pos += SequenceLength(page, bytes, pos);
+            } else {
+                pos = stop;
+            }
+            continue;
+        }
+        // EILSEQ or EINVAL somewhere at or before stop.
+        while (pos <= stop && pos < bytes.size()) {
+            const size_t len = SequenceLength(page, bytes, pos);
+            DecodeSequence(cd, page, bytes.substr(pos, len), out);
+            pos += len;
         }
     }
     return out;
@@ -319,7 +416,7 @@ std::optional<std::u16string> MultiByteToWideChar(unsigned codePage, unsigned fl
     }
     iconv_t cd = IconvFor(page, true);
     if (!cd) return std::nullopt;
-    std::u16string out = IconvDecode(cd, bytes);
+    std::u16string out = IconvDecode(cd, page, bytes);
     if (page == kOemCodePage && (flags & MB_USEGLYPHCHARS)) {
         for (char16_t& u : out) {
             if (u > 0 && u < 0x20) u = kOemGlyphs[u];

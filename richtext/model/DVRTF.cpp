@@ -612,6 +612,7 @@ void TDVRTFReaderState::AssignState(const TDVRTFReaderState& o) {
     HFType = o.HFType;
     FieldInstruction = o.FieldInstruction;
     SkipFieldResult = o.SkipFieldResult;
+    InFieldInstruction = o.InFieldInstruction;
     InNote = o.InNote;
     UCSkip = o.UCSkip;
 }
@@ -942,6 +943,13 @@ struct TDVRTFReader::Impl {
     bool hexHalf = false;
     int ucSkipLeft = 0;
     std::vector<int> noteTableLevels;  // table levels outside the open notes
+    // Where body text went on before a header, footer or note began, with
+    // the group level that began it.
+    struct TBodyPosition {
+        int level;
+        TDVRTFPosition position;
+    };
+    std::vector<TBodyPosition> bodyPositions;
     std::vector<uint8_t> hexBlock;
 
     TDVRTFReaderState& St() { return r.RTFState; }
@@ -968,6 +976,7 @@ struct TDVRTFReader::Impl {
         stack.clear();
         r.tableLevel_ = 0;
         noteTableLevels.clear();
+        bodyPositions.clear();
         force = false;
         if (r.PixelsPerInch == 0) r.PixelsPerInch = GetScreenPixelsPerInchY();
         shpPictInserted = false;
@@ -1223,6 +1232,41 @@ struct TDVRTFReader::Impl {
 
     // ----- "\u"
 
+    // A character keyword gives a byte of the ANSI page. Outside that page
+    // (or in a run that already holds "\u" characters) a byte above ASCII
+    // would be read in the font's page as another character, so the
+    // keyword's own character goes the way of "\u" characters instead.
+    void OutputKeywordChar(const TDVRTFKeywordInfo& info) {
+        const auto byte = static_cast<uint8_t>(info.Action);
+        const char16_t unit = KeywordUnicode(info);
+        if (byte < 0x80 || unit == 0 || St().Destination != rtf_dest_Normal ||
+            (r.CurrentCodePage() == 1252 && pendingUnicode.empty())) {
+            OutputChar(byte);
+            return;
+        }
+        SyncTableLevel(true);
+        if (r.OnNewUnicodeText) {
+            pendingUnicode.emplace_back(pending.size(), unit);
+            return;
+        }
+        const unsigned cp = r.CurrentCodePage();
+        const auto bytes = platform::WideCharToMultiByte(cp, 0, std::u16string(1, unit), '\0');
+        if (bytes && !bytes->empty() && ToWide(cp, *bytes) == std::u16string(1, unit)) {
+            for (char b : *bytes) OutputText(static_cast<uint8_t>(b), false);
+        } else {
+            OutputText('?', false);  // the page has no such character
+        }
+    }
+
+    static char16_t KeywordUnicode(const TDVRTFKeywordInfo& info) {
+        if (info.Kind == rtf_kind_TypoChar) return static_cast<char16_t>(info.DefaultParam);
+        switch (info.Action & 0xFF) {
+        case 149: return 0x2022;  // "bullet"
+        case 160: return 0x00A0;  // "~"
+        default: return 0;
+        }
+    }
+
     void UnicodeChar(int32_t param) {
         TDVRTFReaderState& st = St();
         int64_t n = param;
@@ -1333,6 +1377,11 @@ struct TDVRTFReader::Impl {
         // destination leaves them unfinished: they end with it all the same.
         if (picture && pictureLevel == groupLevel) picture.reset();
         if (object && objectLevel == groupLevel) object.reset();
+        // A header, footer or note that ends gives the body back its place.
+        if (!bodyPositions.empty() && bodyPositions.back().level == groupLevel) {
+            position = bodyPositions.back().position;
+            bodyPositions.pop_back();
+        }
         stack.pop_back();
         --groupLevel;
     }
@@ -1656,7 +1705,8 @@ struct TDVRTFReader::Impl {
             d = rtf_dest_Bookmark;
             break;
         case rtf_di_field:
-            FlushOnly(true);
+            if (d == rtf_dest_FieldInst) st.InFieldInstruction = true;
+            else FlushOnly(true);
             d = rtf_dest_Field;
             break;
         case rtf_di_fldinst:
@@ -1671,7 +1721,9 @@ struct TDVRTFReader::Impl {
             }
             break;
         case rtf_di_fldrslt:
-            if (st.SkipFieldResult) {
+            if (st.InFieldInstruction) {
+                d = rtf_dest_Skip;
+            } else if (st.SkipFieldResult) {
                 d = rtf_dest_Skip;
                 st.SkipFieldResult = false;
             } else {
@@ -1683,15 +1735,20 @@ struct TDVRTFReader::Impl {
             break;
         case rtf_di_header:
         case rtf_di_footer: {
+            // Body text gathered so far belongs to the body, not to the header.
+            if (r.OnHeaderFooter && d == rtf_dest_Normal) FlushOnly(true);
+            const TDVRTFPosition bodyPosition = position;
             st.HFType = id == rtf_di_header ? rtf_hf_Header : rtf_hf_Footer;
             bool supported = false;
             if (r.OnHeaderFooter) r.OnHeaderFooter(r, static_cast<TDVRTFHeaderFooterType>(st.HFType), true, supported);
             if (!supported) d = rtf_dest_Skip;
+            else bodyPositions.push_back({groupLevel, bodyPosition});
             break;
         }
         case rtf_di_footnote:
             if (r.OnNote && !st.InNote && st.HFType == 0) {
                 FlushOnly(true);
+                bodyPositions.push_back({groupLevel, position});
                 r.OnNote(r, rtf_ne_Start, position);
                 d = rtf_dest_Normal;
                 st.ParaProps.InTable = false;
@@ -1976,6 +2033,12 @@ struct TDVRTFReader::Impl {
         if (cp.Hidden == hidden) return;
         const bool normal = St().Destination == rtf_dest_Normal;
         if (normal) FlushOnly(false);
+        if (normal && hidden && pending.empty() && pendingUnicode.empty() && position != rtf_ts_ContinuePara) {
+            // The paragraph or line start goes out on its own, still visible,
+            // so that a receiver that drops hidden pieces keeps the break.
+            force = true;
+            FlushOnly(false);
+        }
         cp.Hidden = hidden;
         if (normal && hidden && pending.empty()) {
             force = true;
@@ -2134,8 +2197,10 @@ struct TDVRTFReader::Impl {
             if (dest == rtf_dest_FontTable && !r.FontTable.Empty()) r.FontTable.Last()->Family = p;
             break;
         case rtf_pa_fcharset:
-            if (dest == rtf_dest_FontTable && !r.FontTable.Empty())
+            if (dest == rtf_dest_FontTable && !r.FontTable.Empty()) {
                 r.FontTable.Last()->Charset = static_cast<uint8_t>(p > 255 ? 77 : std::max(p, 0));
+                r.FontTable.Last()->CharsetGiven = true;
+            }
             break;
         case rtf_pa_v: SetHidden(p != 0); break;
         // paragraph formatting
@@ -2426,7 +2491,7 @@ struct TDVRTFReader::Impl {
         switch (info.Kind) {
         case rtf_kind_Char:
         case rtf_kind_TypoChar:
-            OutputChar(static_cast<uint8_t>(info.Action));
+            OutputKeywordChar(info);
             break;
         case rtf_kind_Destination:
             ChangeDestination(info.Action, 0);
@@ -2544,7 +2609,8 @@ TDVRTFReader::~TDVRTFReader() = default;
 unsigned TDVRTFReader::CurrentCodePage() const {
     unsigned cp = 0;
     const int fi = RTFState.CharProps.FontIndex;
-    if (fi >= 0 && fi < FontTable.Count()) cp = CharsetToCodePage(FontTable.Items(fi)->Charset);
+    if (fi >= 0 && fi < FontTable.Count() && FontTable.Items(fi)->CharsetGiven)
+        cp = CharsetToCodePage(FontTable.Items(fi)->Charset);
     if (cp == 0) cp = CodePage > 0 ? static_cast<unsigned>(CodePage) : 0;
     if (cp == 0 || !platform::IsValidCodePage(cp)) cp = platform::GetACP();
     return cp;

@@ -599,6 +599,9 @@ public:
     std::string Name;
     int Family = 0;
     uint8_t Charset = 0;
+    // Whether the entry names its charset; one that does not takes the
+    // document's code page.
+    bool CharsetGiven = false;
 };
 
 class TDVRTFFontList : public TDVRTFNumberedList<TDVRTFFont, &TDVRTFFont::Number> {
@@ -712,7 +715,7 @@ public:
     TDVRTFReaderState& operator=(const TDVRTFReaderState&) = delete;
     // Takes what a group restores: the property records, DefLanguage,
     // RowProps, Destination, InternalState, BorderTarget, HFType,
-    // FieldInstruction, SkipFieldResult, InNote and UCSkip.
+    // FieldInstruction, SkipFieldResult, InNote, InFieldInstruction and UCSkip.
     void AssignState(const TDVRTFReaderState& o);
     void Reset();
 
@@ -730,6 +733,9 @@ public:
     std::string BookmarkName;
     bool FieldPictureInserted = false;
     bool SkipFieldResult = false;
+    // Inside the instruction of a field: a field nested there gives its
+    // result to nothing, never to the body text.
+    bool InFieldInstruction = false;
     std::unique_ptr<platform::TGraphic> FieldGraphic;
     int DefFont = 0;
     int DefFontIndex = -1;

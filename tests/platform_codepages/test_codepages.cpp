@@ -184,6 +184,54 @@ TEST(MultiBytePages, InvalidSequencesAreReplacedWhereTheyStand) {
     for (const Case& c : cases) EXPECT_EQ(ToWide(c.page, c.bytes), c.expected) << "page " << c.page;
 }
 
+// A pair the converter rejects becomes one replacement where it stands,
+// wherever it stands, and no character around it is lost; a lead byte at the
+// very end is one replacement too. Decoding never reads past the input.
+TEST(MultiBytePages, RejectedPairsKeepTheirNeighbours) {
+    struct Page {
+        unsigned page;
+        std::string valid;      // one character of the page
+        char16_t validUnit;
+        std::string rejected;   // a well-framed pair the page does not define
+        std::string lead;       // a byte that opens a pair
+    };
+    const Page pages[] = {
+        {932, "\x82\xA0", 0x3042, "\x81\xAD", "\x82"},
+        {936, "\xD6\xD0", 0x4E2D, "\xA1\x40", "\xD6"},
+        {949, "\xB0\xA1", 0xAC00, "\xA5\xAB", "\xB0"},
+        {950, "\xA4\xA4", 0x4E2D, "\x81\x40", "\xA4"},
+        {1361, "\x88\x61", 0xAC00, "\x84\x31", "\x88"},
+    };
+    for (const Page& p : pages) {
+        const std::u16string c(1, p.validUnit);
+        struct Row {
+            std::string bytes;
+            std::u16string expected;
+        };
+        const Row rows[] = {
+            {"a" + p.valid + "b", u"a" + c + u"b"},
+            {"a" + p.valid + p.rejected, u"a" + c + u"\uFFFD"},
+            {p.valid + p.rejected + "abc" + p.valid, c + u"\uFFFDabc" + c},
+            {p.rejected + p.rejected, u"\uFFFD\uFFFD"},
+            {"ab" + p.valid + p.lead, u"ab" + c + u"\uFFFD"},
+            {p.lead, u"\uFFFD"},
+        };
+        for (const Row& r : rows) {
+            const std::u16string got = ToWide(p.page, r.bytes);
+            EXPECT_EQ(got, r.expected) << "page " << p.page;
+            EXPECT_LE(got.size(), r.bytes.size()) << "page " << p.page;
+        }
+    }
+}
+
+// Pairs the system's Korean page defines beyond the C library's converter,
+// among them the one that made the converter swallow the bytes after it.
+TEST(MultiBytePages, KoreanPairsOfTheSystemPage) {
+    EXPECT_EQ(ToWide(949, "\xA2\xE6\xA2\xE7\xA2\xE8"), u"\u20AC\u00AE\u327E");
+    EXPECT_EQ(ToWide(949, "\xA2\xE8" "abc"), u"\u327E" "abc");
+    EXPECT_EQ(ToWide(949, "\xA2\xE8"), u"\u327E");
+}
+
 // The OEM page shows its control bytes as glyphs when asked, and takes the
 // glyphs back.
 TEST(MultiBytePages, OemGlyphCharacters) {
