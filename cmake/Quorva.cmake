@@ -31,3 +31,33 @@ function(quorva_test name dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# quorva_program(PREFIX PROGRAM WINDOWS unit... [EXCLUDE unit...] [CORE_LIBS lib...]
+#                [WINDOW_SOURCES file...])
+# A program's folder: its domain units (plain C++ over platform/rtl, tested
+# directly) become PREFIX_core, its window units PREFIX_windows over
+# platform/ui, and PROGRAM.cpp the program. Units under EXCLUDE belong to a
+# library of their own.
+function(quorva_program prefix program)
+  cmake_parse_arguments(Q "" "" "WINDOWS;EXCLUDE;CORE_LIBS;WINDOW_SOURCES" ${ARGN})
+  set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB _core CONFIGURE_DEPENDS ${_dir}/*.cpp)
+  set(_windows)
+  foreach(u ${Q_WINDOWS} ${Q_EXCLUDE} ${program})
+    list(REMOVE_ITEM _core ${_dir}/${u}.cpp)
+  endforeach()
+  foreach(u ${Q_WINDOWS})
+    if(EXISTS ${_dir}/${u}.cpp)
+      list(APPEND _windows ${_dir}/${u}.cpp)
+    endif()
+  endforeach()
+  quorva_add_static(${prefix}_core ${_core})
+  target_link_libraries(${prefix}_core PUBLIC platform_rtl ${Q_CORE_LIBS})
+  if(NOT EXISTS ${_dir}/${program}.cpp)
+    return()
+  endif()
+  quorva_add_static(${prefix}_windows ${_windows} ${Q_WINDOW_SOURCES})
+  target_link_libraries(${prefix}_windows PUBLIC ${prefix}_core platform_ui)
+  add_executable(${program} ${_dir}/${program}.cpp)
+  target_link_libraries(${program} PRIVATE ${prefix}_windows)
+endfunction()
