@@ -59,9 +59,9 @@ bool WriteHeaderFile(const std::string& path, const platform::TStringList& utf8L
 
 bool ConfirmOverwrite(const std::string& path) {
     if (!platform::FileExists(path)) return true;
-    return platform::MessageDlg("El archivo ya existe. ¿Quiere escribir encima?", platform::TMsgDlgType::mtConfirmation,
-                                {platform::TModalResult::mrYes, platform::TModalResult::mrNo,
-                                 platform::TModalResult::mrCancel}) == platform::TModalResult::mrYes;
+    return platform::MessageBoxTitled("Atención", "El archivo ya existe. ¿Quiere escribir encima?",
+                                      {platform::TModalResult::mrYes, platform::TModalResult::mrNo,
+                                       platform::TModalResult::mrCancel}) == platform::TModalResult::mrYes;
 }
 
 namespace {

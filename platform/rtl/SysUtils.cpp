@@ -62,6 +62,11 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, const std::ve
     return UserHook().Ask(text, type, buttons);
 }
 
+TModalResult MessageBoxTitled(const std::string& title, const std::string& text,
+                              const std::vector<TModalResult>& buttons) {
+    return UserHook().AskTitled(title, text, buttons);
+}
+
 std::optional<std::string> ChooseFile(const TFileDialogRequest& request) { return UserHook().ChooseFile(request); }
 
 void Halt(int exitCode) {

@@ -30,7 +30,8 @@ class EConvertError : public Exception { using Exception::Exception; };
 // the programs goes through one replaceable handler, so that tests can record
 // what a user would have seen and give the answers. Texts are UTF-8.
 
-enum class TMsgDlgType { mtInformation, mtWarning, mtError, mtConfirmation };
+// mtCustom: no icon, and the caller's title.
+enum class TMsgDlgType { mtInformation, mtWarning, mtError, mtConfirmation, mtCustom };
 enum class TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 struct TFileDialogRequest {
@@ -50,6 +51,13 @@ public:
     // A question; buttons is a combination of mrYes/mrNo/mrOk/mrCancel given as a list.
     virtual TModalResult Ask(const std::string& text, TMsgDlgType type,
                              const std::vector<TModalResult>& buttons) = 0;
+    // A question in a box with the given title and no icon. Hooks that do not
+    // care for the title answer it as any other question.
+    virtual TModalResult AskTitled(const std::string& title, const std::string& text,
+                                   const std::vector<TModalResult>& buttons) {
+        (void)title;
+        return Ask(text, TMsgDlgType::mtCustom, buttons);
+    }
     // An open or save dialog; nullopt when the user cancels.
     virtual std::optional<std::string> ChooseFile(const TFileDialogRequest& request) = 0;
     // Ends the program at once. Must not return.
@@ -64,6 +72,9 @@ TUserHook* SetUserHook(TUserHook* hook);
 void ShowMessage(const std::string& text);
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type,
                         const std::vector<TModalResult>& buttons);
+// A question in a box with its own title and no icon.
+TModalResult MessageBoxTitled(const std::string& title, const std::string& text,
+                              const std::vector<TModalResult>& buttons);
 std::optional<std::string> ChooseFile(const TFileDialogRequest& request);
 [[noreturn]] void Halt(int exitCode);
 

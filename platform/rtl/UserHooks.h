@@ -29,15 +29,26 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::vector<std::vector<TModalResult>> questionButtons;
+    // The box's kind and title; a titled box has no icon (mtCustom).
+    std::vector<TMsgDlgType> questionTypes;
+    std::vector<std::string> questionTitles;
     std::vector<TFileDialogRequest> fileRequests;
     std::deque<TModalResult> answers;
     TModalResult defaultAnswer = TModalResult::mrCancel;
     std::deque<std::optional<std::string>> files;
 
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    TModalResult Ask(const std::string& text, TMsgDlgType, const std::vector<TModalResult>& buttons) override {
+    TModalResult AskTitled(const std::string& title, const std::string& text,
+                           const std::vector<TModalResult>& buttons) override {
+        const TModalResult a = Ask(text, TMsgDlgType::mtCustom, buttons);
+        questionTitles.back() = title;
+        return a;
+    }
+    TModalResult Ask(const std::string& text, TMsgDlgType type, const std::vector<TModalResult>& buttons) override {
         questions.push_back(text);
         questionButtons.push_back(buttons);
+        questionTypes.push_back(type);
+        questionTitles.emplace_back();
         if (answers.empty()) return defaultAnswer;
         const TModalResult a = answers.front();
         answers.pop_front();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -118,6 +119,29 @@ char CharOfKey(uint16_t key, TShiftState shift) {
     return 0;
 }
 
+// The character a key or a committed text types, in the ANSI code page.
+struct TTypedChar {
+    char ch = 0;               // 0: none, or none the page has
+    bool outsideAnsi = false;  // a printable character the page lacks
+};
+
+TTypedChar TypedCharOf(const QString& text, uint16_t key) {
+    TTypedChar t;
+    if (text.isEmpty()) {
+        if (key == VK_RETURN) t.ch = 13;
+        return t;
+    }
+    const char32_t cp = text.size() == 2 && text[0].isHighSurrogate() ? QChar::surrogateToUcs4(text[0], text[1])
+                                                                       : text[0].unicode();
+    if (text.size() > (cp > 0xFFFF ? 2 : 1)) return t;  // several characters: not one key's
+    if (cp < 32 && cp != 8 && cp != 9 && cp != 13 && cp != 27) return t;
+    if (cp == 0x7F) return t;
+    const char b = Cp1252FromUnicode(cp);
+    if (b == '?' && cp != U'?') t.outsideAnsi = true;
+    else t.ch = b;
+    return t;
+}
+
 TMouseButton ButtonOf(Qt::MouseButton b) {
     if (b == Qt::RightButton) return TMouseButton::mbRight;
     if (b == Qt::MiddleButton) return TMouseButton::mbMiddle;
@@ -135,18 +159,13 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
         if (!win || d.sendingToWidget) return false;
         auto* ke = static_cast<QKeyEvent*>(event);
         uint16_t key = KeyCodeOf(ke->key());
+        const uint16_t pressed = key;
         const TShiftState shift = ShiftOf(ke->modifiers());
-        const QString text = ke->text();
-        char ch = 0;
-        if (text.size() == 1 && (text[0].unicode() >= 32 || text[0].unicode() == 8 || text[0].unicode() == 9 ||
-                                 text[0].unicode() == 13 || text[0].unicode() == 27))
-            ch = Cp1252FromUnicode(text[0].unicode());
-        else if (key == VK_RETURN)
-            ch = 13;
+        const TTypedChar typed = TypedCharOf(ke->text(), key);
+        char ch = typed.ch;
         // Tab moves the focus unless the control takes it.
         const bool own = win->HandlesKeysItself() && (key != VK_TAB || win->WantsDialogKey(VK_TAB));
         bool consumed = own;
-        char typed = ch;
         CallFromToolkit([&] {
             TForm* form = win->ParentForm();
             if ((key == VK_RETURN || key == VK_ESCAPE) && !win->WantsDialogKey(key) && form && form->DialogKey(key)) {
@@ -159,10 +178,13 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
             } else {
                 win->FireKeyDown(key, shift);
                 if (ch) win->FireKeyPress(ch);
-                if (key == 0 || (typed && ch == 0)) consumed = true;
+                // A handler that cleared the key or the character stops it;
+                // a key without a code of its own still types its character.
+                if ((pressed != 0 && key == 0) || (typed.ch && ch == 0)) consumed = true;
             }
         });
-        if (!consumed && typed && ch != typed) {
+        if (typed.outsideAnsi && win->HoldsAnsiText()) consumed = true;
+        if (!consumed && typed.ch && ch != typed.ch) {
             // The handler changed the character: the widget gets the new one.
             QKeyEvent changed(QEvent::KeyPress, 0, ke->modifiers(), QString(QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)))));
             d.sendingToWidget = true;
@@ -171,6 +193,46 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
             consumed = true;
         }
         return consumed;
+    }
+    case QEvent::InputMethod: {
+        // Text committed by an input method or a dead key goes through the
+        // same key-press handlers as typed characters.
+        if (!win || d.sendingToWidget) return false;
+        auto* ime = static_cast<QInputMethodEvent*>(event);
+        const QString commit = ime->commitString();
+        if (commit.isEmpty()) return false;
+        QString kept;
+        bool changed = false;
+        CallFromToolkit([&] {
+            for (qsizetype i = 0; i < commit.size(); ++i) {
+                const qsizetype len = (commit[i].isHighSurrogate() && i + 1 < commit.size()) ? 2 : 1;
+                const QString one = commit.mid(i, len);
+                i += len - 1;
+                const TTypedChar typed = TypedCharOf(one, 0);
+                if (typed.outsideAnsi && win->HoldsAnsiText()) {
+                    changed = true;
+                    continue;
+                }
+                char ch = typed.ch;
+                if (ch) {
+                    if (win->HandlesKeysItself()) win->DoKeyPress(ch);
+                    else win->FireKeyPress(ch);
+                }
+                if (ch == typed.ch) {
+                    kept += one;
+                } else {
+                    changed = true;
+                    if (ch) kept += QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+                }
+            }
+        });
+        if (!changed) return false;
+        QInputMethodEvent replaced(ime->preeditString(), ime->attributes());
+        replaced.setCommitString(kept, ime->replacementStart(), ime->replacementLength());
+        d.sendingToWidget = true;
+        QCoreApplication::sendEvent(d.widget.data(), &replaced);
+        d.sendingToWidget = false;
+        return true;
     }
     case QEvent::KeyRelease: {
         if (!win || d.sendingToWidget) return false;

@@ -242,6 +242,9 @@ public:
     // True when the toolkit widget should not see key strokes itself because
     // KeyDown/KeyPress below do the work.
     virtual bool HandlesKeysItself() const { return false; }
+    // Whether the control keeps its text in the ANSI code page, so that a
+    // typed character outside it cannot be taken.
+    virtual bool HoldsAnsiText() const { return false; }
 
     // Lays out aligned children again (called on resizes and changes).
     void Realign();

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -45,6 +49,67 @@ QWidget* DialogOwner() { return QApplication::activeWindow(); }
 
 QString DialogTitle() { return QStr(Application().Title()); }
 
+// The folders of the desktop's settings and data, most important first.
+std::vector<QString> XdgFolders(const char* homeVar, const QString& homeDefault, const char* dirsVar,
+                                const QString& dirsDefault) {
+    std::vector<QString> out;
+    const QByteArray home = qgetenv(homeVar);
+    out.push_back(home.isEmpty() ? QDir::homePath() + homeDefault : QString::fromLocal8Bit(home));
+    const QByteArray dirs = qgetenv(dirsVar);
+    for (const QString& d : (dirs.isEmpty() ? dirsDefault : QString::fromLocal8Bit(dirs)).split(u':', Qt::SkipEmptyParts))
+        out.push_back(d);
+    return out;
+}
+
+// Whether a "[Section]" of a desktop list names a program for the type:
+// a line "type=app.desktop;..." whose programs are not all empty.
+bool ListNamesProgram(const QString& file, const QString& section, const QString& type) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    QString current;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine(64 * 1024)).trimmed();
+        if (line.startsWith(u'[')) {
+            current = line;
+            continue;
+        }
+        if (current != section) continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0 || line.left(eq).trimmed() != type) continue;
+        for (const QString& app : line.mid(eq + 1).split(u';', Qt::SkipEmptyParts))
+            if (!app.trimmed().isEmpty()) return true;
+    }
+    return false;
+}
+
+// Whether the desktop has a program for the file's type: its lists of
+// default and added programs, and the cache of what installed programs open.
+bool HasDesktopHandler(const std::string& path) {
+    const QMimeDatabase mimes;
+    const QMimeType mime = mimes.mimeTypeForFile(QStr(path));
+    QStringList types{mime.name()};
+    types += mime.aliases();
+    const auto config = XdgFolders("XDG_CONFIG_HOME", QStringLiteral("/.config"), "XDG_CONFIG_DIRS",
+                                   QStringLiteral("/etc/xdg"));
+    const auto data = XdgFolders("XDG_DATA_HOME", QStringLiteral("/.local/share"), "XDG_DATA_DIRS",
+                                 QStringLiteral("/usr/local/share:/usr/share"));
+    for (const QString& type : types) {
+        for (const QString& dir : config)
+            for (const char* section : {"[Default Applications]", "[Added Associations]"})
+                if (ListNamesProgram(dir + QStringLiteral("/mimeapps.list"), QString::fromLatin1(section), type))
+                    return true;
+        for (const QString& dir : data) {
+            const QString apps = dir + QStringLiteral("/applications/");
+            for (const char* section : {"[Default Applications]", "[Added Associations]"})
+                if (ListNamesProgram(apps + QStringLiteral("mimeapps.list"), QString::fromLatin1(section), type))
+                    return true;
+            if (ListNamesProgram(apps + QStringLiteral("mimeinfo.cache"), QStringLiteral("[MIME Cache]"), type))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The toolkit's dialogs.
 class TToolkitUiHook final : public TUiHook {
 public:
@@ -54,8 +119,17 @@ public:
     }
     bool ShellOpen(const std::string& path, const std::string&) override {
         const QString p = QStr(path);
-        const QUrl url = p.contains(QStringLiteral("://")) ? QUrl(p) : QUrl::fromLocalFile(p);
-        return QDesktopServices::openUrl(url);
+        if (p.contains(QStringLiteral("://"))) return QDesktopServices::openUrl(QUrl(p));
+        // Like the shell, tell the user when nothing can open the file.
+        if (!QFileInfo::exists(p)) {
+            ShowMessage("No existe el archivo " + path);
+            return false;
+        }
+        if (!HasDesktopHandler(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(p))) {
+            ShowMessage("No se puede abrir el archivo " + path + ": no hay ningún programa asociado.");
+            return false;
+        }
+        return true;
     }
     TModalResult ShowModal(TForm& form) override { return RunModalLoop(form); }
     void Beep() override { QApplication::beep(); }
@@ -78,8 +152,19 @@ public:
         case TMsgDlgType::mtWarning: icon = QMessageBox::Warning; caption = QStringLiteral("Advertencia"); break;
         case TMsgDlgType::mtError: icon = QMessageBox::Critical; caption = QStringLiteral("Error"); break;
         case TMsgDlgType::mtConfirmation: icon = QMessageBox::Question; caption = QStringLiteral("Confirmar"); break;
+        case TMsgDlgType::mtCustom: icon = QMessageBox::NoIcon; caption = DialogTitle(); break;
         default: break;
         }
+        return RunQuestion(icon, caption, text, buttons);
+    }
+
+    TModalResult AskTitled(const std::string& title, const std::string& text,
+                           const std::vector<TModalResult>& buttons) override {
+        return RunQuestion(QMessageBox::NoIcon, QStr(title), text, buttons);
+    }
+
+    static TModalResult RunQuestion(QMessageBox::Icon icon, const QString& caption, const std::string& text,
+                                    const std::vector<TModalResult>& buttons) {
         QMessageBox box(icon, caption, QStr(text), QMessageBox::NoButton, DialogOwner());
         std::vector<std::pair<QAbstractButton*, TModalResult>> map;
         auto add = [&](TModalResult r, const char* label, QMessageBox::ButtonRole role) {
@@ -116,6 +201,8 @@ public:
         QFileDialog dialog(DialogOwner(), QStr(request.title));
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        // The programs ask about overwriting themselves, in their own words.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         QStringList filters;
         for (const std::string& f : FileFilterToNameFilters(request.filter)) filters << QStr(f);
         if (!filters.isEmpty()) dialog.setNameFilters(filters);

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QTimer>
@@ -183,6 +184,57 @@ public:
 
 }  // namespace
 
+// Keys on the group's buttons, as every desktop's radio group takes them:
+// the arrows choose the previous or next option, Space the focused one, and
+// Tab leaves the group.
+class TRadioKeys : public QObject {
+public:
+    explicit TRadioKeys(TRadioGroup* group) : group_(group) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* button = qobject_cast<QRadioButton*>(watched);
+        if (!button) return false;
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        const int n = static_cast<int>(group_->Items().size());
+        int at = -1;
+        if (auto* box = static_cast<TRadioGroupWidget*>(WidgetOf(*group_))) at = box->bits.group->id(button);
+        if (at < 0 || n == 0) return false;
+        switch (ke->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left: Choose(std::max(0, at - 1)); return true;
+        case Qt::Key_Down:
+        case Qt::Key_Right: Choose(std::min(n - 1, at + 1)); return true;
+        case Qt::Key_Space: Choose(at); return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: LeaveGroup(ke->key() == Qt::Key_Tab); return true;
+        default: return false;
+        }
+    }
+
+private:
+    void Choose(int index) {
+        group_->ClickItem(index);
+        if (auto* box = static_cast<TRadioGroupWidget*>(WidgetOf(*group_)))
+            if (QAbstractButton* b = box->bits.group->button(index)) b->setFocus(Qt::OtherFocusReason);
+    }
+    void LeaveGroup(bool forward) {
+        QWidget* box = WidgetOf(*group_);
+        if (!box) return;
+        QWidget* w = box;
+        // The first widget that takes Tab and lies outside the group.
+        for (int guard = 0; guard < 10000; ++guard) {
+            w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+            if (!w || w == box) return;
+            if (!box->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
+                w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return;
+            }
+        }
+    }
+    TRadioGroup* group_;
+};
+
 TRadioGroup::TRadioGroup(TWinControl* parent) : TWinControl(parent) {
     auto* w = new TRadioGroupWidget();
     w->bits.group = new QButtonGroup(w);  // a child of the box
@@ -197,6 +249,8 @@ TRadioGroup::TRadioGroup(TWinControl* parent) : TWinControl(parent) {
     });
     d_->Attach(w);
 }
+
+TRadioGroup::~TRadioGroup() = default;
 
 void TRadioGroup::TextChanged() {
     if (auto* w = d_->As<QGroupBox>()) w->setTitle(QStr(Caption()));
@@ -231,6 +285,8 @@ void TRadioGroup::Rebuild() {
     for (int r = 0; r < grid->rowCount(); ++r) grid->setRowStretch(r, 0);
     for (size_t i = 0; i < items_.size(); ++i) {
         auto* b = new QRadioButton(QStr(items_[i]), w);
+        if (!keys_) keys_ = std::make_unique<TRadioKeys>(this);
+        b->installEventFilter(keys_.get());
         const int idx = static_cast<int>(i);
         w->bits.group->addButton(b, idx);
         w->bits.buttons.emplace_back(b);

@@ -59,9 +59,12 @@ private:
 // Single choice among items shown as radio buttons in Columns columns,
 // filled column by column. ItemIndex is -1 when nothing is chosen; any change
 // to a chosen item (by the user, by code, or by ClickItem) fires OnClick.
+class TRadioKeys;
+
 class TRadioGroup : public TWinControl {
 public:
     explicit TRadioGroup(TWinControl* parent);
+    ~TRadioGroup() override;
     const std::vector<std::string>& Items() const { return items_; }
     // Replaces the items; nothing is chosen afterwards.
     void SetItems(const std::vector<std::string>& items);
@@ -88,6 +91,7 @@ private:
     int columns_ = 1;
     int itemIndex_ = -1;
     bool updating_ = false;
+    std::unique_ptr<TRadioKeys> keys_;
 };
 
 // Fires OnTimer every Interval milliseconds while enabled and the message loop runs.

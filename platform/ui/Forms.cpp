@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTranslator>
 
 #include <cstdlib>
 
@@ -333,6 +335,18 @@ TApplication::~TApplication() = default;
 
 bool TApplication::Initialized() const { return initialized_; }
 
+namespace {
+
+// The toolkit's own texts (file and print dialogs, standard buttons) in
+// Spanish, as the rest of the programs speak; loaded before any window exists.
+void LoadToolkitTranslations(QApplication& app) {
+    static QTranslator translator;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator.load(QStringLiteral("qtbase_es"), folder)) app.installTranslator(&translator);
+}
+
+}  // namespace
+
 void TApplication::EnsureToolkit() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     if (QCoreApplication::instance())
@@ -351,7 +365,7 @@ void TApplication::EnsureToolkit() {
     static QApplication* qapp = new QApplication(argc, argv.data());  // lives until the process ends
     qapp->setQuitOnLastWindowClosed(false);
     EnsureGuiApplication();  // the graphics layer's own settings (font substitutes)
-    if (!title_.empty()) QGuiApplication::setApplicationDisplayName(QStr(title_));
+    LoadToolkitTranslations(*qapp);
 }
 
 void TApplication::Initialize(int argc, char** argv) {
@@ -400,8 +414,7 @@ void TApplication::Terminate() {
 std::string TApplication::ExeName() const { return ParamStr0(); }
 
 void TApplication::SetTitle(const std::string& title) {
-    title_ = title;
-    if (QCoreApplication::instance()) QGuiApplication::setApplicationDisplayName(QStr(title));
+    title_ = title;  // a window's title stays its own caption
 }
 
 void TApplication::RunAsEvent(const std::function<void()>& handler) {

@@ -72,6 +72,8 @@ public:
     void SetMaxLength(int n);  // 0: no limit
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool r);
+    // The programs keep every text in the ANSI code page.
+    bool HoldsAnsiText() const override { return true; }
     // Fires on every change of the text, typed or set.
     TNotifyEvent OnChange;
 
@@ -100,6 +102,7 @@ public:
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle s);
     bool WantsDialogKey(uint16_t key) const override { return key == VK_RETURN; }
+    bool HoldsAnsiText() const override { return true; }
     TNotifyEvent OnChange;
 
 protected:

@@ -127,6 +127,9 @@ TEST_F(EscrituraTest, OverwriteIsAskedOnlyForExistingFilesAndOnlyYesWrites) {
     EXPECT_EQ(hook.questions[0], "El archivo ya existe. ¿Quiere escribir encima?");
     EXPECT_EQ(hook.questionButtons[0],
               (std::vector<TModalResult>{TModalResult::mrYes, TModalResult::mrNo, TModalResult::mrCancel}));
+    // One box titled "Atención" with no icon.
+    EXPECT_EQ(hook.questionTitles[0], "Atención");
+    EXPECT_EQ(hook.questionTypes[0], platform::TMsgDlgType::mtCustom);
 }
 
 TEST_F(EscrituraTest, AppendWritesEveryLineAndCountsTheValidOnes) {
