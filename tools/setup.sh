@@ -13,6 +13,7 @@ QUORVA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   clang libclang-rt-14-dev poppler-utils libchm-bin
+  qt6-translations-l10n xchm
 )
 
 quorva_install() {

@@ -9,6 +9,8 @@
 
 #include "PngOut.h"
 #include "TestSupport.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/UiTesting.h"
 #include "UiHooks.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Clipbrd.h"
@@ -82,6 +84,9 @@ std::vector<std::string> Captions(const TMenuItem& parent) {
 
 TEST_F(MainWindowTest, StartsWithTheWelcomeAreaAndNoFile) {
     EXPECT_EQ(win->Caption(), "QUORVA 3.1 - Cálculo de perfiles psicosociales");
+    // The program's title is not appended to the window's own.
+    Application().SetTitle("QUORVA 3.1");
+    EXPECT_EQ(ShownWindowTitle(*win), win->Caption());
     EXPECT_EQ(win->Width(), 847);
     EXPECT_EQ(win->Height(), 569);
     ExpectOnlyShown(&win->Panel1);
@@ -519,4 +524,21 @@ TEST_F(MainWindowTest, RendersEveryWorkAreaToPng) {
     Menu("Informe");
     save("5_informe");
     EXPECT_TRUE(std::filesystem::exists(out / "3_perfil.png"));
+}
+
+// With no program for compiled help on the desktop, "Manual de uso" says so
+// and nothing else changes.
+TEST_F(MainWindowTest, ManualWithoutAViewerSaysSo) {
+    const std::filesystem::path xdg = std::filesystem::path(dir.Dir()) / "xdg";
+    std::filesystem::create_directories(xdg);
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+        setenv(var, xdg.c_str(), 1);
+    ASSERT_TRUE(FileExists(DocsFolder + "quorva31.chm"));
+    TUiHook* previous = SetUiHook(nullptr);
+    InstallInteractiveHooks();  // the desktop's shell; messages still reach the recording hook
+    Menu("Manual de uso");
+    SetUiHook(previous);
+    EXPECT_EQ(hook.Take(), (std::vector<std::string>{"No se puede abrir el archivo " + DocsFolder +
+                                                     "quorva31.chm: no hay ningún programa asociado."}));
+    ExpectOnlyShown(&win->Panel1);
 }

@@ -8,6 +8,8 @@
 #include "client/UMain.h"
 #include "client/UPresentacion.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/UiTesting.h"
 #include "workbench/UTodo.h"
 
 namespace quorva {
@@ -132,6 +134,10 @@ TEST(ClientWindows, InstructionsWindow) {
     EXPECT_EQ(w.btnTerminar.Left(), w.btnSiguiente.Left());
     EXPECT_EQ(w.btnTerminar.Top(), w.btnSiguiente.Top());
     EXPECT_TRUE(hook.messages.empty());
+    // Each window's title is its caption, nothing appended.
+    platform::Application().SetTitle("Cliente de QUORVA 3.1");
+    EXPECT_EQ(platform::ShownWindowTitle(w), w.Caption());
+    EXPECT_EQ(platform::ShownWindowTitle(p), p.Caption());
 }
 
 TEST(ClientWindows, WholeQuestionnaireOnAPlainFile) {

@@ -1,0 +1,45 @@
+// Input and dialogs as the toolkit delivers and shows them, for tests that
+// must go through the same roads as a person at the keyboard: key events
+// with the key number and text the window system gives, text committed by an
+// input method, and a look at the modal dialog on screen.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Controls.h"
+
+namespace platform {
+
+// Sends a key press and release to the control's widget, or to its child
+// that has the focus or is checked (a radio group's option). toolkitKey is
+// the toolkit's key number (a Latin-1 key is its code point, upper case for
+// letters); text is what the key types, UTF-8.
+void SendToolkitKey(TWinControl& control, int toolkitKey, const std::string& text, TShiftState shift = 0);
+
+// The toolkit's key numbers of the keys that have no character.
+constexpr int kToolkitKeyUp = 0x01000013;
+constexpr int kToolkitKeyDown = 0x01000015;
+constexpr int kToolkitKeySpace = 0x20;
+
+// Sends text committed by an input method (a dead key and a letter, say).
+void CommitInputMethodText(TWinControl& control, const std::string& text);
+
+// The modal dialog the toolkit shows now, if any.
+struct TShownDialog {
+    std::string title;
+    std::vector<std::string> buttons;  // the texts of its push buttons, mnemonics removed
+    std::vector<std::string> labels;   // the texts of its labels
+};
+std::optional<TShownDialog> ActiveModalDialog();
+// Closes the modal dialog shown now as its Cancel would.
+void RejectActiveModalDialog();
+// The title the desktop shows for a form's window: its own title, and what
+// the toolkit adds to every title when the application has a display name.
+std::string ShownWindowTitle(const TWinControl& form);
+// Runs fn from the toolkit's event loop after delayMs (inside a modal dialog's loop, say).
+void RunFromEventLoop(int delayMs, std::function<void()> fn);
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+// Typing as a person does on a Spanish keyboard under X: key events with the
+// key number and text the window system gives, and text committed by an
+// input method, reach text fields once each; radio groups choose with the
+// arrows; the toolkit's own dialogs speak Spanish; the shell says when
+// nothing opens a file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "UiTestHooks.h"
+#include "platform/rtl/UserHooks.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/UiTesting.h"
+
+using namespace platform;
+
+namespace {
+
+struct Key {
+    int toolkitKey;
+    const char* text;  // what the key types
+    TShiftState shift;
+};
+
+// What X delivers for these keys of a Spanish layout (AltGr combinations
+// come with their own key number and text).
+const Key kSpanishKeys[] = {
+    {0x2E, ".", 0},         {0x3E, ">", ssShift},   {0x2C, ",", 0},         {0x2D, "-", 0},
+    {0x3F, "?", ssShift},   {0xBF, "¿", ssShift},   {0xA1, "¡", 0},         {0xC1, "á", 0},
+    {0xC9, "é", 0},         {0xCD, "í", 0},         {0xD3, "ó", 0},         {0xDA, "ú", 0},
+    {0xDC, "ü", ssShift},   {0xD1, "ñ", 0},         {0xD1, "Ñ", ssShift},   {0x20AC, "€", 0},
+    {0x40, "@", 0},         {0x23, "#", 0},         {0xAA, "ª", ssShift},   {0xBA, "º", 0},
+    {0x41, "A", ssShift},   {0x51, "q", 0},
+};
+
+}  // namespace
+
+TEST(DesktopInput, EveryCharacterOfTheLayoutArrivesOnceInEditsAndMemos) {
+    uitest::HookScope hooks;
+    TForm form;
+    TEdit edit(&form);
+    TMemo memo(&form);
+    for (const Key& k : kSpanishKeys) {
+        edit.SetText("");
+        SendToolkitKey(edit, k.toolkitKey, k.text, k.shift);
+        EXPECT_EQ(edit.Text(), k.text) << "edit, key " << k.text;
+        memo.SetText("");
+        SendToolkitKey(memo, k.toolkitKey, k.text, k.shift);
+        EXPECT_EQ(memo.Text(), k.text) << "memo, key " << k.text;
+    }
+    // An answer line of the header editor, typed whole.
+    memo.SetText("");
+    for (const char* piece : {">", "D", "i", "r", "e", "c", "c", "i", "ó", "n"}) {
+        const Key* k = nullptr;
+        for (const Key& cand : kSpanishKeys)
+            if (std::string(cand.text) == piece) k = &cand;
+        SendToolkitKey(memo, k ? k->toolkitKey : std::toupper(static_cast<unsigned char>(piece[0])), piece);
+    }
+    EXPECT_EQ(memo.Text(), ">Dirección");
+}
+
+TEST(DesktopInput, HandlersStillStopOrChangeCharacters) {
+    uitest::HookScope hooks;
+    TForm form;
+    TEdit edit(&form);
+    std::vector<std::string> seen;
+    edit.OnKeyPress = [&](TComponent*, char& c) {
+        seen.emplace_back(1, c);
+        if (c == '.') c = 0;             // refused
+        if (c == '\xE1') c = 'x';        // "á" replaced
+    };
+    SendToolkitKey(edit, 0x2E, ".");
+    SendToolkitKey(edit, 0xC1, "á");
+    SendToolkitKey(edit, 0xD1, "ñ");
+    EXPECT_EQ(edit.Text(), "xñ");
+    EXPECT_EQ(seen, (std::vector<std::string>{".", "\xE1", "\xF1"}));  // the ANSI code page's bytes
+}
+
+TEST(DesktopInput, InputMethodTextGoesThroughTheSameRoad) {
+    uitest::HookScope hooks;
+    TForm form;
+    TEdit edit(&form);
+    TMemo memo(&form);
+    std::vector<std::string> seen;
+    edit.OnKeyPress = [&](TComponent*, char& c) {
+        seen.emplace_back(1, c);
+        if (c == '\xF3') c = 'o';  // "ó" replaced
+    };
+    CommitInputMethodText(edit, "á");  // a dead key, then "a"
+    CommitInputMethodText(edit, "ó");
+    EXPECT_EQ(edit.Text(), "áo");
+    EXPECT_EQ(seen, (std::vector<std::string>{"\xE1", "\xF3"}));
+    // Characters the ANSI code page lacks cannot enter text kept in it.
+    CommitInputMethodText(memo, "a中b");
+    SendToolkitKey(memo, 0x4E2D, "中");
+    EXPECT_EQ(memo.Text(), "ab");
+}
+
+TEST(DesktopInput, RadioGroupsChooseWithTheArrows) {
+    uitest::HookScope hooks;
+    TForm form;
+    TRadioGroup radio(&form);
+    std::vector<int> clicks;
+    radio.OnClick = [&](TComponent*) { clicks.push_back(radio.ItemIndex()); };
+    radio.SetItems({"uno", "dos", "tres", "cuatro"});
+    radio.ClickItem(1);
+    SendToolkitKey(radio, kToolkitKeyDown, "");
+    EXPECT_EQ(radio.ItemIndex(), 2);
+    SendToolkitKey(radio, kToolkitKeyUp, "");
+    SendToolkitKey(radio, kToolkitKeyUp, "");
+    SendToolkitKey(radio, kToolkitKeyUp, "");  // at the first option: it stays
+    EXPECT_EQ(radio.ItemIndex(), 0);
+    EXPECT_EQ(clicks, (std::vector<int>{1, 2, 1, 0}));
+}
+
+TEST(DesktopInput, ToolkitDialogsSpeakSpanish) {
+    Application().RequireToolkit();
+    // The toolkit's own hooks, not the recording ones.
+    TUserHook* previousUser = SetUserHook(nullptr);
+    TUiHook* previousUi = SetUiHook(nullptr);
+    InstallInteractiveHooks();
+    std::optional<TShownDialog> fileDialog;
+    RunFromEventLoop(50, [&] {
+        fileDialog = ActiveModalDialog();
+        RejectActiveModalDialog();
+    });
+    TFileDialogRequest request;
+    request.title = "Selección Archivo";
+    request.filter = "Archivos texto|*.txt";
+    EXPECT_FALSE(ChooseFile(request).has_value());
+    ASSERT_TRUE(fileDialog.has_value());
+    EXPECT_EQ(fileDialog->title, "Selección Archivo");
+    auto has = [](const std::vector<std::string>& v, const std::string& s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    };
+    EXPECT_TRUE(has(fileDialog->buttons, "Abrir")) << ::testing::PrintToString(fileDialog->buttons);
+    EXPECT_TRUE(has(fileDialog->buttons, "Cancelar")) << ::testing::PrintToString(fileDialog->buttons);
+
+    std::optional<TShownDialog> box;
+    RunFromEventLoop(50, [&] {
+        box = ActiveModalDialog();
+        RejectActiveModalDialog();
+    });
+    EXPECT_EQ(MessageBoxTitled("Atención", "El archivo ya existe. ¿Quiere escribir encima?",
+                               {TModalResult::mrYes, TModalResult::mrNo, TModalResult::mrCancel}),
+              TModalResult::mrCancel);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->title, "Atención");
+    EXPECT_EQ(box->buttons, (std::vector<std::string>{"Sí", "No", "Cancelar"}));
+    SetUserHook(previousUser);
+    SetUiHook(previousUi);
+}
+
+TEST(DesktopInput, ShellSaysWhenNothingOpensAFile) {
+    Application().RequireToolkit();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorva_shell_test";
+    std::filesystem::create_directories(dir / "config");
+    std::filesystem::create_directories(dir / "data");
+    // A desktop that knows no program for anything.
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (dir / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (dir / "data").c_str(), 1);
+    const std::string file = (dir / "informe.qzqz").string();
+    std::ofstream(file) << "x";
+
+    TRecordingUserHook user;
+    TUserHookScope scope(user);
+    TUiHook* previousUi = SetUiHook(nullptr);
+    InstallInteractiveHooks();  // the toolkit's shell, our recording user hook
+    EXPECT_FALSE(ShellOpen(file, ""));
+    EXPECT_FALSE(ShellOpen((dir / "no_existe.chm").string(), "open"));
+    SetUiHook(previousUi);
+    EXPECT_EQ(user.messages,
+              (std::vector<std::string>{"No se puede abrir el archivo " + file + ": no hay ningún programa asociado.",
+                                        "No existe el archivo " + (dir / "no_existe.chm").string()}));
+    std::filesystem::remove_all(dir);
+}
