@@ -1,9 +1,9 @@
-// The RTF reader: the keyword table, the group state with the character,
-// paragraph, section, document, row and cell properties, the font, colour,
-// style-sheet, numbering and list tables, and the event-driven parser that
-// reports text, pictures, objects, fields, notes and table structure. The
-// reader builds nothing itself; the importer reads its tables and state
+// The RTF reader: an event-driven parser that reports text, pictures,
+// objects, fields, notes and table structure. The reader builds nothing
+// itself; the importer reads its tables and group state (DVRTFProps.h)
 // inside the events. Malformed input ends the parse with a small error code.
+// This header brings the keyword table, the property records and the
+// picture records with it: an includer needs nothing else.
 #pragma once
 
 #include <cstdint>

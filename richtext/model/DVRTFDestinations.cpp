@@ -1,6 +1,8 @@
 // Destinations of the RTF reader: what a destination keyword starts in the
 // current group, and what the end of a destination's group finishes.
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "richtext/model/DVRTFImpl.h"
 
@@ -8,15 +10,82 @@ namespace richtext {
 
 using namespace dvrtf;
 
+namespace {
+
+// Destinations that live only inside another one: the numbering texts
+// inside "pn", and the parts of the list and list-override tables. Inside
+// its parent, and when the part it fills exists, such a keyword adds its
+// part and starts its destination; anywhere else its group is skipped.
+struct TChildDestination {
+    int32_t id;
+    TDVRTFDestination parent;
+    TDVRTFDestination child;
+    TListPart needs;  // the part that must exist (None: nothing)
+    TListPart adds;   // the part the keyword adds (None: nothing)
+};
+
+constexpr TChildDestination kChildDestinations[] = {
+    {rtf_di_pntxta, rtf_dest_PN, rtf_dest_PNTextAfter, TListPart::None, TListPart::None},
+    {rtf_di_pntxtb, rtf_dest_PN, rtf_dest_PNTextBefore, TListPart::None, TListPart::None},
+    {rtf_di_list, rtf_dest_ListTable, rtf_dest_List, TListPart::None, TListPart::List},
+    {rtf_di_listname, rtf_dest_List, rtf_dest_ListName, TListPart::List, TListPart::None},
+    {rtf_di_listlevel, rtf_dest_List, rtf_dest_ListLevel, TListPart::List, TListPart::Level},
+    {rtf_di_leveltext, rtf_dest_ListLevel, rtf_dest_LevelText, TListPart::Level, TListPart::None},
+    {rtf_di_levelnumbers, rtf_dest_ListLevel, rtf_dest_LevelNumbers, TListPart::Level, TListPart::None},
+    {rtf_di_listoverride, rtf_dest_ListOverrideTable, rtf_dest_ListOverride, TListPart::None, TListPart::Override},
+    {rtf_di_lfolevel, rtf_dest_ListOverride, rtf_dest_ListOverrideLevel, TListPart::Override,
+     TListPart::OverrideLevel},
+};
+
+const TChildDestination* FindChildDestination(int id) {
+    for (const TChildDestination& child : kChildDestinations)
+        if (child.id == id) return &child;
+    return nullptr;
+}
+
+}  // namespace
+
 TDVRTFListLevel97* TDVRTFReader::Impl::CurLevel() {
     if (r.ListTable.Empty() || r.ListTable.Last()->Empty()) return nullptr;
     return r.ListTable.Last()->Last();
+}
+
+bool TDVRTFReader::Impl::HasListPart(TListPart part) {
+    switch (part) {
+    case TListPart::None: return true;
+    case TListPart::List: return !r.ListTable.Empty();
+    case TListPart::Level: return CurLevel() != nullptr;
+    case TListPart::Override: return !r.ListOverrideTable.Empty();
+    case TListPart::OverrideLevel: return !r.ListOverrideTable.Empty() && !r.ListOverrideTable.Last()->Empty();
+    }
+    return false;
+}
+
+void TDVRTFReader::Impl::AddListPart(TListPart part) {
+    switch (part) {
+    case TListPart::None: break;
+    case TListPart::List: r.ListTable.Add(std::make_unique<TDVRTFList97>()); break;
+    case TListPart::Level: r.ListTable.Last()->Add(std::make_unique<TDVRTFListLevel97>()); break;
+    case TListPart::Override: r.ListOverrideTable.Add(std::make_unique<TDVRTFListOverride97>()); break;
+    case TListPart::OverrideLevel:
+        r.ListOverrideTable.Last()->Add(std::make_unique<TDVRTFListOverrideLevel97>());
+        break;
+    }
 }
 
 void TDVRTFReader::Impl::ChangeDestination(int id, int param) {
     TDVRTFReaderState& st = St();
     if (st.Destination == rtf_dest_Skip || id == 0) return;
     TDVRTFDestination& d = st.Destination;
+    if (const TChildDestination* child = FindChildDestination(id)) {
+        if (d == child->parent && HasListPart(child->needs)) {
+            AddListPart(child->adds);
+            d = child->child;
+        } else {
+            d = rtf_dest_Skip;
+        }
+        return;
+    }
     switch (id) {
     case rtf_di_shppict:
         d = rtf_dest_ShpPict;
@@ -113,10 +182,6 @@ void TDVRTFReader::Impl::ChangeDestination(int id, int param) {
             d = rtf_dest_Skip;
         }
         break;
-    case rtf_di_pntxta:
-    case rtf_di_pntxtb:
-        d = d == rtf_dest_PN ? (id == rtf_di_pntxta ? rtf_dest_PNTextAfter : rtf_dest_PNTextBefore) : rtf_dest_Skip;
-        break;
     case rtf_di_pn:
         d = rtf_dest_PN;
         pnMarker = std::make_unique<TDVRTFMarkerProperties>();
@@ -134,51 +199,9 @@ void TDVRTFReader::Impl::ChangeDestination(int id, int param) {
         r.ListTable.Clear();
         d = rtf_dest_ListTable;
         break;
-    case rtf_di_list:
-        if (d == rtf_dest_ListTable) {
-            r.ListTable.Add(std::make_unique<TDVRTFList97>());
-            d = rtf_dest_List;
-        } else {
-            d = rtf_dest_Skip;
-        }
-        break;
-    case rtf_di_listname:
-        d = (d == rtf_dest_List && !r.ListTable.Empty()) ? rtf_dest_ListName : rtf_dest_Skip;
-        break;
-    case rtf_di_listlevel:
-        if (d == rtf_dest_List && !r.ListTable.Empty()) {
-            r.ListTable.Last()->Add(std::make_unique<TDVRTFListLevel97>());
-            d = rtf_dest_ListLevel;
-        } else {
-            d = rtf_dest_Skip;
-        }
-        break;
-    case rtf_di_leveltext:
-    case rtf_di_levelnumbers:
-        if (d == rtf_dest_ListLevel && CurLevel())
-            d = id == rtf_di_leveltext ? rtf_dest_LevelText : rtf_dest_LevelNumbers;
-        else
-            d = rtf_dest_Skip;
-        break;
     case rtf_di_listoverridetable:
         r.ListOverrideTable.Clear();
         d = rtf_dest_ListOverrideTable;
-        break;
-    case rtf_di_listoverride:
-        if (d == rtf_dest_ListOverrideTable) {
-            r.ListOverrideTable.Add(std::make_unique<TDVRTFListOverride97>());
-            d = rtf_dest_ListOverride;
-        } else {
-            d = rtf_dest_Skip;
-        }
-        break;
-    case rtf_di_lfolevel:
-        if (d == rtf_dest_ListOverride && !r.ListOverrideTable.Empty()) {
-            r.ListOverrideTable.Last()->Add(std::make_unique<TDVRTFListOverrideLevel97>());
-            d = rtf_dest_ListOverrideLevel;
-        } else {
-            d = rtf_dest_Skip;
-        }
         break;
     case rtf_di_object:
         if (object) throw RTFError{rtf_err_InvalidPicture};

@@ -71,6 +71,10 @@ inline std::u16string ToWide(unsigned codePage, std::string_view bytes) {
     return std::u16string(bytes.begin(), bytes.end());
 }
 
+// The parts of the list and list-override tables, each in the last one of
+// the part before it.
+enum class TListPart : uint8_t { None, List, Level, Override, OverrideLevel };
+
 inline constexpr int kReadBufferSize = 4096;
 inline constexpr size_t kHexBlockSize = 65536;
 inline constexpr int64_t kProgressThreshold = 20480;
@@ -165,6 +169,9 @@ struct TDVRTFReader::Impl {
 
     // ----- destinations (DVRTFDestinations.cpp)
     TDVRTFListLevel97* CurLevel();
+    // The list-table part that a destination needs or adds.
+    bool HasListPart(dvrtf::TListPart part);
+    void AddListPart(dvrtf::TListPart part);
     void ChangeDestination(int id, int param);
     void EndDestination(TDVRTFDestination dest, const TDVRTFAppendText& enclosingInstruction);
 
