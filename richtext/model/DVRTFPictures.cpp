@@ -21,21 +21,24 @@ using namespace dvrtf;
 
 namespace {
 
-using platform::GetLE16;
-using platform::GetLE32;
 using platform::PutLE16;
 using platform::PutLE32;
+using platform::TByteCursor;
+
+// The header of a Windows metafile: type, header size in 16-bit words,
+// version, file size, object count, largest record, parameter count.
+constexpr size_t kMetafileHeaderBytes = 18;
 
 // A bitmap file made of a file header and the device-independent bitmap.
-std::unique_ptr<platform::TGraphic> LoadDib(const uint8_t* dib, size_t size) {
+std::unique_ptr<platform::TGraphic> LoadDib(std::span<const uint8_t> dib) {
     std::vector<uint8_t> file;
-    file.reserve(size + 14);
+    file.reserve(dib.size() + 14);
     file.push_back('B');
     file.push_back('M');
-    PutLE32(file, static_cast<uint32_t>(std::min<size_t>(size + 14, UINT32_MAX)));
+    PutLE32(file, static_cast<uint32_t>(std::min<size_t>(dib.size() + 14, UINT32_MAX)));
     PutLE32(file, 0);
     PutLE32(file, 0);
-    file.insert(file.end(), dib, dib + size);
+    file.insert(file.end(), dib.begin(), dib.end());
     platform::TMemoryStream ms(std::move(file));
     auto bmp = platform::TPicture::CreateGraphic("TBitmap");
     if (!bmp) return nullptr;
@@ -43,20 +46,31 @@ std::unique_ptr<platform::TGraphic> LoadDib(const uint8_t* dib, size_t size) {
     return bmp;
 }
 
-// The one bitmap a Windows metafile (no placeable header) only wraps, or
-// null when the metafile draws anything else or holds two bitmaps.
-std::unique_ptr<platform::TGraphic> ExtractMetafileBitmap(const std::vector<uint8_t>& wmf) {
-    const size_t size = wmf.size();
-    if (size < 18) return nullptr;
-    const size_t headerBytes = size_t{GetLE16(&wmf[2])} * 2;
-    if (headerBytes != 18) return nullptr;
+// A Windows metafile without a placeable header: kept in memory or on disk
+// (type 1 or 2), with the header of 9 words.
+bool IsWindowsMetafile(std::span<const uint8_t> wmf) {
+    TByteCursor in(wmf);
+    uint16_t type = 0, headerWords = 0;
+    return in.Has(kMetafileHeaderBytes) && in.ReadLE(type) && in.ReadLE(headerWords) && (type == 1 || type == 2) &&
+           size_t{headerWords} * 2 == kMetafileHeaderBytes;
+}
+
+// The one bitmap a Windows metafile only wraps, or null when the metafile
+// draws anything else, holds two bitmaps or has a record that does not fit.
+std::unique_ptr<platform::TGraphic> ExtractMetafileBitmap(std::span<const uint8_t> wmf) {
+    TByteCursor in(wmf);
+    if (!IsWindowsMetafile(wmf) || !in.Seek(kMetafileHeaderBytes)) return nullptr;
     std::unique_ptr<platform::TGraphic> found;
-    size_t pos = headerBytes;
-    while (pos + 6 <= size) {
-        const uint64_t words = GetLE32(&wmf[pos]);
-        const uint16_t fn = GetLE16(&wmf[pos + 4]);
-        if (words < 3 || words > (size - pos) / 2) return nullptr;
-        const size_t bytes = static_cast<size_t>(words * 2);
+    while (in.Has(6)) {
+        // A record: its size in 16-bit words (these 6 bytes included), its
+        // function, its parameters.
+        TByteCursor head = in;
+        uint32_t words = 0;
+        uint16_t fn = 0;
+        TByteCursor record;
+        if (!head.ReadLE(words) || !head.ReadLE(fn) || words < 3 || words > in.Left() / 2 ||
+            !in.Sub(size_t{words} * 2, record))
+            return nullptr;
         size_t dibOffset = 0;
         switch (fn) {
         case 0x0000:  // end of file
@@ -79,21 +93,21 @@ std::unique_ptr<platform::TGraphic> ExtractMetafileBitmap(const std::vector<uint
             return nullptr;
         }
         if (dibOffset != 0) {
-            if (found || bytes <= dibOffset + 12) return nullptr;
+            // the bitmap: more than its 12-byte core header after the parameters
+            if (found || !record.Seek(dibOffset) || record.Left() <= 12) return nullptr;
             try {
-                found = LoadDib(&wmf[pos + dibOffset], bytes - dibOffset);
+                found = LoadDib(record.Rest());
             } catch (...) {
                 return nullptr;
             }
             if (!found) return nullptr;
         }
-        pos += bytes;
     }
     return found;
 }
 
 // The metafile bits with a placeable header giving the extent (0.01 mm).
-std::vector<uint8_t> PlaceableMetafile(const std::vector<uint8_t>& wmf, int picW, int picH) {
+std::vector<uint8_t> PlaceableMetafile(std::span<const uint8_t> wmf, int picW, int picH) {
     std::vector<uint8_t> out;
     out.reserve(wmf.size() + 22);
     const int right = ClampInt(RoundDiv(int64_t{std::max(picW, 0)} * 1440, 2540), 0, 32767);
@@ -144,7 +158,7 @@ std::unique_ptr<platform::TGraphic> MakeDeviceBitmap(const TDVRTFPicture& pic, c
         dib.insert(dib.end(), row, row + minStride);
         dib.insert(dib.end(), static_cast<size_t>(outStride - minStride), 0);
     }
-    return LoadDib(dib.data(), dib.size());
+    return LoadDib(dib);
 }
 
 }  // namespace
@@ -176,9 +190,8 @@ std::unique_ptr<platform::TGraphic> CreatePictureGraphic(TDVRTFPicture& pic, int
                 pic.ShowWidth = ClampInt(RoundDiv(int64_t{pic.PicW} * pixelsPerInch, 2540), 0, platform::kMaxImageDimension);
                 pic.ShowHeight = ClampInt(RoundDiv(int64_t{pic.PicH} * pixelsPerInch, 2540), 0, platform::kMaxImageDimension);
             }
-            const std::vector<uint8_t> bits(data, data + size);
-            if (bits.size() < 18 || (GetLE16(&bits[0]) != 1 && GetLE16(&bits[0]) != 2) || GetLE16(&bits[2]) != 9)
-                return nullptr;
+            const std::span<const uint8_t> bits(data, static_cast<size_t>(size));
+            if (!IsWindowsMetafile(bits)) return nullptr;
             if (extractMetafileBitmaps) graphic = ExtractMetafileBitmap(bits);
             if (!graphic) {
                 platform::TMemoryStream ms(PlaceableMetafile(bits, pic.PicW, pic.PicH));
@@ -190,7 +203,7 @@ std::unique_ptr<platform::TGraphic> CreatePictureGraphic(TDVRTFPicture& pic, int
         }
         case 6: {
             if (size < 1) { kind = 0; return nullptr; }
-            graphic = LoadDib(data, static_cast<size_t>(size));
+            graphic = LoadDib({data, static_cast<size_t>(size)});
             break;
         }
         case 7:
