@@ -10,6 +10,29 @@ namespace richtext {
 
 using namespace dvrtf;
 
+namespace {
+
+// A number without sign, with an optional fraction, up to 10^9.
+bool ParseNumber(std::string_view s, double& value) {
+    if (s.empty()) return false;
+    double v = 0, scale = 0;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            if (scale > 0) { v += (c - '0') * scale; scale /= 10; }
+            else v = v * 10 + (c - '0');
+            if (v > 1e9) return false;
+        } else if (c == '.' && scale == 0) {
+            scale = 0.1;
+        } else {
+            return false;
+        }
+    }
+    value = v;
+    return true;
+}
+
+}  // namespace
+
 std::string GetFieldArgument(std::string_view text, size_t start) {
     size_t i = start;
     const size_t n = text.size();
@@ -38,24 +61,6 @@ std::string TDVRTFReader::Impl::FieldText() const {
     std::string text = TrimSpaces(r.RTFState.FieldInstruction.Str());
     if (!text.empty() && text[0] == '\\') text.erase(0, 1);
     return text;
-}
-
-bool TDVRTFReader::Impl::ParseNumber(std::string_view s, double& value) {
-    if (s.empty()) return false;
-    double v = 0, scale = 0;
-    for (char c : s) {
-        if (c >= '0' && c <= '9') {
-            if (scale > 0) { v += (c - '0') * scale; scale /= 10; }
-            else v = v * 10 + (c - '0');
-            if (v > 1e9) return false;
-        } else if (c == '.' && scale == 0) {
-            scale = 0.1;
-        } else {
-            return false;
-        }
-    }
-    value = v;
-    return true;
 }
 
 void TDVRTFReader::Impl::FieldSymbol() {

@@ -164,7 +164,6 @@ struct TDVRTFReader::Impl {
     // ----- "\u" and character keywords (DVRTFUnicode.cpp)
     void SkipFallbackChar(uint8_t c);
     void OutputKeywordChar(const TDVRTFKeywordInfo& info);
-    static char16_t KeywordUnicode(const TDVRTFKeywordInfo& info);
     void UnicodeChar(int32_t param);
 
     // ----- destinations (DVRTFDestinations.cpp)
@@ -177,7 +176,6 @@ struct TDVRTFReader::Impl {
 
     // ----- fields (DVRTFFields.cpp)
     std::string FieldText() const;
-    static bool ParseNumber(std::string_view s, double& value);
     void FieldSymbol();
     void FieldSeq();
 

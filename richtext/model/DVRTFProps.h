@@ -455,5 +455,4 @@ public:
     TDVRTFRowProperties& Row() { return RowProps.Edit(); }
 };
 
-
 }  // namespace richtext

@@ -10,6 +10,20 @@ namespace richtext {
 
 using namespace dvrtf;
 
+namespace {
+
+// The character a character keyword stands for, or 0 when its byte is all it gives.
+char16_t KeywordUnicode(const TDVRTFKeywordInfo& info) {
+    if (info.Kind == rtf_kind_TypoChar) return static_cast<char16_t>(info.DefaultParam);
+    switch (info.Action & 0xFF) {
+    case 149: return 0x2022;  // "bullet"
+    case 160: return 0x00A0;  // "~"
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 // A character that stands in for a "\u" character: list-level text keeps
 // it in its 8-bit form only; elsewhere it is dropped.
 void TDVRTFReader::Impl::SkipFallbackChar(uint8_t c) {
@@ -40,15 +54,6 @@ void TDVRTFReader::Impl::OutputKeywordChar(const TDVRTFKeywordInfo& info) {
         for (char b : *bytes) OutputText(static_cast<uint8_t>(b), false);
     } else {
         OutputText('?', false);  // the page has no such character
-    }
-}
-
-char16_t TDVRTFReader::Impl::KeywordUnicode(const TDVRTFKeywordInfo& info) {
-    if (info.Kind == rtf_kind_TypoChar) return static_cast<char16_t>(info.DefaultParam);
-    switch (info.Action & 0xFF) {
-    case 149: return 0x2022;  // "bullet"
-    case 160: return 0x00A0;  // "~"
-    default: return 0;
     }
 }
 
