@@ -2,16 +2,12 @@
 // stack of group states; control words through the sorted keyword table;
 // text, pictures, objects, fields, notes and table structure reported through
 // the reader's events. Every limit on hostile input is a named constant in
-// the header; internal failures travel as RTFError up to ReadFromStream,
+// the headers; internal failures travel as RTFError up to ReadFromStream,
 // which turns them (and any exception of an event handler) into a code.
 // This unit holds the input, the main loop, control words, groups and the
 // delivery of text; the members of other concerns are in the other DVRTF*
 // sources beside it.
 #include "richtext/model/DVRTF.h"
-
-#include <algorithm>
-#include <climits>
-#include <cstring>
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"

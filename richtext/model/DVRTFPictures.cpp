@@ -229,6 +229,10 @@ std::unique_ptr<platform::TGraphic> CreatePictureGraphic(TDVRTFPicture& pic, int
     return graphic;
 }
 
+// ---------------------------------------------------------------------------
+// The reader's picture data, the end of a picture group, and the pictures
+// that fields name
+
 namespace {
 
 // Names whose loading would reach another machine.
@@ -264,7 +268,6 @@ std::unique_ptr<platform::TGraphic> LoadPictureFile(const std::string& name) {
         return nullptr;
     }
 }
-
 
 }  // namespace
 
