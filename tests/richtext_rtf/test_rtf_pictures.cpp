@@ -63,6 +63,35 @@ std::string WmfWithDib(const std::string& dib, bool extraRecord = false) {
     return wmf + body;
 }
 
+// A Windows metafile made of the given records (each a size, a function
+// and its parameters) after its 18-byte header.
+std::string WmfOf(const std::string& records) {
+    std::string wmf;
+    Put16(wmf, 1);
+    Put16(wmf, 9);
+    Put16(wmf, 0x300);
+    Put32(wmf, static_cast<uint32_t>((18 + records.size()) / 2));
+    Put16(wmf, 0);
+    Put32(wmf, 0);
+    Put16(wmf, 0);
+    return wmf + records;
+}
+
+// One record: words is its size as the record states it.
+std::string WmfRecord(uint32_t words, uint16_t fn, const std::string& params) {
+    std::string r;
+    Put32(r, words);
+    Put16(r, fn);
+    return r + params;
+}
+
+// A StretchDIBits record around a bitmap, with its own size.
+std::string StretchRecord(const std::string& dib) {
+    std::string params = std::string(22, '\0') + dib;
+    if (params.size() % 2) params += '\0';
+    return WmfRecord(static_cast<uint32_t>((6 + params.size()) / 2), 0x0F43, params);
+}
+
 std::string Hex(const std::string& bytes, const char* sep = "") {
     static const char* digits = "0123456789abcdef";
     std::string s;
@@ -113,6 +142,41 @@ TEST(RtfPictures, BitmapsAndMetafilesWithTheirDisplaySizes) {
         EXPECT_EQ(pics[0]->graphicHeight, c.h) << c.rtf.substr(0, 60);
         EXPECT_EQ(pics[0]->showWidth, c.showW) << c.rtf.substr(0, 60);
         EXPECT_EQ(pics[0]->showHeight, c.showH) << c.rtf.substr(0, 60);
+    }
+}
+
+// A metafile hands its bitmap over only when every record it holds up to the
+// end fits in its data and the bitmap is the one thing it draws; otherwise
+// the picture stays a metafile.
+TEST(RtfPictures, MetafileGivesItsBitmapOnlyWhenEveryRecordFits) {
+    const std::string dib = Dib(3, 2);
+    const std::string stretch = StretchRecord(dib);
+    const std::string end = WmfRecord(3, 0, "");
+    struct Case {
+        const char* what;
+        std::string wmf;
+        bool bitmap;
+    } cases[] = {
+        {"bitmap, end record", WmfOf(stretch + end), true},
+        {"bitmap, data ends without an end record", WmfOf(stretch), true},
+        {"bitmap, fewer bytes than a record header after it", WmfOf(stretch + std::string("\x03\0\0", 3)), true},
+        {"record longer than the data left", WmfOf(stretch.substr(0, stretch.size() - 2)), false},
+        {"record shorter than its own header", WmfOf(WmfRecord(2, 0x0103, "") + stretch + end), false},
+        {"record stating 2^32 - 1 words",
+         WmfOf(WmfRecord(0xFFFFFFFFu, 0x0103, std::string(2, '\x01')) + stretch + end), false},
+        {"bitmap part no longer than a core header",
+         WmfOf(WmfRecord((6 + 22 + 12) / 2, 0x0F43, std::string(22 + 12, '\0')) + end), false},
+        {"two bitmaps", WmfOf(stretch + stretch + end), false},
+    };
+    for (const Case& c : cases) {
+        PictureRun run("{\\pict\\wmetafile8\\picw2540\\pich1270 " + Hex(c.wmf) + "}");
+        EXPECT_EQ(run.code, rtf_err_OK) << c.what;
+        auto pics = run.rec->Of("picture");
+        ASSERT_EQ(pics.size(), 1u) << c.what;
+        EXPECT_EQ(pics[0]->hasGraphic && pics[0]->graphicClass == "TBitmap", c.bitmap) << c.what;
+        if (c.bitmap) {
+            EXPECT_EQ(pics[0]->graphicWidth, 3) << c.what;
+        }
     }
 }
 
