@@ -6,7 +6,6 @@
 
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/Bytes.h"
-#include "richtext/model/CDVData.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
@@ -262,8 +261,7 @@ void TDVGraphicItemInfo::UpdateAnimator(TCustomDVItemInfo* source, TDVDocumentHo
 
 void TDVGraphicItemInfo::PrepareAnimation(TDVDocumentHooks* data) {
     if (data == nullptr || !data->IsFormattedData()) return;
-    auto* d = dynamic_cast<TCustomDVData*>(data);
-    if (d != nullptr && d->GetAnimationMode() && DVAnimatorFactory)
+    if (data->GetAnimationMode() && DVAnimatorFactory)
         DVAnimatorFactory(*this, data, Animator);
     else
         Animator.reset();
@@ -619,23 +617,21 @@ void TDVControlItemInfo::AdjustToDocWidthEx(int docWidth, TDVDrawLineInfo* drawI
 void TDVControlItemInfo::Inserting(TDVDocumentHooks* data, std::string& text, bool loading) {
     if (Control) {
         Control->SetVisible(false);
-        auto* d = dynamic_cast<TCustomDVData*>(data);
-        Control->SetParentView(d != nullptr && !loading ? d->GetControl() : nullptr);
+        Control->SetParentView(data != nullptr && !loading ? data->GetControl() : nullptr);
     }
     TDVRectItemInfo::Inserting(data, text, loading);
 }
 
 void TDVControlItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
     if (Control) Control->SetParentView(nullptr);
-    if (auto* d = dynamic_cast<TCustomDVData*>(data))
-        d->NotifyControlAction(TDVControlAction::dvcaMoveToUndoList, itemNo, this);
+    if (data != nullptr) data->NotifyControlAction(TDVControlAction::dvcaMoveToUndoList, itemNo, this);
     TDVRectItemInfo::MovingToUndoList(itemNo, data);
 }
 
 void TDVControlItemInfo::MovingFromUndoList(int itemNo, TDVDocumentHooks* data) {
-    auto* d = dynamic_cast<TCustomDVData*>(data);
-    if (d != nullptr) d->NotifyControlAction(TDVControlAction::dvcaMoveFromUndoList, itemNo, this);
-    if (Control && d != nullptr) Control->SetParentView(d->GetControl());
+    if (data == nullptr) return;
+    data->NotifyControlAction(TDVControlAction::dvcaMoveFromUndoList, itemNo, this);
+    if (Control) Control->SetParentView(data->GetControl());
 }
 
 void TDVControlItemInfo::FocusItemControl() {
@@ -731,23 +727,20 @@ bool TDVControlItemInfo::PrintToBitmap(platform::TBitmap& bitmap, bool, TDVDocum
 
 void TDVControlItemInfo::GetPlainText(std::string& text, TDVDocumentHooks* data, int, int, bool) const {
     text.clear();
-    if (auto* d = dynamic_cast<TCustomDVData*>(data); d != nullptr && Control)
-        d->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfText, text);
+    if (data != nullptr && Control) data->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfText, text);
 }
 
 void TDVControlItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, const std::string&,
                                   TDVRTFSaveInfo&) {
     std::string text;
-    if (auto* d = dynamic_cast<TCustomDVData*>(data); d != nullptr && Control &&
-                                                      d->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfRTF, text))
+    if (data != nullptr && Control && data->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfRTF, text))
         WriteText(stream, text);
 }
 
 void TDVControlItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int, const std::string&,
                                    TDVHTMLSaveInfo&) {
     std::string text;
-    if (auto* d = dynamic_cast<TCustomDVData*>(data); d != nullptr && Control &&
-                                                      d->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfHTML, text))
+    if (data != nullptr && Control && data->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfHTML, text))
         WriteText(stream, text);
 }
 
