@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 
 #include "platform/gfx/CanvasImpl.h"
 #include "platform/gfx/QtBridge.h"
+#include "platform/rtl/ByteCursor.h"
 #include "platform/rtl/Bytes.h"
 
 namespace platform {
@@ -26,27 +28,23 @@ constexpr int64_t kRlePixelsAlwaysAllowed = int64_t{1} << 20;
 
 [[noreturn]] void Fail(const char* what) { throw EInvalidGraphic(std::string("Invalid bitmap: ") + what); }
 
-// A cursor over the bytes that knows how many are left.
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : d_(data), n_(size) {}
-    size_t Size() const { return n_; }
-    bool Has(size_t pos, size_t count) const { return pos <= n_ && count <= n_ - pos; }
-    uint16_t U16(size_t pos) const {
-        if (!Has(pos, 2)) Fail("header is truncated");
-        return GetLE16(d_ + pos);
-    }
-    uint32_t U32(size_t pos) const {
-        if (!Has(pos, 4)) Fail("header is truncated");
-        return GetLE32(d_ + pos);
-    }
-    int32_t I32(size_t pos) const { return static_cast<int32_t>(U32(pos)); }
-    const uint8_t* At(size_t pos) const { return d_ + pos; }
+// Reads that do not fit end the bitmap with the reason given.
+template <class T>
+T Le(TByteCursor& in, const char* what) {
+    T v{};
+    if (!in.ReadLE(v)) Fail(what);
+    return v;
+}
 
-private:
-    const uint8_t* d_;
-    size_t n_;
-};
+void Skip(TByteCursor& in, size_t count, const char* what) {
+    if (!in.Skip(count)) Fail(what);
+}
+
+std::span<const uint8_t> Run(TByteCursor& in, size_t count, const char* what) {
+    std::span<const uint8_t> run;
+    if (!in.ReadSpan(count, run)) Fail(what);
+    return run;
+}
 
 // One channel of a bit-field pixel, scaled to 0..255.
 struct Channel {
@@ -72,7 +70,8 @@ QImage NewImage(int w, int h, QImage::Format f) {
     return img;
 }
 
-void DecodeRle(const Reader& in, size_t pos, int w, int h, int bpp, std::vector<uint8_t>& idx) {
+void DecodeRle(TByteCursor in, int w, int h, int bpp, std::vector<uint8_t>& idx) {
+    constexpr const char* kTruncated = "compressed data is truncated";
     int x = 0, y = 0;  // y counts from the bottom row
     auto put = [&](int value) {
         if (x < w && y < h) {
@@ -81,12 +80,8 @@ void DecodeRle(const Reader& in, size_t pos, int w, int h, int bpp, std::vector<
         }
     };
     while (y < h) {
-        if (!in.Has(pos, 2)) {
-            if (pos == in.Size()) return;  // ends between commands: the rest stays index 0
-            Fail("compressed data is truncated");
-        }
-        const int count = *in.At(pos), value = *in.At(pos + 1);
-        pos += 2;
+        if (in.AtEnd()) return;  // ends between commands: the rest stays index 0
+        const int count = Le<uint8_t>(in, kTruncated), value = Le<uint8_t>(in, kTruncated);
         if (count > 0) {
             for (int i = 0; i < count; ++i)
                 put(bpp == 8 ? value : ((i & 1) ? (value & 0x0F) : (value >> 4)));
@@ -98,45 +93,53 @@ void DecodeRle(const Reader& in, size_t pos, int w, int h, int bpp, std::vector<
         } else if (value == 1) {  // end of bitmap
             return;
         } else if (value == 2) {  // delta
-            if (!in.Has(pos, 2)) Fail("compressed data is truncated");
-            x = std::min(w, x + *in.At(pos));
-            y += *in.At(pos + 1);
-            pos += 2;
+            const std::span<const uint8_t> delta = Run(in, 2, kTruncated);
+            x = std::min(w, x + delta[0]);
+            y += delta[1];
         } else {  // absolute run of `value` pixels, padded to a word
             const size_t bytes = bpp == 8 ? static_cast<size_t>(value) : (static_cast<size_t>(value) + 1) / 2;
-            const size_t padded = (bytes + 1) & ~size_t{1};
-            if (!in.Has(pos, padded)) Fail("compressed data is truncated");
+            const std::span<const uint8_t> run = Run(in, (bytes + 1) & ~size_t{1}, kTruncated);
             for (int i = 0; i < value; ++i) {
-                const uint8_t b = *in.At(pos + (bpp == 8 ? static_cast<size_t>(i) : static_cast<size_t>(i) / 2));
+                const uint8_t b = run[bpp == 8 ? static_cast<size_t>(i) : static_cast<size_t>(i) / 2];
                 put(bpp == 8 ? b : ((i & 1) ? (b & 0x0F) : (b >> 4)));
             }
-            pos += padded;
         }
     }
 }
 
 }  // namespace
 
-static QImage DecodeDibAt(const Reader& in, size_t pixelOffset, bool hasPixelOffset, bool iconMask) {
-    const uint32_t hdr = in.U32(0);
+// dib holds the header and what follows it; the pixels start at
+// pixelOffset within it when given, else right after the palette.
+static QImage DecodeDibAt(const TByteCursor& dib, size_t pixelOffset, bool hasPixelOffset, bool iconMask) {
+    constexpr const char* kTruncated = "header is truncated";
+    TByteCursor in = dib;
+    TByteCursor peek = dib;
+    const uint32_t hdr = Le<uint32_t>(peek, kTruncated);
     if (hdr != 12 && (hdr < 40 || hdr > kMaxHeaderSize)) Fail("unknown header size");
-    if (!in.Has(0, hdr)) Fail("header is truncated");
+    TByteCursor header;
+    if (!in.Sub(hdr, header)) Fail(kTruncated);
+    Skip(header, 4, kTruncated);
 
     int64_t w, h;
     int bpp;
     uint32_t compression = kBiRgb, colorsUsed = 0;
     size_t entrySize = 4;
     if (hdr == 12) {
-        w = in.U16(4);
-        h = in.U16(6);
-        bpp = in.U16(10);
+        w = Le<uint16_t>(header, kTruncated);
+        h = Le<uint16_t>(header, kTruncated);
+        Skip(header, 2, kTruncated);  // planes
+        bpp = Le<uint16_t>(header, kTruncated);
         entrySize = 3;
     } else {
-        w = in.I32(4);
-        h = in.I32(8);
-        bpp = in.U16(14);
-        compression = in.U32(16);
-        colorsUsed = in.U32(32);
+        w = Le<int32_t>(header, kTruncated);
+        h = Le<int32_t>(header, kTruncated);
+        Skip(header, 2, kTruncated);  // planes
+        bpp = Le<uint16_t>(header, kTruncated);
+        compression = Le<uint32_t>(header, kTruncated);
+        Skip(header, 12, kTruncated);  // image size, resolution
+        colorsUsed = Le<uint32_t>(header, kTruncated);
+        Skip(header, 4, kTruncated);  // important colours
     }
     const bool topDown = h < 0;
     if (topDown) h = -h;
@@ -165,26 +168,15 @@ static QImage DecodeDibAt(const Reader& in, size_t pixelOffset, bool hasPixelOff
     }
 
     // Bit masks: inside a V2+ header, or right after a 40-byte one.
-    size_t pos = hdr;
     uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
     bool masks = false;
     if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
         masks = true;
-        if (hdr >= 52) {
-            rMask = in.U32(40);
-            gMask = in.U32(44);
-            bMask = in.U32(48);
-            if (hdr >= 56) aMask = in.U32(52);
-        } else {
-            rMask = in.U32(pos);
-            gMask = in.U32(pos + 4);
-            bMask = in.U32(pos + 8);
-            pos += 12;
-            if (compression == kBiAlphaBitfields) {
-                aMask = in.U32(pos);
-                pos += 4;
-            }
-        }
+        TByteCursor& from = hdr >= 52 ? header : in;
+        rMask = Le<uint32_t>(from, kTruncated);
+        gMask = Le<uint32_t>(from, kTruncated);
+        bMask = Le<uint32_t>(from, kTruncated);
+        if (hdr >= 56 || (hdr < 52 && compression == kBiAlphaBitfields)) aMask = Le<uint32_t>(from, kTruncated);
         if (rMask == 0 && gMask == 0 && bMask == 0) Fail("empty bit masks");
     }
 
@@ -193,32 +185,30 @@ static QImage DecodeDibAt(const Reader& in, size_t pixelOffset, bool hasPixelOff
     if (paletted) {
         const uint32_t maxColors = 1u << bpp;
         const uint32_t count = (colorsUsed == 0 || colorsUsed > maxColors) ? maxColors : colorsUsed;
-        const size_t bytes = static_cast<size_t>(count) * entrySize;
-        if (!in.Has(pos, bytes)) Fail("palette is truncated");
+        const std::span<const uint8_t> entries = Run(in, static_cast<size_t>(count) * entrySize, "palette is truncated");
         palette.resize(maxColors, qRgb(0, 0, 0));
         for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* e = in.At(pos + static_cast<size_t>(i) * entrySize);
+            const uint8_t* e = entries.data() + static_cast<size_t>(i) * entrySize;
             palette[i] = qRgb(e[2], e[1], e[0]);
         }
-        pos += bytes;
     }
 
     if (w == 0 || h == 0) {
         if (iconMask) Fail("empty icon image");
         return QImage();
     }
-    const size_t start = hasPixelOffset ? pixelOffset : pos;
-    if (start > in.Size()) Fail("pixel data offset is outside the file");
+    TByteCursor pixels = dib;
+    if (!pixels.Seek(hasPixelOffset ? pixelOffset : in.Position())) Fail("pixel data offset is outside the file");
 
     const int width = static_cast<int>(w), height = static_cast<int>(h);
     const bool alpha32 = bpp == 32 && (!masks || aMask != 0);
 
     if (compression == kBiRle8 || compression == kBiRle4) {
-        const int64_t dataBytes = static_cast<int64_t>(in.Size() - start);
+        const int64_t dataBytes = static_cast<int64_t>(pixels.Left());
         if (w * h > kRlePixelsAlwaysAllowed && w * h > dataBytes * kMaxRlePixelsPerByte)
             Fail("compressed data is too short for the image size");
         std::vector<uint8_t> idx(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        DecodeRle(in, start, width, height, bpp, idx);
+        DecodeRle(pixels, width, height, bpp, idx);
         QImage img = NewImage(width, height, QImage::Format_RGB32);
         for (int y = 0; y < height; ++y) {
             auto* line = reinterpret_cast<QRgb*>(img.scanLine(height - 1 - y));
@@ -229,7 +219,7 @@ static QImage DecodeDibAt(const Reader& in, size_t pixelOffset, bool hasPixelOff
     }
 
     const size_t stride = ((static_cast<size_t>(width) * static_cast<size_t>(bpp) + 31) / 32) * 4;
-    if (!in.Has(start, stride * static_cast<size_t>(height))) Fail("pixel data is truncated");
+    const std::span<const uint8_t> bits = Run(pixels, stride * static_cast<size_t>(height), "pixel data is truncated");
     QImage img = NewImage(width, height, alpha32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const Channel rc(masks ? rMask : (bpp == 16 ? 0x7C00u : 0x00FF0000u));
     const Channel gc(masks ? gMask : (bpp == 16 ? 0x03E0u : 0x0000FF00u));
@@ -237,7 +227,7 @@ static QImage DecodeDibAt(const Reader& in, size_t pixelOffset, bool hasPixelOff
     const Channel ac(masks ? aMask : (bpp == 32 ? 0xFF000000u : 0u));
 
     for (int row = 0; row < height; ++row) {
-        const uint8_t* src = in.At(start + static_cast<size_t>(row) * stride);
+        const uint8_t* src = bits.data() + static_cast<size_t>(row) * stride;
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(topDown ? row : height - 1 - row));
         for (int x = 0; x < width; ++x) {
             switch (bpp) {
@@ -272,11 +262,11 @@ static QImage DecodeDibAt(const Reader& in, size_t pixelOffset, bool hasPixelOff
             }
         if (!anyAlpha) {
             img = img.convertToFormat(QImage::Format_ARGB32);
-            const size_t maskStart = start + stride * static_cast<size_t>(height);
             const size_t maskStride = ((static_cast<size_t>(width) + 31) / 32) * 4;
-            const bool hasMask = in.Has(maskStart, maskStride * static_cast<size_t>(height));
+            std::span<const uint8_t> mask;
+            const bool hasMask = pixels.ReadSpan(maskStride * static_cast<size_t>(height), mask);
             for (int row = 0; row < height; ++row) {
-                const uint8_t* src = hasMask ? in.At(maskStart + static_cast<size_t>(row) * maskStride) : nullptr;
+                const uint8_t* src = hasMask ? mask.data() + static_cast<size_t>(row) * maskStride : nullptr;
                 auto* line = reinterpret_cast<QRgb*>(img.scanLine(topDown ? row : height - 1 - row));
                 for (int x = 0; x < width; ++x) {
                     const bool clear = src != nullptr && ((src[x >> 3] >> (7 - (x & 7))) & 1);
@@ -305,17 +295,19 @@ static QImage DecodeDibAt(const Reader& in, size_t pixelOffset, bool hasPixelOff
 }
 
 QImage DecodeDib(const uint8_t* data, size_t size, bool iconMask) {
-    return DecodeDibAt(Reader(data, size), 0, false, iconMask);
+    return DecodeDibAt(TByteCursor(data, size), 0, false, iconMask);
 }
 
 QImage DecodeBmp(const uint8_t* data, size_t size) {
-    const Reader file(data, size);
-    if (size < 14) Fail("file is truncated");
-    if (data[0] != 'B' || data[1] != 'M') Fail("not a BMP file");
-    const uint32_t offBits = file.U32(10);
+    constexpr const char* kTruncated = "file is truncated";
+    TByteCursor file(data, size);
+    if (!file.Has(14)) Fail(kTruncated);
+    const std::span<const uint8_t> magic = Run(file, 2, kTruncated);
+    if (magic[0] != 'B' || magic[1] != 'M') Fail("not a BMP file");
+    Skip(file, 8, kTruncated);  // file size, reserved
+    const uint32_t offBits = Le<uint32_t>(file, kTruncated);
     if (offBits != 0 && offBits < 14 + 12) Fail("pixel data offset is inside the header");
-    const Reader dib(data + 14, size - 14);
-    return DecodeDibAt(dib, offBits == 0 ? 0 : offBits - 14, offBits != 0, false);
+    return DecodeDibAt(TByteCursor(file.Rest()), offBits == 0 ? 0 : offBits - 14, offBits != 0, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -467,9 +459,10 @@ void TBitmap::LoadFromStream(TStream& stream) {
     QImage img = DecodeBmp(bytes.data(), bytes.size());
 
     // Leave the stream after the bitmap when the file header gives its size.
-    const uint32_t fileSize = static_cast<uint32_t>(bytes[2] | (bytes[3] << 8) | (bytes[4] << 16)) |
-                              (static_cast<uint32_t>(bytes[5]) << 24);
-    if (fileSize >= 14 && fileSize < bytes.size()) stream.SetPosition(start + fileSize);
+    TByteCursor head(bytes.data(), bytes.size());
+    uint32_t fileSize = 0;
+    if (head.Skip(2) && head.ReadLE(fileSize) && fileSize >= 14 && fileSize < bytes.size())
+        stream.SetPosition(start + fileSize);
 
     impl_->Image() = std::move(img);
     impl_->format = impl_->image.format() == QImage::Format_ARGB32 ? TPixelFormat::pf32bit : TPixelFormat::pf24bit;

@@ -4,7 +4,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
 
+#include "platform/rtl/ByteCursor.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace platform {
@@ -239,15 +243,17 @@ struct ReadFault {
     std::string message;
 };
 
+// Reads over the bytes of the stream from its position to its end.
 class Reader {
 public:
-    explicit Reader(TStream& s) : s_(s) {}
+    explicit Reader(std::span<const uint8_t> bytes) : in_(bytes) {}
+
+    // How many bytes the reads took.
+    size_t Consumed() const { return in_.Position(); }
 
     void Signature() {
-        char sig[4];
-        Need(4, "signature");
-        s_.ReadBuffer(sig, 4);
-        if (std::memcmp(sig, kPropStreamSignature, 4) != 0) throw ReadFault{"Invalid property stream signature"};
+        if (Bytes(4, "signature") != std::string_view(kPropStreamSignature, 4))
+            throw ReadFault{"Invalid property stream signature"};
     }
 
     // Reads one object body into obj (null: skips it).
@@ -315,7 +321,7 @@ private:
             }
             case tagSet: {
                 uint32_t n = U32();
-                Need(n, "set");  // every member takes one byte at least
+                if (!in_.Has(n)) Truncated("set");  // every member takes one byte at least
                 uint64_t mask = 0;
                 for (uint32_t k = 0; k < n; ++k) {
                     std::string m = Bytes(U8());
@@ -349,37 +355,25 @@ private:
         }
     }
 
-    void Need(int64_t n, const char* what) {
-        if (n > s_.Remaining()) throw ReadFault{std::string("Property stream truncated in ") + what};
+    [[noreturn]] static void Truncated(const char* what) {
+        throw ReadFault{std::string("Property stream truncated in ") + what};
     }
-    uint8_t U8() {
-        Need(1, "a byte");
-        uint8_t v;
-        s_.ReadBuffer(&v, 1);
+    template <class T>
+    T Le(const char* what) {
+        T v{};
+        if (!in_.ReadLE(v)) Truncated(what);
         return v;
     }
-    uint32_t U32() {
-        Need(4, "a length");
-        uint8_t b[4];
-        s_.ReadBuffer(b, 4);
-        return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-    }
-    int64_t I64() {
-        Need(8, "a number");
-        uint8_t b[8];
-        s_.ReadBuffer(b, 8);
-        uint64_t u = 0;
-        for (int i = 7; i >= 0; --i) u = u << 8 | b[i];
-        return static_cast<int64_t>(u);
-    }
-    std::string Bytes(int64_t n) {
-        Need(n, "a value");
-        std::string v(static_cast<size_t>(n), '\0');
-        if (n > 0) s_.ReadBuffer(v.data(), n);
+    uint8_t U8() { return Le<uint8_t>("a byte"); }
+    uint32_t U32() { return Le<uint32_t>("a length"); }
+    int64_t I64() { return Le<int64_t>("a number"); }
+    std::string Bytes(size_t n, const char* what = "a value") {
+        std::string v;
+        if (!in_.ReadString(n, v)) Truncated(what);
         return v;
     }
 
-    TStream& s_;
+    TByteCursor in_;
 };
 
 }  // namespace
@@ -390,16 +384,33 @@ void WritePropStream(TStream& stream, TPropObject& obj) {
 }
 
 bool ReadPropStream(TStream& stream, TPropObject& obj, std::string* error) {
+    // The reader works on the bytes left in the stream, so that no length it
+    // reads can reach past them; the stream is left after what it took.
+    const int64_t start = stream.Position();
+    std::vector<uint8_t> bytes;
     try {
-        Reader r(stream);
+        bytes.resize(static_cast<size_t>(stream.Remaining()));
+        if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    } catch (const Exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+    Reader r(bytes);
+    auto leave = [&] { stream.SetPosition(start + static_cast<int64_t>(r.Consumed())); };
+    try {
         r.Signature();
         r.Body(&obj, 0);
+        leave();
         return true;
     } catch (const ReadFault& f) {
         if (error) *error = f.message;
-    } catch (const Exception& e) {  // stream errors and setters that refuse a value
+    } catch (const Exception& e) {  // setters that refuse a value
         if (error) *error = e.what();
+    } catch (...) {
+        leave();
+        throw;
     }
+    leave();
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/SysUtils.h"
+#include "richtext/model/DVFuncs.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
@@ -27,12 +28,7 @@ bool IsTextItem(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
 }  // namespace
 
 void ReplaceAllStr(std::string& text, std::string_view oldText, std::string_view newText) {
-    if (oldText.empty()) return;
-    size_t pos = 0;
-    while ((pos = text.find(oldText, pos)) != std::string::npos) {
-        text.replace(pos, oldText.size(), newText);
-        pos += newText.size();
-    }
+    ReplaceAll(text, oldText, newText);
 }
 
 // ---------------------------------------------------------------------------

@@ -18,10 +18,6 @@
 #include "richtext/model/DVClasses.h"
 #include "richtext/model/DVItem.h"
 
-namespace platform {
-class TDocControl;
-}
-
 namespace richtext {
 
 class TDVStyle;
@@ -44,10 +40,6 @@ enum : uint8_t {
     dvdfClearing = 1, dvdfReadingDVFBlock = 2, dvdfStartsMidParagraph = 4, dvdfEndsMidParagraph = 8,
     dvdfItemsHandedOver = 16
 };
-
-enum class TDVControlAction { dvcaAfterDVFLoad, dvcaMoveToUndoList, dvcaMoveFromUndoList, dvcaBeforeDVFSave,
-                              dvcaAfterDVFSave };
-enum class TDVSaveFormat { dvsfText, dvsfHTML, dvsfRTF, dvsfDVF };
 
 // The selection as start and end positions (item, caret offset).
 struct TDVSelectionRange {
@@ -243,12 +235,12 @@ public:
     virtual TColor GetColor() { return platform::clNone; }
     virtual const std::u16string* GetDelimiters();
     virtual TDVRTFReaderProperties* GetRTFReadProperties();
-    virtual void* GetControl();
+    void* GetControl() override;
     virtual TDVDocParameters* GetDocParameters();
     virtual platform::TStringList* GetPropertyLines() { return nullptr; }
     virtual bool AllowsPageBreaks() { return true; }
     virtual bool IsItemListShared() const { return items_ != &ownItems_; }
-    virtual bool GetAnimationMode();
+    bool GetAnimationMode() override;
     bool TagsArePChars() override { return (GetOptions() & dvoTagsArePChars) != 0; }
     bool ShowItemHints() override { return (GetOptions() & dvoShowItemHints) != 0; }
     std::string GetItemTextR(int itemNo) override;
@@ -260,11 +252,11 @@ public:
 
     // --- Events and document-wide lists (ask the outermost data) ---
     virtual bool DoSaveItemToFile(TDVSaveFormat format, TCustomDVItemInfo* item, std::string& text);
-    virtual bool DoSaveComponentToFile(platform::TDocControl* control, TDVSaveFormat format, std::string& text);
+    bool DoSaveComponentToFile(platform::TDocControl* control, TDVSaveFormat format, std::string& text) override;
     virtual void DoControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo* item,
                                  platform::TDocControl* control);
     // For a control item: the outermost data's DoControlAction with its control.
-    virtual void NotifyControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo* item);
+    void NotifyControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo* item) override;
     virtual std::unique_ptr<platform::TGraphic> DoDVFPictureNeeded(const std::string& name, const TDVTag& tag);
     virtual std::unique_ptr<platform::TDocControl> DoDVFControlNeeded(const std::string& name, const TDVTag& tag);
     platform::TCustomImageList* DoDVFImageListNeeded(int32_t tag) override;
@@ -296,8 +288,8 @@ public:
     // Markers: registration of an inserted or removed marker. A marker
     // leaves the list it is registered in, which recomputes its list's
     // counters after it.
-    void RegisterMarker(int itemNo, TDVMarkerItemInfo* marker);
-    void UnregisterMarker(TDVMarkerItemInfo* marker);
+    void RegisterMarker(int itemNo, TDVMarkerItemInfo* marker) override;
+    void UnregisterMarker(TDVMarkerItemInfo* marker) override;
 
     TDVItemList& Items() { return *items_; }
 

@@ -23,6 +23,10 @@
 #include "richtext/model/DVFuncs.h"
 #include "richtext/model/DVWordPaint.h"
 
+namespace platform {
+class TDocControl;
+}
+
 namespace richtext {
 
 using platform::TCanvas;
@@ -31,6 +35,7 @@ using platform::TStream;
 
 class TDVStyle;
 class TCustomDVItemInfo;
+class TDVMarkerItemInfo;
 
 // ---------------------------------------------------------------------------
 // Style-number codes of the built-in kinds.
@@ -194,6 +199,12 @@ struct TDVRTFSaveInfo {
     uint32_t RTFOptions = 0;   // dvrtf*
 };
 
+// What happens to the control of a control item, and the formats the
+// application may write such a control in.
+enum class TDVControlAction { dvcaAfterDVFLoad, dvcaMoveToUndoList, dvcaMoveFromUndoList, dvcaBeforeDVFSave,
+                              dvcaAfterDVFSave };
+enum class TDVSaveFormat { dvsfText, dvsfHTML, dvsfRTF, dvsfDVF };
+
 // ---------------------------------------------------------------------------
 // The document as its items see it. The document data derives from this and
 // gives the routing; a nested document answers with its root's values.
@@ -225,6 +236,25 @@ public:
     virtual std::string DoItemHint(TDVDocumentHooks* /*data*/, int /*itemNo*/, const std::string& hint) {
         return hint;
     }
+
+    // The control that shows the document (the view the controls of its
+    // items live in); none for a document nobody shows.
+    virtual void* GetControl() { return nullptr; }
+    // Whether pictures of the document animate.
+    virtual bool GetAnimationMode() { return false; }
+
+    // Control items: the application hears of what happens to the item's
+    // control, and may write the control as text, RTF or HTML (true when it
+    // did).
+    virtual void NotifyControlAction(TDVControlAction, int /*itemNo*/, TCustomDVItemInfo* /*item*/) {}
+    virtual bool DoSaveComponentToFile(platform::TDocControl* /*control*/, TDVSaveFormat, std::string& /*text*/) {
+        return false;
+    }
+
+    // List markers: an inserted or restored marker enters the document's
+    // marker list, a removed one leaves it.
+    virtual void RegisterMarker(int /*itemNo*/, TDVMarkerItemInfo* /*marker*/) {}
+    virtual void UnregisterMarker(TDVMarkerItemInfo* /*marker*/) {}
 
     // Laid-out documents.
     virtual bool IsFormattedData() { return false; }

@@ -5,8 +5,7 @@
 #include <limits>
 
 #include "platform/gfx/Jpeg.h"
-#include "platform/rtl/Bytes.h"
-#include "richtext/model/CDVData.h"
+#include "platform/rtl/ByteCursor.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
@@ -79,7 +78,8 @@ std::unique_ptr<platform::TBitmap> DrawnBitmap(const platform::TGraphic& g, TCol
 void WriteBitmapForm(TStream& s, const platform::TBitmap& bmp, uint32_t options) {
     const std::vector<uint8_t> file = SavedBytes(bmp);
     int bitCount = 24;
-    if (file.size() >= 30) bitCount = file[28] | (file[29] << 8);
+    platform::TByteCursor in(file.data(), file.size());
+    if (uint16_t bits = 0; in.Seek(28) && in.ReadLE(bits)) bitCount = bits;
     // The distance between two scan lines, also for a bitmap of one row.
     const int64_t rowBytes = ((int64_t{bmp.Width()} * bitCount + 31) / 32) * 4;
     WriteText(s, "\\dibitmap0\\wbmwidthbytes" + std::to_string(rowBytes) + "\\picw" + std::to_string(bmp.Width()) +
@@ -89,10 +89,12 @@ void WriteBitmapForm(TStream& s, const platform::TBitmap& bmp, uint32_t options)
     if (file.size() > 14) WritePictData(s, file.data() + 14, file.size() - 14, options);
 }
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return platform::GetLE32(b.data() + at); }
-int16_t Le16s(const std::vector<uint8_t>& b, size_t at) { return static_cast<int16_t>(platform::GetLE16(b.data() + at)); }
-
-bool HasPlaceableHeader(const std::vector<uint8_t>& b) { return b.size() >= 22 && Le32(b, 0) == 0x9AC6CDD7u; }
+// A placeable metafile starts with a header of 22 bytes that opens with its key.
+bool HasPlaceableHeader(const std::vector<uint8_t>& b) {
+    platform::TByteCursor in(b.data(), b.size());
+    uint32_t key = 0;
+    return in.Has(22) && in.ReadLE(key) && key == 0x9AC6CDD7u;
+}
 
 std::string RelativeFileName(const std::string& fileName, const std::string& htmlPath) {
     const size_t slash = htmlPath.find_last_of("/\\");
@@ -262,8 +264,7 @@ void TDVGraphicItemInfo::UpdateAnimator(TCustomDVItemInfo* source, TDVDocumentHo
 
 void TDVGraphicItemInfo::PrepareAnimation(TDVDocumentHooks* data) {
     if (data == nullptr || !data->IsFormattedData()) return;
-    auto* d = dynamic_cast<TCustomDVData*>(data);
-    if (d != nullptr && d->GetAnimationMode() && DVAnimatorFactory)
+    if (data->GetAnimationMode() && DVAnimatorFactory)
         DVAnimatorFactory(*this, data, Animator);
     else
         Animator.reset();
@@ -619,23 +620,21 @@ void TDVControlItemInfo::AdjustToDocWidthEx(int docWidth, TDVDrawLineInfo* drawI
 void TDVControlItemInfo::Inserting(TDVDocumentHooks* data, std::string& text, bool loading) {
     if (Control) {
         Control->SetVisible(false);
-        auto* d = dynamic_cast<TCustomDVData*>(data);
-        Control->SetParentView(d != nullptr && !loading ? d->GetControl() : nullptr);
+        Control->SetParentView(data != nullptr && !loading ? data->GetControl() : nullptr);
     }
     TDVRectItemInfo::Inserting(data, text, loading);
 }
 
 void TDVControlItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
     if (Control) Control->SetParentView(nullptr);
-    if (auto* d = dynamic_cast<TCustomDVData*>(data))
-        d->NotifyControlAction(TDVControlAction::dvcaMoveToUndoList, itemNo, this);
+    if (data != nullptr) data->NotifyControlAction(TDVControlAction::dvcaMoveToUndoList, itemNo, this);
     TDVRectItemInfo::MovingToUndoList(itemNo, data);
 }
 
 void TDVControlItemInfo::MovingFromUndoList(int itemNo, TDVDocumentHooks* data) {
-    auto* d = dynamic_cast<TCustomDVData*>(data);
-    if (d != nullptr) d->NotifyControlAction(TDVControlAction::dvcaMoveFromUndoList, itemNo, this);
-    if (Control && d != nullptr) Control->SetParentView(d->GetControl());
+    if (data == nullptr) return;
+    data->NotifyControlAction(TDVControlAction::dvcaMoveFromUndoList, itemNo, this);
+    if (Control) Control->SetParentView(data->GetControl());
 }
 
 void TDVControlItemInfo::FocusItemControl() {
@@ -731,23 +730,20 @@ bool TDVControlItemInfo::PrintToBitmap(platform::TBitmap& bitmap, bool, TDVDocum
 
 void TDVControlItemInfo::GetPlainText(std::string& text, TDVDocumentHooks* data, int, int, bool) const {
     text.clear();
-    if (auto* d = dynamic_cast<TCustomDVData*>(data); d != nullptr && Control)
-        d->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfText, text);
+    if (data != nullptr && Control) data->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfText, text);
 }
 
 void TDVControlItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, const std::string&,
                                   TDVRTFSaveInfo&) {
     std::string text;
-    if (auto* d = dynamic_cast<TCustomDVData*>(data); d != nullptr && Control &&
-                                                      d->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfRTF, text))
+    if (data != nullptr && Control && data->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfRTF, text))
         WriteText(stream, text);
 }
 
 void TDVControlItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int, const std::string&,
                                    TDVHTMLSaveInfo&) {
     std::string text;
-    if (auto* d = dynamic_cast<TCustomDVData*>(data); d != nullptr && Control &&
-                                                      d->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfHTML, text))
+    if (data != nullptr && Control && data->DoSaveComponentToFile(Control.get(), TDVSaveFormat::dvsfHTML, text))
         WriteText(stream, text);
 }
 
@@ -759,18 +755,25 @@ bool MetafileSizeMM100(const platform::TGraphic& metafile, int64_t& width, int64
     const auto* mf = dynamic_cast<const platform::TMetafile*>(&metafile);
     if (mf == nullptr) return false;
     const std::vector<uint8_t>& b = mf->Bytes();
+    platform::TByteCursor in(b.data(), b.size());
     if (mf->Enhanced()) {
         // EMR_HEADER: rclFrame in hundredths of a millimetre at offset 24.
-        if (b.size() < 40) return false;
-        width = int64_t{static_cast<int32_t>(Le32(b, 32))} - static_cast<int32_t>(Le32(b, 24));
-        height = int64_t{static_cast<int32_t>(Le32(b, 36))} - static_cast<int32_t>(Le32(b, 28));
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        if (!(in.Seek(24) && in.ReadLE(left) && in.ReadLE(top) && in.ReadLE(right) && in.ReadLE(bottom)))
+            return false;
+        width = int64_t{right} - left;
+        height = int64_t{bottom} - top;
         return width > 0 && height > 0;
     }
-    if (!HasPlaceableHeader(b)) return false;
-    const int64_t inch = b[14] | (b[15] << 8);
-    if (inch <= 0) return false;
-    width = (int64_t{Le16s(b, 10)} - Le16s(b, 6)) * 2540 / inch;
-    height = (int64_t{Le16s(b, 12)} - Le16s(b, 8)) * 2540 / inch;
+    // The placeable header: the bounding box at offset 6, then units per inch.
+    int16_t left = 0, top = 0, right = 0, bottom = 0;
+    uint16_t inch = 0;
+    if (!HasPlaceableHeader(b) || !(in.Seek(6) && in.ReadLE(left) && in.ReadLE(top) && in.ReadLE(right) &&
+                                    in.ReadLE(bottom) && in.ReadLE(inch)))
+        return false;
+    if (inch == 0) return false;
+    width = (int64_t{right} - left) * 2540 / inch;
+    height = (int64_t{bottom} - top) * 2540 / inch;
     return width > 0 && height > 0;
 }
 

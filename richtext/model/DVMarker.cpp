@@ -5,7 +5,6 @@
 #include <limits>
 #include <set>
 
-#include "richtext/model/CDVData.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVUni.h"
 
@@ -396,12 +395,12 @@ void TDVMarkerItemInfo::AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int, 
 
 void TDVMarkerItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
     TDVRectItemInfo::MovingToUndoList(itemNo, data);
-    if (auto* d = dynamic_cast<TCustomDVData*>(data)) d->UnregisterMarker(this);
+    if (data != nullptr) data->UnregisterMarker(this);
 }
 
 void TDVMarkerItemInfo::MovingFromUndoList(int itemNo, TDVDocumentHooks* data) {
     if (data != nullptr) data_ = data;
-    if (auto* d = dynamic_cast<TCustomDVData*>(data)) d->RegisterMarker(itemNo, this);
+    if (data != nullptr) data->RegisterMarker(itemNo, this);
 }
 
 void TDVMarkerItemInfo::Inserting(TDVDocumentHooks* data, std::string& text, bool safe) {

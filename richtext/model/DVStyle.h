@@ -849,47 +849,32 @@ public:
 
 class TDVStyleTemplateCollection;
 
-class TDVSTFontInfo : public TCustomDVFontInfo {
+// The text, paragraph or list record of a style template: its template is
+// its owner, and the properties that only a style of the sheet has (base
+// style, name, standard, template id) cannot be set on it.
+template <class Base>
+class TDVSTInfo : public Base {
 public:
-    explicit TDVSTFontInfo(TDVStyleTemplate* owner) : owner_(owner) {}
+    explicit TDVSTInfo(TDVStyleTemplate* owner) : owner_(owner) {}
     const void* Owner() const override { return owner_; }
-    void SetBaseStyleNo(int32_t) override;
-    void SetStyleName(const std::string&) override;
-    void SetStandard(bool) override;
-    void SetStyleTemplateId(int32_t) override;
-    std::unique_ptr<TCustomDVInfo> CreateSame() const override;
+    void SetBaseStyleNo(int32_t) override { NotValidHere(); }
+    void SetStyleName(const std::string&) override { NotValidHere(); }
+    void SetStandard(bool) override { NotValidHere(); }
+    void SetStyleTemplateId(int32_t) override { NotValidHere(); }
+    std::unique_ptr<TCustomDVInfo> CreateSame() const override { return std::make_unique<TDVSTInfo>(owner_); }
 
 private:
+    [[noreturn]] static void NotValidHere() { throw EDocViewError(dverr::PropertyNotValidHere); }
+
     TDVStyleTemplate* owner_;
 };
 
-class TDVSTParaInfo : public TCustomDVParaInfo {
-public:
-    explicit TDVSTParaInfo(TDVStyleTemplate* owner) : owner_(owner) {}
-    const void* Owner() const override { return owner_; }
-    void SetBaseStyleNo(int32_t) override;
-    void SetStyleName(const std::string&) override;
-    void SetStandard(bool) override;
-    void SetStyleTemplateId(int32_t) override;
-    std::unique_ptr<TCustomDVInfo> CreateSame() const override;
-
-private:
-    TDVStyleTemplate* owner_;
-};
-
-class TDVSTListInfo : public TDVListInfo {
-public:
-    explicit TDVSTListInfo(TDVStyleTemplate* owner) : owner_(owner) {}
-    const void* Owner() const override { return owner_; }
-    void SetBaseStyleNo(int32_t) override;
-    void SetStyleName(const std::string&) override;
-    void SetStandard(bool) override;
-    void SetStyleTemplateId(int32_t) override;
-    std::unique_ptr<TCustomDVInfo> CreateSame() const override;
-
-private:
-    TDVStyleTemplate* owner_;
-};
+extern template class TDVSTInfo<TCustomDVFontInfo>;
+extern template class TDVSTInfo<TCustomDVParaInfo>;
+extern template class TDVSTInfo<TDVListInfo>;
+using TDVSTFontInfo = TDVSTInfo<TCustomDVFontInfo>;
+using TDVSTParaInfo = TDVSTInfo<TCustomDVParaInfo>;
+using TDVSTListInfo = TDVSTInfo<TDVListInfo>;
 
 class TDVStyleTemplate : public platform::TPropObject {
 public:

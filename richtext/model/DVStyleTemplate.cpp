@@ -7,8 +7,6 @@
 namespace richtext {
 
 namespace {
-[[noreturn]] void NotValidHere() { throw EDocViewError(dverr::PropertyNotValidHere); }
-
 const std::vector<std::string> kFontPropNames = {
     "dvfiFontName", "dvfiSize", "dvfiCharset", "dvfiUnicode", "dvfiBold", "dvfiItalic", "dvfiUnderline",
     "dvfiStrikeout", "dvfiOverline", "dvfiAllCaps", "dvfiSubSuperScriptType", "dvfiVShift", "dvfiColor",
@@ -33,19 +31,9 @@ void AssignValidPara(TCustomDVParaInfo& dest, const TCustomDVParaInfo& src, TDVP
 }
 }  // namespace
 
-#define DV_ST_SETTERS(Cls)                                                 \
-    void Cls::SetBaseStyleNo(int32_t) { NotValidHere(); }                  \
-    void Cls::SetStyleName(const std::string&) { NotValidHere(); }         \
-    void Cls::SetStandard(bool) { NotValidHere(); }                        \
-    void Cls::SetStyleTemplateId(int32_t) { NotValidHere(); }
-DV_ST_SETTERS(TDVSTFontInfo)
-DV_ST_SETTERS(TDVSTParaInfo)
-DV_ST_SETTERS(TDVSTListInfo)
-#undef DV_ST_SETTERS
-
-std::unique_ptr<TCustomDVInfo> TDVSTFontInfo::CreateSame() const { return std::make_unique<TDVSTFontInfo>(owner_); }
-std::unique_ptr<TCustomDVInfo> TDVSTParaInfo::CreateSame() const { return std::make_unique<TDVSTParaInfo>(owner_); }
-std::unique_ptr<TCustomDVInfo> TDVSTListInfo::CreateSame() const { return std::make_unique<TDVSTListInfo>(owner_); }
+template class TDVSTInfo<TCustomDVFontInfo>;
+template class TDVSTInfo<TCustomDVParaInfo>;
+template class TDVSTInfo<TDVListInfo>;
 
 // ---------------------------------------------------------------------------
 // TDVStyleTemplate.

@@ -300,6 +300,31 @@ TEST(PropStream, EveryTruncationFailsCleanly) {
     }
 }
 
+TEST(PropStream, LeavesTheStreamAfterWhatWasRead) {
+    TSample a = MakeFull();
+    const std::string body = Write(a);
+    Bytes unknown;
+    unknown.Name("X").U8(99);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool ok;
+        size_t taken;  // bytes the reader took
+    } cases[] = {
+        {"a whole stream", body, true, body.size()},
+        {"an unknown tag", unknown.s, false, unknown.s.size()},
+        {"a wrong signature", "QPS2", false, 4},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = "ab" + c.bytes + "tail";
+        TMemoryStream m(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        m.SetPosition(2);
+        TSample s;
+        EXPECT_EQ(ReadPropStream(m, s), c.ok) << c.what;
+        EXPECT_EQ(m.Position(), static_cast<int64_t>(2 + c.taken)) << c.what;
+    }
+}
+
 TEST(PropStream, EnumOutOfRangeIsAWriteError) {
     TSample s;
     s.Align = static_cast<TAlign>(7);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "RtfRecorder.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/CodePages.h"
 
 using namespace richtext;
@@ -23,31 +24,6 @@ std::string ReadFile(const std::string& path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
-}
-
-std::string Utf8(const std::u16string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // Words of the text, line by line, without list labels, table rules and
@@ -90,9 +66,9 @@ std::string DeliveredText(const std::string& rtf, TDVRTFErrorCode& code, int& bi
     };
     reader.OnNewText = [&](TDVRTFReader& r, const std::string& text, TDVRTFPosition pos) {
         auto w = platform::MultiByteToWideChar(r.CurrentCodePage(), 0, text);
-        add(Utf8(w ? *w : std::u16string()), pos);
+        add(platform::Utf16ToUtf8(w ? *w : std::u16string()), pos);
     };
-    reader.OnNewUnicodeText = [&](TDVRTFReader&, const std::u16string& text, TDVRTFPosition pos) { add(Utf8(text), pos); };
+    reader.OnNewUnicodeText = [&](TDVRTFReader&, const std::u16string& text, TDVRTFPosition pos) { add(platform::Utf16ToUtf8(text), pos); };
     reader.OnNote = [&](TDVRTFReader&, TDVRTFNoteEventType what, TDVRTFPosition pos) {
         if (what == rtf_ne_Character && noteDepth == 0) add(std::to_string(++notes), pos);
         if (what == rtf_ne_Start) ++noteDepth;
