@@ -1,7 +1,8 @@
 // Measuring text runs on a canvas: 100,000 runs in one style, and the same
 // runs alternating between three styles (as the items of a formatted
-// paragraph do). Beside them, the toolkit's own metrics call on the same
-// strings, the floor that the canvas's measuring is held against.
+// paragraph do); either way the style is set before every run, as a
+// formatter sets each item's. Beside them, the toolkit's own metrics call on
+// the same strings, the floor that the canvas's measuring is held against.
 #include <benchmark/benchmark.h>
 
 #include <QFont>
@@ -20,7 +21,7 @@ namespace {
 constexpr size_t kRuns = 100000;
 
 struct TStyle {
-    const char* name;
+    std::string name;
     int pixels;  // em height
     platform::TFontStyles style;
 };
@@ -75,7 +76,7 @@ void SetStyle(platform::TCanvas& c, const TStyle& s) {
 
 // The toolkit font of a style, set up as the canvas sets up its own.
 QFont ToolkitFont(const TStyle& s) {
-    QFont f(QString::fromLatin1(s.name));
+    QFont f(QString::fromStdString(s.name));
     f.setPixelSize(s.pixels);
     f.setBold(s.style.Contains(platform::fsBold));
     f.setItalic(s.style.Contains(platform::fsItalic));
@@ -93,10 +94,13 @@ void Setup() {
 void BM_Canvas_MeasureOneStyle(benchmark::State& state) {
     Setup();
     platform::TCanvas c;
-    SetStyle(c, kStyles[0]);
     for (auto _ : state) {
         int64_t total = 0;
-        for (const std::u16string& r : Runs()) total += c.TextExtent(std::u16string_view(r)).cx;
+        for (const std::u16string& r : Runs()) {
+            // Set before every run, as a formatter applies each item's style.
+            SetStyle(c, kStyles[0]);
+            total += c.TextExtent(std::u16string_view(r)).cx;
+        }
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRuns));
