@@ -33,8 +33,8 @@ struct TStyleCase {
     TColor color;
 };
 
-// Arial regular and bold share everything but the weight; the third differs
-// from the first in its colour only; Courier is stretched.
+// Arial regular and bold share everything but the weight and lines; the
+// fourth differs from the first in its colour only; Courier is stretched.
 const TStyleCase kStyles[] = {
     {"Arial", -13, TFontStyles(), 0, clBlack},
     {"Arial", -13, fsBold | fsUnderline, 0, clBlack},
@@ -57,16 +57,18 @@ const std::u16string kTexts[] = {
     u"Hello, World", u"evaluaci\u00F3n del a\u00F1o", u"e\u0301t\u00E9", u"x\U0001D400y", u"a\xD835z", u"\u4E2D\u6587", u"",
 };
 
-// The caret positions a canvas without a surface gives the text, worked out
-// directly from the toolkit: each character's own advance (a pair's
-// together), plus the extra, added up.
+// The toolkit's metrics for the font on a 96-dpi device, where a canvas
+// without a surface measures.
 QFontMetrics ScreenMetrics(const TFont& font) {
     QImage screen(1, 1, QImage::Format_RGB32);
-    screen.setDotsPerMeterX(3780);  // 96 dpi
+    screen.setDotsPerMeterX(3780);
     screen.setDotsPerMeterY(3780);
     return QFontMetrics(ToQFont(font), &screen);
 }
 
+// The caret positions such a canvas gives the text, worked out directly from
+// the toolkit: each character's own advance (a pair's together), plus the
+// extra, added up.
 std::vector<int> ExpectedPositions(const TFont& font, const std::u16string& text, int extra) {
     const QFontMetrics fm = ScreenMetrics(font);
     const QString s(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
