@@ -71,29 +71,42 @@ const QPaintDevice* TCanvasImpl::MeasureDevice() const {
     return &ScreenMeasureImage();
 }
 
-const QFont& TCanvasImpl::RealisedFont() {
+TRealisedFont& TCanvasImpl::Realised() {
     const QPaintDevice* dev = MeasureDevice();
-    if (!fontValid || !(fontKey == font) || fontDevice != dev) {
-        qfont = ToQFont(font);
-        // Measure on the device itself so that a printer's metrics are its own.
-        metrics = std::make_unique<QFontMetrics>(qfont, const_cast<QPaintDevice*>(dev));
-        raw.reset();
-        fontKey = font;
-        fontDevice = dev;
-        fontValid = true;
+    const int dpi = dev->logicalDpiY();
+    const std::thread::id thread = std::this_thread::get_id();
+    if (current != nullptr && current->dpi == dpi && realisedOn == thread && SameRealisation(current->font, font))
+        return *current->realised;
+    // A realised font is only ever used by the thread whose cache made it.
+    if (realisedOn != thread) {
+        ForgetFonts();
+        realisedOn = thread;
     }
-    return qfont;
+    TRealisation* slot = nullptr;
+    for (TRealisation& r : recent) {
+        if (r.realised && r.dpi == dpi && SameRealisation(r.font, font)) {
+            slot = &r;
+            break;
+        }
+    }
+    if (slot == nullptr) {
+        slot = &*std::min_element(recent.begin(), recent.end(),
+                                  [](const TRealisation& a, const TRealisation& b) { return a.used < b.used; });
+        slot->realised = TFontCache::ForThisThread().Get(font, dev, dpi);
+        slot->font = font;
+        slot->dpi = dpi;
+    }
+    slot->used = ++realiseClock;
+    current = slot;
+    return *slot->realised;
 }
 
-const QFontMetrics& TCanvasImpl::Metrics() {
-    RealisedFont();
-    return *metrics;
-}
-
-const QRawFont& TCanvasImpl::RawFont() {
-    const QFont& f = RealisedFont();
-    if (!raw) raw = std::make_unique<QRawFont>(QRawFont::fromFont(f));
-    return *raw;
+void TCanvasImpl::ForgetFonts() {
+    for (TRealisation& r : recent) {
+        r.realised.reset();
+        r.used = 0;
+    }
+    current = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -434,7 +447,7 @@ void AttachCanvas(TCanvas& canvas, QPainter* painter, int pixelsPerInch) {
     impl.external = painter;
     impl.ppi = pixelsPerInch > 0 ? pixelsPerInch : kScreenPixelsPerInch;
     impl.font.SetPixelsPerInch(impl.ppi);
-    impl.fontValid = false;
+    impl.ForgetFonts();
     if (painter != nullptr) {
         painter->setRenderHint(QPainter::Antialiasing, false);
         if (impl.hasClip) impl.ApplyClip(*painter);
@@ -443,7 +456,7 @@ void AttachCanvas(TCanvas& canvas, QPainter* painter, int pixelsPerInch) {
 
 void DetachCanvas(TCanvas& canvas) {
     canvas.Impl().external = nullptr;
-    canvas.Impl().fontValid = false;
+    canvas.Impl().ForgetFonts();
 }
 
 }  // namespace platform

@@ -7,8 +7,12 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <thread>
 
+#include "platform/gfx/FontCache.h"
 #include "platform/gfx/Graphics.h"
 
 namespace platform {
@@ -35,13 +39,19 @@ struct TCanvasImpl {
     unsigned textAlign = TA_LEFT;
     int charExtra = 0;
 
-    // The realised font for the current TFont.
-    bool fontValid = false;
-    TFont fontKey;
-    const QPaintDevice* fontDevice = nullptr;
-    QFont qfont;
-    std::unique_ptr<QFontMetrics> metrics;
-    std::unique_ptr<QRawFont> raw;  // made on first use
+    // The fonts this canvas realised last, from its thread's cache, and what
+    // each was realised for: text that switches between a few styles finds
+    // its font here. current is the one for the present TFont.
+    struct TRealisation {
+        TFont font;
+        int dpi = 0;
+        uint64_t used = 0;
+        std::shared_ptr<TRealisedFont> realised;
+    };
+    std::array<TRealisation, 4> recent;
+    TRealisation* current = nullptr;
+    std::thread::id realisedOn;
+    uint64_t realiseClock = 0;
 
     // The painter to draw with, or nullptr when there is no surface.
     QPainter* Painter();
@@ -52,10 +62,14 @@ struct TCanvasImpl {
     TRect Surface() const;
     // The device that measures text.
     const QPaintDevice* MeasureDevice() const;
-    const QFont& RealisedFont();
-    const QFontMetrics& Metrics();
+    // The realised font for the current TFont on the measuring device.
+    TRealisedFont& Realised();
+    // Lets go of the fonts held in recent.
+    void ForgetFonts();
+    const QFont& RealisedFont() { return Realised().Font(); }
+    const QFontMetrics& Metrics() { return Realised().Metrics(); }
     // The realised font's own tables and glyphs.
-    const QRawFont& RawFont();
+    const QRawFont& RawFont() { return Realised().Raw(); }
 };
 
 // The average character width as fonts have long defined it: lower-case

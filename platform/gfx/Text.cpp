@@ -1,7 +1,8 @@
 // Text on the canvas: one service cuts a text into characters and gives each
-// a whole-pixel advance (the font's hinted advance plus the character extra);
-// extents, positions, fit counts, placements and every way of drawing are
-// built on it, so that what is measured is what is drawn.
+// a whole-pixel advance (the font's hinted advance, kept in the realised
+// font's table, plus the character extra); extents, positions, fit counts,
+// placements and every way of drawing are built on it, so that what is
+// measured is what is drawn.
 #include <QChar>
 #include <QGlyphRun>
 #include <QList>
@@ -147,15 +148,54 @@ int Add(int a, int b) {
     return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, INT_MIN, INT_MAX));
 }
 
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Whole-pixel advance of one character of r, from the font's table; a
+// character of units that are not one surrogate pair (8-bit text decoded to
+// several units) is measured as a whole.
+int CharAdvance(TRealisedFont& font, const TCharRun& r, const TCharRun::Char& c) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(r.s.constData()) + c.unit;
+    if (c.units == 1) return font.Advance(s[0]);
+    if (c.units == 2 && IsHigh(s[0]) && IsLow(s[1])) return font.PairAdvance(s[0], s[1]);
+    return font.Metrics().horizontalAdvance(r.s.mid(c.unit, c.units));
+}
+
 // Whole-pixel advance of every character, the character extra included.
-std::vector<int> Advances(const QFontMetrics& fm, const TCharRun& r, int extra) {
+std::vector<int> Advances(TRealisedFont& font, const TCharRun& r, int extra) {
     std::vector<int> adv(r.chars.size());
-    for (size_t i = 0; i < r.chars.size(); ++i) {
-        const TCharRun::Char& c = r.chars[i];
-        const int w = c.units == 1 ? fm.horizontalAdvance(r.s[c.unit]) : fm.horizontalAdvance(r.s.mid(c.unit, c.units));
-        adv[i] = Bounded(w) + Bounded(extra);
-    }
+    for (size_t i = 0; i < r.chars.size(); ++i) adv[i] = Bounded(CharAdvance(font, r, r.chars[i])) + Bounded(extra);
     return adv;
+}
+
+// Below this many characters no partial sum of advances bounded as above can
+// leave the int range, so that the sum needs no saturation on the way.
+constexpr size_t kUnsaturatedChars = INT_MAX / (2 * kMaxAdvance);
+
+// The sum of the advances of UTF-16 text cut as CutUnits cuts it, without
+// building the run.
+template <bool Saturate>
+int SumAdvancesOf(TRealisedFont& font, const char16_t* s, size_t n, int extra) {
+    const int e = Bounded(extra);
+    int total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        int w;
+        if (IsHigh(s[i]) && i + 1 < n && IsLow(s[i + 1])) {
+            w = font.PairAdvance(s[i], s[i + 1]);
+            ++i;
+        } else {
+            w = font.Advance(s[i]);
+        }
+        if constexpr (Saturate)
+            total = Add(total, Bounded(w) + e);
+        else
+            total += Bounded(w) + e;
+    }
+    return total;
+}
+
+int SumAdvances(TRealisedFont& font, const char16_t* s, size_t n, int extra) {
+    return n < kUnsaturatedChars ? SumAdvancesOf<false>(font, s, n, extra) : SumAdvancesOf<true>(font, s, n, extra);
 }
 
 int Sum(const std::vector<int>& v) {
@@ -319,7 +359,7 @@ void DrawCells(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::ve
     impl.penPos = TPoint(Add(x, total), y);
     QPainter* p = impl.Painter();
     const QFont& f = impl.RealisedFont();
-    const QFontMetrics& fm = *impl.metrics;
+    const QFontMetrics& fm = impl.Metrics();
     if (!BeginText(impl, p, x, y, total, clipTo)) return;
     const TVisualOrder v = VisualOrder(f, r, (impl.textAlign & TA_RTLREADING) != 0);
     p->setFont(PlainFont(f));
@@ -342,8 +382,9 @@ void DrawCells(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::ve
 // The plain way: Qt lays the text out itself (shaping included), in the
 // reading order of the canvas.
 void DrawPlain(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* clipTo) {
-    const QFontMetrics& fm = impl.Metrics();
-    const int width = Sum(Advances(fm, r, 0));
+    TRealisedFont& font = impl.Realised();
+    const QFontMetrics& fm = font.Metrics();
+    const int width = Sum(Advances(font, r, 0));
     impl.penPos = TPoint(Add(x, width), y);
     QPainter* p = impl.Painter();
     const QFont& f = impl.RealisedFont();
@@ -361,7 +402,7 @@ void DrawText(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* c
         DrawPlain(impl, x, y, r, clipTo);
         return;
     }
-    DrawCells(impl, x, y, r, Advances(impl.Metrics(), r, impl.charExtra), clipTo);
+    DrawCells(impl, x, y, r, Advances(impl.Realised(), r, impl.charExtra), clipTo);
 }
 
 void DrawWithAdvances(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::vector<int>& advances,
@@ -378,10 +419,11 @@ void DrawWithAdvances(TCanvasImpl& impl, int x, int y, const TCharRun& r, const 
 }
 
 TCharacterPlacement Place(TCanvasImpl& impl, const TCharRun& r, unsigned flags) {
-    const QFont& f = impl.RealisedFont();
-    const QFontMetrics& fm = *impl.metrics;
-    const QRawFont& raw = impl.RawFont();
-    const std::vector<int> adv = Advances(fm, r, impl.charExtra);
+    TRealisedFont& font = impl.Realised();
+    const QFont& f = font.Font();
+    const QFontMetrics& fm = font.Metrics();
+    const QRawFont& raw = font.Raw();
+    const std::vector<int> adv = Advances(font, r, impl.charExtra);
     TVisualOrder v;
     if ((flags & GCP_REORDER) != 0) {
         v = VisualOrder(f, r, (impl.textAlign & TA_RTLREADING) != 0);
@@ -496,7 +538,7 @@ void TCanvas::GlyphsOut(int x, int y, const std::vector<uint32_t>& glyphs, const
     impl.penPos = TPoint(Add(x, cx), y);
     QPainter* p = impl.Painter();
     const QRawFont& raw = impl.RawFont();
-    const QFontMetrics& fm = *impl.metrics;
+    const QFontMetrics& fm = impl.Metrics();
     if (!BeginText(impl, p, x, y, cx, clip)) return;
     const int baseline = y + fm.ascent();
     if (raw.isValid() && !indexes.isEmpty()) {
@@ -514,30 +556,34 @@ void TCanvas::GlyphsOut(int x, int y, const std::vector<uint32_t>& glyphs, const
 // TCanvas: measuring
 
 TSize TCanvas::TextExtent(std::string_view utf8) {
-    const QFontMetrics& fm = impl_->Metrics();
-    return TSize(Sum(Advances(fm, FromUtf8(utf8), impl_->charExtra)), fm.height());
+    TRealisedFont& font = impl_->Realised();
+    const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const int width =
+        SumAdvances(font, reinterpret_cast<const char16_t*>(s.constData()), static_cast<size_t>(s.size()), impl_->charExtra);
+    return TSize(width, font.Height());
 }
 
 TSize TCanvas::TextExtent(std::u16string_view text) {
-    const QFontMetrics& fm = impl_->Metrics();
-    return TSize(Sum(Advances(fm, FromUtf16(text), impl_->charExtra)), fm.height());
+    TRealisedFont& font = impl_->Realised();
+    return TSize(SumAdvances(font, text.data(), text.size(), impl_->charExtra), font.Height());
 }
 
 TSize TCanvas::TextExtentAnsi(std::string_view bytes) {
-    const QFontMetrics& fm = impl_->Metrics();
-    return TSize(Sum(Advances(fm, FromAnsi(bytes, impl_->font.Charset), impl_->charExtra)), fm.height());
+    TRealisedFont& font = impl_->Realised();
+    return TSize(Sum(Advances(font, FromAnsi(bytes, impl_->font.Charset), impl_->charExtra)), font.Height());
 }
 
 TTextMetric TCanvas::GetTextMetrics() {
-    const QFont& f = impl_->RealisedFont();
-    const QFontMetrics& fm = *impl_->metrics;
+    TRealisedFont& font = impl_->Realised();
+    const QFont& f = font.Font();
+    const QFontMetrics& fm = font.Metrics();
     TTextMetric tm;
     tm.tmAscent = fm.ascent();
     tm.tmDescent = fm.descent();
     tm.tmHeight = fm.ascent() + fm.descent();
     tm.tmInternalLeading = std::max(0, tm.tmHeight - f.pixelSize());
     tm.tmExternalLeading = std::max(0, fm.leading());
-    tm.tmAveCharWidth = AverageCharWidth(fm);
+    tm.tmAveCharWidth = font.AverageCharWidth();
     tm.tmMaxCharWidth = fm.maxWidth();
     tm.tmWeight = impl_->font.Style.Contains(fsBold) ? 700 : 400;
     tm.tmItalic = impl_->font.Style.Contains(fsItalic);
@@ -572,12 +618,12 @@ bool TCanvas::GetOutlineTextMetrics(TOutlineTextMetric& otm) {
 
 std::vector<int> TCanvas::CharPositions(std::u16string_view text) {
     const TCharRun r = FromUtf16(text);
-    return SourcePositions(r, Advances(impl_->Metrics(), r, impl_->charExtra));
+    return SourcePositions(r, Advances(impl_->Realised(), r, impl_->charExtra));
 }
 
 std::vector<int> TCanvas::CharPositionsAnsi(std::string_view bytes) {
     const TCharRun r = FromAnsi(bytes, impl_->font.Charset);
-    return SourcePositions(r, Advances(impl_->Metrics(), r, impl_->charExtra));
+    return SourcePositions(r, Advances(impl_->Realised(), r, impl_->charExtra));
 }
 
 int TCanvas::TextFitCount(std::u16string_view text, int maxWidth) {
