@@ -207,14 +207,24 @@ void TChunkIHDR::Set8(size_t at, uint8_t v) {
 
 void TChunkIHDR::SetWidth(uint32_t v) {
     Set32(0, v);
-    if (TPNGImage* img = Image(); img && static_cast<uint32_t>(img->Width()) != v)
-        img->SetWidth(static_cast<int>(std::min<uint32_t>(v, platform::kMaxImageDimension)));
+    SyncBitmap();
 }
 
 void TChunkIHDR::SetHeight(uint32_t v) {
     Set32(4, v);
-    if (TPNGImage* img = Image(); img && static_cast<uint32_t>(img->Height()) != v)
-        img->SetHeight(static_cast<int>(std::min<uint32_t>(v, platform::kMaxImageDimension)));
+    SyncBitmap();
+}
+
+// The bitmap takes both sizes at once: a bitmap with one side 0 has none.
+void TChunkIHDR::SyncBitmap() {
+    TPNGImage* img = Image();
+    if (!img) return;
+    const uint32_t w = Width(), h = Height();
+    const uint32_t hasW = img->Height() > 0 ? static_cast<uint32_t>(img->Width()) : 0;
+    const uint32_t hasH = img->Width() > 0 ? static_cast<uint32_t>(img->Height()) : 0;
+    if (w == hasW && h == hasH) return;
+    const uint32_t limit = static_cast<uint32_t>(platform::kMaxImageDimension);
+    img->SetSize(static_cast<int>(std::min(w, limit)), static_cast<int>(std::min(h, limit)));
 }
 
 bool TChunkIHDR::Encode() {

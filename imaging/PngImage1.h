@@ -155,6 +155,7 @@ public:
     void SetInterlaceMethod(uint8_t v) { Set8(12, v); }
 
 private:
+    void SyncBitmap();
     uint32_t Get32(size_t at) const;
     uint8_t Get8(size_t at) const;
     void Set32(size_t at, uint32_t v);
