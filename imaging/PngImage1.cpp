@@ -472,6 +472,33 @@ void TChunkList::Clear() {
     while (!items_.empty()) items_.pop_back();  // last first
     keptChunks_ = 0;
     keptBytes_ = 0;
+    idatFilled_ = 0;
+}
+
+int64_t TChunkList::IDATRunLength(platform::TStream& stream, uint32_t firstLength) {
+    const int64_t back = stream.Position();
+    const int64_t size = stream.Size();
+    int64_t run = firstLength;
+    int64_t pos = back + firstLength + 4;
+    uint8_t head[8];
+    while (pos + 12 <= size) {
+        stream.SetPosition(pos);
+        if (stream.Read(head, 8) != 8 || std::memcmp(head + 4, "IDAT", 4) != 0) break;
+        platform::TByteCursor c(head, 8);
+        uint32_t length = 0;
+        if (!c.ReadBE(length) || length > kPNGMaxChunkLength || pos + 12 + int64_t{length} > size) break;
+        run += length;
+        pos += 12 + int64_t{length};
+    }
+    stream.SetPosition(back);
+    return run;
+}
+
+void TChunkList::FinishLoading() {
+    if (TChunk* idat = FirstOfClass(&TChunkIDAT::Class())) {
+        idat->Data().SetSize(idatFilled_);
+        idat->Data().SetPosition(0);
+    }
 }
 
 void TChunkList::LoadFromStream(platform::TStream& stream) {
@@ -497,17 +524,23 @@ void TChunkList::LoadFromStream(platform::TStream& stream) {
         if (!t.ReadBE(stored) || stored != crc) Fail(pngCorruptedData);
     };
 
-    // Every IDAT goes into the first one.
+    // Every IDAT goes into the first one, which is made as large as the run
+    // of IDAT chunks that starts here, so that it is not copied as it grows.
     if (type == T("IDAT")) {
-        if (TChunk* first = FirstOfClass(&TChunkIDAT::Class())) {
-            platform::TMemoryStream& data = first->Data();
-            const int64_t old = data.Size();
-            data.SetSize(old + length);
-            ReadExactly(stream, data.Memory() + old, length);
-            crc = Crc(crc, data.Memory() + old, length);
-            checkCrc();
-            return;
+        TChunk* first = FirstOfClass(&TChunkIDAT::Class());
+        if (!first) {
+            first = Add(Make<TChunkIDAT>(this));
+            first->Data().SetSize(IDATRunLength(stream, length));
+            idatFilled_ = 0;
         }
+        platform::TMemoryStream& data = first->Data();
+        if (idatFilled_ + length > data.Size()) data.SetSize(idatFilled_ + length);
+        uint8_t* to = data.Memory() + idatFilled_;
+        ReadExactly(stream, to, length);
+        crc = Crc(crc, to, length);
+        checkCrc();
+        idatFilled_ += length;
+        return;
     }
 
     // Ancillary chunks beyond the caps are checked and dropped.
@@ -612,8 +645,10 @@ void TPNGImage::Progress(int percent) {
 
 void TPNGImage::LoadFromStream(platform::TStream& stream) {
     try {
-        NewImage();
+        // The bitmap stays until the new one is decoded: one of the same
+        // size is written over in place.
         chunks_->Clear();
+        loadedColorType_ = loadedBitDepth_ = 0;
         Transparent = false;
         SetTransparentColor(platform::clDefault);
         SetPixelFormat(platform::TPixelFormat::pf24bit);
@@ -627,6 +662,7 @@ void TPNGImage::LoadFromStream(platform::TStream& stream) {
             chunks_->LoadFromStream(stream);
             if (chunks_->Item(chunks_->Count() - 1)->Type() == T("IEND")) break;
         }
+        chunks_->FinishLoading();
 
         if (chunks_->Count() == 0 || chunks_->Item(0)->GetClass() != &TChunkIHDR::Class()) Fail(pngIHDRNotFirst);
         const auto* ihdr = static_cast<const TChunkIHDR*>(chunks_->Item(0));

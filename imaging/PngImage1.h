@@ -277,12 +277,17 @@ public:
     void Clear();
     // Reads one chunk from the stream; raises.
     void LoadFromStream(platform::TStream& stream);
+    // After the last chunk has been read: the image data take their size.
+    void FinishLoading();
 
 private:
+    int64_t IDATRunLength(platform::TStream& stream, uint32_t firstLength);
+
     TPNGImage* owner_;
     std::vector<std::unique_ptr<TChunk>> items_;
     int keptChunks_ = 0;
     int64_t keptBytes_ = 0;
+    int64_t idatFilled_ = 0;
 };
 
 class TPNGImage : public platform::TBitmap {

@@ -174,7 +174,10 @@ void TChunkIDAT::Decode() {
         int64_t{width} * height > platform::kMaxImagePixels)
         throw EPNGImageException(pngCorruptedData);
 
+    // Every pixel is written below: a bitmap of the right size is used as it
+    // is, any other is dropped first rather than copied into the new one.
     img->SetPixelFormat(platform::TPixelFormat::pf24bit);
+    if (img->Width() != static_cast<int>(width) || img->Height() != static_cast<int>(height)) img->SetSize(0, 0);
     img->SetSize(static_cast<int>(width), static_cast<int>(height));
 
     data_.SetPosition(0);
