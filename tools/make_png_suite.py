@@ -290,6 +290,9 @@ def main():
     s.add_valid("after_zlib_stream", data, rgb, 7, 3)
     data, rgb, _ = build_image(7, 3, 0, 8, seed=93, after_iend=b"junk after the end")
     s.add_valid("after_iend", data, rgb, 7, 3, strict=False)
+    # A file that ends after its image data, without IEND.
+    data, rgb, _ = build_image(7, 3, 2, 8, seed=94)
+    s.add_valid("no_iend", data[:-12], rgb, 7, 3, strict=False)
 
     # ------------------------------------------------------------------
     # Broken files.
