@@ -9,7 +9,7 @@ QUORVA_BUILD=${QUORVA_BUILD:-$QUORVA_ROOT/build}
 QUORVA_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev libgl-dev
-  libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libpng-dev pngcheck
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   clang libclang-rt-14-dev poppler-utils libchm-bin

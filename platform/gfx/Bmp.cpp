@@ -473,6 +473,18 @@ void TBitmap::SaveToStream(TStream& stream) const {
     stream.WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
 }
 
+uint32_t* TBitmap::ScanLine(int y) {
+    QImage& img = impl_->Image();
+    if (img.isNull() || y < 0 || y >= img.height()) throw EInvalidGraphicOperation("Scan line index out of range");
+    return reinterpret_cast<uint32_t*>(img.scanLine(y));
+}
+
+const uint32_t* TBitmap::ScanLine(int y) const {
+    const QImage& img = impl_->Image();
+    if (img.isNull() || y < 0 || y >= img.height()) throw EInvalidGraphicOperation("Scan line index out of range");
+    return reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+}
+
 TColor TBitmap::TransparentColor() const {
     if (transparentColor_ != clDefault) return transparentColor_;
     const QImage& img = impl_->Image();

@@ -480,6 +480,13 @@ public:
     void Draw(TCanvas& canvas, const TRect& r) const override;
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TBitmap>(*this); }
 
+    // Direct pixel access for codecs outside the platform: row y (0 at the
+    // top) as Width() 32-bit values 0xAARRGGBB in the machine's byte order.
+    // In pf24bit the alpha byte is 0xFF and must stay so. The pointer is
+    // valid until the bitmap is resized, reformatted, assigned or painted on.
+    uint32_t* ScanLine(int y);
+    const uint32_t* ScanLine(int y) const;
+
     // The colour treated as transparent when Transparent is set: the
     // bottom-left pixel unless one is given.
     TColor TransparentColor() const;
