@@ -23,9 +23,10 @@ namespace richtext {
 
 namespace {
 
-// The default colour of the colour table's first, empty entry.
-constexpr TColor kRTFDefaultColorEntry = static_cast<TColor>(0xFF000008u);
-constexpr TColor kWindowColor = static_cast<TColor>(0xFF000005u);
+// The default colour of the colour table's first, empty entry: the text
+// colour that styles do not write as "\cf".
+constexpr TColor kRTFDefaultColorEntry = platform::clWindowText;
+constexpr TColor kWindowColor = platform::clWindow;
 // Colours every table starts with: the default colour, then the sixteen
 // highlight colours in their RTF order.
 constexpr TColor kFixedColors[17] = {kRTFDefaultColorEntry, 0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0xFF00FF,
