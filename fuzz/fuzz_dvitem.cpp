@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)item->GetDVFExtraPropertyCount();
     item->SaveDVFExtraProperties(out);
     TDVColorList colors;
-    item->FillRTFTables(colors, &doc);
     TDVRTFSaveInfo rtf;
     rtf.ColorTable = &colors;
+    item->FillRTFTables(rtf, &doc);
     rtf.Level = data[1] >> 6;
     rtf.RTFOptions = (data[1] & 2) ? dvrtfSaveBitmapDefault : 0;
     item->WriteRTF(out, &doc, 0, "", rtf);

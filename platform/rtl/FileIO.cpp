@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace platform {
 
 namespace {
@@ -39,7 +41,133 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The permissions of the file being replaced, or the usual ones for a new file.
+void TakeTargetMode(int fd, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+}
+
+// Makes a rename in the folder durable.
+void SyncDirectoryOf(const std::string& path) {
+    const int dirFd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// TAtomicFileStream
+
+TAtomicFileStream::TAtomicFileStream(std::string path) : path_(std::move(path)), buffer_(kBufferSize) {
+    // Beside the target, so that the rename stays on one file system.
+    std::string tmpl = path_ + ".tmpXXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        const int err = errno;
+        throw EFCreateError("No se puede crear un archivo temporal para " + path_ + ": " + std::strerror(err));
+    }
+    tempPath_ = name.data();
+    TakeTargetMode(fd_, path_);
+}
+
+TAtomicFileStream::~TAtomicFileStream() { Discard(); }
+
+void TAtomicFileStream::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+    used_ = 0;
+}
+
+void TAtomicFileStream::FlushBuffer() {
+    if (used_ == 0) return;
+    const size_t n = used_;
+    used_ = 0;
+    if (fd_ < 0 || !WriteAll(fd_, std::string_view(buffer_.data(), n))) {
+        const int err = fd_ < 0 ? EBADF : errno;
+        throw EWriteError("No se puede escribir " + path_ + ": " + std::strerror(err));
+    }
+    written_ += static_cast<int64_t>(n);
+}
+
+int64_t TAtomicFileStream::Read(void*, int64_t) { return 0; }
+
+int64_t TAtomicFileStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    if (fd_ < 0) throw EWriteError("No se puede escribir " + path_ + ": " + std::strerror(EBADF));
+    const auto n = static_cast<size_t>(count);
+    if (used_ + n > buffer_.size()) FlushBuffer();
+    if (n >= buffer_.size()) {
+        if (!WriteAll(fd_, std::string_view(static_cast<const char*>(buffer), n))) {
+            const int err = errno;
+            throw EWriteError("No se puede escribir " + path_ + ": " + std::strerror(err));
+        }
+        written_ += count;
+        return count;
+    }
+    std::memcpy(buffer_.data() + used_, buffer, n);
+    used_ += n;
+    return count;
+}
+
+int64_t TAtomicFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    if (offset == 0 && (origin == TSeekOrigin::soCurrent || origin == TSeekOrigin::soEnd)) return Size();
+    throw EStreamError("Operación no admitida en " + path_);
+}
+
+bool TAtomicFileStream::Commit(std::string* error) {
+    if (committed_) return true;
+    if (fd_ < 0) {
+        SetError(error, "No se puede escribir", path_, EBADF);
+        return false;
+    }
+    if (used_ > 0) {
+        if (!WriteAll(fd_, std::string_view(buffer_.data(), used_))) {
+            const int err = errno;
+            Discard();
+            SetError(error, "No se puede escribir", path_, err);
+            return false;
+        }
+        written_ += static_cast<int64_t>(used_);
+        used_ = 0;
+    }
+    const bool synced = ::fsync(fd_) == 0;
+    const int syncErr = errno;
+    const bool closed = ::close(fd_) == 0;
+    const int closeErr = errno;
+    fd_ = -1;
+    if (!synced || !closed) {
+        Discard();
+        SetError(error, "No se puede escribir", path_, synced ? closeErr : syncErr);
+        return false;
+    }
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        const int err = errno;
+        Discard();
+        SetError(error, "No se puede reemplazar", path_, err);
+        return false;
+    }
+    tempPath_.clear();
+    committed_ = true;
+    SyncDirectoryOf(path_);
+    return true;
+}
 
 bool AtomicReplaceFile(const std::string& path, std::string_view bytes, std::string* error) {
     // The temporary file lies in the target's folder, so that the rename stays
@@ -52,15 +180,7 @@ bool AtomicReplaceFile(const std::string& path, std::string_view bytes, std::str
         SetError(error, "No se puede crear un archivo temporal para", path, errno);
         return false;
     }
-    // Keep the permissions of the file being replaced, or the usual ones for a new file.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
+    TakeTargetMode(fd, path);
     const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const int writeErr = errno;
     const bool closed = ::close(fd) == 0;
@@ -75,12 +195,7 @@ bool AtomicReplaceFile(const std::string& path, std::string_view bytes, std::str
         SetError(error, "No se puede reemplazar", path, err);
         return false;
     }
-    // Make the rename itself durable.
-    const int dirFd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    SyncDirectoryOf(path);
     return true;
 }
 

@@ -25,6 +25,7 @@ class TDVMarkerList;
 class TDVMarkerItemInfo;
 class TDVDocParameters;
 class TDVRTFReaderProperties;
+class TDVListLevel;
 
 namespace dverr {
 inline constexpr const char* TagsTypesMismatch = "Can't assign DocView to DocView - tags types mismatch";
@@ -40,6 +41,11 @@ enum : uint8_t {
     dvdfClearing = 1, dvdfReadingDVFBlock = 2, dvdfStartsMidParagraph = 4, dvdfEndsMidParagraph = 8,
     dvdfItemsHandedOver = 16
 };
+
+// RTF output: the places where the application may add RTF code of its own,
+// and those of an HTML page.
+enum class TDVRTFSaveArea { dv_rtfs_TextStyle, dv_rtfs_ParaStyle, dv_rtfs_CellProps, dv_rtfs_RowProps, dv_rtfs_Doc };
+enum class TDVHTMLSaveArea { dv_thms_Head, dv_thms_BodyAttribute, dv_thms_Body, dv_thms_End };
 
 // The selection as start and end positions (item, caret offset).
 struct TDVSelectionRange {
@@ -63,24 +69,6 @@ struct TDVItemEntry {
     std::unique_ptr<TCustomDVItemInfo> Item;
 };
 using TDVItemList = std::vector<TDVItemEntry>;
-
-// The fonts of an RTF document being written.
-struct TDVRTFFontTableItem {
-    std::string FontName;
-    uint8_t Charset = 0;
-};
-class TDVRTFFontTable {
-public:
-    // The first entry with the name (ignoring ASCII case) and the charset; -1 if none.
-    int IndexOf(std::string_view fontName, uint8_t charset) const;
-    // That entry, or a new one appended.
-    int Add(std::string_view fontName, uint8_t charset);
-    int Count() const { return static_cast<int>(items_.size()); }
-    const TDVRTFFontTableItem& Items(int index) const;
-
-private:
-    std::vector<TDVRTFFontTableItem> items_;
-};
 
 class TCustomDVData;
 // Called for every item of a document and its sub-documents; cont false stops.
@@ -292,6 +280,50 @@ public:
     void UnregisterMarker(TDVMarkerItemInfo* marker) override;
 
     TDVItemList& Items() { return *items_; }
+
+    // RTF output
+    // Extra RTF code the application adds, written as it comes: area, the
+    // object it belongs to (a TCustomDVInfo style, or a table item), the
+    // style number or row, the column (-1: none) and whether the code goes
+    // into the style sheet. Asks the outermost data; a root adds nothing.
+    virtual std::string DoSaveRTFExtra(TDVRTFSaveArea area, const void* object, int index, int column,
+                                       bool inStyleSheet);
+    // Extra HTML the application adds at an area of a page; asks the
+    // outermost data; a root adds nothing.
+    virtual std::string DoSaveHTMLExtra(TDVHTMLSaveArea area, bool css);
+    // The target of the hyperlink item itemNo of data (jumpNo: its JumpID
+    // plus the first jump number) and an extra text for the format: for RTF
+    // field switches (text after a character 0 goes after the target), for
+    // HTML attributes. Asks the outermost data; a root gives empty texts.
+    virtual void WriteHyperlink(int jumpNo, TCustomDVData* data, int itemNo, TDVSaveFormat format,
+                                std::string& target, std::string& extra);
+    // Writes items startItemNo..endItemNo as RTF; with selectionOnly the first
+    // and last items only from startOffs and up to endOffs (clamped to them).
+    // Without info this is the outermost call: it collects the tables (with
+    // color, the document's background, unless clNone or the window colour),
+    // writes the header (with header and footer documents under
+    // dvrtfSaveHeaderFooter), the body and the closing brace, through a
+    // buffer flushed before it returns or raises. With info it writes a
+    // nested document (a cell, a note, a header) at table nesting level into
+    // the caller's file: the body only, the caller's running state kept.
+    // False, writing nothing, without text or paragraph styles.
+    virtual bool WriteRTF(platform::TStream& stream, const std::string& path, int startItemNo, int startOffs,
+                          int endItemNo, int endOffs, bool selectionOnly, int level, TColor color,
+                          TDVRTFSaveInfo* info, TCustomDVData* header = nullptr, TCustomDVData* footer = nullptr);
+    // The colour table and the list overrides: with clear, the fixed colours,
+    // the styles' colours and one override per list style first; then what
+    // the items of this document and of every document nested in it add.
+    // The "\ls" numbers are counted again each time.
+    void MakeRTFTables(TDVRTFSaveInfo& info, bool clear);
+    // The header: "{\rtf1" with the font, colour and style tables, the list
+    // tables, page set-up, header and footer documents and the extra code.
+    void WriteRTFHeader(platform::TStream& stream, TDVRTFSaveInfo& info, TCustomDVData* header,
+                        TCustomDVData* footer);
+    // Paragraph words of style paraNo; markerLevel: the level of the marker
+    // that begins the paragraph (nullptr: none); in the style sheet without
+    // the table nesting words.
+    void WriteRTFParaProps(platform::TStream& stream, int32_t paraNo, TDVRTFSaveInfo& info, bool inStyleSheet,
+                           const TDVListLevel* markerLevel);
 
 protected:
     // Destroys one item of the list (action, then FreeItem); the entry stays.

@@ -852,7 +852,9 @@ void TDVBreakItemInfo::Print(TCanvas& canvas, int x, int y, int x2, bool, bool, 
     DrawBreakLine(canvas, d);
 }
 
-void TDVBreakItemInfo::FillRTFTables(TDVColorList& colors, TDVDocumentHooks*) { colors.AddUnique(Color); }
+void TDVBreakItemInfo::FillRTFTables(TDVRTFSaveInfo& info, TDVDocumentHooks*) {
+    if (info.ColorTable != nullptr) info.ColorTable->AddUnique(Color);
+}
 
 std::string TDVBreakItemInfo::GetDVFHeaderTail(TDVDocumentHooks*) const {
     return std::to_string(Color) + " " + std::to_string(Style) + " " + std::to_string(LineWidth);
@@ -877,10 +879,11 @@ bool TDVBreakItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks
 
 namespace {
 
+// Every nesting level above 0 is a table paragraph: readers that see "\itapN"
+// without "\intbl" take it out of its table.
 std::string NestingText(int level) {
     if (level <= 0) return {};
-    if (level == 1) return "\\intbl\\itap1";
-    return "\\itap" + std::to_string(level);
+    return "\\intbl\\itap" + std::to_string(level);
 }
 
 }  // namespace
@@ -1526,6 +1529,25 @@ std::string DVHtmlEscapeAttr(std::string_view text) {
         }
     }
     return r;
+}
+
+// ---------------------------------------------------------------------------
+// RTF save context
+
+void TDVRTFSaveInfo::AddListRestart(const TCustomDVItemInfo* marker, int32_t listNo, int32_t level,
+                                    int32_t startFrom) {
+    if (listNo < 0 || listNo >= ListOverrideCounts.Count()) return;
+    ListOverrideCounts.Put(listNo, ListOverrideCounts[listNo] + 1);
+    ListRestarts.push_back({marker, listNo, std::clamp(level, 0, 8), startFrom, 0});
+}
+
+int32_t TDVRTFSaveInfo::ListOverrideNo(const TCustomDVItemInfo* marker, int32_t listNo) const {
+    if (listNo < 0 || listNo >= ListOverrideBase.Count()) return -1;
+    if (marker != nullptr) {
+        auto it = RestartOverrideNo.find(marker);
+        if (it != RestartOverrideNo.end()) return it->second;
+    }
+    return ListOverrideBase[listNo];
 }
 
 }  // namespace richtext

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gfx/Graphics.h"
@@ -191,12 +192,71 @@ struct TDVHTMLSaveInfo {
     TDVHTMLImageCache* ImageCache = nullptr;
 };
 
-// What the RTF writer hands to items.
+// The fonts of an RTF document being written.
+struct TDVRTFFontTableItem {
+    std::string FontName;
+    uint8_t Charset = 0;
+};
+class TDVRTFFontTable {
+public:
+    // The first entry with the name (ignoring ASCII case) and the charset; -1 if none.
+    int IndexOf(std::string_view fontName, uint8_t charset) const;
+    // That entry, or a new one appended.
+    int Add(std::string_view fontName, uint8_t charset);
+    int Count() const { return static_cast<int>(items_.size()); }
+    const TDVRTFFontTableItem& Items(int index) const;
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<TDVRTFFontTableItem> items_;
+};
+
+class TDVListLevel;
+
+// The save context of one RTF document: made by the outermost write and
+// handed to every nested one (cells, notes, header, footer) and to the items,
+// so that one file has one set of tables.
 struct TDVRTFSaveInfo {
     TDVColorList* ColorTable = nullptr;
     double TwipsPerPixel = 15.0;
     int Level = 0;             // table nesting
     uint32_t RTFOptions = 0;   // dvrtf*
+
+    TDVRTFFontTable FontTable;
+    // For each text style, its font's index in FontTable.
+    TDVIntegerList StyleFonts;
+    // The identifiers chosen for each list style, all distinct in one file.
+    TDVIntegerList ListIDs;
+    TDVIntegerList ListTemplateIDs;
+    // Per list style: how many "\ls" numbers it uses (1 plus one per
+    // numbering restart), and the first of them.
+    TDVIntegerList ListOverrideCounts;
+    TDVIntegerList ListOverrideBase;
+    // The restarts in document order, each with its own "\ls" number.
+    struct TListRestart {
+        const TCustomDVItemInfo* Marker = nullptr;
+        int32_t ListNo = 0;
+        int32_t Level = 0;      // bounded to the list's levels and to 8
+        int32_t StartFrom = 1;
+        int32_t OverrideNo = 0;
+    };
+    std::vector<TListRestart> ListRestarts;
+
+    // Running state of the body (-1 / nullptr: none yet).
+    int32_t CurTextStyle = -1;
+    int32_t CurParaNo = -1;
+    const TDVListLevel* CurListLevel = nullptr;
+    bool CurListLevelSet = false;
+    int CheckpointCount = 0;
+
+    // Restart marker -> its "\ls" number, filled once the restarts are numbered.
+    std::unordered_map<const TCustomDVItemInfo*, int32_t> RestartOverrideNo;
+
+    // A marker that restarts numbering asks for an override of its own.
+    void AddListRestart(const TCustomDVItemInfo* marker, int32_t listNo, int32_t level, int32_t startFrom);
+    // The "\ls" number a marker of listNo writes: its own restart's, else the
+    // list's first; -1 when the tables hold no such list.
+    int32_t ListOverrideNo(const TCustomDVItemInfo* marker, int32_t listNo) const;
 };
 
 // What happens to the control of a control item, and the formats the
@@ -381,7 +441,10 @@ public:
     virtual void UpdatePaletteInfo() {}
     virtual void WriteRTF(TStream& /*stream*/, TDVDocumentHooks* /*data*/, int /*itemNo*/,
                           const std::string& /*text*/, TDVRTFSaveInfo& /*info*/) {}
-    virtual void FillRTFTables(TDVColorList& /*colors*/, TDVDocumentHooks* /*data*/) {}
+    // Adds what the item's RTF needs to the tables being collected (colours,
+    // list restarts). Items that hold documents need not walk them: the
+    // writer walks every nested document itself.
+    virtual void FillRTFTables(TDVRTFSaveInfo& /*info*/, TDVDocumentHooks* /*data*/) {}
     virtual void MovingToUndoList(int itemNo, TDVDocumentHooks* data);
     virtual void MovingFromUndoList(int /*itemNo*/, TDVDocumentHooks* /*data*/) {}
     // Asks the outermost document for the hint and shows it (with dvoShowItemHints).
@@ -571,7 +634,7 @@ public:
     void Print(TCanvas& canvas, int x, int y, int x2, bool preview, bool correction, const TDVResolutionInfo& r,
                TDVStyle& style, const TDVDrawLineInfo* drawItem, TDVColorMode colorMode,
                TDVDocumentHooks* data) override;
-    void FillRTFTables(TDVColorList& colors, TDVDocumentHooks* data) override;
+    void FillRTFTables(TDVRTFSaveInfo& info, TDVDocumentHooks* data) override;
     std::string GetDVFHeaderTail(TDVDocumentHooks* data) const override;
     bool ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* data) override;
     void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,

@@ -540,19 +540,58 @@ bool TDVMarkerItemInfo::NeedsListOverride(TDVStyle& style) const {
     return lvl != nullptr && lvl->HasNumbering() && lvl->ListType != TDVListType::dvlstImageListCounter;
 }
 
+int RTFListLevelIndex(const TDVListLevel& lvl) { return std::clamp(lvl.Index(), 0, 8); }
+
+std::string RTFListLevelFontCodes(const TDVListLevel& lvl, const TDVRTFSaveInfo& info, int charsetOfStyle0) {
+    const TDVMarkerFont defaultFont;
+    const platform::TFont& font = lvl.FontOrNull() != nullptr ? *lvl.FontOrNull() : defaultFont;
+    const auto charset = static_cast<uint8_t>(font.Charset);
+    std::string s;
+    if (const int f = info.FontTable.IndexOf(font.Name, charset); f >= 0) s += "\\f" + std::to_string(f);
+    if (font.Style.Contains(platform::fsBold)) s += "\\b";
+    if (font.Style.Contains(platform::fsItalic)) s += "\\i";
+    if (font.Style.Contains(platform::fsUnderline)) s += "\\ul";
+    if (font.Style.Contains(platform::fsStrikeOut)) s += "\\strike";
+    const int64_t halfPoints = 2 * static_cast<int64_t>(font.Size());
+    s += "\\fs" + std::to_string(std::clamp<int64_t>(halfPoints, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    if (font.Charset != platform::DEFAULT_CHARSET && font.Charset != charsetOfStyle0)
+        if (const uint16_t lang = CharsetToLanguage(charset); lang != 0) s += "\\lang" + std::to_string(lang);
+    if (font.Color != platform::clWindowText && info.ColorTable != nullptr)
+        s += "\\cf" + std::to_string(std::max(0, info.ColorTable->IndexOf(font.Color)));
+    return s;
+}
+
+void TDVMarkerItemInfo::FillRTFTables(TDVRTFSaveInfo& info, TDVDocumentHooks* data) {
+    TDVStyle* style = data != nullptr ? data->GetDVStyle() : nullptr;
+    if (style == nullptr || !NeedsListOverride(*style)) return;
+    info.AddListRestart(this, ListNo, RTFListLevelIndex(*GetLevelInfo(*style)), StartFrom);
+}
+
 void TDVMarkerItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, const std::string&,
                                  TDVRTFSaveInfo& info) {
     TDVStyle* style = data != nullptr ? data->GetDVStyle() : nullptr;
     TDVListLevel* lvl = style != nullptr ? GetLevelInfo(*style) : nullptr;
     if (lvl == nullptr) return;
-    if (lvl->ListType == TDVListType::dvlstPicture) {
-        if (lvl->Picture() != nullptr)
-            WritePictureRTF(stream, lvl->Picture()->Graphic(), 0, 0, nullptr, info.RTFOptions, info.TwipsPerPixel);
-        return;
+    switch (lvl->ListType) {
+        case TDVListType::dvlstPicture:
+            if (lvl->Picture() != nullptr)
+                WritePictureRTF(stream, lvl->Picture()->Graphic(), 0, 0, nullptr, info.RTFOptions,
+                                info.TwipsPerPixel);
+            return;
+        case TDVListType::dvlstImageList:
+        case TDVListType::dvlstImageListCounter:
+            // A missing list or an index outside it writes nothing.
+            if (const platform::TCustomImageList* images = LevelImageList(*lvl, data))
+                WriteImageListImageRTF(stream, images, LevelImageIndex(*lvl), info.RTFOptions);
+            return;
+        default: {
+            const int32_t overrideNo = info.ListOverrideNo(this, ListNo);
+            if (overrideNo < 0) return;
+            const int charset0 = style->TextStyles().Count() > 0 ? style->TextStyles().Items(0).Charset : 1;
+            WriteRTFListText(stream, *style, RTFListLevelFontCodes(*lvl, info, charset0), overrideNo,
+                             info.RTFOptions);
+        }
     }
-    // A missing list or an index outside it writes nothing.
-    if (const platform::TCustomImageList* images = LevelImageList(*lvl, data))
-        WriteImageListImageRTF(stream, images, LevelImageIndex(*lvl), info.RTFOptions);
 }
 
 void TDVMarkerItemInfo::WriteRTFListText(TStream& stream, TDVStyle& style, const std::string& fontCodes,
@@ -565,7 +604,7 @@ void TDVMarkerItemInfo::WriteRTFListText(TStream& stream, TDVStyle& style, const
                               (rtfOptions & dvrtfDuplicateUnicode) != 0);
     else
         out += RTFEscapeText(DisplayString, false, false);
-    out += "\\tab}\\ls" + std::to_string(overrideNo) + "\\ilvl" + std::to_string(Level) + " ";
+    out += "\\tab}\\ls" + std::to_string(overrideNo) + "\\ilvl" + std::to_string(RTFListLevelIndex(*lvl)) + " ";
     stream.WriteString(out);
 }
 

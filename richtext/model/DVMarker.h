@@ -36,6 +36,16 @@ int WingdingsCharToUnicode(uint8_t code);
 // HTML save option: list paragraphs as paragraphs with their marker as text.
 inline constexpr uint16_t dvsoHtmlListsAsParagraphs = 1 << 9;
 
+// The RTF words of a level's marker font, through the tables of the save
+// context: "\f" (when the font is in the font table), "\b", "\i", "\ul",
+// "\strike", "\fs" (half-points, clamped), "\lang" (a charset other than
+// the default and text style 0's, with a language), "\cf" (unless the
+// default colour).
+std::string RTFListLevelFontCodes(const TDVListLevel& lvl, const TDVRTFSaveInfo& info, int charsetOfStyle0);
+// The level a marker writes as "\ilvl" and in its list override: its level
+// as the list bounds it, and at most 8.
+int RTFListLevelIndex(const TDVListLevel& lvl);
+
 // A Symbol-font bullet as plain text ("*", "<=>", ...); the text itself otherwise.
 std::string SymbolBulletToPlain(std::string_view text);
 
@@ -105,12 +115,16 @@ public:
     // True when this marker restarts numbering and so needs a list override
     // of its own in RTF.
     bool NeedsListOverride(TDVStyle& style) const;
+    // A restart asks the tables for a list override of its own.
+    void FillRTFTables(TDVRTFSaveInfo& info, TDVDocumentHooks* data) override;
     // Picture levels as a picture, image-list levels as the picture of their
-    // image; other levels need the writer's font and list-override numbers
-    // (WriteRTFListText).
+    // image; other levels through WriteRTFListText with the level font's
+    // words and the override number from the writer's tables (nothing when
+    // the tables hold no overrides for the list).
     void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                   TDVRTFSaveInfo& info) override;
-    // "{\listtext\pard\plain<fontCodes> <text>\tab}\ls<overrideNo>\ilvl<Level> ".
+    // "{\listtext\pard\plain<fontCodes> <text>\tab}\ls<overrideNo>\ilvl<level> "
+    // with the level as RTFListLevelIndex gives it.
     void WriteRTFListText(TStream& stream, TDVStyle& style, const std::string& fontCodes, int overrideNo,
                           uint32_t rtfOptions) const;
     // Written only when lists are written as paragraphs (save option bit 9).

@@ -1090,7 +1090,10 @@ std::string TCustomDVFontInfo::RTFText(int fontIndex, const TDVColorList& colors
         uint16_t lang = CharsetToLanguage(Charset);
         if (lang != 0) s += "\\lang" + std::to_string(lang);
     }
-    s += "\\fs" + std::to_string(2 * static_cast<int64_t>(Size));
+    // Half-points of an absurd size stay a 32-bit number.
+    s += "\\fs" + std::to_string(std::clamp<int64_t>(2 * static_cast<int64_t>(Size),
+                                                      std::numeric_limits<int32_t>::min(),
+                                                      std::numeric_limits<int32_t>::max()));
     if (BackColor != platform::clNone) s += "\\chcbpat" + colorIndex(BackColor);
     if (Color != platform::clWindowText) s += "\\cf" + colorIndex(Color);
     return s;

@@ -78,11 +78,13 @@ TEST(BreakItem, RTFAtNestingLevels) {
     TDVBreakItemInfo br;
     br.LineWidth = 2;
     br.Color = platform::clBlue;
-    br.FillRTFTables(colors, nullptr);
-    br.FillRTFTables(colors, nullptr);
+    TDVRTFSaveInfo tables;
+    tables.ColorTable = &colors;
+    br.FillRTFTables(tables, nullptr);
+    br.FillRTFTables(tables, nullptr);
     EXPECT_EQ(colors.Count(), 2);
     TDVBreakItemInfo none;  // clNone never enters the table
-    none.FillRTFTables(colors, nullptr);
+    none.FillRTFTables(tables, nullptr);
     EXPECT_EQ(colors.Count(), 2);
 
     struct Row {
@@ -92,7 +94,7 @@ TEST(BreakItem, RTFAtNestingLevels) {
     const Row rows[] = {
         {0, "\\pard\\plain\\fs6\\brdrb\\brdrs\\brdrw30\\brdrcf1\\par\\pard"},
         {1, "\\pard\\intbl\\itap1\\plain\\fs6\\brdrb\\brdrs\\brdrw30\\brdrcf1\\par\\pard\\intbl\\itap1"},
-        {2, "\\pard\\itap2\\plain\\fs6\\brdrb\\brdrs\\brdrw30\\brdrcf1\\par\\pard\\itap2"},
+        {2, "\\pard\\intbl\\itap2\\plain\\fs6\\brdrb\\brdrs\\brdrw30\\brdrcf1\\par\\pard\\intbl\\itap2"},
     };
     for (const Row& r : rows) {
         TDVRTFSaveInfo info;
