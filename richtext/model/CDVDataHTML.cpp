@@ -19,8 +19,6 @@ bool CSSHTMLParagraphAsDiv = false;
 
 namespace {
 
-constexpr const char* kCRLF = "\r\n";
-
 // Runs write over a write buffer in front of stream (or over stream itself
 // when it is one already, as in nested writes) and flushes the buffer before
 // returning or passing on what write raised.
