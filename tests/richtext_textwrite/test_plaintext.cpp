@@ -11,6 +11,7 @@
 #include "TextWriteDocs.h"
 #include "richtext/model/DVItem.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVUni.h"
 
 using namespace textwrite;
 
@@ -233,4 +234,21 @@ TEST_F(PlainText, StreamFailurePassesOnAndKeepsWhatWasWritten) {
     ASSERT_GT(failing.Size(), 0);
     EXPECT_LE(failing.Size(), 70000);
     EXPECT_EQ(failing.AsString(), whole.AsString().substr(0, static_cast<size_t>(failing.Size())));
+}
+
+TEST_F(PlainText, EveryByteOfEachPageToUTF16AsTheConversionGivesIt) {
+    // Single-byte pages and one of two-byte characters, whose lead bytes
+    // join the byte after them.
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    for (uint8_t charset : {uint8_t{0}, uint8_t{204}, uint8_t{161}, uint8_t{238}, uint8_t{128}}) {
+        SCOPED_TRACE(static_cast<int>(charset));
+        doc.Clear();
+        style.TextStyles().Items(3).Charset = charset;
+        doc.AddTextItemRaw(all, 3, {}, 0);
+        doc.AddTextItemRaw("\x82\xA0" "a", 3, {}, 0);
+        const unsigned codePage = doc.GetStyleCodePage(3);
+        EXPECT_EQ(Write(false, true, false), ConvertToUnicodeText(codePage, all) + W(u"\r\n") +
+                                                 ConvertToUnicodeText(codePage, "\x82\xA0" "a"));
+    }
 }
