@@ -70,6 +70,34 @@ struct TDVItemEntry {
 };
 using TDVItemList = std::vector<TDVItemEntry>;
 
+// Plain text and HTML output
+class TDVBackground;
+
+// Options of the HTML writers. Bits 0, 5, 6, 12 and 15 belong to the items'
+// own HTML (dvsoHtml*) and are handed on to them with the whole set.
+using THTMLWriteOptions = uint16_t;
+enum : uint16_t {
+    dvhtmlOnlyHead = 1 << 1,              // the document start up to the body tag
+    dvhtmlOnlyBody = 1 << 2,              // the body contents
+    dvhtmlOnlyEnd = 1 << 3,               // the end of the document
+    dvhtmlSkipDefaultTextStyle = 1 << 4,  // text style 0 gets no markup of its own
+    dvhtmlStyleAttributes = 1 << 7,
+    dvhtmlCheckpointNames = 1 << 8,
+    dvhtmlListsAsParagraphs = 1 << 9,
+    dvhtmlInlineCSS = 1 << 10,            // no style sheet: style attributes in place
+    dvhtmlNoDefaultStyles = 1 << 11,      // style 0 as classes, not as body defaults
+    dvhtmlXHTML = 1 << 13,
+    dvhtmlUTF8 = 1 << 14
+};
+
+// Engine-wide switches of the writers (all off unless the host sets them):
+// "p" rather than "div" for paragraphs of classic HTML, "div" rather than
+// "p" in CSS HTML, a form feed rather than a line end at page breaks of
+// plain text.
+extern bool HTMLParagraphAsP;
+extern bool CSSHTMLParagraphAsDiv;
+extern bool TextPageBreakFormFeed;
+
 class TCustomDVData;
 // Called for every item of a document and its sub-documents; cont false stops.
 using TDVEnumItemsProc =
@@ -288,9 +316,6 @@ public:
     // into the style sheet. Asks the outermost data; a root adds nothing.
     virtual std::string DoSaveRTFExtra(TDVRTFSaveArea area, const void* object, int index, int column,
                                        bool inStyleSheet);
-    // Extra HTML the application adds at an area of a page; asks the
-    // outermost data; a root adds nothing.
-    virtual std::string DoSaveHTMLExtra(TDVHTMLSaveArea area, bool css);
     // The target of the hyperlink item itemNo of data (jumpNo: its JumpID
     // plus the first jump number) and an extra text for the format: for RTF
     // field switches (text after a character 0 goes after the target), for
@@ -324,6 +349,48 @@ public:
     // the table nesting words.
     void WriteRTFParaProps(platform::TStream& stream, int32_t paraNo, TDVRTFSaveInfo& info, bool inStyleSheet,
                            const TDVListLevel* markerLevel);
+
+    // Plain text and HTML output
+    //
+    // The writers go through a write buffer over the stream and flush it
+    // before they return or pass on an exception of the stream.
+    //
+    // The whole document, or the selection, as text: 8-bit (Unicode text in
+    // its style's code page) or UTF-16 low byte first (8-bit text from its
+    // style's code page), with FF FE first when asked. lineWidth is the width
+    // in characters of lines drawn by break items; path is the folder of the
+    // output, handed to nobody yet. True when it finishes.
+    bool WritePlainText(TStream& stream, bool selectionOnly, bool unicode, bool withByteOrderMark, int lineWidth,
+                        const std::string& path);
+    // The page as classic HTML: head, body and end, or the part the options
+    // select. Path is where pictures are saved beside the page, imageCounter
+    // numbers them, background may be null (nested documents pass none) and
+    // imageCache null (the body makes one for the time of the write). False,
+    // with nothing written, when the document has no style sheet.
+    virtual bool WriteHTML(TStream& stream, const std::string& path, const std::string& title,
+                           const std::string& imagesPrefix, THTMLWriteOptions options, TColor color,
+                           int& imageCounter, int leftMargin, int topMargin, int rightMargin, int bottomMargin,
+                           const TDVBackground* background, TDVHTMLImageCache* imageCache);
+    // The page as HTML with a CSS style sheet: the sheet inside the page, or
+    // a link to externalCSS; extraCSS follows the sheet. checkpointPrefix ""
+    // means "DocViewCheckpoint". currentColor is set to color first and kept
+    // by the body at the colour behind the current paragraph.
+    virtual bool WriteCSSHTML(TStream& stream, const std::string& path, const std::string& title,
+                              const std::string& imagesPrefix, const std::string& extraCSS,
+                              const std::string& externalCSS, const std::string& checkpointPrefix,
+                              THTMLWriteOptions options, TColor color, TColor& currentColor, int& imageCounter,
+                              int leftMargin, int topMargin, int rightMargin, int bottomMargin,
+                              const TDVBackground* background, TDVHTMLImageCache* imageCache);
+    // The bodies of the two pages; they write nothing yet.
+    virtual void WriteHTMLBody(TStream& stream, const std::string& path, const std::string& imagesPrefix,
+                               THTMLWriteOptions options, TColor color, int& imageCounter,
+                               TDVHTMLImageCache*& imageCache);
+    virtual void WriteCSSHTMLBody(TStream& stream, const std::string& path, const std::string& imagesPrefix,
+                                  const std::string& checkpointPrefix, THTMLWriteOptions options, TColor color,
+                                  TColor& currentColor, int& imageCounter, TDVHTMLImageCache*& imageCache);
+    // The host's HTML for one area of the page, asked of the outermost data;
+    // htmlCode is cleared first and left empty by a root.
+    virtual void DoSaveHTMLExtra(TDVHTMLSaveArea area, bool css, std::string& htmlCode);
 
 protected:
     // Destroys one item of the list (action, then FreeItem); the entry stays.

@@ -192,11 +192,6 @@ std::string TCustomDVData::DoSaveRTFExtra(TDVRTFSaveArea area, const void* objec
     return root != this ? root->DoSaveRTFExtra(area, object, index, column, inStyleSheet) : std::string();
 }
 
-std::string TCustomDVData::DoSaveHTMLExtra(TDVHTMLSaveArea area, bool css) {
-    TCustomDVData* root = GetOutermostData();
-    return root != this ? root->DoSaveHTMLExtra(area, css) : std::string();
-}
-
 void TCustomDVData::WriteHyperlink(int jumpNo, TCustomDVData* data, int itemNo, TDVSaveFormat format,
                                    std::string& target, std::string& extra) {
     TCustomDVData* root = GetOutermostData();
