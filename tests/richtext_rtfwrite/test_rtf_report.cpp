@@ -35,6 +35,26 @@ std::vector<std::u16string> DocParagraphs(TCustomDVData& doc) {
     return paras;
 }
 
+// The words of a text: runs between blanks, line ends and ASCII punctuation,
+// of two characters or more (list numbers and bullets aside).
+std::vector<std::u16string> Words(const std::u16string& text) {
+    std::vector<std::u16string> words;
+    std::u16string cur;
+    auto flush = [&] {
+        if (cur.size() >= 2) words.push_back(cur);
+        cur.clear();
+    };
+    for (char16_t c : text) {
+        const bool separator = c <= 0x20 || (c < 0x80 && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                                         (c >= 'A' && c <= 'Z'))) ||
+                               c == 0x00A0 || c == 0x2022 || c == 0x00B7;
+        if (separator) flush();
+        else cur += c;
+    }
+    flush();
+    return words;
+}
+
 bool HaveProgram(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -59,9 +79,20 @@ TEST(RtfReport, WrittenThroughTheAtomicStreamAndReadBack) {
         std::string error;
         ASSERT_TRUE(file.Commit(&error)) << error;
     }
-    // TODO(integrator): write the plain text of the same document (Unicode
-    // with a byte order mark) as writers_report.txt beside it with
-    // WritePlainText, once the plain-text writer is in.
+    // The plain text of the same document, Unicode with a byte order mark.
+    const std::string textPath = OutDir() + "/writers_report.txt";
+    {
+        platform::TAtomicFileStream file(textPath);
+        ASSERT_TRUE(doc.WritePlainText(file, false, true, true, 80, OutDir()));
+        std::string error;
+        ASSERT_TRUE(file.Commit(&error)) << error;
+    }
+    std::string plainBytes;
+    ASSERT_TRUE(platform::ReadWholeFile(textPath, plainBytes));
+    ASSERT_GE(plainBytes.size(), 2u);
+    EXPECT_EQ(plainBytes.substr(0, 2), "\xFF\xFE");
+    const std::vector<std::u16string> plainWords = Words(CopyBytesToWideString(plainBytes.substr(2)));
+    EXPECT_GE(plainWords.size(), 30u);
     std::string rtf;
     ASSERT_TRUE(platform::ReadWholeFile(path, rtf));
 
@@ -72,6 +103,11 @@ TEST(RtfReport, WrittenThroughTheAtomicStreamAndReadBack) {
     std::vector<std::u16string> read = back.Paragraphs();
     std::erase_if(read, [](const std::u16string& p) { return p.empty(); });
     EXPECT_EQ(read, DocParagraphs(doc));
+    // Every word of the plain text is in what our reader read.
+    std::u16string readAll;
+    for (const std::u16string& p : read) readAll += p + u"\n";
+    for (const std::u16string& w : plainWords)
+        EXPECT_NE(readAll.find(w), std::u16string::npos) << ConvertFromUnicodeText(65001, CopyWideStringToBytes(w));
 
     // Runs: each text item's text comes back in its style's font, size,
     // bold, italic and colour.
@@ -140,6 +176,10 @@ TEST(RtfReport, WrittenThroughTheAtomicStreamAndReadBack) {
     ASSERT_TRUE(platform::ReadWholeFile(conv + "/writers_report.txt", lo));
     for (const std::u16string& p : DocParagraphs(doc)) {
         const std::string utf8 = ConvertFromUnicodeText(65001, CopyWideStringToBytes(p));
+        EXPECT_NE(lo.find(utf8), std::string::npos) << utf8;
+    }
+    for (const std::u16string& w : plainWords) {
+        const std::string utf8 = ConvertFromUnicodeText(65001, CopyWideStringToBytes(w));
         EXPECT_NE(lo.find(utf8), std::string::npos) << utf8;
     }
 }
