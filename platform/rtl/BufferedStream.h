@@ -37,4 +37,25 @@ private:
     size_t used_ = 0;
 };
 
+// Runs write(stream) over a write buffer in front of stream (or over stream
+// itself when it is a buffer already, as in nested writes) and flushes the
+// buffer before returning or passing on what write raised.
+template <class F>
+bool WriteThroughBuffer(TStream& stream, F&& write) {
+    if (auto* buffered = dynamic_cast<TBufferedWriteStream*>(&stream)) return write(*buffered);
+    TBufferedWriteStream buffer(stream);
+    bool result = false;
+    try {
+        result = write(buffer);
+    } catch (...) {
+        try {
+            buffer.Flush();
+        } catch (...) {
+        }
+        throw;
+    }
+    buffer.Flush();
+    return result;
+}
+
 }  // namespace platform

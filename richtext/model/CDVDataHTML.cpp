@@ -19,26 +19,6 @@ bool CSSHTMLParagraphAsDiv = false;
 
 namespace {
 
-// Runs write over a write buffer in front of stream (or over stream itself
-// when it is one already, as in nested writes) and flushes the buffer before
-// returning or passing on what write raised.
-template <class F>
-bool WriteBuffered(TStream& stream, F&& write) {
-    if (auto* buffered = dynamic_cast<platform::TBufferedWriteStream*>(&stream)) return write(*buffered);
-    platform::TBufferedWriteStream buffer(stream);
-    bool result = false;
-    try {
-        result = write(buffer);
-    } catch (...) {
-        try {
-            buffer.Flush();
-        } catch (...) {
-        }
-        throw;
-    }
-    buffer.Flush();
-    return result;
-}
 
 // Which of head, body and end the options select: all three without an
 // "only" flag, the one named with one flag, nothing with more.
@@ -183,7 +163,7 @@ bool TCustomDVData::WriteHTML(TStream& stream, const std::string& path, const st
     TDVStyle* style = GetDVStyle();
     if (style == nullptr) return false;
     const TPageParts parts = SelectedParts(options);
-    return WriteBuffered(stream, [&](TStream& s) {
+    return platform::WriteThroughBuffer(stream, [&](TStream& s) {
         if (parts.Head) {
             const std::string charset = PageCharset(*style, options);
             if (options & dvhtmlXHTML) WriteXMLDeclaration(s, charset);
@@ -231,7 +211,7 @@ bool TCustomDVData::WriteCSSHTML(TStream& stream, const std::string& path, const
     const TPageParts parts = SelectedParts(options);
     const bool xhtml = (options & dvhtmlXHTML) != 0;
     const std::string emptyEnd = HtmlEmptyTagEnd(options);
-    return WriteBuffered(stream, [&](TStream& s) {
+    return platform::WriteThroughBuffer(stream, [&](TStream& s) {
         if (parts.Head) {
             const std::string charset = PageCharset(*style, options);
             if (xhtml) {

@@ -21,26 +21,6 @@ namespace {
 
 bool IsTextItem(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
 
-// Runs write over a write buffer in front of stream (or over stream itself
-// when it is one already) and flushes the buffer before returning or
-// passing on what write raised.
-template <class F>
-bool WriteBuffered(TStream& stream, F&& write) {
-    if (auto* buffered = dynamic_cast<platform::TBufferedWriteStream*>(&stream)) return write(*buffered);
-    platform::TBufferedWriteStream buffer(stream);
-    bool result = false;
-    try {
-        result = write(buffer);
-    } catch (...) {
-        try {
-            buffer.Flush();
-        } catch (...) {
-        }
-        throw;
-    }
-    buffer.Flush();
-    return result;
-}
 
 // One writing of a range: the output form and the stream.
 class TPlainTextWriter {
@@ -169,7 +149,7 @@ bool TCustomDVData::WritePlainText(TStream& stream, bool selectionOnly, bool uni
     r.EndOffs = std::clamp(r.EndOffs, ItemStartOffset(r.EndItemNo), ItemEndOffset(r.EndItemNo));
     if (r.StartItemNo == r.EndItemNo && r.StartOffs >= r.EndOffs) return true;
 
-    return WriteBuffered(stream, [&](TStream& s) {
+    return platform::WriteThroughBuffer(stream, [&](TStream& s) {
         TPlainTextWriter writer(*this, s, unicode, lineWidth);
         if (unicode && withByteOrderMark) writer.WriteByteOrderMark();
         const int first = r.StartItemNo, last = r.EndItemNo;

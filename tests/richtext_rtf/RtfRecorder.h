@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/CodePages.h"
 #include "richtext/model/DVRTF.h"
 
 namespace rtftest {
@@ -157,6 +158,17 @@ public:
         for (const Event& e : events)
             if (e.kind == "text") s += (s.empty() ? "" : "|") + e.text;
         return s;
+    }
+
+    // Every piece as a receiver reads it, joined: Unicode pieces as they are,
+    // 8-bit pieces in the code page in force when they were delivered.
+    std::u16string Delivered() const {
+        std::u16string all;
+        for (const Event& e : events) {
+            if (e.kind == "utext") all += e.wtext;
+            if (e.kind == "text") all += platform::MultiByteToWideChar(e.codePage, 0, e.text).value_or(u"<page?>");
+        }
+        return all;
     }
 
     // The text events' texts joined.

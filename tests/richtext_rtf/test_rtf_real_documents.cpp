@@ -20,12 +20,7 @@ std::u16string Delivered(const std::string& rtf, bool unicodeEvent) {
     TDVRTFReader reader;
     Recorder rec(reader, o);
     EXPECT_EQ(Parse(reader, rtf), rtf_err_OK) << rtf;
-    std::u16string all;
-    for (const Event& e : rec.events) {
-        if (e.kind == "utext") all += e.wtext;
-        if (e.kind == "text") all += platform::MultiByteToWideChar(e.codePage, 0, e.text).value_or(u"<page?>");
-    }
-    return all;
+    return rec.Delivered();
 }
 
 // The paragraphs a receiver builds, "/" between them; with dropHidden the

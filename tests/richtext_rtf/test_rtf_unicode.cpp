@@ -15,12 +15,7 @@ std::u16string UnicodeRun(const std::string& rtf) {
     TDVRTFReader reader;
     Recorder rec(reader, o);
     EXPECT_EQ(Parse(reader, rtf), rtf_err_OK) << rtf;
-    std::u16string all;
-    for (const Event& e : rec.events) {
-        if (e.kind == "utext") all += e.wtext;
-        if (e.kind == "text") all += std::u16string(e.text.begin(), e.text.end());  // ASCII in these cases
-    }
-    return all;
+    return rec.Delivered();
 }
 
 }  // namespace
