@@ -21,10 +21,11 @@ sleep 2
 driver=$QUORVA_ROOT/build-screens/tools/screens/quorva_screens
 cp -r "$QUORVA_ROOT/Docus" "$(dirname "$driver")/"
 "$driver" "$work" 10000 &
+shown=$!
 sleep 6
 window=$(xdotool search --name "Cálculo de perfiles" | head -n 1)
 import -window "$window" "$out/perfil.png"
-wait
+wait "$shown"
 
 # The client on the sample study's header: past the instructions, the first question.
 cp "$QUORVA_ROOT/build-screens/client/QUORVA31Cliente" "$work/"
@@ -32,7 +33,8 @@ printf '[Archivos]\r\nArchivo=Respuestas.txt\r\n' > "$work/QUORVA31Cliente.INI"
 (cd "$work" && ./QUORVA31Cliente) &
 client=$!
 sleep 4
-xdotool search --name "Presentación" windowactivate --sync key Return || true
+window=$(xdotool search --name "Presentación" | head -n 1)
+xdotool windowfocus --sync "$window" key Return
 sleep 2
 window=$(xdotool search --name "Cliente para responder" | head -n 1)
 import -window "$window" "$out/cliente.png"

@@ -66,14 +66,14 @@ int main(int argc, char** argv) {
     // The folder gets the study shown here and, for the client, its header alone.
     const std::string folder = argc > 1 ? std::string(argv[1]) : std::string(".");
     const std::string file = folder + "/estudio.txt";
-    if (!platform::AtomicReplaceFile(file, SampleStudy())) return 1;
-    if (!platform::AtomicReplaceFile(folder + "/Respuestas.txt", SampleHeader())) return 1;
     platform::TApplication& app = platform::Application();
     app.Initialize(argc, argv);
     TSampleHook hook(file);
     platform::SetUserHook(&hook);
     app.SetTitle("QUORVA 3.1");
-    quorva::TfrmMain* win = app.CreateForm<quorva::TfrmMain>();
+    quorva::TfrmMain* win = app.CreateForm<quorva::TfrmMain>();  // readies the item bank
+    if (!platform::AtomicReplaceFile(file, SampleStudy())) return 1;
+    if (!platform::AtomicReplaceFile(folder + "/Respuestas.txt", SampleHeader())) return 1;
     win->Show();
     win->MainMenu1.Items().Find("Selección Archivo")->Click();
     win->MainMenu1.Items().Find("Selección Muestra")->Click();
