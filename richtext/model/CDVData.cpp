@@ -862,6 +862,26 @@ void TCustomDVData::SetStateFlags(uint16_t value) { DV_TELL(GetTopData, SetState
 int TCustomDVData::GetMaxLength() { DV_ASK(GetOutermostData, GetMaxLength(), 0); }
 int TCustomDVData::GetDoInPaletteMode() { DV_ASK(GetTopData, GetDoInPaletteMode(), 0); }
 uint8_t TCustomDVData::GetBiDiMode() { DV_ASK(GetTopData, GetBiDiMode(), 0); }
+
+TDVBiDiMode TCustomDVData::GetParaBiDiMode(int32_t paraNo) {
+    TDVStyle* style = GetDVStyle();
+    TDVBiDiMode mode = style != nullptr ? style->ParaStyles().Items(paraNo).BiDiMode : TDVBiDiMode::dvbdUnspecified;
+    if (mode == TDVBiDiMode::dvbdUnspecified) {
+        const uint8_t doc = GetBiDiMode();
+        if (doc <= static_cast<uint8_t>(TDVBiDiMode::dvbdRightToLeft)) mode = static_cast<TDVBiDiMode>(doc);
+    }
+    return mode;
+}
+
+TDVBiDiMode TCustomDVData::GetItemBiDiMode(int itemNo) {
+    TCustomDVItemInfo* item = GetItem(itemNo);
+    TDVStyle* style = GetDVStyle();
+    if (style != nullptr && item->StyleNo >= 0) {
+        const TDVBiDiMode mode = style->TextStyles().Items(item->StyleNo).BiDiMode;
+        if (mode != TDVBiDiMode::dvbdUnspecified) return mode;
+    }
+    return GetParaBiDiMode(item->ParaNo);
+}
 const std::u16string* TCustomDVData::GetDelimiters() { DV_ASK(GetTopData, GetDelimiters(), nullptr); }
 TDVRTFReaderProperties* TCustomDVData::GetRTFReadProperties() { DV_ASK(GetTopData, GetRTFReadProperties(), nullptr); }
 void* TCustomDVData::GetControl() { DV_ASK(GetTopData, GetControl(), nullptr); }
