@@ -468,7 +468,10 @@ void TDVFormatter::PlaceTextPiece(int itemNo, int offs, int length, int64_t widt
     if (lst == TDVLineSpacingType::dvlsLineHeightExact) lineDescent = fixedDescent;
     else if (lst == TDVLineSpacingType::dvlsLineHeightAtLeast) lineDescent = std::max(lineDescent, fixedDescent);
     charCount += length;
-    if (startOffs == 0 && offs == 1 && !d.IsItemListShared()) item->DrawItemNo = drawItemNo;
+    if (recordFirst) {
+        if (!d.IsItemListShared()) item->DrawItemNo = drawItemNo;
+        recordFirst = false;
+    }
     const int index = drawItemNo;
     const int32_t w = di->Width, h = di->Height;
     InsertDrawItem(std::move(di));
@@ -493,6 +496,7 @@ void TDVFormatter::FormatText(int itemNo, TDVRunText& t, int startOffs, int leng
         newPara = true;
         skipNextSpace = false;
     }
+    recordFirst = startOffs == 0;
     const int32_t ts = item->ResolveStyleNo(style);
     const TDVBiDiMode biDi = d.GetItemBiDiMode(itemNo);
     SelectTextStyle(ts, biDi);

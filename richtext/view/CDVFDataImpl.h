@@ -56,6 +56,7 @@ struct TDVFormatter {
     uint16_t stateFlags = 0;
     bool collectJumps = false;
     int curItemNo = 0;
+    bool recordFirst = false;  // the next piece is the item's first: the item records it
 
     TParaInfo& ParaOf(int itemNo);
     int64_t ConvX(int64_t v) const;
