@@ -996,7 +996,6 @@ void TCustomDVFormattedData::ResizeDrawItem(int drawItemNo, int newWidth) {
                     IsItemTextSpaceAt(GetItemRawText(p->ItemNo), p->Offs, it->ItemOptions))
                     spaced.push_back(i);
             }
-            int64_t moved = 0;
             for (size_t k = 0; k < spaced.size() && left > 0; ++k) {
                 TDVDrawLineInfo* p = DrawLines.Items(spaced[k]);
                 const int64_t share = std::min<int64_t>(p->ExtraWidth, (left + static_cast<int64_t>(spaced.size() - k) - 1) /
@@ -1005,7 +1004,6 @@ void TCustomDVFormattedData::ResizeDrawItem(int drawItemNo, int newWidth) {
                 p->Width = SatCoord(p->Width - share);
                 left -= share;
                 for (int i = spaced[k] + 1; i <= last; ++i) move(i, -share);
-                moved += share;
             }
             for (int i = drawItemNo + 1; i <= last; ++i) move(i, delta);
             break;
