@@ -131,9 +131,12 @@ void TCustomDVFormattedData::ClearDrawLines() {
     DocumentHeight = SatCoord(int64_t{GetTopMargin()} + GetBottomMargin());
 }
 
-void TCustomDVFormattedData::ClearSoftPageBreaks() {
-    if (HasState(dvfsKeepSoftPageBreaks)) return;
+bool TCustomDVFormattedData::ClearSoftPageBreaks() {
+    if (HasState(dvfsKeepSoftPageBreaks)) return false;
+    const bool existed = SoftPageBreaks != nullptr;
     SoftPageBreaks.reset();
+    for (int i = 0; i < ItemListCount(); ++i) GetItem(i)->ClearSoftPageBreaks();
+    return existed;
 }
 
 void TCustomDVFormattedData::Deselect(TCustomDVItemInfo* newPartialSelectedItem, bool redraw) {

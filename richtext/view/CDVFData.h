@@ -70,8 +70,9 @@ struct TDVJumpInfo {
     int16_t Cursor = 0;
 };
 
+// Where a page starts: the item, the offset in it (or the part of a
+// multi-part item) and an extra value of the page record.
 struct TDVSoftPageBreakInfo {
-    int32_t PageNo = 0;
     int32_t ItemNo = 0;
     int32_t Offset = 0;
     int32_t ExtraData = 0;
@@ -206,7 +207,8 @@ public:
     void Clear() override;
     void FreeItem(std::unique_ptr<TCustomDVItemInfo> item) override;
     void ClearJumps();
-    void ClearSoftPageBreaks();
+    // Frees the list (unless locked by its state bit) and the items' own; whether a list existed.
+    bool ClearSoftPageBreaks();
     void SelectAll();
     int DrawItemStartOffset(int drawItemNo) const;
     int DrawItemEndOffset(int drawItemNo) const;

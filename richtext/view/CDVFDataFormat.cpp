@@ -87,11 +87,13 @@ void TDVFormatter::GetItemIndents(int itemNo, bool firstLine, int64_t& left, int
     if (markerItemNo >= 0) {
         int listNo = -1, levelNo = -1;
         if (markerItemNo == 0 && d.GetContinuedListLevel(listNo, levelNo)) {
+            // A page continued from the one before: its list level is given.
             if (listNo >= 0 && listNo < style.ListStyles().Count()) {
                 auto& levels = style.ListStyles().Items(listNo).Levels;
                 if (levelNo >= 0 && levelNo < levels.Count()) level = &levels.Items(levelNo);
             }
-        } else {
+        }
+        if (level == nullptr) {
             level = static_cast<TDVMarkerItemInfo*>(d.GetItem(markerItemNo))->GetLevelInfo(style);
         }
     }
