@@ -101,10 +101,11 @@ platform::TCanvas* TDVFontInfoCacheFast::CanvasFor(int slot) {
 void TDVFontInfoCacheFast::Select(TDVFontInfoCacheItem& item, int styleNo, TDVBiDiMode biDiMode, int height) {
     Style->ApplyStyle(*item.Canvas, styleNo, false, height, false, biDiMode);
     item.Flag = UserFlag;
+    item.BiDiMode = biDiMode;
 }
 
 void TDVFontInfoCacheFast::Reselect(TDVFontInfoCacheItem& item, int styleNo, TDVBiDiMode biDiMode) {
-    if (item.Flag != UserFlag) Select(item, styleNo, biDiMode, item.ScriptHeight);
+    if (item.Flag != UserFlag || item.BiDiMode != biDiMode) Select(item, styleNo, biDiMode, item.ScriptHeight);
 }
 
 // --- Low resource ---

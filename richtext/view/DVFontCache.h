@@ -26,6 +26,7 @@ public:
     int HyphenHeight = 0;
     int HyphenWidth = 0;
     int ScriptHeight = 0;                     // the reduced height of sub/superscript, 0 otherwise
+    TDVBiDiMode BiDiMode = TDVBiDiMode::dvbdUnspecified;  // the direction it was selected with
 };
 
 class TDVFontInfoCache {
