@@ -962,6 +962,7 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
         DrawLines.Clear();
         Jumps.clear();
         LastFormattedItemNo = -1;
+        DocumentHeight = SatCoord(int64_t{GetTopMargin()} + GetBottomMargin());
         if (depth == 0) ClearState(dvfsFormatting);
         FormattingGuard = false;
         throw;

@@ -207,8 +207,11 @@ TEST(Formatting, AnExceptionLeavesNoLayoutClaimed) {
     EXPECT_EQ(doc.data->LastFormattedItemNo, -1);
     EXPECT_FALSE(doc.data->HasState(dvfsFormatting));
     doc.data->DeleteItems(1, 1);
-    doc.Format();
-    EXPECT_EQ(doc.Count(), 2);
+    // A tail layout now starts from the first item, at the top.
+    doc.data->FormatDocument(false, false, false, 0, nullptr, true, false, false);
+    ASSERT_EQ(doc.Count(), 2);
+    EXPECT_EQ(doc.D(0).Top, 0);
+    EXPECT_EQ(doc.data->DocumentHeight, 30);
 }
 
 TEST(Formatting, HugeStyleValuesStaySaturated) {
