@@ -320,6 +320,20 @@ TEST(Bidi, HebrewWordsReverseInsideALeftToRightLine) {
     EXPECT_EQ(doc.D(3).Left, doc.D(0).Width);
 }
 
+TEST(Bidi, EmptyPieceTakesTheParagraphsDirection) {
+    Doc doc(400);
+    int p;
+    doc.AddPara(p).BiDiMode = TDVBiDiMode::dvbdLeftToRight;
+    doc.Text("ab", p);
+    doc.Text("", -1);
+    doc.Text("cd", -1);
+    doc.Format();
+    ASSERT_EQ(doc.Count(), 3);
+    EXPECT_EQ(doc.D(0).Left, 0);
+    EXPECT_EQ(doc.D(1).Left, 16);
+    EXPECT_EQ(doc.D(2).Left, 16);
+}
+
 TEST(Bidi, RightToLeftParagraphHasItsFirstLineIndentOnTheRight) {
     Doc doc(100);
     int p;
