@@ -18,6 +18,8 @@ namespace richtext {
 
 namespace {
 
+constexpr char16_t kSoftHyphen = 0x00AD;
+
 bool IsSpaceAt(const TDVRunText& t, int index) {
     if (index < 0) return false;
     if (t.unicode) return static_cast<size_t>(index) < t.units.size() && t.units[static_cast<size_t>(index)] == u' ';
@@ -389,6 +391,22 @@ int64_t TDVFormatter::StartNextLine(bool trim) {
             skipNextSpace = true;
         }
     }
+    // A line ending in a soft hyphen shows the hyphen.
+    if (drawItemNo > 0 && lineStart < drawItemNo) {
+        TDVDrawLineInfo* prev = DI(drawItemNo - 1);
+        TCustomDVItemInfo* prevItem = d.GetItem(prev->ItemNo);
+        if (prevItem->StyleNo >= 0 && (prevItem->ItemOptions & dvioUnicodeText) && prev->Length >= 1 &&
+            !((stateFlags & dvstPrinterMeasuring) && (DVVisibleSpecialCharacters & dvscSoftHyphen))) {
+            const std::string& raw = d.GetItemRawText(prev->ItemNo);
+            const size_t at = static_cast<size_t>(prev->Offs + prev->Length - 2) * 2;
+            if (at + 1 < raw.size() && static_cast<uint8_t>(raw[at]) == 0xAD && raw[at + 1] == 0) {
+                const int32_t ts = prevItem->ResolveStyleNo(style);
+                prev->Width = SatCoord(int64_t{prev->Width} +
+                                       cache->GetItem(ts, d.GetItemBiDiMode(prev->ItemNo)).HyphenWidth);
+                lastTextStyleNo = -1;
+            }
+        }
+    }
     FinishTab();
     int64_t extra = FinishLine(newPara);
     TCustomDVItemInfo* item = d.GetItem(curItemNo);
@@ -426,6 +444,16 @@ int TDVFormatter::TextFit(const TDVRunText& t, int from, int remaining, int64_t 
     const int64_t base = from > 0 ? t.ext[static_cast<size_t>(from - 1)] : 0;
     int count = 0;
     while (count < limit && int64_t{t.ext[static_cast<size_t>(from + count)]} - base <= avail) ++count;
+    if (t.unicode && count > 0 && count < remaining) {
+        // A line that ends after a soft hyphen shows a hyphen, which must fit too.
+        const size_t last = static_cast<size_t>(t.from + from + count - 1);
+        if (t.units[last] == kSoftHyphen) {
+            const int64_t w = int64_t{t.ext[static_cast<size_t>(from + count - 1)]} - base;
+            if (w + (fontItem != nullptr ? fontItem->HyphenWidth : 0) > avail) --count;
+        } else if (last + 1 < t.units.size() && t.units[last + 1] == kSoftHyphen) {
+            --count;
+        }
+    }
     if (t.unicode && DVComplexScripts && count > 0 && count < remaining) {
         // Never cut inside a character cluster.
         const int at = platform::ClusterStartAtOrBefore(t.units, t.from + from + count);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "LayoutTestSupport.h"
+#include "richtext/model/DVUni.h"
 
 using namespace layouttest;
 
@@ -62,6 +63,21 @@ TEST(Lines, MegabyteWithoutSpacesCutsIntoFullLines) {
     EXPECT_EQ(doc.D(doc.Count() - 1).Length, 76);
     EXPECT_EQ(doc.D(doc.Count() - 1).Top, 15 * 10485);
     EXPECT_EQ(doc.data->DocumentHeight, 15 * 10486);
+}
+
+TEST(Lines, SoftHyphenEndsALineWithAHyphen) {
+    Doc doc(56);
+    doc.data->MaxTextWidth = 56;
+    const int uni = doc.AddTextStyle();
+    doc.style.TextStyles().Items(uni).Unicode = true;
+    doc.data->AddTextItem(CopyWideStringToBytes(u"abc\u00ADdefgh"), uni, TDVTag{}, 0);
+    doc.Format();
+    ASSERT_EQ(doc.Count(), 2);
+    EXPECT_EQ(doc.D(0).Length, 4);
+    // Three letters, the hidden soft hyphen, and the hyphen shown at the line end.
+    EXPECT_EQ(doc.D(0).Width, 24 + 0 + 8);
+    EXPECT_EQ(doc.D(1).Offs, 5);
+    EXPECT_EQ(doc.D(1).Length, 5);
 }
 
 }  // namespace
