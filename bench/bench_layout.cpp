@@ -124,7 +124,7 @@ BENCHMARK(BM_FormatOneParagraph)
     ->Arg(1 << 18)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Complexity(benchmark::oN);  // the RMS tells how well a straight line fits
 
 QFont PeerFont() {
     QFont f("Arial");
