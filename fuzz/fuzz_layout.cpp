@@ -174,6 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         }
     }
     if (style.TextStyles().Count() == 0 || style.ParaStyles().Count() == 0) return 0;
+    // Font names map onto a few installed families: every new name would
+    // grow the font database for the rest of the run, and the layout sees
+    // only the metrics a name leads to.
+    static const char* const kFamilies[] = {"Arial", "Courier New", "Times New Roman"};
+    for (int i = 0; i < style.TextStyles().Count(); ++i) {
+        std::string& name = style.TextStyles().Items(i).FontName;
+        name = kFamilies[name.size() % 3];
+    }
     const uint8_t flags = in.Byte();
     const Input rest = in;
     for (int width : {0, 1, 37, 600, 100000}) {
