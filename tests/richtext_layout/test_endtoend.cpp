@@ -68,7 +68,9 @@ TEST(EndToEnd, DocumentDrawnInsideItsBoxes) {
     for (const char* entry : {"First entry of the list", "Second entry, long enough to wrap onto a second line"}) {
         auto marker = std::make_unique<TDVMarkerItemInfo>(doc.data.get(), listNo, 0, 1, false);
         marker->ParaNo = listP;
+        TDVMarkerItemInfo* m = marker.get();
         doc.data->AddItem("", std::move(marker));
+        doc.data->RegisterMarker(doc.data->ItemListCount() - 1, m);  // numbered in the document's list
         doc.Text(entry, -1);
     }
     doc.Text("Right-aligned", rightP);
