@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/gfx/Jpeg.h"
+#include "platform/rtl/CharProps.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVFuncs.h"
@@ -469,38 +470,44 @@ bool TCustomDVData::IsDelimiterAtPos(int itemNo, int pos) {
     return IsDelimiter(ch);
 }
 
+namespace {
+
+// Up to count UTF-16 units of an item's text from unit index first (from 0).
+std::u16string UnitWindow(const std::string& text, int first, int count) {
+    std::u16string w;
+    w.reserve(static_cast<size_t>(std::max(0, count)));
+    for (int i = first; i < first + count; ++i) {
+        const size_t at = static_cast<size_t>(i) * 2;
+        if (i < 0 || at + 1 >= text.size()) break;
+        w.push_back(static_cast<char16_t>(static_cast<uint8_t>(text[at]) | (static_cast<uint8_t>(text[at + 1]) << 8)));
+    }
+    return w;
+}
+
+constexpr int kClusterWindow = 128;
+
+}  // namespace
+
+// Caret offsets stop only at the boundaries of user-perceived characters
+// (surrogate pairs, combining marks and joined sequences move as one), the
+// same boundaries at which the layout cuts a line.
 int TCustomDVData::NextCharOffset(int itemNo, int offset) const {
     const TDVItemEntry& e = (*items_)[CheckIndex(itemNo)];
     if (!(e.Item->ItemOptions & dvioUnicodeText)) return offset + 1;
-    // A surrogate pair and the combining marks after a character move together.
-    auto unit = [&](int index) -> char16_t {  // index from 1
-        const size_t at = static_cast<size_t>(index - 1) * 2;
-        if (index < 1 || at + 1 >= e.Text.size()) return 0;
-        return static_cast<char16_t>(static_cast<uint8_t>(e.Text[at]) | (static_cast<uint8_t>(e.Text[at + 1]) << 8));
-    };
     const int length = static_cast<int>(e.Text.size() / 2);
-    int next = offset + 1;
-    if (next <= length && unit(offset) >= 0xD800 && unit(offset) <= 0xDBFF && unit(next) >= 0xDC00 &&
-        unit(next) <= 0xDFFF)
-        ++next;
-    while (next <= length && unit(next) >= 0x0300 && unit(next) <= 0x036F) ++next;
-    return next;
+    if (offset < 1 || offset > length) return offset + 1;
+    const std::u16string w = UnitWindow(e.Text, offset - 1, std::min(kClusterWindow, length - offset + 1));
+    return offset + std::max(1, platform::NextClusterBoundary(w, 0));
 }
 
 int TCustomDVData::PrevCharOffset(int itemNo, int offset) const {
     const TDVItemEntry& e = (*items_)[CheckIndex(itemNo)];
     if (!(e.Item->ItemOptions & dvioUnicodeText)) return offset - 1;
-    auto unit = [&](int index) -> char16_t {
-        const size_t at = static_cast<size_t>(index - 1) * 2;
-        if (index < 1 || at + 1 >= e.Text.size()) return 0;
-        return static_cast<char16_t>(static_cast<uint8_t>(e.Text[at]) | (static_cast<uint8_t>(e.Text[at + 1]) << 8));
-    };
-    int prev = offset - 1;
-    while (prev > 1 && unit(prev) >= 0x0300 && unit(prev) <= 0x036F) --prev;
-    if (prev > 1 && unit(prev) >= 0xDC00 && unit(prev) <= 0xDFFF && unit(prev - 1) >= 0xD800 &&
-        unit(prev - 1) <= 0xDBFF)
-        --prev;
-    return prev;
+    const int length = static_cast<int>(e.Text.size() / 2);
+    if (offset <= 2 || offset > length + 1) return offset - 1;
+    const int first = std::max(0, offset - 1 - kClusterWindow);
+    const std::u16string w = UnitWindow(e.Text, first, offset - 1 - first);
+    return first + platform::ClusterStartAtOrBefore(w, static_cast<int>(w.size()) - 1) + 1;
 }
 
 bool TCustomDVData::EnumItems(const TDVEnumItemsProc& proc, int& userValue1, void* userValue2) {
@@ -862,6 +869,26 @@ void TCustomDVData::SetStateFlags(uint16_t value) { DV_TELL(GetTopData, SetState
 int TCustomDVData::GetMaxLength() { DV_ASK(GetOutermostData, GetMaxLength(), 0); }
 int TCustomDVData::GetDoInPaletteMode() { DV_ASK(GetTopData, GetDoInPaletteMode(), 0); }
 uint8_t TCustomDVData::GetBiDiMode() { DV_ASK(GetTopData, GetBiDiMode(), 0); }
+
+TDVBiDiMode TCustomDVData::GetParaBiDiMode(int32_t paraNo) {
+    TDVStyle* style = GetDVStyle();
+    TDVBiDiMode mode = style != nullptr ? style->ParaStyles().Items(paraNo).BiDiMode : TDVBiDiMode::dvbdUnspecified;
+    if (mode == TDVBiDiMode::dvbdUnspecified) {
+        const uint8_t doc = GetBiDiMode();
+        if (doc <= static_cast<uint8_t>(TDVBiDiMode::dvbdRightToLeft)) mode = static_cast<TDVBiDiMode>(doc);
+    }
+    return mode;
+}
+
+TDVBiDiMode TCustomDVData::GetItemBiDiMode(int itemNo) {
+    TCustomDVItemInfo* item = GetItem(itemNo);
+    TDVStyle* style = GetDVStyle();
+    if (style != nullptr && item->StyleNo >= 0) {
+        const TDVBiDiMode mode = style->TextStyles().Items(item->StyleNo).BiDiMode;
+        if (mode != TDVBiDiMode::dvbdUnspecified) return mode;
+    }
+    return GetParaBiDiMode(item->ParaNo);
+}
 const std::u16string* TCustomDVData::GetDelimiters() { DV_ASK(GetTopData, GetDelimiters(), nullptr); }
 TDVRTFReaderProperties* TCustomDVData::GetRTFReadProperties() { DV_ASK(GetTopData, GetRTFReadProperties(), nullptr); }
 void* TCustomDVData::GetControl() { DV_ASK(GetTopData, GetControl(), nullptr); }

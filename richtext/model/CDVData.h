@@ -26,6 +26,7 @@ class TDVMarkerItemInfo;
 class TDVDocParameters;
 class TDVRTFReaderProperties;
 class TDVListLevel;
+enum class TDVBiDiMode : uint8_t;
 
 namespace dverr {
 inline constexpr const char* TagsTypesMismatch = "Can't assign DocView to DocView - tags types mismatch";
@@ -248,6 +249,10 @@ public:
     TDVStyle* GetDVStyle() override;
     virtual int GetDoInPaletteMode();
     virtual uint8_t GetBiDiMode();
+    // The direction of a paragraph style: its own, else the document's.
+    TDVBiDiMode GetParaBiDiMode(int32_t paraNo);
+    // The direction of an item: its text style's (text items), else its paragraph's.
+    TDVBiDiMode GetItemBiDiMode(int itemNo);
     virtual TColor GetColor() { return platform::clNone; }
     virtual const std::u16string* GetDelimiters();
     virtual TDVRTFReaderProperties* GetRTFReadProperties();

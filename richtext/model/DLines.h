@@ -38,3 +38,58 @@ public:
 };
 
 }  // namespace richtext
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace richtext {
+
+struct TDVItemEntry;
+
+// The draw items of a formatted document, owned. A partial reformat opens a
+// hole over the draw items it replaces: the hole's slots hold null and are
+// refilled in order from HoleStart, so that a paragraph that keeps its
+// number of draw items moves nothing. An index outside the list raises
+// EListError.
+class TDVDrawLines {
+public:
+    TDVDrawLines() = default;
+    TDVDrawLines(const TDVDrawLines&) = delete;
+    TDVDrawLines& operator=(const TDVDrawLines&) = delete;
+
+    int HoleStart = -1;
+    int HoleCount = 0;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    // The draw item at index; null only inside an open hole.
+    TDVDrawLineInfo* Items(int index) const;
+    TDVDrawLineInfo* operator[](int index) const { return Items(index); }
+    // Without a hole, a plain insertion at index (0..Count). With a hole,
+    // only index HoleStart is accepted: the slot is filled and the hole
+    // shrinks from its start.
+    void Insert(int index, std::unique_ptr<TDVDrawLineInfo> item);
+    void Add(std::unique_ptr<TDVDrawLineInfo> item) { Insert(Count(), std::move(item)); }
+    // Frees the draw item at index. Without a hole the slot goes; with a
+    // hole only HoleStart - 1 is accepted and its slot joins the hole.
+    void Delete(int index);
+    // Frees the draw items first..last and makes their slots the hole;
+    // last = first - 1 (or less) opens an empty hole at first.
+    void OpenHole(int first, int last);
+    // Removes the slots the hole still has; HoleStart keeps its value.
+    void CloseHole();
+    // Removes the slots first..last, freeing what they hold.
+    void DeleteRange(int first, int last);
+    // Frees every draw item and forgets any hole.
+    void Clear();
+    // The text draw item index shows, in its item's encoding.
+    std::string GetSubString(int index, const std::vector<TDVItemEntry>& items) const;
+    // Len characters of that text from the piece's character start (from 1).
+    std::string GetSubStringPart(int index, const std::vector<TDVItemEntry>& items, int start, int len) const;
+
+private:
+    void CheckIndex(int index, int count) const;
+    std::vector<std::unique_ptr<TDVDrawLineInfo>> items_;
+};
+
+}  // namespace richtext

@@ -617,6 +617,15 @@ void TDVControlItemInfo::AdjustToDocWidthEx(int docWidth, TDVDrawLineInfo* drawI
     spacing = Spacing;
 }
 
+void TDVControlItemInfo::AdjustToDocWidth(TCanvas&, TDVStyle&, int docWidth, const TDVResolutionInfo* r,
+                                          TDVDrawLineInfo* printDrawItem, bool, bool printing, int& descent,
+                                          int& height) {
+    int spacing = 0;
+    AdjustToDocWidthEx(docWidth, printDrawItem, r, printing, spacing);
+    descent = 0;
+    height = Control ? Control->Height() : 0;
+}
+
 void TDVControlItemInfo::Inserting(TDVDocumentHooks* data, std::string& text, bool loading) {
     if (Control) {
         Control->SetVisible(false);

@@ -180,6 +180,10 @@ public:
     // spacing gets the spacing in the units of the draw item.
     void AdjustToDocWidthEx(int docWidth, TDVDrawLineInfo* drawItem, const TDVResolutionInfo* r, bool printing,
                             int& spacing);
+    // The layout's one sizing call: a percent-wide control follows the width.
+    void AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int docWidth, const TDVResolutionInfo* r,
+                          TDVDrawLineInfo* printDrawItem, bool force, bool printing, int& descent,
+                          int& height) override;
     void Inserting(TDVDocumentHooks* data, std::string& text, bool loading) override;
     void MovingToUndoList(int itemNo, TDVDocumentHooks* data) override;
     void MovingFromUndoList(int itemNo, TDVDocumentHooks* data) override;

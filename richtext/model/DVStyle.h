@@ -204,8 +204,13 @@ enum : uint32_t {
 };
 
 // Special characters that dvtsSpecialCharacters shows (all on by default).
-enum : uint32_t { dvscSpace = 1, dvscNBSP = 2 };
+enum : uint32_t { dvscSpace = 1, dvscNBSP = 2, dvscParagraph = 4, dvscSoftHyphen = 8 };
 extern uint32_t DVVisibleSpecialCharacters;
+// Engine-wide layout switches: complex scripts (lines never cut inside a
+// character cluster; on by default) and word breaking off (lines are cut
+// where they stop fitting, not at spaces; off by default).
+extern bool DVComplexScripts;
+extern bool DVNoWordBreaking;
 
 // What the default drawing of a text needs beside the text and the canvas.
 struct TDVDrawTextParams {

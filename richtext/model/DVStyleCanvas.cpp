@@ -13,6 +13,8 @@ using platform::TColor;
 using platform::TRect;
 
 uint32_t DVVisibleSpecialCharacters = ~0u;
+bool DVComplexScripts = true;
+bool DVNoWordBreaking = false;
 
 int TCustomDVFontInfo::GetSubSuperHeight(TCanvas& canvas) const {
     if (SubSuperScriptType == TDVSubSuperScriptType::dvsssNormal) return 0;

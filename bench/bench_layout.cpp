@@ -1,0 +1,183 @@
+// Laying a document out: N paragraphs of about 100 bytes in "Arial" 10 pt at
+// 600 pixels, a third of them in two styles, formatted whole. Reports
+// paragraphs per second, draw items and the bytes a draw item holds, and
+// (through the complexity fit) that the layout stays linear in N; one
+// paragraph of N characters must be linear too. The toolkit's own text
+// layouts run beside it on the same text, width and font.
+#include <benchmark/benchmark.h>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Graphics.h"
+#include "richtext/model/DVStyle.h"
+#include "richtext/view/DVCanvasData.h"
+
+namespace {
+
+std::atomic<int64_t> g_liveBytes{0};
+
+struct alignas(std::max_align_t) Header {
+    size_t size;
+};
+
+}  // namespace
+
+void* operator new(size_t size) {
+    void* p = std::malloc(size + sizeof(Header));
+    if (p == nullptr) throw std::bad_alloc();
+    static_cast<Header*>(p)->size = size;
+    g_liveBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
+    return static_cast<Header*>(p) + 1;
+}
+
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    Header* h = static_cast<Header*>(p) - 1;
+    g_liveBytes.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
+    std::free(h);
+}
+
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+using namespace richtext;
+
+constexpr int kWidth = 600;
+
+// About 100 bytes: the first part of every third paragraph is in style 1.
+const std::string kHead = "Riesgo moderado en el factor ";
+const std::string kTail = "de carga mental, con respuestas que piden revisar la tarea y sus pausas.";
+
+void Setup(TDVStyle& style) {
+    platform::EnsureGuiApplication();
+    for (int i = 0; i < 2; ++i) {
+        style.TextStyles().Items(i).FontName = "Arial";
+        style.TextStyles().Items(i).Size = 10;
+    }
+    style.TextStyles().Items(1).Style = platform::TFontStyles{platform::fsBold};
+}
+
+void Build(TDVCanvasFormattedData& data, int paragraphs) {
+    for (int i = 0; i < paragraphs; ++i) {
+        if (i % 3 == 0) {
+            data.AddTextItem(kHead, 1, TDVTag{}, 0);
+            data.AddTextItem(kTail, 0, TDVTag{}, -1);
+        } else {
+            data.AddTextItem(kHead + kTail, 0, TDVTag{}, 0);
+        }
+    }
+}
+
+void BM_Format(benchmark::State& state) {
+    TDVStyle style;
+    Setup(style);
+    TDVCanvasFormattedData data(&style);
+    data.AreaWidth = kWidth;
+    const int paragraphs = static_cast<int>(state.range(0));
+    Build(data, paragraphs);
+    double bytesPerDrawItem = 0;
+    for (auto _ : state) {
+        data.ClearDrawLines();
+        const int64_t before = g_liveBytes.load();
+        data.Format();
+        bytesPerDrawItem = static_cast<double>(g_liveBytes.load() - before) / data.DrawLines.Count();
+        benchmark::DoNotOptimize(data.DocumentHeight);
+    }
+    state.SetItemsProcessed(state.iterations() * paragraphs);
+    state.counters["draw_items"] = data.DrawLines.Count();
+    state.counters["bytes_per_draw_item"] = bytesPerDrawItem;
+    state.SetComplexityN(paragraphs);
+}
+BENCHMARK(BM_Format)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_FormatOneParagraph(benchmark::State& state) {
+    TDVStyle style;
+    Setup(style);
+    TDVCanvasFormattedData data(&style);
+    data.AreaWidth = kWidth;
+    const int chars = static_cast<int>(state.range(0));
+    std::string text;
+    while (static_cast<int>(text.size()) < chars) text += kHead + kTail + " ";
+    text.resize(static_cast<size_t>(chars));
+    data.AddTextItem(text, 0, TDVTag{}, 0);
+    for (auto _ : state) {
+        data.Format();
+        benchmark::DoNotOptimize(data.DocumentHeight);
+    }
+    state.SetBytesProcessed(state.iterations() * chars);
+    state.counters["draw_items"] = data.DrawLines.Count();
+    state.SetComplexityN(chars);
+}
+BENCHMARK(BM_FormatOneParagraph)
+    ->Arg(1 << 16)
+    ->Arg(1 << 18)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);  // the RMS tells how well a straight line fits
+
+QFont PeerFont() {
+    QFont f("Arial");
+    f.setPointSize(10);
+    return f;
+}
+
+QString PeerParagraph(int i) { return QString::fromStdString(i % 3 == 0 ? kHead + kTail : kHead + kTail); }
+
+void BM_QTextDocument(benchmark::State& state) {
+    platform::EnsureGuiApplication();
+    const int paragraphs = static_cast<int>(state.range(0));
+    QString text;
+    for (int i = 0; i < paragraphs; ++i) {
+        if (i > 0) text += QChar('\n');
+        text += PeerParagraph(i);
+    }
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setDefaultFont(PeerFont());
+        doc.setDocumentMargin(0);
+        doc.setPlainText(text);
+        doc.setTextWidth(kWidth);
+        benchmark::DoNotOptimize(doc.size());
+    }
+    state.SetItemsProcessed(state.iterations() * paragraphs);
+}
+BENCHMARK(BM_QTextDocument)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_QTextLayout(benchmark::State& state) {
+    platform::EnsureGuiApplication();
+    const int paragraphs = static_cast<int>(state.range(0));
+    std::vector<QString> texts;
+    for (int i = 0; i < paragraphs; ++i) texts.push_back(PeerParagraph(i));
+    const QFont font = PeerFont();
+    for (auto _ : state) {
+        qreal height = 0;
+        for (const QString& t : texts) {
+            QTextLayout layout(t, font);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(kWidth);
+                line.setPosition(QPointF(0, height));
+                height += line.height();
+            }
+            layout.endLayout();
+        }
+        benchmark::DoNotOptimize(height);
+    }
+    state.SetItemsProcessed(state.iterations() * paragraphs);
+}
+BENCHMARK(BM_QTextLayout)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,212 @@
+// Layout of hostile documents: the input starts with a style sheet as a
+// property stream (4-byte length, then the stream), the rest builds items
+// (8-bit and UTF-16 text, breaks, tabs, list markers, pictures with hostile
+// sizes, hyperlinks). The document is formatted at several widths, whole and
+// tail by tail, and every position query runs over the result.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Graphics.h"
+#include "platform/rtl/ByteCursor.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UserHooks.h"
+#include "richtext/model/DVItemGraphic.h"
+#include "richtext/model/DVMarker.h"
+#include "richtext/model/DVStyle.h"
+#include "richtext/view/DVCanvasData.h"
+
+using namespace richtext;
+
+namespace {
+
+constexpr int kMaxItems = 160;
+constexpr size_t kMaxText = 4096;
+
+struct Input {
+    const uint8_t* p;
+    size_t left;
+    uint8_t Byte() {
+        if (left == 0) return 0;
+        --left;
+        return *p++;
+    }
+    int32_t Int() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t{Byte()} << (8 * i);
+        return static_cast<int32_t>(v);
+    }
+    std::string Bytes(size_t n) {
+        n = std::min(n, left);
+        std::string s(reinterpret_cast<const char*>(p), n);
+        p += n;
+        left -= n;
+        return s;
+    }
+};
+
+void Build(TDVCanvasFormattedData& data, TDVStyle& style, Input& in, int count) {
+    const int textStyles = style.TextStyles().Count();
+    const int paraStyles = style.ParaStyles().Count();
+    for (int n = 0; n < count && in.left > 0; ++n) {
+        const uint8_t op = in.Byte() % 8;
+        const int32_t para = in.Byte() % 3 == 0 ? -1 : in.Byte() % std::max(1, paraStyles);
+        switch (op) {
+            case 0:
+            case 1: {  // 8-bit or UTF-16 text
+                const int ts = in.Byte() % std::max(1, textStyles);
+                std::string text = in.Bytes(std::min<size_t>(in.Byte() * 4u, kMaxText));
+                const bool uni = style.TextStyles().Items(ts).Unicode;
+                if (uni && (text.size() & 1)) text.pop_back();
+                if (!uni && op == 1) break;
+                data.AddTextItem(text, ts, TDVTag{}, para);
+                break;
+            }
+            case 2: {
+                auto b = std::make_unique<TDVBreakItemInfo>(&data);
+                b->StyleNo = dvsBreak;
+                b->ParaNo = para < 0 ? 0 : para;
+                data.AddItem("", std::move(b));
+                break;
+            }
+            case 3: {
+                auto t = std::make_unique<TDVTabItemInfo>(&data);
+                t->StyleNo = dvsTab;
+                t->ParaNo = para;
+                t->TextStyleNo = in.Byte() % std::max(1, textStyles);
+                data.AddItem("", std::move(t));
+                break;
+            }
+            case 4: {
+                const int lists = style.ListStyles().Count();
+                auto m = std::make_unique<TDVMarkerItemInfo>(&data, lists > 0 ? in.Byte() % lists : -1, in.Byte() % 4,
+                                                             1, false);
+                m->ParaNo = para < 0 ? 0 : para;
+                data.AddItem("", std::move(m));
+                break;
+            }
+            case 5: {  // a picture with hostile sizes
+                auto g = std::make_unique<platform::TBitmap>(1 + in.Byte() % 8, 1 + in.Byte() % 8);
+                auto pic = std::make_unique<TDVGraphicItemInfo>(&data, std::move(g), in.Byte() % 5);
+                pic->ImageWidth = in.Int();
+                pic->ImageHeight = in.Int();
+                pic->Spacing = in.Int();
+                pic->VShift = in.Int();
+                pic->VShiftAbs = in.Byte() & 1;
+                pic->ParaNo = para;
+                data.AddItem("", std::move(pic));
+                break;
+            }
+            case 6: {  // hyperlink text in the sheet's last style, made a link
+                TFontInfo& link = style.TextStyles().Items(textStyles - 1);
+                link.Jump = true;
+                if (!link.Unicode) data.AddTextItem(in.Bytes(in.Byte()), textStyles - 1, TDVTag{}, para);
+                break;
+            }
+            default: {  // an empty text item
+                data.AddTextItem("", 0, TDVTag{}, para);
+                break;
+            }
+        }
+    }
+}
+
+void Query(TDVCanvasFormattedData& data) {
+    const int items = data.ItemListCount();
+    const int draw = data.DrawLines.Count();
+    int d = 0, o = 0, it = 0, io = 0;
+    for (int i = -1; i <= items; ++i)
+        for (int offs : {-3, 0, 1, 2, 5, 1 << 30}) {
+            data.ItemToDrawItem(i, offs, d, o);
+            if (d >= 0) {
+                data.DrawItemToItem(d, o, it, io);
+                if (it != i) __builtin_trap();
+            }
+        }
+    (void)data.ItemToLastDrawItem(items - 1);
+    (void)data.FindFirstDrawItemOfItem(items / 2);
+    for (int y : {-100, 0, 7, 15, 300, data.DocumentHeight, 1 << 29})
+        for (int x : {-50, 0, 13, 300, 1 << 29}) {
+            data.FindDrawItemAtPoint(x, y, false, d, o);
+            data.FindDrawItemAtPoint(x, y, true, d, o);
+            (void)data.FindDrawItemAtPointStrict(x, y);
+            for (int mode = 0; mode < 4; ++mode) (void)data.FindDrawItemAtY(y, mode);
+        }
+    for (int i = 0; i < draw; i += std::max(1, draw / 16)) {
+        int f = 0, l = 0;
+        data.GetLineDrawItemRange(i, f, l);
+        (void)data.DrawLines.GetSubString(i, data.Items());
+        (void)data.DrawLines.GetSubStringPart(i, data.Items(), 2, 3);
+    }
+    (void)data.GetFirstVisibleItemNo();
+    (void)data.GetLastVisibleItemNo();
+    (void)data.GetItemsMinWidth(0, items - 1);
+    (void)data.GetItemRangeMinWidth(items / 3, items - 1);
+    (void)data.GetParaMinWidth(0);
+    data.SelectAll();
+    (void)data.ReadSelectionRange(true);
+    if (draw > 0) {
+        data.ResizeDrawItem(draw - 1, 3);
+        data.InvalidateDrawItem(0, 2);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    static platform::TSilentUserHook hook;
+    static bool installed = (platform::SetUserHook(&hook), platform::EnsureGuiApplication(), true);
+    (void)installed;
+    Input in{bytes, size};
+    const size_t sheetSize = std::min<size_t>(static_cast<uint32_t>(in.Int()), in.left);
+    const std::string sheetBytes = in.Bytes(sheetSize);
+    TDVStyle style;
+    {
+        platform::TMemoryStream ms(std::vector<uint8_t>(sheetBytes.begin(), sheetBytes.end()));
+        try {
+            if (!style.LoadFromStream(ms)) return 0;
+        } catch (const platform::Exception&) {
+            return 0;
+        }
+    }
+    if (style.TextStyles().Count() == 0 || style.ParaStyles().Count() == 0) return 0;
+    // Font names map onto a few installed families: every new name would
+    // grow the font database for the rest of the run, and the layout sees
+    // only the metrics a name leads to.
+    static const char* const kFamilies[] = {"Arial", "Courier New", "Times New Roman"};
+    for (int i = 0; i < style.TextStyles().Count(); ++i) {
+        std::string& name = style.TextStyles().Items(i).FontName;
+        name = kFamilies[name.size() % 3];
+    }
+    const uint8_t flags = in.Byte();
+    const Input rest = in;
+    for (int width : {0, 1, 37, 600, 100000}) {
+        in = rest;
+        TDVCanvasFormattedData data(&style);
+        data.AreaWidth = width;
+        data.AreaHeight = 300;
+        data.WordWrap = !(flags & 1);
+        data.MaxLength = (flags & 2) ? 40 : 0;
+        data.Options = (flags & 4) ? dvoClientTextWidth : 0;
+        data.LeftMargin = (flags & 8) ? 5 : 0;
+        try {
+            if (flags & 16) {  // tail by tail
+                for (int part = 0; part < 4 && in.left > 0; ++part) {
+                    Build(data, style, in, kMaxItems / 4);
+                    data.FormatDocument(false, false, false, 0, nullptr, true, false, false);
+                }
+            } else {
+                Build(data, style, in, kMaxItems);
+                data.Format();
+            }
+        } catch (const platform::Exception&) {
+            continue;  // a model error while building; the layout made nothing of it
+        }
+        Query(data);
+    }
+    return 0;
+}

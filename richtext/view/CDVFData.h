@@ -1,0 +1,252 @@
+// A document laid out: the document data with its draw items, the
+// document's formatted size, the selection in draw-item coordinates, the
+// hyperlink areas and the hooks through which a host supplies everything
+// that depends on where the document is shown (margins, visible area,
+// scrolling, the measuring canvas). Formatting lives in CDVFDataFormat.cpp,
+// positions and minimal widths in CDVFDataPos.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Graphics.h"
+#include "richtext/model/CDVData.h"
+#include "richtext/model/DLines.h"
+#include "richtext/model/DVFuncs.h"
+#include "richtext/model/DVStyle.h"
+
+namespace richtext {
+
+class TCustomDVFormattedData;
+class TDVFontInfoCache;
+class TDVBackground;
+struct TDVFormatState;
+
+// Options of the control read by the layout (beside the model's dvo* bits).
+enum : uint16_t {
+    dvoShowSpecialCharacters = 1 << 8,  // special characters are shown (display text keeps them)
+    dvoClientTextWidth = 1 << 9,        // lines wrap at the area width, whatever the minimal width
+    dvoScrollToEnd = 1 << 10            // a tail layout scrolls to the document's end
+};
+
+// State flags of a data (GetStateFlags) read by the layout.
+enum : uint16_t {
+    dvstCollectJumps = 0x0001,      // hyperlink areas are collected while formatting
+    dvstSkipSpaceAtWrap = 0x0002,   // the space at a wrap is consumed by the break
+    dvstPrinting = 0x0004,          // laid out for printing
+    dvstPrinterMeasuring = 0x0008,  // measured on a printer
+    dvstHasMarkers = 0x0010,        // the document has list markers
+    dvstRoot = 0x0100               // the data of a root view
+};
+
+// Bits of the formatted data's own state set (40 bits).
+enum TDVFState : int {
+    dvfsMouseSelecting = 0,
+    dvfsLineSelection = 1,
+    dvfsJumpHovered = 2,
+    dvfsFormatting = 3,
+    dvfsParaReformatting = 4,
+    dvfsDblClickHandled = 5,
+    dvfsBackPaletteUpdate = 6,
+    dvfsClearing = 8,
+    dvfsNoControlPlacement = 9,
+    dvfsChosenReleased = 10,
+    dvfsDeselecting = 13,
+    dvfsNoScroll = 15,
+    dvfsDragPending = 26,
+    dvfsDragOut1 = 27,
+    dvfsDragOut2 = 28,
+    dvfsKeepSoftPageBreaks = 31
+};
+
+// One hyperlink area: a piece of a hyperlink item.
+struct TDVJumpInfo {
+    TCustomDVFormattedData* DVData = nullptr;
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    int32_t Id = 0;          // the jump number (all pieces of one item share it)
+    int32_t DrawItemNo = -1;
+    int16_t Cursor = 0;
+};
+
+// Where a page starts: the item, the offset in it (or the part of a
+// multi-part item) and an extra value of the page record.
+struct TDVSoftPageBreakInfo {
+    int32_t ItemNo = 0;
+    int32_t Offset = 0;
+    int32_t ExtraData = 0;
+};
+using TDVSoftPageBreakList = std::vector<TDVSoftPageBreakInfo>;
+
+// A mouse selection in progress (word and paragraph modes).
+class TDVSelectingInfo {
+public:
+    int32_t DrawItemSOffs = 0, SvDrawItemSOffs = 0;
+    int32_t DrawItemSWordOffs1 = 0, DrawItemSWordOffs2 = 0;
+    int32_t SvDrawItemSWordOffs1 = 0, SvDrawItemSWordOffs2 = 0;
+    int32_t DrawItemSNo = 0, SvDrawItemSNo = 0;
+    uint8_t Mode = 0, AnchorMode = 0;
+
+    void InitE(uint8_t mode);
+    bool IsOnAnchor(int drawItemNo, int offs) const;
+    bool IsAfterAnchor(int drawItemNo, int offs) const;
+    bool IsBeforeAnchor(int drawItemNo, int offs) const;
+    bool IsSavedRange(int a, int b) const;
+    bool IsOutsideSavedOffs(int drawItemNo, int offs) const;
+};
+
+// Draw-item coordinates of a selection.
+struct TDVDrawItemSelection {
+    int StartNo = -1, StartOffs = 0, EndNo = -1, EndOffs = 0;
+};
+
+// Layout sums run in 64 bits; coordinates and sizes are kept within this
+// bound so that a sum of a few still fits 32 bits.
+inline constexpr int64_t kDVCoordLimit = int64_t{1} << 28;
+inline int32_t SatCoord(int64_t v) {
+    return static_cast<int32_t>(v < -kDVCoordLimit ? -kDVCoordLimit : (v > kDVCoordLimit ? kDVCoordLimit : v));
+}
+
+class TCustomDVFormattedData : public TCustomDVData {
+public:
+    TCustomDVFormattedData();
+    // Frees what this class owns; a host clears its own state in its own destructor.
+    ~TCustomDVFormattedData() override;
+
+    // --- Fields ---
+    TDVCPInfo* LastReportedCheckpoint = nullptr;
+    TCustomDVItemInfo* CapturedItem = nullptr;
+    std::unique_ptr<TDVSelectingInfo> SelectingInfo;
+    std::vector<std::unique_ptr<TDVJumpInfo>> Jumps;
+    int32_t JumpCount = 0;
+    int32_t LastFormattedItemNo = -1;
+    int32_t HoveredJump = -1;
+    int32_t DrawItemUnderMouse = -1;
+    TCustomDVFormattedData* CaptureMouseData = nullptr;
+    int32_t PressedJump = -1;
+    TCustomDVItemInfo* PartialSelectedItem = nullptr;
+    bool FormattingGuard = false;
+    std::unique_ptr<TDVSoftPageBreakList> SoftPageBreaks;
+    int32_t PressedDrawItem = 0;
+    TCustomDVItemInfo* CurrentItem = nullptr;
+    int32_t TextWidth = -1;
+    int32_t DocumentHeight = 0;
+    int32_t WrapWidth = -1;
+    int32_t FocusedItemNo = -1;
+    TDVDrawLines DrawLines;
+    int32_t FirstDrawItemNo = -1;
+    int32_t LastDrawItemNo = -1;
+    int32_t FirstDrawItemOffs = 0;
+    int32_t LastDrawItemOffs = 0;
+
+    // --- The own state set ---
+    bool HasState(int bit) const { return (state_ >> bit) & 1u; }
+    void SetState(int bit) { state_ |= uint64_t{1} << bit; }
+    void ClearState(int bit) { state_ &= ~(uint64_t{1} << bit); }
+    uint64_t StateSet() const { return state_; }
+
+    // --- Slots ---
+    virtual TDVSoftPageBreakList* GetSoftPageBreakList() { return SoftPageBreaks.get(); }
+    virtual void DrawItemResizer() {}
+    virtual platform::TCanvas* GetFormatCanvasFor(platform::TCanvas* canvas);
+    virtual void FillResolutionInfo(platform::TCanvas* canvas, TDVResolutionInfo& r);
+    virtual bool GetContinuedListLevel(int& listNo, int& levelNo) {
+        listNo = levelNo = -1;
+        return false;
+    }
+    virtual int GetVAlignShift() { return 0; }
+    virtual void ClearDrawLines();
+    virtual void GetOrigin(int& x, int& y) { x = y = 0; }
+    virtual int GetHScrollMax() = 0;
+    virtual int GetVScrollMax() = 0;
+    virtual int GetLeftMargin() = 0;
+    virtual int GetRightMargin() = 0;
+    virtual int GetTopMargin() = 0;
+    virtual int GetBottomMargin() = 0;
+    virtual int GetMinTextWidth() = 0;
+    virtual int GetMaxTextWidth() = 0;
+    virtual int GetAreaWidth() = 0;
+    virtual int GetAreaHeight() = 0;
+    virtual void SetDocumentSize(int width, int height) = 0;
+    virtual void UpdateVScrollBar() = 0;
+    virtual int GetHorzScrollOffset() { return 0; }
+    virtual int GetVertScrollOffset() { return 0; }
+    virtual void ScrollToY(int y) = 0;
+    virtual void ScrollToX(int x) = 0;
+    virtual int GetVSmallStep() = 0;
+    virtual TDVBackground* GetBackground() = 0;
+    virtual platform::TCanvas* GetCanvas();
+    virtual void FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
+                                bool onlyTail, bool noCaching, bool flag2);
+
+    // --- Dynamic hooks (defaults here; hosts override) ---
+    virtual void DestroyChildEditor() {}
+    virtual void UnselectPartialItem(TCustomDVItemInfo* newItem) { PartialSelectedItem = newItem; }
+    virtual void NotifyFormatted(int /*firstItemNo*/, int /*lastItemNo*/, bool /*partial*/) {}
+    virtual void RestartCaretTimer() {}
+    virtual void ApplyPendingSpellingRestart();
+    virtual void CreateFontInfoCache(platform::TCanvas* /*canvas*/) {}
+    virtual void ReleaseFontInfoCache(TDVFontInfoCache*& cache);
+    virtual TDVFontInfoCache* GetFontInfoCache(platform::TCanvas* canvas, TCustomDVFormattedData* data);
+    virtual void SetFocusedSubItem(int itemNo, TCustomDVFormattedData* /*data*/) { FocusedItemNo = itemNo; }
+    virtual void GetOutermostOrigin(int& x, int& y) { x = y = 0; }
+    virtual void ChildChanged() {}
+    virtual void UpdateSmartPopup(TCustomDVFormattedData* /*data*/) {}
+    virtual void DoSelect() {}
+    virtual void DoDVMouseMove(int /*jumpNo*/) {}
+    virtual void ResetAnimators();
+    virtual void AfterSelectionChange(bool /*updateFirst*/) { ResetAnimators(); }
+    virtual int GetFirstVisibleItemNo();
+    virtual int GetLastVisibleItemNo();
+    virtual void Deselect(TCustomDVItemInfo* newPartialSelectedItem, bool redraw);
+    // Asks the host to repaint a rectangle of the data's area (nothing here).
+    virtual void InvalidateRect(const platform::TRect& /*r*/) {}
+
+    // --- Life cycle ---
+    void Clear() override;
+    void FreeItem(std::unique_ptr<TCustomDVItemInfo> item) override;
+    void ClearJumps();
+    // Frees the list (unless locked by its state bit) and the items' own; whether a list existed.
+    bool ClearSoftPageBreaks();
+    void SelectAll();
+    int DrawItemStartOffset(int drawItemNo) const;
+    int DrawItemEndOffset(int drawItemNo) const;
+    platform::TCanvas* GetFormatCanvas();
+    bool IsFormattedData() override { return true; }
+
+    // --- Formatting ---
+    void Format(bool noCaching = false);
+    // A laid-out draw item gets a new width; its line is aligned again.
+    void ResizeDrawItem(int drawItemNo, int newWidth);
+
+    // --- Positions ---
+    TDVDrawItemSelection GetDrawItemSelectionBounds(bool normalize) const;
+    TDVSelectionRange ReadSelectionRange() override;
+    TDVSelectionRange ReadSelectionRange(bool normalize);
+    void StoreSelectionBounds(int startItemNo, int startItemOffs, int endItemNo, int endItemOffs);
+    void DrawItemToItem(int drawItemNo, int drawItemOffs, int& itemNo, int& itemOffs) const;
+    void ItemToDrawItem(int itemNo, int itemOffs, int& drawItemNo, int& drawItemOffs);
+    int ItemToFirstDrawItem(int itemNo);
+    int ItemToLastDrawItem(int itemNo);
+    int FindFirstDrawItemOfItem(int itemNo) const;
+    void GetLineDrawItemRange(int drawItemNo, int& first, int& last) const;
+    int FindDrawItemAtY(int y, int mode) const;
+    int FindDrawItemAtPointStrict(int x, int y) const;
+    void FindDrawItemAtPoint(int x, int y, bool strict, int& drawItemNo, int& offs);
+    int GetParaMinWidth(int itemNo);
+    int CalcParaMinWidth(int itemNo);
+    int GetItemsMinWidth(int first, int last);
+    int GetItemRangeMinWidth(int first, int last);
+    int GetDocumentMinWidth(int firstItemNo, const TDVResolutionInfo* r, platform::TCanvas* canvas);
+    void InvalidateDrawItem(int drawItemNo, int margin);
+    void AdjustChildControls();
+
+private:
+    friend struct TDVFormatter;
+    int ParaMinWidth(int first, int last, bool wholeFirst, bool wholeLast, const TDVResolutionInfo* r,
+                     platform::TCanvas* canvas);
+    uint64_t state_ = 0;
+};
+
+}  // namespace richtext

@@ -1,0 +1,391 @@
+// Positions: item and draw-item coordinates, the draw item under a point,
+// line ranges, the selection in both coordinates and minimal widths.
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "richtext/model/DVMarker.h"
+#include "richtext/model/DVUni.h"
+#include "richtext/view/CDVFData.h"
+#include "richtext/view/CDVFDataImpl.h"
+
+namespace richtext {
+
+TDVDrawItemSelection TCustomDVFormattedData::GetDrawItemSelectionBounds(bool normalize) const {
+    TDVDrawItemSelection s{FirstDrawItemNo, FirstDrawItemOffs, LastDrawItemNo, LastDrawItemOffs};
+    if (normalize) {
+        if (s.StartNo > s.EndNo) {
+            std::swap(s.StartNo, s.EndNo);
+            std::swap(s.StartOffs, s.EndOffs);
+        } else if (s.StartNo == s.EndNo && s.StartOffs > s.EndOffs) {
+            std::swap(s.StartOffs, s.EndOffs);
+        }
+    }
+    return s;
+}
+
+TDVSelectionRange TCustomDVFormattedData::ReadSelectionRange() { return ReadSelectionRange(true); }
+
+TDVSelectionRange TCustomDVFormattedData::ReadSelectionRange(bool normalize) {
+    const TDVDrawItemSelection s = GetDrawItemSelectionBounds(normalize);
+    TDVSelectionRange r;
+    DrawItemToItem(s.StartNo, s.StartOffs, r.StartItemNo, r.StartOffs);
+    DrawItemToItem(s.EndNo, s.EndOffs, r.EndItemNo, r.EndOffs);
+    return r;
+}
+
+void TCustomDVFormattedData::StoreSelectionBounds(int startItemNo, int startItemOffs, int endItemNo, int endItemOffs) {
+    ItemToDrawItem(startItemNo, startItemOffs, FirstDrawItemNo, FirstDrawItemOffs);
+    ItemToDrawItem(endItemNo, endItemOffs, LastDrawItemNo, LastDrawItemOffs);
+}
+
+void TCustomDVFormattedData::DrawItemToItem(int drawItemNo, int drawItemOffs, int& itemNo, int& itemOffs) const {
+    if (drawItemNo < 0 || drawItemNo >= DrawLines.Count() || DrawLines.Items(drawItemNo) == nullptr) {
+        itemNo = -1;
+        itemOffs = 0;
+        return;
+    }
+    const TDVDrawLineInfo* d = DrawLines.Items(drawItemNo);
+    itemNo = d->ItemNo;
+    itemOffs = GetItem(d->ItemNo)->StyleNo >= 0 ? drawItemOffs + d->Offs - 1 : drawItemOffs;
+}
+
+int TCustomDVFormattedData::ItemToFirstDrawItem(int itemNo) {
+    if (itemNo < 0 || itemNo >= ItemListCount()) return -1;
+    const int d = GetItem(itemNo)->DrawItemNo;
+    // A record is trusted only when it still names a draw item of this item.
+    if (d < 0 || d >= DrawLines.Count() || DrawLines.Items(d) == nullptr || DrawLines.Items(d)->ItemNo != itemNo)
+        return -1;
+    return d;
+}
+
+void TCustomDVFormattedData::ItemToDrawItem(int itemNo, int itemOffs, int& drawItemNo, int& drawItemOffs) {
+    drawItemNo = -1;
+    drawItemOffs = 0;
+    const int d = ItemToFirstDrawItem(itemNo);
+    if (d < 0) return;
+    TCustomDVItemInfo* item = GetItem(itemNo);
+    itemOffs = std::clamp(itemOffs, ItemStartOffset(itemNo), ItemEndOffset(itemNo));
+    if (item->StyleNo < 0) {
+        drawItemNo = d;
+        drawItemOffs = itemOffs;
+        return;
+    }
+    int result = DrawLines.Count() - 1;
+    for (int i = d + 1; i < DrawLines.Count(); ++i) {
+        const TDVDrawLineInfo* cur = DrawLines.Items(i);
+        const TDVDrawLineInfo* prev = DrawLines.Items(i - 1);
+        if (cur->ItemNo != itemNo || (cur->Offs >= itemOffs && itemOffs <= prev->Offs + prev->Length)) {
+            result = i - 1;
+            break;
+        }
+    }
+    drawItemNo = result;
+    drawItemOffs = itemOffs - DrawLines.Items(result)->Offs + 1;
+}
+
+int TCustomDVFormattedData::ItemToLastDrawItem(int itemNo) {
+    if (itemNo < 0 || itemNo >= ItemListCount()) return -1;
+    int d = -1, o = 0;
+    ItemToDrawItem(itemNo, ItemEndOffset(itemNo), d, o);
+    return d;
+}
+
+int TCustomDVFormattedData::FindFirstDrawItemOfItem(int itemNo) const {
+    if (itemNo < 0) return -1;
+    for (int i = 0; i < DrawLines.Count(); ++i)
+        if (DrawLines.Items(i)->ItemNo == itemNo) return i;
+    return -1;
+}
+
+void TCustomDVFormattedData::GetLineDrawItemRange(int drawItemNo, int& first, int& last) const {
+    const int n = DrawLines.Count();
+    drawItemNo = std::clamp(drawItemNo, 0, std::max(0, n - 1));
+    first = drawItemNo;
+    while (first > 0 && !DrawLines.Items(first)->FromNewLine) --first;
+    last = drawItemNo;
+    while (last + 1 < n && !DrawLines.Items(last + 1)->FromNewLine) ++last;
+}
+
+int TCustomDVFormattedData::FindDrawItemAtY(int y, int mode) const {
+    const int n = DrawLines.Count();
+    if (n == 0 || y <= DrawLines.Items(0)->Top) return 0;
+    if (n == 1) return 0;
+    if (mode == 3 && y > DrawLines.Items(n - 1)->Top) return n - 1;
+    // The first draw item whose top is at least y.
+    int lo = 1, hi = n - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (DrawLines.Items(mid)->Top < y) lo = mid + 1;
+        else hi = mid;
+    }
+    int i = lo;
+    if (mode == 1) {
+        // Back to the start of the line above the one found.
+        int starts = 0;
+        while (i > 0) {
+            if (DrawLines.Items(i)->FromNewLine && ++starts == 2) break;
+            --i;
+        }
+        return i;
+    }
+    while (i + 1 < n && DrawLines.Items(i + 1)->Top < y) ++i;
+    return i;
+}
+
+int TCustomDVFormattedData::GetFirstVisibleItemNo() {
+    if (DrawLines.Count() == 0) return -1;
+    const int i = std::min(FindDrawItemAtY(GetVertScrollOffset(), 1), DrawLines.Count() - 1);
+    return DrawLines.Items(i)->ItemNo;
+}
+
+int TCustomDVFormattedData::GetLastVisibleItemNo() {
+    if (DrawLines.Count() == 0) return -1;
+    const int y = SatCoord(int64_t{GetVertScrollOffset()} + GetAreaHeight());
+    const int i = std::min(FindDrawItemAtY(y, 3), DrawLines.Count() - 1);
+    return DrawLines.Items(i)->ItemNo;
+}
+
+int TCustomDVFormattedData::FindDrawItemAtPointStrict(int x, int y) const {
+    for (int i = 0; i < DrawLines.Count(); ++i) {
+        const TDVDrawLineInfo* d = DrawLines.Items(i);
+        if (int64_t{y} >= int64_t{d->Top} - d->SpaceAbove && int64_t{y} < int64_t{d->Top} + d->Height &&
+            x >= d->Left && int64_t{x} < int64_t{d->Left} + d->Width)
+            return i;
+    }
+    return -1;
+}
+
+void TCustomDVFormattedData::FindDrawItemAtPoint(int x, int y, bool strict, int& drawItemNo, int& offs) {
+    drawItemNo = -1;
+    offs = -1;
+    const int n = DrawLines.Count();
+    if (n == 0) return;
+    int found = 0;
+    const TDVDrawLineInfo* d0 = DrawLines.Items(0);
+    if (int64_t{y} >= int64_t{d0->Top} + d0->Height) {
+        int lo = 0, hi = n - 1;  // the last draw item that starts at or above y
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            const TDVDrawLineInfo* m = DrawLines.Items(mid);
+            if (int64_t{m->Top} - m->SpaceAbove <= y) lo = mid;
+            else hi = mid - 1;
+        }
+        found = lo;
+    }
+    int first = 0, last = 0;
+    GetLineDrawItemRange(found, first, last);
+    if (last + 1 < n) {
+        const TDVDrawLineInfo* next = DrawLines.Items(last + 1);
+        if (int64_t{next->Top} - next->SpaceAbove <= y) GetLineDrawItemRange(last + 1, first, last);
+    }
+    // Visual order of the line's pieces.
+    std::vector<int> order(static_cast<size_t>(last - first + 1));
+    std::iota(order.begin(), order.end(), first);
+    TDVStyle* style = GetDVStyle();
+    const TDVBiDiMode mode = GetParaBiDiMode(GetItem(DrawLines.Items(first)->ItemNo)->ParaNo);
+    if (mode != TDVBiDiMode::dvbdUnspecified)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return DrawLines.Items(a)->Left < DrawLines.Items(b)->Left; });
+    const bool rtl = mode == TDVBiDiMode::dvbdRightToLeft;
+    int hit = -1;
+    if (strict) {
+        for (int i : order) {
+            const TDVDrawLineInfo* d = DrawLines.Items(i);
+            if (x >= d->Left && int64_t{x} < int64_t{d->Left} + d->Width && int64_t{y} >= int64_t{d->Top} - d->SpaceAbove &&
+                int64_t{y} < int64_t{d->Top} + d->Height + d->SpaceBelow) {
+                hit = i;
+                break;
+            }
+        }
+        if (hit < 0) return;
+    } else {
+        if (x < DrawLines.Items(order.front())->Left) hit = order.front();
+        else {
+            hit = order.back();
+            for (size_t k = 0; k + 1 < order.size(); ++k)
+                if (DrawLines.Items(order[k])->Left <= x && DrawLines.Items(order[k + 1])->Left > x) {
+                    hit = order[k];
+                    break;
+                }
+        }
+    }
+    const TDVDrawLineInfo* d = DrawLines.Items(hit);
+    TCustomDVItemInfo* item = GetItem(d->ItemNo);
+    drawItemNo = hit;
+    if (item->StyleNo < 0) {
+        const bool rightHalf = int64_t{x} * 2 >= int64_t{d->Left} * 2 + d->Width;
+        offs = (rightHalf != rtl) ? 1 : 0;
+    } else if (d->Length <= 0 || style == nullptr) {
+        offs = 1;
+    } else {
+        const int32_t ts = item->ResolveStyleNo(*style);
+        platform::TCanvas own;
+        platform::TCanvas* canvas = GetFormatCanvas();
+        if (canvas == nullptr) canvas = &own;
+        style->ApplyStyle(*canvas, ts, false, 0, false, GetParaBiDiMode(item->ParaNo));
+        const std::string text = ItemTextCopy(GetItemRawText(d->ItemNo), d->Offs, d->Length, item->ItemOptions);
+        std::vector<int> pos;  // caret x at every boundary
+        if (mode != TDVBiDiMode::dvbdUnspecified &&
+            GetCharCaretPositions(*canvas, text, pos, d->Width - d->ExtraWidth, item->ItemOptions)) {
+        } else {
+            std::vector<int> ext(static_cast<size_t>(d->Length), 0);
+            platform::TSize size;
+            int fit = 0;
+            GetTextFitBuf(*canvas, text, d->Length, size, item->ItemOptions, ext.data(), fit,
+                          SatCoord(int64_t{d->Width} * 10));
+            pos.assign(1, 0);
+            pos.insert(pos.end(), ext.begin(), ext.end());
+        }
+        const int64_t rel = int64_t{x} - d->Left - d->ExtraWidth;
+        int best = 0;
+        int64_t bestDist = INT64_MAX;
+        for (size_t k = 0; k < pos.size(); ++k) {
+            const int64_t dist = std::abs(rel - pos[k]);
+            const bool readingSide = rtl ? pos[k] >= rel : pos[k] <= rel;
+            if (dist < bestDist || (dist == bestDist && readingSide)) {
+                bestDist = dist;
+                best = static_cast<int>(k);
+            }
+        }
+        // Never inside a combined character.
+        int itemOffs = d->Offs + best;
+        if (item->ItemOptions & dvioUnicodeText) {
+            int o = d->Offs;
+            while (o < itemOffs) {
+                const int next = NextCharOffset(d->ItemNo, o);
+                if (next > itemOffs) break;
+                o = next;
+            }
+            itemOffs = o;
+        }
+        offs = std::clamp(itemOffs - d->Offs + 1, 1, d->Length + 1);
+    }
+    if (!strict && item->StyleNo == dvsListMarker && hit + 1 < n) {
+        drawItemNo = hit + 1;
+        offs = DrawItemStartOffset(hit + 1);
+    }
+}
+
+// --- Minimal widths ---
+
+int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, bool wholeLast,
+                                         const TDVResolutionInfo* r, platform::TCanvas* canvas) {
+    TDVStyle* style = GetDVStyle();
+    if (style == nullptr || first > last) return 0;
+    platform::TCanvas own;
+    if (canvas == nullptr) canvas = &own;
+    auto cx = [&](int64_t v) { return r != nullptr && r->ScreenX > 0 ? v * r->DeviceX / r->ScreenX : v; };
+    int64_t result = 0;
+    int p = GetFirstParaItem(first);
+    const int count = ItemListCount();
+    while (p <= last && p < count) {
+        int end = p;
+        while (end + 1 < count && !StartsParagraph(end + 1)) ++end;
+        TCustomDVItemInfo* firstItem = GetItem(p);
+        TParaInfo& para = style->ParaStyles().Items(firstItem->ParaNo);
+        const bool wrap = GetWordWrap() && !(para.Options & dvpaoNoWrap);
+        const bool rtl = GetParaBiDiMode(firstItem->ParaNo) == TDVBiDiMode::dvbdRightToLeft;
+        const TDVListLevel* level = nullptr;
+        if (firstItem->StyleNo == dvsListMarker) level = static_cast<TDVMarkerItemInfo*>(firstItem)->GetLevelInfo(*style);
+        auto indents = [&](TCustomDVItemInfo* it) -> int64_t {
+            int64_t w;
+            if (level != nullptr) {
+                w = int64_t{level->LeftIndent} + std::max(0, level->FirstIndent) + (rtl ? para.LeftIndent : para.RightIndent);
+            } else {
+                w = int64_t{para.LeftIndent} + para.RightIndent;
+                if (para.FirstIndent > 0 && !it->GetBoolProperty(0)) w += para.FirstIndent;
+            }
+            return cx(w);
+        };
+        int from = p, to = end;
+        if (wrap) {
+            if (!wholeFirst) from = std::max(from, first);
+            if (!wholeLast) to = std::min(to, last);
+        }
+        int64_t paraMin = 0;
+        if (wrap) {
+            int64_t ind = indents(GetItem(from));
+            for (int i = from; i <= to; ++i) {
+                TCustomDVItemInfo* it = GetItem(i);
+                if (StartsNewLine(i)) ind = indents(it);
+                int64_t w = it->GetMinWidth(r, canvas, this);
+                if (i > p && GetItem(i - 1)->StyleNo == dvsListMarker)
+                    w += GetItem(i - 1)->GetMinWidth(r, canvas, this);
+                paraMin = std::max(paraMin, w + ind);
+            }
+        } else {
+            int64_t sum = indents(firstItem);
+            for (int i = from; i <= to; ++i) {
+                TCustomDVItemInfo* it = GetItem(i);
+                if (it->StyleNo < 0) {
+                    sum += it->GetMinWidth(r, canvas, this);
+                } else {
+                    style->ApplyStyle(*canvas, it->ResolveStyleNo(*style), false, 0, false,
+                                      TDVBiDiMode::dvbdUnspecified);
+                    sum += GetItemTextWidth(GetItemRawText(i), *canvas, it->ItemOptions);
+                }
+            }
+            paraMin = sum;
+        }
+        result = std::max(result, paraMin);
+        p = end + 1;
+    }
+    return SatCoord(result);
+}
+
+int TCustomDVFormattedData::GetItemsMinWidth(int first, int last) {
+    if (ItemListCount() == 0) return 0;
+    first = std::clamp(first, 0, ItemListCount() - 1);
+    last = std::clamp(last, 0, ItemListCount() - 1);
+    return ParaMinWidth(first, last, true, true, nullptr, GetFormatCanvas());
+}
+
+int TCustomDVFormattedData::GetItemRangeMinWidth(int first, int last) {
+    if (last < first || ItemListCount() == 0) return 0;
+    first = std::clamp(first, 0, ItemListCount() - 1);
+    last = std::clamp(last, 0, ItemListCount() - 1);
+    return ParaMinWidth(first, last, false, false, nullptr, GetFormatCanvas());
+}
+
+int TCustomDVFormattedData::GetParaMinWidth(int itemNo) {
+    if (itemNo < 0 || itemNo >= ItemListCount()) return 0;
+    return ParaMinWidth(itemNo, itemNo, true, true, nullptr, nullptr);
+}
+
+int TCustomDVFormattedData::CalcParaMinWidth(int itemNo) {
+    if (itemNo < 0 || itemNo >= ItemListCount()) return 0;
+    return ParaMinWidth(itemNo, itemNo, true, true, nullptr, GetFormatCanvas());
+}
+
+int TCustomDVFormattedData::GetDocumentMinWidth(int firstItemNo, const TDVResolutionInfo* r,
+                                                platform::TCanvas* canvas) {
+    const int count = ItemListCount();
+    if (count == 0 || firstItemNo >= count) return 0;
+    if (r != nullptr && r->ScreenX == r->DeviceX && r->ScreenY == r->DeviceY) r = nullptr;
+    return ParaMinWidth(std::max(0, firstItemNo), count - 1, true, true, r, canvas);
+}
+
+void TCustomDVFormattedData::InvalidateDrawItem(int drawItemNo, int margin) {
+    ChildChanged();
+    const TDVDrawLineInfo* d = DrawLines.Items(drawItemNo);
+    const int64_t dx = GetHorzScrollOffset(), dy = GetVertScrollOffset();
+    InvalidateRect(platform::TRect(SatCoord(int64_t{d->Left} - margin - dx), SatCoord(int64_t{d->Top} - margin - dy),
+                                   SatCoord(int64_t{d->Left} + d->Width + margin - dx),
+                                   SatCoord(int64_t{d->Top} + d->Height + margin - dy)));
+}
+
+void TCustomDVFormattedData::AdjustChildControls() {
+    if (HasState(dvfsNoControlPlacement) || GetControl() == nullptr) return;
+    int ox = 0, oy = 0;
+    GetOrigin(ox, oy);
+    for (int i = 0; i < DrawLines.Count(); ++i) {
+        const TDVDrawLineInfo* d = DrawLines.Items(i);
+        if (auto* it = dynamic_cast<TDVNonTextItemInfo*>(GetItem(d->ItemNo)))
+            it->MoveTo(d->Left, SatCoord(int64_t{d->Top} - oy), false);
+    }
+    UpdateSmartPopup(this);
+}
+
+}  // namespace richtext
