@@ -139,7 +139,7 @@ void TDVRTFReaderProperties::PrepareReader(TDVRTFReader& reader) {
     reader.ExtractMetafileBitmaps = ExtractMetafileBitmaps;
     reader.DefCodePage = style_ ? static_cast<int>(style_->DefCodePage) : 0;
     // Tabs come one by one when they become tab items.
-    reader.TabAsSeparateChar = style_ == nullptr || style_->SpacesInTab <= 0;
+    reader.TabAsSeparateChar = style_ != nullptr && style_->SpacesInTab <= 0;
     hfMode_ = rtf_hf_MainText;
     lastMarkerData_ = nullptr;
     lastMarkerIndex_ = -1;

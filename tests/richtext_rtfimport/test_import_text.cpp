@@ -292,3 +292,59 @@ TEST(RtfImportText, UnicodeModes) {
     ASSERT_EQ(doc.Append(Rtf(R"(\u241?o \u945?)")), rtf_err_OK);
     EXPECT_EQ(DocText(doc.data), "\xC3\xB1o ?");
 }
+
+namespace {
+
+// A 24 x 16 24-bit device-independent bitmap, as hexadecimal digits.
+std::string DibHex() {
+    std::string dib;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) dib += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(40, 4); put(24, 4); put(16, 4); put(1, 2); put(24, 2); put(0, 4); put(24 * 16 * 3, 4);
+    put(0, 4); put(0, 4); put(0, 4); put(0, 4);
+    for (int i = 0; i < 24 * 16; ++i) put(static_cast<uint32_t>(i * 2654435761u), 3);
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (char c : dib) {
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
+}
+
+}  // namespace
+
+TEST(RtfImportText, PictureSizes) {
+    const std::string dib = DibHex();
+    struct Case {
+        const char* words;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"", 24, 16},
+        // The display size wins over the natural one, also at scale 100.
+        {"\\picwgoal1440\\pichgoal960", 96, 64},
+        {"\\picwgoal1440\\pichgoal960\\picscalex50\\picscaley200", 48, 128},
+        // A scale of 0 or less counts as 100.
+        {"\\picscalex0\\picscaley-5", 24, 16},
+    };
+    for (const Case& c : cases) {
+        TImportDoc doc;
+        ASSERT_EQ(doc.Append(Rtf(std::string("{\\pict\\dibitmap0\\picw24\\pich16") + c.words + " " + dib + "}")),
+                  rtf_err_OK)
+            << c.words;
+        ASSERT_EQ(doc.data.ItemListCount(), 1) << "case " << c.words;
+        EXPECT_EQ(doc.data.GetItem(0)->StyleNo, dvsPicture);
+        EXPECT_EQ(doc.data.GetItem(0)->GetImageWidth(doc.style), c.width) << c.words;
+        EXPECT_EQ(doc.data.GetItem(0)->GetImageHeight(doc.style), c.height) << c.words;
+    }
+    // Inside a hyperlink the picture is a hot picture and the hook sees the link.
+    TImportDoc doc;
+    ASSERT_EQ(doc.Append(Rtf(R"({\field{\*\fldinst HYPERLINK "http://p/"}{\fldrslt {\pict\dibitmap0 )" + dib + "}}}")),
+              rtf_err_OK);
+    ASSERT_EQ(doc.data.ItemListCount(), 1);
+    EXPECT_EQ(doc.data.GetItem(0)->StyleNo, dvsHotPicture);
+    ASSERT_EQ(doc.data.links.size(), 1u);
+    EXPECT_EQ(doc.data.links[0].Target, "http://p/");
+}
