@@ -410,6 +410,9 @@ void TDVRTFReaderProperties::DoNewUnicodeText(const std::u16string& text, TDVRTF
 void TDVRTFReaderProperties::InsertText(std::string text, bool unicodeText, TDVRTFPosition position) {
     if (SkipHiddenText && reader_->RTFState.CharProps.Hidden) return;
     position = Pos(position);
+    // Whether the text is a link's is part of its style's description.
+    std::string target, hint;
+    const bool link = CurrentHyperlink(target, hint);
     const bool wantUnicode = unicodeText || UnicodeMode == dvruOnlyUnicode;
     int32_t styleNo = GetCurrentTextStyleNo(wantUnicode, false);
     const int spaces = style_ ? style_->SpacesInTab : 8;
@@ -441,8 +444,7 @@ void TDVRTFReaderProperties::InsertText(std::string text, bool unicodeText, TDVR
     item->StyleNo = styleNo;
     item->ParaNo = GetItemParaNo(position);
     if (unicodeText) item->ItemOptions |= dvioUnicodeText;
-    std::string target, hint;
-    if (CurrentHyperlink(target, hint)) {
+    if (link) {
         int32_t s = item->StyleNo;
         TDVTag tag;
         target_->DoReadHyperlink(target, "", TDVLoadFormat::dvlfRTF, s, tag);

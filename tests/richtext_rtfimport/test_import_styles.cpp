@@ -52,6 +52,22 @@ TEST(RtfImportStyles, AllCapsRunsShareOneStyleAndPlainTextDoesNotTakeIt) {
     EXPECT_EQ(doc.data.addedStyles, doc.props.AddedTextStyles() + doc.props.AddedParaStyles());
 }
 
+TEST(RtfImportStyles, LinkTextTakesHypertextStyles) {
+    for (TDVReaderStyleMode mode : {dvrsAddIfNeeded, dvrsUseClosest}) {
+        TImportDoc doc;
+        TFontInfo& jump = doc.style.TextStyles().Add();
+        jump.Jump = true;
+        jump.Charset = 0;
+        doc.props.TextStyleMode = mode;
+        ASSERT_EQ(doc.Append("{\\rtf1" + kFonts + R"(plain {\field{\*\fldinst HYPERLINK "http://a/"}{\fldrslt link}} plain})"),
+                  rtf_err_OK);
+        ASSERT_EQ(doc.data.ItemListCount(), 3);
+        EXPECT_FALSE(doc.style.TextStyles().Items(doc.data.GetItem(0)->StyleNo).Jump) << int(mode);
+        EXPECT_TRUE(doc.style.TextStyles().Items(doc.data.GetItem(1)->StyleNo).Jump) << int(mode);
+        EXPECT_FALSE(doc.style.TextStyles().Items(doc.data.GetItem(2)->StyleNo).Jump) << int(mode);
+    }
+}
+
 TEST(RtfImportStyles, ClosestWithNoPositiveScoreGivesStyleZero) {
     TImportDoc doc;
     // Every style is refused by the filter: nothing scores.
