@@ -46,7 +46,14 @@ public:
         links.push_back({target, extra});
         tag = TDVTag::FromString(target);
     }
-    void DoAddStyle(TCustomDVInfo*) override { ++addedStyles; }
+    int raiseOnStyle = -1;  // the number of the added style that raises
+    std::vector<int> progress;
+    bool hasProgress = false;
+    void DoAddStyle(TCustomDVInfo*) override {
+        if (addedStyles++ == raiseOnStyle) throw std::runtime_error("style hook");
+    }
+    bool HasOnProgress() override { return hasProgress; }
+    void DoProgress(int percent) override { progress.push_back(percent); }
     TDVDocParameters* GetDocParameters() override { return docParams; }
     bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item) override {
         if (refuseInsert) return false;

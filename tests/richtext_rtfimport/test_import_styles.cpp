@@ -234,3 +234,28 @@ TEST(RtfImportLists, OverrideFloodStopsAtTheCap) {
     EXPECT_EQ(DocText(doc.data), "a\nb");
     EXPECT_EQ(CountStyle(doc.data, dvsListMarker), 1);
 }
+
+TEST(RtfImportLists, RaisingStyleHookKeepsEveryInsertedItemRegistered) {
+    TImportDoc doc;
+    doc.props.ParaStyleMode = dvrsAddIfNeeded;
+    doc.props.TextStyleMode = dvrsAddIfNeeded;
+    doc.props.UnicodeMode = dvruMixed;
+    // The list style and the text style of "one" are added; the
+    // paragraph style of "two" raises.
+    doc.data.raiseOnStyle = 2;
+    const std::string rtf = "{\\rtf1" + kFonts + kListTable +
+                            R"(\pard\ls1\ilvl0 one\par\pard\ls1\ilvl0\qc\fs50 two\par three})";
+    const uint8_t code = doc.Append(rtf);
+    EXPECT_TRUE(code == rtf_err_ParseException || code == rtf_err_EventException) << int(code);
+    EXPECT_EQ(doc.props.Reader(), nullptr);
+    int markers = 0;
+    for (int i = 0; i < doc.data.ItemListCount(); ++i)
+        if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(doc.data.GetItem(i))) {
+            ++markers;
+            EXPECT_EQ(m->RegisteredList(), doc.data.GetMarkerList(false));
+        }
+    EXPECT_GE(markers, 1);
+    ASSERT_NE(doc.data.GetMarkerList(false), nullptr);
+    EXPECT_EQ(doc.data.GetMarkerList(false)->Count(), markers);
+    EXPECT_EQ(DocText(doc.data).find("three"), std::string::npos);
+}

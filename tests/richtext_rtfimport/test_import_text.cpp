@@ -237,6 +237,17 @@ TEST(RtfImportText, Hyperlinks) {
     }
 }
 
+TEST(RtfImportText, ProgressGoesToTheDocumentsHook) {
+    TImportDoc doc;
+    doc.data.hasProgress = true;
+    std::string rtf = "{\\rtf1 ";
+    while (rtf.size() < 300000) rtf += "Un p\\'e1rrafo bastante largo para que haya progreso.\\par ";
+    ASSERT_EQ(doc.Append(rtf + "}"), rtf_err_OK);
+    ASSERT_FALSE(doc.data.progress.empty());
+    EXPECT_TRUE(std::is_sorted(doc.data.progress.begin(), doc.data.progress.end()));
+    EXPECT_EQ(doc.data.progress.back(), 100);
+}
+
 TEST(RtfImportText, PropertiesCheckAndCopy) {
     TDVRTFReaderProperties a;
     EXPECT_THROW(a.SetTextStyleNo(-1), EDocViewError);
