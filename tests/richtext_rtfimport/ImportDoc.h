@@ -53,6 +53,13 @@ public:
         if (addedStyles++ == raiseOnStyle) throw std::runtime_error("style hook");
     }
     bool HasOnProgress() override { return hasProgress; }
+    std::vector<std::string> imported;
+    std::unique_ptr<platform::TGraphic> DoImportPicture(const std::string& location) override {
+        imported.push_back(location);
+        auto bmp = std::make_unique<platform::TBitmap>();
+        bmp->SetSize(5, 7);
+        return bmp;
+    }
     void DoProgress(int percent) override { progress.push_back(percent); }
     TDVDocParameters* GetDocParameters() override { return docParams; }
     bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item) override {

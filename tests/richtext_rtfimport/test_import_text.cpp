@@ -359,3 +359,25 @@ TEST(RtfImportText, PictureSizes) {
     ASSERT_EQ(doc.data.links.size(), 1u);
     EXPECT_EQ(doc.data.links[0].Target, "http://p/");
 }
+
+TEST(RtfImportText, LinkedPictureComesFromTheDocumentsHook) {
+    for (bool store : {false, true}) {
+        TImportDoc doc;
+        doc.props.BasePath = "/docs/";
+        doc.props.StoreImagesFileNames = store;
+        ASSERT_EQ(doc.Append(Rtf(R"(a{\field{\*\fldinst INCLUDEPICTURE "chart.bmp" \\d}{\fldrslt }}b)")), rtf_err_OK);
+        ASSERT_EQ(doc.data.imported.size(), 1u);
+        EXPECT_EQ(doc.data.imported[0], "/docs/chart.bmp");
+        ASSERT_EQ(CountStyle(doc.data, dvsPicture), 1);
+        auto* pic = dynamic_cast<TDVGraphicItemInfo*>(doc.data.GetItem(1));
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pic->GetImageWidth(doc.style), 5);
+        EXPECT_EQ(pic->ImageFileName, store ? "/docs/chart.bmp" : "");
+    }
+    // With IgnorePictures the hook is not asked.
+    TImportDoc doc;
+    doc.props.IgnorePictures = true;
+    ASSERT_EQ(doc.Append(Rtf(R"(a{\field{\*\fldinst INCLUDEPICTURE "chart.bmp"}{\fldrslt }}b)")), rtf_err_OK);
+    EXPECT_TRUE(doc.data.imported.empty());
+    EXPECT_EQ(CountStyle(doc.data, dvsPicture), 0);
+}
