@@ -14,6 +14,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/PropStream.h"
 #include "richtext/model/CDVData.h"
 #include "richtext/model/DVDocParams.h"
 #include "richtext/model/DVFuncs.h"

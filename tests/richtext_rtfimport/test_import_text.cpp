@@ -277,6 +277,30 @@ TEST(RtfImportText, PropertiesCheckAndCopy) {
     EXPECT_TRUE(d.InsertMarkers);
 }
 
+TEST(RtfImportText, PropertiesStreamAndReadBack) {
+    TDVRTFReaderProperties a;
+    a.UnicodeMode = dvruMixed;
+    a.TextStyleMode = dvrsAddIfNeeded;
+    a.SetParaStyleNo(4);
+    a.SkipHiddenText = false;
+    a.ConvertHighlight = rtfhlIgnore;
+    a.StoreImagesFileNames = true;
+    platform::TMemoryStream ms;
+    platform::WritePropStream(ms, a);
+    ms.SetPosition(0);
+    TDVRTFReaderProperties b;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPropStream(ms, b, &error)) << error;
+    EXPECT_EQ(b.UnicodeMode, dvruMixed);
+    EXPECT_EQ(b.TextStyleMode, dvrsAddIfNeeded);
+    EXPECT_EQ(b.ParaStyleMode, dvrsUseClosest);
+    EXPECT_EQ(b.ParaStyleNo(), 4);
+    EXPECT_FALSE(b.SkipHiddenText);
+    EXPECT_EQ(b.ConvertHighlight, rtfhlIgnore);
+    EXPECT_TRUE(b.StoreImagesFileNames);
+    EXPECT_TRUE(b.BasePathLinks);
+}
+
 TEST(RtfImportText, UnicodeModes) {
     const std::string rtf = Rtf(R"(a\'f1o \u945?\u946? end)");
     struct Case {
