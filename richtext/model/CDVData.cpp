@@ -12,6 +12,7 @@
 #include "richtext/model/DVFuncs.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
@@ -793,6 +794,16 @@ void TCustomDVData::LinkCheckpoint(TDVCPInfo* cp, int itemNo) {
     else firstCP_ = cp;
 }
 
+void TCustomDVData::AddItemCheckpoint(int itemNo, std::unique_ptr<TDVCPInfo> cp) {
+    TCustomDVItemInfo* item = GetItem(itemNo);
+    if (!cp || item->Checkpoint) return;
+    cp->ItemInfo = item;
+    TDVCPInfo* raw = cp.get();
+    item->Checkpoint = std::move(cp);
+    LinkCheckpoint(raw, itemNo);
+    ++cpCount_;
+}
+
 void TCustomDVData::UnlinkCheckpoint(TDVCPInfo* cp, bool decreaseCount) {
     if (cp == nullptr) return;
     if (cp->Prev != nullptr) cp->Prev->Next = cp->Next;
@@ -932,6 +943,26 @@ void TCustomDVData::NotifyControlAction(TDVControlAction action, int itemNo, TCu
     if (ci == nullptr) return;
     GetOutermostData()->DoControlAction(action, itemNo, item, ci->Control.get());
 }
+
+uint8_t TCustomDVData::AppendRTF(platform::TStream& stream) {
+    TDVRTFReaderProperties* props = GetRTFReadProperties();
+    if (props == nullptr) return rtf_err_Assertion;
+    const int oldCount = ItemListCount();
+    const uint8_t result = props->ReadFromStream(stream, this);
+    if (ItemListCount() > 0) MergeItemsInRange(std::max(oldCount - 1, 0), ItemListCount() - 1);
+    return result;
+}
+
+void TCustomDVData::DoReadHyperlink(const std::string& target, const std::string& extra, TDVLoadFormat format,
+                                    int32_t& styleNo, TDVTag& tag) {
+    DV_TELL(GetOutermostData, DoReadHyperlink(target, extra, format, styleNo, tag));
+}
+
+std::unique_ptr<platform::TGraphic> TCustomDVData::DoImportPicture(const std::string& location) {
+    DV_ASK(GetOutermostData, DoImportPicture(location), nullptr);
+}
+
+void TCustomDVData::DoAddStyle(TCustomDVInfo* style) { DV_TELL(GetOutermostData, DoAddStyle(style)); }
 
 std::unique_ptr<platform::TGraphic> TCustomDVData::DoDVFPictureNeeded(const std::string& name, const TDVTag& tag) {
     DV_ASK(GetOutermostData, DoDVFPictureNeeded(name, tag), nullptr);

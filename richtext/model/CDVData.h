@@ -27,6 +27,10 @@ class TDVDocParameters;
 class TDVRTFReaderProperties;
 class TDVListLevel;
 enum class TDVBiDiMode : uint8_t;
+class TCustomDVInfo;
+
+// The format being read when a hyperlink is handed to the document.
+enum class TDVLoadFormat : uint8_t { dvlfRTF };
 
 namespace dverr {
 inline constexpr const char* TagsTypesMismatch = "Can't assign DocView to DocView - tags types mismatch";
@@ -214,6 +218,8 @@ public:
     void RenumberCheckpoints();
     TDVCPInfo* FindCheckpointBefore(int itemNo);
     void LinkCheckpoint(TDVCPInfo* cp, int itemNo);
+    // Gives item itemNo (which has none) the checkpoint, linked and counted.
+    void AddItemCheckpoint(int itemNo, std::unique_ptr<TDVCPInfo> cp);
     void UnlinkCheckpoint(TDVCPInfo* cp, bool decreaseCount);
 
     void ApplyLayoutInfo(const TDVLayoutInfo& layout);
@@ -397,6 +403,22 @@ public:
     // htmlCode is cleared first and left empty by a root.
     virtual void DoSaveHTMLExtra(TDVHTMLSaveArea area, bool css, std::string& htmlCode);
 
+    // RTF reading
+    // Reads RTF from the stream's position and appends it: 0 on success, 6
+    // without RTF read properties, else the import's code. What was appended
+    // before an error stays.
+    uint8_t AppendRTF(platform::TStream& stream);
+    // A hyperlink read from a file: target and extra text of the format; the
+    // document may change the text style and set the tag. Asks the outermost
+    // data; a root leaves both.
+    virtual void DoReadHyperlink(const std::string& target, const std::string& extra, TDVLoadFormat format,
+                                 int32_t& styleNo, TDVTag& tag);
+    // The graphic of a picture a file links to (nullptr: none). Asks the
+    // outermost data; a root gives none.
+    virtual std::unique_ptr<platform::TGraphic> DoImportPicture(const std::string& location);
+    // A style a reader added to the sheet. Asks the outermost data; a root does nothing.
+    virtual void DoAddStyle(TCustomDVInfo* style);
+
 protected:
     // Destroys one item of the list (action, then FreeItem); the entry stays.
     void DestroyItem(int itemNo);
@@ -440,6 +462,7 @@ public:
     uint8_t DVFLoadFlags = 0;
     uint16_t StateFlags = 0;
     bool OverwriteHTMLImages = false;
+    TDVRTFReaderProperties* RTFReadProperties = nullptr;  // not owned
 
     TDVStyle* GetDVStyle() override { return Style; }
     uint16_t GetOptions() override { return Options; }
@@ -453,6 +476,7 @@ public:
     uint16_t GetStateFlags() override { return StateFlags; }
     void SetStateFlags(uint16_t v) override { StateFlags = v; }
     bool GetOverwriteHTMLImages() override { return OverwriteHTMLImages; }
+    TDVRTFReaderProperties* GetRTFReadProperties() override { return RTFReadProperties; }
 };
 
 }  // namespace richtext

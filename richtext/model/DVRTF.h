@@ -38,6 +38,8 @@ enum TDVRTFErrorCode : uint8_t {
     rtf_err_ParseException = 9,
     rtf_err_InvalidPicture = 10,
     rtf_err_EventException = 11,
+    // The document refused the first item: nothing was imported.
+    rtf_err_InsertRefused = 12,
 };
 
 enum TDVRTFHighlightConvert : uint8_t { rtf_hl_Ignore, rtf_hl_FixedColors, rtf_hl_ColorTable };

@@ -402,7 +402,10 @@ void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
     case rtf_pa_tqr: CurTab().Align = static_cast<uint8_t>(std::clamp(p, 0, 3)); break;
     case rtf_pa_tldot: CurTab().Leader = static_cast<uint8_t>(std::clamp(p, 0, 5)); break;
     case rtf_pa_jclisttab: CurTab().ListTab = true; break;
-    case rtf_pa_ls: pp.ListOverrideIndex = r.ListOverrideTable.FindByNumber(p); break;
+    case rtf_pa_ls:
+        pp.ListOverrideIndex = r.ListOverrideTable.FindByNumber(p);
+        pp.InList = true;
+        break;
     case rtf_pa_ilvl: pp.ListLevel = p; break;
     case rtf_pa_trbrdrl:
         st.Row().CurBorderSide = std::clamp(p, 0, 3);

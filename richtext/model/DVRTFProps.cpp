@@ -45,7 +45,7 @@ void TDVRTFParaProperties::Assign(const TDVRTFParaProperties& o) {
     Background = o.Background;
     NestingLevel = o.NestingLevel; InTable = o.InTable;
     Shading = o.Shading; ShadingColor = o.ShadingColor;
-    ListOverrideIndex = o.ListOverrideIndex; ListLevel = o.ListLevel;
+    ListOverrideIndex = o.ListOverrideIndex; ListLevel = o.ListLevel; InList = o.InList;
     KeepLines = o.KeepLines; KeepWithNext = o.KeepWithNext;
     NoTableEnd = o.NoTableEnd;
     Tabs = o.Tabs;

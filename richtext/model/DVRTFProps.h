@@ -189,6 +189,7 @@ public:
     int Shading = 0;  // hundredths of a percent
     TColor ShadingColor = 0;
     int ListOverrideIndex = 0;
+    bool InList = false;  // "ls" was given: the paragraph refers to the list table
     int ListLevel = 0;
     bool KeepLines = false, KeepWithNext = false;
     bool NoTableEnd = false;
