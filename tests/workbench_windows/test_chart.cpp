@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PngOut.h"
+#include "PngWriter.h"
 #include "platform/gfx/Graphics.h"
 #include "workbench/UGrafico.h"
 #include "workbench/UPuntuaciones.h"
@@ -75,7 +75,7 @@ const TColor kGreen = RGB(0, 160, 0), kYellow = RGB(255, 255, 0), kOrange = RGB(
 
 void SaveForViewing(TBitmap& bmp, const std::string& name) {
     std::filesystem::create_directories("chart_images");
-    testpng::SavePng(bmp, "chart_images/" + name + ".png");
+    testsupport::WritePng(bmp, "chart_images/" + name + ".png");
 }
 
 class ChartTest : public ::testing::Test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PngOut.h"
+#include "PngWriter.h"
 #include "TestSupport.h"
 #include "UiHooks.h"
 #include "platform/rtl/Classes.h"
@@ -367,5 +367,5 @@ TEST_F(EntradaTest, RendersToPng) {
     frm->Edit1.SetText("P-001");
     std::filesystem::create_directories("window_images");
     const TBitmap bmp = frm->Snapshot();
-    EXPECT_TRUE(testpng::SavePng(bmp, "window_images/6_entrada_manual.png"));
+    EXPECT_TRUE(testsupport::WritePng(bmp, "window_images/6_entrada_manual.png"));
 }

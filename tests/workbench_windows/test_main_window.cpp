@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PngOut.h"
+#include "PngWriter.h"
 #include "TestSupport.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/UiTesting.h"
@@ -508,7 +508,7 @@ TEST_F(MainWindowTest, RendersEveryWorkAreaToPng) {
     auto save = [&](const std::string& name) {
         const TBitmap bmp = win->Snapshot();
         EXPECT_EQ(bmp.Width(), win->ClientWidth());
-        EXPECT_TRUE(testpng::SavePng(bmp, (out / (name + ".png")).string())) << name;
+        EXPECT_TRUE(testsupport::WritePng(bmp, (out / (name + ".png")).string())) << name;
     };
     win->ShowPanel(&win->Panel1);
     save("1_bienvenida");
