@@ -63,6 +63,28 @@ struct TDVLayoutInfo {
     int32_t StartMarkerListNo = -1, StartMarkerLevel = 0;
 };
 
+// Read modes of the style sections of DVF (the paragraph mode also governs
+// list styles).
+enum : int { dvf_sIgnore = 0, dvf_sInsertMap = 1, dvf_sInsertMerge = 2 };
+// DVF load flags set by the document reader (the items set others).
+enum : uint8_t {
+    dvflUnknownPicFmt = 1, dvflUnknownCtrl = 2, dvflStyleOutOfRange = 4, dvflConvertedToUnicode = 16,
+    dvflConvertedFromUnicode = 32, dvflStyleSectionError = 128
+};
+// The document-wide state bit of a document that is the main document of its
+// control (style sections are written only from such a document).
+inline constexpr uint16_t dvstMainDocument = 0x0100;
+// What DVF writes: the whole document, the selection, or a page.
+enum : int { dvfsWhole = 0, dvfsSelection = 1, dvfsPage = 2 };
+// The deepest nesting of documents inside documents a DVF read accepts.
+inline constexpr int kDVFMaxNestingLevel = 128;
+
+// The maps from stored to sheet style numbers built while a DVF stream is
+// inserted (an empty list: no map).
+struct TDVFStyleMaps {
+    std::vector<int> Text, Para, List;
+};
+
 // One entry of the item list: the item's text and the item.
 struct TDVItemEntry {
     std::string Text;
@@ -216,6 +238,43 @@ public:
     void UnlinkCheckpoint(TDVCPInfo* cp, bool decreaseCount);
 
     void ApplyLayoutInfo(const TDVLayoutInfo& layout);
+
+    // --- DVF ---
+    // Writes the whole document or the selection (no colour, background or
+    // layout when clNone / nullptr). Nothing at all for an empty document.
+    bool WriteDVFDocument(TStream& stream, bool selectionOnly, TColor color, const TDVBackground* background,
+                          const TDVLayoutInfo* layout);
+    // scope: dvfsWhole, dvfsSelection (the range of ReadSelectionRange) or
+    // dvfsPage (the range given by the caller).
+    bool WriteDVF(TStream& stream, int scope, TColor color, const TDVBackground* background,
+                  const TDVLayoutInfo* layout, const TDVSelectionRange* pageRange = nullptr);
+    // The whole editing document as one binary block (count, then DVF)
+    // without colour, background or layout; dvfoSaveBack is off meanwhile.
+    virtual void WriteDVFBlock(TStream& stream);
+    // Reads a DVF stream into the document at index (moved past the items
+    // read). On success everything read is applied at once: items spliced in,
+    // styles, property lines, document parameters, layout, background and
+    // colour; on failure nothing changes and the answer is false. The stream
+    // is left right after the last byte read. color, background and layout
+    // may be nullptr (not read). With load the read style sections replace
+    // the sheet's collections; otherwise they are mapped or merged by the
+    // read modes. depth: nesting of documents read inside one another.
+    bool ReadDVF(TStream& stream, int& index, TColor* color, TDVBackground* background, TDVLayoutInfo* layout,
+                 bool load, int depth = 0);
+    bool InsertDVF(TStream& stream, int index, TColor* color, TDVBackground* background, TDVLayoutInfo* layout,
+                   bool load);
+    // Replaces the document by the stream's; the document is cleared only
+    // when the stream was read whole.
+    bool LoadDVF(TStream& stream, TColor* color, TDVBackground* background, TDVLayoutInfo* layout);
+    // One block as WriteDVFBlock writes it, loaded with its layout record,
+    // whose mid-paragraph fields are applied when one was read.
+    bool LoadDVFWithLayout(TStream& stream);
+    // Called after every read, also a failed one, with the maps built.
+    virtual void DoneDVFReading(const TDVFStyleMaps& /*maps*/, bool /*success*/) {}
+    // The maps of the DVF read in progress (kept by the top data, so that
+    // documents read inside it use the same ones); nullptr when none.
+    virtual TDVFStyleMaps* GetDVFStyleMaps();
+    void SetDVFStyleMaps(TDVFStyleMaps* maps) { dvfStyleMaps_ = maps; }
 
     // --- Ways up ---
     virtual TCustomDVData* GetEnclosingData() { return nullptr; }
@@ -423,6 +482,10 @@ private:
     std::unique_ptr<TDVCPInfo> notAddedCP_;
     int cpCount_ = 0;
     std::unique_ptr<TDVMarkerList> markerList_;
+    TDVFStyleMaps* dvfStyleMaps_ = nullptr;
+
+    friend class TDVFReader;
+    friend class TDVFWriter;
 };
 
 // Tests and simple hosts: a root document answering settings from fields.

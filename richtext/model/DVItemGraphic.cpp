@@ -6,6 +6,8 @@
 
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/ByteCursor.h"
+#include "richtext/model/CDVData.h"
+#include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
@@ -857,6 +859,118 @@ void RegisterStandardItemTypes() {
     SetBuiltInItemClass(dvsHotPicture, &TDVHotGraphicItemInfo::Class());
     SetBuiltInItemClass(dvsComponent, &TDVControlItemInfo::Class());
     SetBuiltInItemClass(dvsListMarker, &TDVMarkerItemInfo::Class());
+}
+
+}  // namespace richtext
+
+// ---------------------------------------------------------------------------
+// DVF records of pictures and controls.
+
+namespace richtext {
+
+namespace {
+
+// "VAlign" of a picture or control header; nothing left reads as 0.
+bool ReadVAlignTail(std::string_view rest, uint8_t& vAlign) {
+    int32_t v = 0;
+    if (rest.find_first_not_of(' ') == std::string_view::npos) {
+        vAlign = 0;
+        return true;
+    }
+    if (!ReadDVFInteger(rest, v) || rest.find_first_not_of(' ') != std::string_view::npos) return false;
+    if (v < 0 || v > 4) return false;
+    vAlign = static_cast<uint8_t>(v);
+    return true;
+}
+
+void SetLoadFlag(TDVDocumentHooks* data, uint8_t flag) {
+    if (data != nullptr) data->SetDVFLoadFlags(static_cast<uint8_t>(data->GetDVFLoadFlags() | flag));
+}
+
+}  // namespace
+
+std::string TDVGraphicItemInfo::GetDVFHeaderTail(TDVDocumentHooks*) const { return std::to_string(VAlign); }
+
+bool TDVGraphicItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks*) {
+    return ReadVAlignTail(rest, VAlign);
+}
+
+void TDVGraphicItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int, int32_t paraNo,
+                                        const std::string& text, bool forceContinue) const {
+    const uint16_t options = data != nullptr ? data->GetDVFOptions() : 0;
+    const bool body = (options & dvfoSavePicturesBody) != 0 && Image != nullptr;
+    const int saveType = !body ? 1 : (options & dvfoSaveBinary) != 0 ? 2 : 0;
+    const int extra = GetDVFExtraPropertyCount();
+    WriteDVFItemHeader(stream, data, *this, extra + (body ? 3 : 1), paraNo, saveType, forceContinue);
+    WriteStreamLine(stream, EscapeDVFLine(text));
+    if (!body) {
+        SaveDVFExtraProperties(stream);
+        return;
+    }
+    WriteStreamLine(stream, EscapeDVFLine(Image->ClassName()));
+    SaveDVFExtraProperties(stream);
+    if (saveType == 2) DVFSaveGraphicBinary(stream, *Image);
+    else WriteStreamLine(stream, GraphicToHex(*Image));
+}
+
+bool TDVGraphicItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex,
+                                     int lineCount) {
+    const bool body = dvfSaveType_ != 1;
+    if (lineIndex == 0) {
+        if (!body) {
+            if (auto* doc = dynamic_cast<TCustomDVData*>(data)) Image = doc->DoDVFPictureNeeded(UnescapeDVFLine(line), Tag);
+        }
+        return true;
+    }
+    if (body && lineIndex == 1) {
+        dvfClassName_ = UnescapeDVFLine(line);
+        if (!platform::TPicture::CreateGraphic(dvfClassName_)) {
+            SetLoadFlag(data, 1);
+            dvfClassName_.clear();
+            return data != nullptr && (data->GetDVFOptions() & dvfoIgnoreUnknownPicFmt) != 0;
+        }
+        return true;
+    }
+    if (body && lineIndex == lineCount - 1) {
+        if (dvfClassName_.empty()) return true;  // an unknown class let through
+        Image = dvfSaveType_ == 2 ? LoadGraphicFromString(dvfClassName_, line)
+                                  : LoadGraphicFromHex(dvfClassName_, line);
+        return Image != nullptr;
+    }
+    const bool hadName = !ImageFileName.empty();
+    if (!TDVRectItemInfo::ReadDVFLine(line, data, lineIndex, lineCount)) return false;
+    if (!body && Image == nullptr && !hadName && !ImageFileName.empty())
+        if (auto* doc = dynamic_cast<TCustomDVData*>(data)) Image = doc->DoDVFPictureNeeded(ImageFileName, Tag);
+    return true;
+}
+
+std::string TDVControlItemInfo::GetDVFHeaderTail(TDVDocumentHooks*) const { return std::to_string(VAlign); }
+
+bool TDVControlItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks*) {
+    return ReadVAlignTail(rest, VAlign);
+}
+
+void TDVControlItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int, int32_t paraNo,
+                                        const std::string& text, bool forceContinue) const {
+    WriteDVFItemHeader(stream, data, *this, GetDVFExtraPropertyCount() + 1, paraNo, 1, forceContinue);
+    WriteStreamLine(stream, EscapeDVFLine(text));
+    SaveDVFExtraProperties(stream);
+}
+
+bool TDVControlItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex,
+                                     int lineCount) {
+    if (lineIndex == 0) {
+        if (dvfSaveType_ != 1) {
+            // Component images are not read here: the record is refused
+            // unless unknown controls may be passed over.
+            SetLoadFlag(data, 2);
+            return data != nullptr && (data->GetDVFOptions() & dvfoIgnoreUnknownCtrls) != 0;
+        }
+        if (auto* doc = dynamic_cast<TCustomDVData*>(data)) Control = doc->DoDVFControlNeeded(UnescapeDVFLine(line), Tag);
+        return true;
+    }
+    if (dvfSaveType_ != 1 && (lineIndex == 1 || lineIndex == lineCount - 1)) return true;
+    return TDVRectItemInfo::ReadDVFLine(line, data, lineIndex, lineCount);
 }
 
 }  // namespace richtext
