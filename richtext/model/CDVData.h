@@ -23,6 +23,8 @@ namespace richtext {
 class TDVStyle;
 class TDVMarkerList;
 class TDVMarkerItemInfo;
+class TDVSeqList;
+class TDVSeqItemInfo;
 class TDVDocParameters;
 class TDVRTFReaderProperties;
 class TDVListLevel;
@@ -83,6 +85,10 @@ inline constexpr int kDVFMaxNestingLevel = 128;
 // inserted (an empty list: no map).
 struct TDVFStyleMaps {
     std::vector<int> Text, Para, List;
+    // Where style names read by items are looked up (see GetDVFNameStyles).
+    const TCustomDVInfos* NameText = nullptr;
+    const TCustomDVInfos* NamePara = nullptr;
+    const TCustomDVInfos* NameList = nullptr;
 };
 
 // One entry of the item list: the item's text and the item.
@@ -275,6 +281,7 @@ public:
     // documents read inside it use the same ones); nullptr when none.
     virtual TDVFStyleMaps* GetDVFStyleMaps();
     void SetDVFStyleMaps(TDVFStyleMaps* maps) { dvfStyleMaps_ = maps; }
+    const TCustomDVInfos* GetDVFNameStyles(int kind) override;
 
     // --- Ways up ---
     virtual TCustomDVData* GetEnclosingData() { return nullptr; }
@@ -345,6 +352,9 @@ public:
     virtual std::string GetNoteText();
     virtual TDVMarkerList* GetMarkerList(bool allowCreate);
     virtual void DestroyMarkerList();
+    // The sequence list of the outermost data, made on demand.
+    virtual TDVSeqList* GetSeqList(bool allowCreate);
+    virtual void DestroySeqList();
     // Whether files saved beside HTML may overwrite existing ones.
     virtual bool GetOverwriteHTMLImages();
 
@@ -365,6 +375,12 @@ public:
     // counters after it.
     void RegisterMarker(int itemNo, TDVMarkerItemInfo* marker) override;
     void UnregisterMarker(TDVMarkerItemInfo* marker) override;
+    // Sequence items: an inserted or restored item joins the list after the
+    // sequence item before it in document order (crossing into earlier
+    // sub-documents and up to enclosing documents) and its name renumbers;
+    // a removed one leaves and the rest renumbers (an emptied list goes).
+    void RegisterSeqItem(int itemNo, TDVSeqItemInfo* item) override;
+    void UnregisterSeqItem(TDVSeqItemInfo* item) override;
 
     TDVItemList& Items() { return *items_; }
 
@@ -464,6 +480,9 @@ protected:
     // into earlier sub-documents and up to enclosing documents.
     TDVMarkerItemInfo* FindPreviousMarker(int itemNo, int depth);
     static TDVMarkerItemInfo* LastMarkerIn(TCustomDVData* data, int beforeItemNo, int depth);
+    // The same for sequence items.
+    TDVSeqItemInfo* FindPreviousSeqItem(int itemNo, int depth);
+    static TDVSeqItemInfo* LastSeqItemIn(TCustomDVData* data, int beforeItemNo, int depth);
 
 private:
     void AddTextBlock(const std::string& text, int32_t styleNo, int32_t firstParaNo, int32_t otherParaNo,
@@ -482,6 +501,7 @@ private:
     std::unique_ptr<TDVCPInfo> notAddedCP_;
     int cpCount_ = 0;
     std::unique_ptr<TDVMarkerList> markerList_;
+    std::unique_ptr<TDVSeqList> seqList_;
     TDVFStyleMaps* dvfStyleMaps_ = nullptr;
 
     friend class TDVFReader;

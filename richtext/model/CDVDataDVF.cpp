@@ -16,6 +16,7 @@
 #include "richtext/model/DVDocParams.h"
 #include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
@@ -456,6 +457,23 @@ bool CarriesTextStyle(const TCustomDVItemInfo& item) {
     return item.StyleNo == dvsTab || item.StyleNo == -200 || (item.StyleNo <= -202 && item.StyleNo >= -205);
 }
 
+// The markers and sequence items of an item and of the documents it holds,
+// in document order (the item before what it holds).
+void CollectNumbered(TCustomDVItemInfo* item, std::vector<TDVMarkerItemInfo*>& markers,
+                     std::vector<TDVSeqItemInfo*>& seqs, int depth) {
+    if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(item)) markers.push_back(m);
+    if (auto* s = dynamic_cast<TDVSeqItemInfo*>(item)) seqs.push_back(s);
+    if (depth > kDVFMaxNestingLevel) return;
+    void* pos = nullptr;
+    TDVDocumentHooks* sub = item->GetSubData(pos, 0);
+    while (sub != nullptr) {
+        if (auto* d = dynamic_cast<TCustomDVData*>(sub))
+            for (int i = 0; i < d->ItemListCount(); ++i) CollectNumbered(d->GetItem(i), markers, seqs, depth + 1);
+        if (pos == nullptr) break;
+        sub = item->GetSubData(pos, 1);
+    }
+}
+
 }  // namespace
 
 class TDVFReader {
@@ -543,6 +561,7 @@ private:
     TCustomDVInfos* effPara_ = nullptr;
     TCustomDVInfos* effList_ = nullptr;
     std::unique_ptr<TCustomDVInfos> newText_, newPara_, newList_;
+    std::vector<std::unique_ptr<TCustomDVInfos>> readSections_;
     bool seenSection_[8] = {};
 
     // What the stream carries, applied by Commit.
@@ -828,9 +847,11 @@ void TDVFReader::ReadStyleSection(int kind, const std::string& bytes) {
     if (kind != 4 && read->Count() == 0) Fail();
     TCustomDVInfos*& eff = kind == 1 ? effText_ : kind == 2 ? effPara_ : effList_;
     std::unique_ptr<TCustomDVInfos>& pending = kind == 1 ? newText_ : kind == 2 ? newPara_ : newList_;
+    const TCustomDVInfos*& names = kind == 1 ? Maps.NameText : kind == 2 ? Maps.NamePara : Maps.NameList;
     if (load_) {
         pending = std::move(read);
         eff = pending.get();
+        names = eff;
         return;
     }
     std::unique_ptr<TCustomDVInfos> merged;
@@ -851,6 +872,10 @@ void TDVFReader::ReadStyleSection(int kind, const std::string& bytes) {
         pending = std::move(merged);
         eff = pending.get();
     }
+    // Names read by items give the stream's numbers, which the map turns
+    // into the sheet's.
+    names = read.get();
+    readSections_.push_back(std::move(read));
 }
 
 void TDVFReader::ReadLayout(const std::string& bytes) {
@@ -965,27 +990,40 @@ void TDVFReader::Commit(int& index) {
     }
     d_.cpCount_ = cps + (d_.notAddedCP_ ? 1 : 0);
 
-    // Markers join the document's list in document order; each touched list
-    // counts again once.
-    TDVMarkerList* markers = nullptr;
-    TDVMarkerItemInfo* prev = nullptr;
-    std::map<int32_t, int> touched;
-    for (int i = first; i < first + n; ++i) {
-        auto* marker = dynamic_cast<TDVMarkerItemInfo*>(d_.GetItem(i));
-        if (marker == nullptr) continue;
-        if (markers == nullptr) {
-            markers = d_.GetMarkerList(true);
-            if (markers == nullptr) break;
-            prev = d_.FindPreviousMarker(i, 0);
+    // Markers and sequence items, also those inside documents held by the
+    // items read, join the document's lists in document order; each touched
+    // list (and sequence name) counts again once.
+    std::vector<TDVMarkerItemInfo*> readMarkers;
+    std::vector<TDVSeqItemInfo*> readSeqs;
+    // A document read inside another stream waits for its holder to register.
+    if (depth_ == 0)
+        for (int i = first; i < first + n; ++i) CollectNumbered(d_.GetItem(i), readMarkers, readSeqs, 0);
+    if (!readMarkers.empty())
+        if (TDVMarkerList* markers = d_.GetMarkerList(true)) {
+            TDVMarkerItemInfo* prev = d_.FindPreviousMarker(first, 0);
+            std::map<int32_t, int> touched;
+            for (TDVMarkerItemInfo* marker : readMarkers) {
+                markers->InsertAfter(marker, prev);
+                prev = marker;
+                const int at = marker->GetIndexInList(markers);
+                if (touched.find(marker->ListNo) == touched.end()) touched[marker->ListNo] = at;
+            }
+            if (style_ != nullptr)
+                for (const auto& [listNo, at] : touched) markers->RecalcCountersOfList(at, listNo, *style_);
         }
-        markers->InsertAfter(marker, prev);
-        prev = marker;
-        auto it = touched.find(marker->ListNo);
-        const int at = marker->GetIndexInList(markers);
-        if (it == touched.end()) touched[marker->ListNo] = at;
-    }
-    if (markers != nullptr && style_ != nullptr)
-        for (const auto& [listNo, at] : touched) markers->RecalcCountersOfList(at, listNo, *style_);
+    if (!readSeqs.empty())
+        if (TDVSeqList* seqs = d_.GetSeqList(true)) {
+            TDVSeqItemInfo* prev = d_.FindPreviousSeqItem(first, 0);
+            std::vector<TDVSeqItemInfo*> firstOfName;
+            for (TDVSeqItemInfo* seq : readSeqs) {
+                seqs->InsertAfter(seq, prev);
+                prev = seq;
+                bool known = false;
+                for (TDVSeqItemInfo* f : firstOfName) known = known || SameSeqName(f->SeqName, seq->SeqName);
+                if (!known) firstOfName.push_back(seq);
+            }
+            for (TDVSeqItemInfo* f : firstOfName) seqs->RecalcCounters(f->GetIndexInList(seqs));
+        }
 
     if (n > 0) {
         d_.SyncParagraphParaNo(first);
@@ -1045,7 +1083,14 @@ bool TCustomDVData::LoadDVFWithLayout(TStream& stream) {
     return read;
 }
 
+const TCustomDVInfos* TCustomDVData::GetDVFNameStyles(int kind) {
+    const TDVFStyleMaps* maps = GetDVFStyleMaps();
+    if (maps == nullptr) return nullptr;
+    return kind == 1 ? maps->NameText : kind == 2 ? maps->NamePara : maps->NameList;
+}
+
 TDVFStyleMaps* TCustomDVData::GetDVFStyleMaps() {
+    if (dvfStyleMaps_ != nullptr) return dvfStyleMaps_;
     TCustomDVData* top = GetTopData();
     if (top != nullptr && top != this) return top->GetDVFStyleMaps();
     return dvfStyleMaps_;

@@ -257,6 +257,16 @@ void TCustomDVItemInfo::SaveDVFExtraProperties(TStream& stream) const {
     if (!Hint.empty()) WriteDVFExtraStrProperty(stream, kPropHint, Hint);
 }
 
+const TCustomDVInfos* DVFNameStylesOf(TDVDocumentHooks* data, int kind) {
+    if (data == nullptr) return nullptr;
+    if (const TCustomDVInfos* read = data->GetDVFNameStyles(kind)) return read;
+    TDVStyle* style = data->GetDVStyle();
+    if (style == nullptr) return nullptr;
+    if (kind == 1) return &style->TextStyles();
+    if (kind == 2) return &style->ParaStyles();
+    return &style->ListStyles();
+}
+
 void WriteDVFItemHeader(TStream& stream, TDVDocumentHooks* data, const TCustomDVItemInfo& item, int lineCount,
                         int32_t paraNo, int saveType, bool forceContinue) {
     TDVStyle* style = StyleOf(data);
@@ -1014,10 +1024,10 @@ bool TDVTabItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* 
         name = UnescapeDVFLine(name);
         // A name no style has gives -1, which the reader treats as out of range.
         TextStyleNo = -1;
-        TDVStyle* style = StyleOf(data);
-        if (style == nullptr) return true;
-        for (int i = 0; i < style->TextStyles().Count(); ++i)
-            if (style->TextStyles().Items(i).StyleName() == name) {
+        const TCustomDVInfos* styles = DVFNameStylesOf(data, 1);
+        if (styles == nullptr) return true;
+        for (int i = 0; i < styles->Count(); ++i)
+            if (styles->Item(i).StyleName() == name) {
                 TextStyleNo = i;
                 break;
             }

@@ -37,6 +37,8 @@ using platform::TStream;
 class TDVStyle;
 class TCustomDVItemInfo;
 class TDVMarkerItemInfo;
+class TDVSeqItemInfo;
+class TCustomDVInfos;
 
 // ---------------------------------------------------------------------------
 // Style-number codes of the built-in kinds.
@@ -315,6 +317,13 @@ public:
     // marker list, a removed one leaves it.
     virtual void RegisterMarker(int /*itemNo*/, TDVMarkerItemInfo* /*marker*/) {}
     virtual void UnregisterMarker(TDVMarkerItemInfo* /*marker*/) {}
+    // While a DVF stream is read: the collection style names of kind (1
+    // text, 2 paragraph, 4 list styles) are looked up in, so that a name
+    // gives the number the stream itself uses; nullptr: the sheet's.
+    virtual const TCustomDVInfos* GetDVFNameStyles(int /*kind*/) { return nullptr; }
+    // Sequence items likewise enter and leave the document's sequence list.
+    virtual void RegisterSeqItem(int /*itemNo*/, TDVSeqItemInfo* /*item*/) {}
+    virtual void UnregisterSeqItem(TDVSeqItemInfo* /*item*/) {}
 
     // Laid-out documents.
     virtual bool IsFormattedData() { return false; }
@@ -568,6 +577,9 @@ void WriteDVFExtraStrProperty(TStream& stream, int number, const std::string& te
 // The common header of an item record: "StyleNo lineCount paragraph options
 // saveType tag tail" (options: the four stored bits; paragraph as described
 // at WriteDVFRecord).
+// The collection a style name of kind read by an item is looked up in
+// (GetDVFNameStyles, else the sheet's); nullptr without either.
+const TCustomDVInfos* DVFNameStylesOf(TDVDocumentHooks* data, int kind);
 void WriteDVFItemHeader(TStream& stream, TDVDocumentHooks* data, const TCustomDVItemInfo& item, int lineCount,
                         int32_t paraNo, int saveType, bool forceContinue);
 

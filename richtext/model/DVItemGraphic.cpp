@@ -9,6 +9,7 @@
 #include "richtext/model/CDVData.h"
 #include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
@@ -859,6 +860,8 @@ void RegisterStandardItemTypes() {
     SetBuiltInItemClass(dvsHotPicture, &TDVHotGraphicItemInfo::Class());
     SetBuiltInItemClass(dvsComponent, &TDVControlItemInfo::Class());
     SetBuiltInItemClass(dvsListMarker, &TDVMarkerItemInfo::Class());
+    RegisterItemType(dvsLabel, TDVLabelItemInfo::Class());
+    RegisterItemType(dvsSequence, TDVSeqItemInfo::Class());
 }
 
 }  // namespace richtext

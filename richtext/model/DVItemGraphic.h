@@ -237,7 +237,8 @@ void WritePictureRTF(TStream& stream, const platform::TGraphic* graphic, int ima
 // A metafile's size in hundredths of a millimetre from its header (0 when unknown).
 bool MetafileSizeMM100(const platform::TGraphic& metafile, int64_t& width, int64_t& height);
 // Registers the item kinds that are not built into the item unit itself
-// (pictures, hot pictures, controls, list markers) for their style numbers.
+// (pictures, hot pictures, controls, list markers) and the registered kinds
+// (labels, sequence items, notes) for their style numbers.
 // Programs call it once at start-up, before any document is read or built;
 // calling it again does no harm. Until it is called, those style numbers
 // create nothing.

@@ -453,10 +453,9 @@ bool TDVMarkerItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHook
         if (!ReadDVFQuotedString(rest, name)) return false;
         name = UnescapeDVFLine(name);
         listNo = 0;
-        TDVStyle* style = data != nullptr ? data->GetDVStyle() : nullptr;
-        if (style != nullptr)
-            for (int i = 0; i < style->ListStyles().Count(); ++i)
-                if (style->ListStyles().Items(i).StyleName() == name) {
+        if (const TCustomDVInfos* lists = DVFNameStylesOf(data, 4))
+            for (int i = 0; i < lists->Count(); ++i)
+                if (lists->Item(i).StyleName() == name) {
                     listNo = i;
                     break;
                 }

@@ -15,6 +15,7 @@
 #include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
@@ -169,6 +170,20 @@ inline void BuildEveryKind(TDvfDoc& doc, bool stringTags) {
     m2->StyleNo = dvsListMarker;
     doc.InsertItemAt(doc.ItemListCount(), "", std::move(m2));
     doc.AddTextItem("restarted item", 0, {}, -1);
+    auto label = std::make_unique<TDVLabelItemInfo>(&doc, "label\r\ntext", 1);
+    label->ParaNo = 0;
+    label->MinWidth = 40;
+    label->Alignment = 1;
+    doc.AddItem("label", std::move(label));
+    const struct { const char* name; TDVSeqType type; bool reset; int32_t from; } seqs[] = {
+        {"Figure", TDVSeqType::dvseqDecimal, false, 0}, {"Table", TDVSeqType::dvseqUpperRoman, false, 0},
+        {"figure", TDVSeqType::dvseqLowerAlpha, true, 3}, {"Table", TDVSeqType::dvseqUpperAlpha, false, 0}};
+    for (const auto& q : seqs) {
+        auto s = std::make_unique<TDVSeqItemInfo>(&doc, q.name, q.type, 0, q.from, q.reset);
+        s->ParaNo = 0;
+        s->SetContinuesPara(true);
+        doc.InsertItemAt(doc.ItemListCount(), "", std::move(s));
+    }
     doc.AddTextItem("new page", 0, {}, 0);
     doc.SetPageBreakBefore(doc.ItemListCount() - 1, true);
     doc.AddTextItem("line two", 0, {}, 0);
