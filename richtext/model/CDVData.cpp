@@ -567,6 +567,7 @@ bool TCustomDVData::InsertItemAt(int index, const std::string& text, std::unique
     raw->Inserted(this, index);
     if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(raw)) RegisterMarker(index, marker);
     if (auto* seq = dynamic_cast<TDVSeqItemInfo*>(raw)) RegisterSeqItem(index, seq);
+    RegisterNumberedIn(raw, 0);
     return true;
 }
 
@@ -941,6 +942,23 @@ TDVMarkerList* TCustomDVData::GetMarkerList(bool allowCreate) {
     if (root != this) return root->GetMarkerList(allowCreate);
     if (!markerList_ && allowCreate) markerList_ = std::make_unique<TDVMarkerList>();
     return markerList_.get();
+}
+
+void TCustomDVData::RegisterNumberedIn(TCustomDVItemInfo* item, int depth) {
+    if (depth > kMaxNesting) return;
+    void* pos = nullptr;
+    TDVDocumentHooks* sub = item->GetSubData(pos, 0);
+    for (int n = 0; sub != nullptr && n < 100000; ++n) {
+        if (auto* d = dynamic_cast<TCustomDVData*>(sub))
+            for (int i = 0; i < d->ItemListCount(); ++i) {
+                TCustomDVItemInfo* inner = d->GetItem(i);
+                if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(inner)) d->RegisterMarker(i, m);
+                if (auto* q = dynamic_cast<TDVSeqItemInfo*>(inner)) d->RegisterSeqItem(i, q);
+                d->RegisterNumberedIn(inner, depth + 1);
+            }
+        if (pos == nullptr) break;
+        sub = item->GetSubData(pos, 1);
+    }
 }
 
 TDVSeqList* TCustomDVData::GetSeqList(bool allowCreate) {

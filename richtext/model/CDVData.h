@@ -89,6 +89,12 @@ struct TDVFStyleMaps {
     const TCustomDVInfos* NameText = nullptr;
     const TCustomDVInfos* NamePara = nullptr;
     const TCustomDVInfos* NameList = nullptr;
+    // How deep the document being read lies inside the stream's outermost one.
+    int Depth = 0;
+    // The collections references are checked against (nullptr: the sheet's).
+    const TCustomDVInfos* EffText = nullptr;
+    const TCustomDVInfos* EffPara = nullptr;
+    const TCustomDVInfos* EffList = nullptr;
 };
 
 // One entry of the item list: the item's text and the item.
@@ -482,6 +488,8 @@ protected:
     static TDVMarkerItemInfo* LastMarkerIn(TCustomDVData* data, int beforeItemNo, int depth);
     // The same for sequence items.
     TDVSeqItemInfo* FindPreviousSeqItem(int itemNo, int depth);
+    // Registers the markers and sequence items of the documents an item holds.
+    void RegisterNumberedIn(TCustomDVItemInfo* item, int depth);
     static TDVSeqItemInfo* LastSeqItemIn(TCustomDVData* data, int beforeItemNo, int depth);
 
 private:

@@ -557,9 +557,9 @@ private:
 
     // The collections references are checked against: the sheet's, the read
     // ones that replace them on Load, or the merged copies.
-    TCustomDVInfos* effText_ = nullptr;
-    TCustomDVInfos* effPara_ = nullptr;
-    TCustomDVInfos* effList_ = nullptr;
+    const TCustomDVInfos* effText_ = nullptr;
+    const TCustomDVInfos* effPara_ = nullptr;
+    const TCustomDVInfos* effList_ = nullptr;
     std::unique_ptr<TCustomDVInfos> newText_, newPara_, newList_;
     std::vector<std::unique_ptr<TCustomDVInfos>> readSections_;
     bool seenSection_[8] = {};
@@ -613,6 +613,10 @@ bool TDVFReader::StyleIsUnicode(int32_t styleNo, int32_t paraNo, unsigned& codeP
 }
 
 bool TDVFReader::Read() {
+    // A document read inside another stream checks against what that one read.
+    if (Maps.EffText != nullptr) effText_ = Maps.EffText;
+    if (Maps.EffPara != nullptr) effPara_ = Maps.EffPara;
+    if (Maps.EffList != nullptr) effList_ = Maps.EffList;
     std::string header;
     while (in_.ReadLine(header)) ReadRecord(header);
     // A list marker that ends its paragraph is followed by an empty text item.
@@ -845,12 +849,13 @@ void TDVFReader::ReadStyleSection(int kind, const std::string& bytes) {
     }
     // An empty text or paragraph sheet would leave every item without a style.
     if (kind != 4 && read->Count() == 0) Fail();
-    TCustomDVInfos*& eff = kind == 1 ? effText_ : kind == 2 ? effPara_ : effList_;
+    const TCustomDVInfos*& eff = kind == 1 ? effText_ : kind == 2 ? effPara_ : effList_;
+    const TCustomDVInfos*& effShared = kind == 1 ? Maps.EffText : kind == 2 ? Maps.EffPara : Maps.EffList;
     std::unique_ptr<TCustomDVInfos>& pending = kind == 1 ? newText_ : kind == 2 ? newPara_ : newList_;
     const TCustomDVInfos*& names = kind == 1 ? Maps.NameText : kind == 2 ? Maps.NamePara : Maps.NameList;
     if (load_) {
         pending = std::move(read);
-        eff = pending.get();
+        eff = effShared = pending.get();
         names = eff;
         return;
     }
@@ -870,7 +875,7 @@ void TDVFReader::ReadStyleSection(int kind, const std::string& bytes) {
     for (int i = 0; i < mapping.Count(); ++i) map.push_back(mapping[i]);
     if (mode == dvf_sInsertMerge) {
         pending = std::move(merged);
-        eff = pending.get();
+        eff = effShared = pending.get();
     }
     // Names read by items give the stream's numbers, which the map turns
     // into the sheet's.
@@ -1035,13 +1040,17 @@ void TDVFReader::Commit(int& index) {
 bool TCustomDVData::ReadDVF(TStream& stream, int& index, TColor* color, TDVBackground* background,
                             TDVLayoutInfo* layout, bool load, int depth) {
     if (depth > kDVFMaxNestingLevel) return false;
-    SetDVFLoadFlags(0);
+    // A nested read keeps what the outer one has noted.
+    if (depth == 0) SetDVFLoadFlags(0);
     index = std::clamp(index, 0, ItemListCount());
     TDVFReader reader(*this, stream, index, load, color, background, layout, depth);
+    // A document read inside another stream uses that stream's maps; the
+    // maps in force for this read are this document's until it ends.
     TDVFStyleMaps* outer = GetDVFStyleMaps();
-    const bool own = outer == nullptr;
-    if (own) SetDVFStyleMaps(&reader.Maps);
-    else reader.Maps = *outer;
+    TDVFStyleMaps* const saved = dvfStyleMaps_;
+    if (outer != nullptr) reader.Maps = *outer;
+    reader.Maps.Depth = depth;
+    SetDVFStyleMaps(&reader.Maps);
     bool ok = false;
     try {
         ok = reader.Read();
@@ -1052,7 +1061,7 @@ bool TCustomDVData::ReadDVF(TStream& stream, int& index, TColor* color, TDVBackg
     }
     reader.Finish();
     if (ok) reader.Commit(index);
-    if (own) SetDVFStyleMaps(nullptr);
+    SetDVFStyleMaps(saved);
     DoneDVFReading(reader.Maps, ok);
     return ok;
 }

@@ -9,6 +9,7 @@
 #include "richtext/model/CDVData.h"
 #include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVNote.h"
 #include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
@@ -862,6 +863,9 @@ void RegisterStandardItemTypes() {
     SetBuiltInItemClass(dvsListMarker, &TDVMarkerItemInfo::Class());
     RegisterItemType(dvsLabel, TDVLabelItemInfo::Class());
     RegisterItemType(dvsSequence, TDVSeqItemInfo::Class());
+    RegisterItemType(dvsEndnote, TDVEndnoteItemInfo::Class());
+    RegisterItemType(dvsFootnote, TDVFootnoteItemInfo::Class());
+    RegisterItemType(dvsNoteReference, TDVNoteReferenceItemInfo::Class());
 }
 
 }  // namespace richtext

@@ -15,6 +15,7 @@
 #include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVNote.h"
 #include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
@@ -184,6 +185,27 @@ inline void BuildEveryKind(TDvfDoc& doc, bool stringTags) {
         s->SetContinuesPara(true);
         doc.InsertItemAt(doc.ItemListCount(), "", std::move(s));
     }
+    // Notes with documents of their own: a reference and a sequence item in
+    // the footnote, a picture in the endnote.
+    auto foot = std::make_unique<TDVFootnoteItemInfo>(&doc, 1, 0, false);
+    foot->ParaNo = 0;
+    foot->SetContinuesPara(true);
+    TDVNoteData& fd = *foot->Document;
+    auto ref = std::make_unique<TDVNoteReferenceItemInfo>(&fd, 1);
+    ref->ParaNo = 0;
+    fd.AddItem("ref", std::move(ref));
+    fd.AddTextItem(" footnote words", 0, {}, -1);
+    auto inner = std::make_unique<TDVSeqItemInfo>(&fd, "Figure", TDVSeqType::dvseqDecimal, 0, 0, false);
+    inner->ParaNo = 0;
+    inner->SetContinuesPara(true);
+    fd.AddItem("", std::move(inner));
+    doc.InsertItemAt(doc.ItemListCount(), "", std::move(foot));
+    auto end = std::make_unique<TDVEndnoteItemInfo>(&doc, 0, 0, false);
+    end->ParaNo = 0;
+    end->SetContinuesPara(true);
+    end->Document->AddTextItem("endnote words", 0, {}, 0);
+    end->Document->AddPicture("note picture", std::make_unique<platform::TBitmap>(2, 3), -1, 0);
+    doc.InsertItemAt(doc.ItemListCount(), "", std::move(end));
     doc.AddTextItem("new page", 0, {}, 0);
     doc.SetPageBreakBefore(doc.ItemListCount() - 1, true);
     doc.AddTextItem("line two", 0, {}, 0);
@@ -224,6 +246,18 @@ inline void ExpectSameItems(TCustomDVData& a, TCustomDVData& b) {
             EXPECT_EQ(GraphicToString(*gx->Image), GraphicToString(*gy->Image));
             EXPECT_EQ(gx->Alt, gy->Alt);
             EXPECT_EQ(gx->VAlign, gy->VAlign);
+        }
+        if (auto* lx = dynamic_cast<TDVLabelItemInfo*>(x)) {
+            auto* ly = dynamic_cast<TDVLabelItemInfo*>(y);
+            ASSERT_NE(ly, nullptr);
+            EXPECT_EQ(lx->Text, ly->Text);
+            EXPECT_EQ(lx->MinWidth, ly->MinWidth);
+            EXPECT_EQ(lx->Alignment, ly->Alignment);
+        }
+        if (auto* nx = dynamic_cast<TCustomDVNoteItemInfo*>(x)) {
+            auto* ny = dynamic_cast<TCustomDVNoteItemInfo*>(y);
+            ASSERT_NE(ny, nullptr);
+            ExpectSameItems(*nx->Document, *ny->Document);
         }
         if (auto* mx = dynamic_cast<TDVMarkerItemInfo*>(x)) {
             auto* my = dynamic_cast<TDVMarkerItemInfo*>(y);
