@@ -957,26 +957,65 @@ bool TDVControlItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHoo
     return ReadVAlignTail(rest, VAlign);
 }
 
-void TDVControlItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int, int32_t paraNo,
+void TDVControlItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int itemNo, int32_t paraNo,
                                         const std::string& text, bool forceContinue) const {
-    WriteDVFItemHeader(stream, data, *this, GetDVFExtraPropertyCount() + 1, paraNo, 1, forceContinue);
+    const uint16_t options = data != nullptr ? data->GetDVFOptions() : 0;
+    platform::TPropObject* props = Control ? Control->Properties() : nullptr;
+    const bool body = (options & dvfoSaveControlsBody) != 0 && props != nullptr;
+    const int saveType = !body ? 1 : (options & dvfoSaveBinary) != 0 ? 2 : 0;
+    const int extra = GetDVFExtraPropertyCount();
+    WriteDVFItemHeader(stream, data, *this, extra + (body ? 3 : 1), paraNo, saveType, forceContinue);
     WriteStreamLine(stream, EscapeDVFLine(text));
+    if (!body) {
+        SaveDVFExtraProperties(stream);
+        return;
+    }
+    WriteStreamLine(stream, EscapeDVFLine(Control->ClassName()));
     SaveDVFExtraProperties(stream);
+    auto* self = const_cast<TDVControlItemInfo*>(this);
+    if (data != nullptr) data->NotifyControlAction(TDVControlAction::dvcaBeforeDVFSave, itemNo, self);
+    platform::TMemoryStream ms;
+    platform::WritePropStream(ms, *props);
+    if (data != nullptr) data->NotifyControlAction(TDVControlAction::dvcaAfterDVFSave, itemNo, self);
+    if (saveType == 2) WriteDVFBinaryBlock(stream, ms.AsString());
+    else WriteStreamLine(stream, StringToHex(ms.AsString()));
 }
 
 bool TDVControlItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex,
                                      int lineCount) {
+    const bool body = dvfSaveType_ != 1;
     if (lineIndex == 0) {
-        if (dvfSaveType_ != 1) {
-            // Component images are not read here: the record is refused
-            // unless unknown controls may be passed over.
+        if (!body)
+            if (auto* doc = dynamic_cast<TCustomDVData*>(data)) {
+                Control = doc->DoDVFControlNeeded(UnescapeDVFLine(line), Tag);
+                if (Control) Control->SetVisible(false);
+            }
+        return true;
+    }
+    if (body && lineIndex == 1) {
+        Control = platform::CreateDocControl(UnescapeDVFLine(line));
+        if (!Control) {
             SetLoadFlag(data, 2);
             return data != nullptr && (data->GetDVFOptions() & dvfoIgnoreUnknownCtrls) != 0;
         }
-        if (auto* doc = dynamic_cast<TCustomDVData*>(data)) Control = doc->DoDVFControlNeeded(UnescapeDVFLine(line), Tag);
+        Control->SetVisible(false);
         return true;
     }
-    if (dvfSaveType_ != 1 && (lineIndex == 1 || lineIndex == lineCount - 1)) return true;
+    if (body && lineIndex == lineCount - 1) {
+        if (!Control) return true;  // an unknown class let through
+        platform::TPropObject* props = Control->Properties();
+        if (props == nullptr) return false;
+        std::string bytes;
+        if (dvfSaveType_ == 2) bytes.assign(line);
+        else if (!HexToString(line, bytes)) return false;
+        platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        const bool visible = Visible;
+        if (!platform::ReadPropStream(ms, *props)) return false;
+        // Shown by the view once placed; the item keeps its own visibility.
+        Control->SetVisible(false);
+        Visible = visible;
+        return true;
+    }
     return TDVRectItemInfo::ReadDVFLine(line, data, lineIndex, lineCount);
 }
 

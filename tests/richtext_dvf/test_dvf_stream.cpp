@@ -10,6 +10,8 @@
 #include "platform/rtl/FileIO.h"
 #include "richtext/model/DVBack.h"
 #include "richtext/model/DVRTF.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 
 using namespace dvftest;
 
@@ -414,4 +416,61 @@ TEST_F(Dvf, EveryKindFilesLoadAndWriteTheSameRTF) {
         platform::TMemoryStream rs(std::vector<uint8_t>(rtf2.begin(), rtf2.end()));
         EXPECT_EQ(static_cast<int>(reader.ReadFromStream(rs)), 0);
     }
+}
+
+// Controls keep their class and component image (a property stream) in
+// both modes; an unregistered class fails unless unknown controls may be
+// passed over.
+TEST_F(Dvf, ControlsWithTheirComponentImages) {
+    platform::Application().RequireToolkit();
+    platform::RegisterStandardDocControls();
+    for (uint16_t mode : {uint16_t{0}, uint16_t{dvfoSaveBinary}}) {
+        SCOPED_TRACE(mode);
+        TDvfDoc src;
+        src.Style = &style;
+        src.DVFOptions = mode | dvfoSaveControlsBody;
+        std::unique_ptr<platform::TDocControl> edit = platform::CreateDocControl("TEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->SetLeft(3);
+        edit->SetWidth(120);
+        auto& props = *edit->Properties();
+        const platform::TPropInfo* text = props.PropClass().Find("Text");
+        ASSERT_NE(text, nullptr);
+        text->SetStr(props, "typed\r\ntext");
+        auto item = std::make_unique<TDVControlItemInfo>(&src, std::move(edit), 1);
+        item->StyleNo = dvsComponent;
+        item->ParaNo = 0;
+        src.AddItem("edit", std::move(item));
+        const std::string bytes = SaveDVF(src);
+        TDvfDoc back;
+        back.Style = &style;
+        back.DVFOptions = src.DVFOptions;
+        ASSERT_TRUE(LoadDVF(back, bytes));
+        auto* c = dynamic_cast<TDVControlItemInfo*>(back.GetItem(0));
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->Control, nullptr);
+        EXPECT_EQ(c->Control->ClassName(), "TEdit");
+        EXPECT_EQ(c->Control->Width(), 120);
+        EXPECT_EQ(c->VAlign, 1);
+        auto& p2 = *c->Control->Properties();
+        EXPECT_EQ(p2.PropClass().Find("Text")->GetStr(p2), "typed\r\ntext");
+        EXPECT_EQ(SaveDVF(back), bytes);
+    }
+    platform::RegisterDocControlClass("TEdit", nullptr);
+    TDvfDoc src;
+    src.Style = &style;
+    src.DVFOptions = dvfoSaveControlsBody;
+    auto item = std::make_unique<TDVControlItemInfo>(&src, std::make_unique<platform::TWidgetDocControl>(
+                                                               std::make_unique<platform::TEdit>(nullptr), "TEdit"),
+                                                     0);
+    item->StyleNo = dvsComponent;
+    src.AddItem("edit", std::move(item));
+    const std::string bytes = SaveDVF(src);
+    TDvfDoc back;
+    back.Style = &style;
+    EXPECT_FALSE(LoadDVF(back, bytes));
+    EXPECT_EQ(back.DVFLoadFlags & dvflUnknownCtrl, dvflUnknownCtrl);
+    back.DVFOptions = dvfoIgnoreUnknownCtrls;
+    EXPECT_TRUE(LoadDVF(back, bytes));
+    platform::RegisterStandardDocControls();
 }
