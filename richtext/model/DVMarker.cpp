@@ -772,7 +772,8 @@ bool TDVMarkerList::FindParentMarker(int index, const TDVMarkerItemInfo* marker,
                                      TDVMarkerList*& parentList) const {
     parentIndex = -1;
     parentList = nullptr;
-    if (marker == nullptr) return false;
+    // Nothing lies above the first level: no need to walk the whole list back.
+    if (marker == nullptr || marker->Level <= 0) return false;
     std::set<const TDVMarkerList*> visited;
     const TDVMarkerList* list = this;
     int from = std::min(index, Count()) - 1;
