@@ -415,6 +415,19 @@ TEST_F(Dvf, EveryKindFilesLoadAndWriteTheSameRTF) {
         TDVRTFReader reader;
         platform::TMemoryStream rs(std::vector<uint8_t>(rtf2.begin(), rtf2.end()));
         EXPECT_EQ(static_cast<int>(reader.ReadFromStream(rs)), 0);
+        // A word processor's reading of that RTF, when one is installed.
+        if (std::system("command -v soffice >/dev/null 2>&1") == 0) {
+            const std::string base = dir + (binary ? "dvf_every_kind_bin_rtf" : "dvf_every_kind_rtf");
+            std::ofstream(base + ".rtf", std::ios::binary) << rtf2;
+            const std::string cmd = "soffice --headless --convert-to txt:Text --outdir '" +
+                                    (dir.empty() ? std::string(".") : dir) + "' '" + base + ".rtf' >/dev/null 2>&1";
+            ASSERT_EQ(std::system(cmd.c_str()), 0);
+            std::ifstream txt(base + ".txt", std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(txt)), std::istreambuf_iterator<char>());
+            for (const char* word : {"Hello", "world", "second", "paragraph", "third", "after", "tab", "first",
+                                     "item", "restarted", "new", "page", "line", "two"})
+                EXPECT_NE(text.find(word), std::string::npos) << word;
+        }
     }
 }
 
@@ -473,4 +486,31 @@ TEST_F(Dvf, ControlsWithTheirComponentImages) {
     back.DVFOptions = dvfoIgnoreUnknownCtrls;
     EXPECT_TRUE(LoadDVF(back, bytes));
     platform::RegisterStandardDocControls();
+}
+
+// The background record: the colour alone, or a picture with its style, read
+// only with dvfoLoadBack.
+TEST_F(Dvf, BackgroundRecords) {
+    doc.AddTextItem("text", 0, {}, 0);
+    for (uint16_t mode : {uint16_t{0}, uint16_t{dvfoSaveBinary}}) {
+        doc.DVFOptions = mode | dvfoSaveBack;
+        TDVBackground back;
+        back.Style = TBackgroundStyle::bsTiled;
+        back.AssignImage(std::make_unique<platform::TBitmap>(5, 4));
+        const std::string bytes = SaveDVF(doc, 0x00FF00, &back);
+        EXPECT_EQ(bytes.rfind(std::string("-7 2 0 0 ") + (mode ? "2" : "0") + " 0 2 65280\r\nTBitmap\r\n", 8), 8u);
+        TDvfDoc d;
+        d.Style = &style;
+        TColor color = platform::clNone;
+        TDVBackground read;
+        ASSERT_TRUE(LoadDVF(d, bytes, &color, &read));
+        EXPECT_EQ(color, platform::clNone) << "not read without dvfoLoadBack";
+        d.DVFOptions = dvfoLoadBack;
+        ASSERT_TRUE(LoadDVF(d, bytes, &color, &read));
+        EXPECT_EQ(color, 0x00FF00);
+        EXPECT_EQ(read.Style, TBackgroundStyle::bsTiled);
+        ASSERT_NE(read.GetImage(), nullptr);
+        EXPECT_EQ(read.GetImage()->Width(), 5);
+    }
+    EXPECT_EQ(SaveDVF(doc, platform::clRed).substr(0, 29), "-8 1 3\r\n-7 0 -1 0 0 0 0 255\r\n");
 }
