@@ -270,7 +270,32 @@ bool TDVFWriter::Write(int scope, TColor color, const TDVBackground* background,
         return raw.substr(a, b > a ? b - a : 0);
     };
     const bool ranged = scope != dvfsWhole;
-    for (int i = firstItem; i <= lastItem;) {
+    int from = firstItem;
+    // A selection inside a list paragraph takes the paragraph's marker along,
+    // and its first text joins the marker's paragraph.
+    if (scope == dvfsSelection) {
+        const int paraStart = d_.GetFirstParaItem(firstItem);
+        TCustomDVItemInfo* first = d_.GetItem(firstItem);
+        if (paraStart < firstItem && d_.GetItem(paraStart)->StyleNo == dvsListMarker && first->StyleNo >= 0) {
+            TCustomDVItemInfo* marker = d_.GetItem(paraStart);
+            marker->WriteDVFRecord(s_, &d_, paraStart, marker->ParaNo, d_.GetItemRawText(paraStart), true);
+            const bool cutEnd = firstItem == lastItem && lastOffs < d_.ItemEndOffset(firstItem);
+            const std::string part = partialText(firstItem, std::max(firstOffs, d_.ItemStartOffset(firstItem)),
+                                                 cutEnd ? lastOffs : d_.ItemEndOffset(firstItem));
+            const auto options = static_cast<uint8_t>(
+                ((first->ItemOptions & kDVItemOptionsStored) & ~(dvioPageBreakBefore | dvioBR)) | dvioSameAsPrev);
+            const bool own = (options & dvioUnicodeText) ? binary_ && HasParaSeparator(part) : HasLineEnd(part);
+            if (!own) {
+                const bool unicode = (options & dvioUnicodeText) != 0;
+                WriteStreamLine(s_, TextStyleField(first->StyleNo) + " 1 -1 " + std::to_string(options) + " " +
+                                        (unicode && !binary_ ? "3" : "0") + " " +
+                                        MakeDVFTagString(first->Tag, pchars_));
+                WriteDVFTextLine(s_, part, unicode, !binary_);
+                from = firstItem + 1;
+            }
+        }
+    }
+    for (int i = from; i <= lastItem;) {
         TCustomDVItemInfo* item = d_.GetItem(i);
         const bool isFirst = i == firstItem;
         const bool force = isFirst && ranged;

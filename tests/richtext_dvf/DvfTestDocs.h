@@ -31,6 +31,12 @@ public:
     int TextMode = dvf_sInsertMap;
     int ParaMode = dvf_sInsertMap;
     int PicturesAsked = 0;
+    bool HasSelection = false;
+    TDVSelectionRange Selection;
+
+    TDVSelectionRange ReadSelectionRange() override {
+        return HasSelection ? Selection : TDVRootData::ReadSelectionRange();
+    }
 
     platform::TStringList* GetPropertyLines() override { return &Props; }
     TDVDocParameters* GetDocParameters() override { return &Params; }

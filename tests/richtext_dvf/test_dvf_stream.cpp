@@ -514,3 +514,67 @@ TEST_F(Dvf, BackgroundRecords) {
     }
     EXPECT_EQ(SaveDVF(doc, platform::clRed).substr(0, 29), "-8 1 3\r\n-7 0 -1 0 0 0 0 255\r\n");
 }
+
+// A selection that starts inside a list paragraph takes the paragraph's
+// marker along; its first text joins the marker's paragraph.
+TEST_F(Dvf, SelectionInsideAListParagraph) {
+    doc.AddTextItem("before", 0, {}, 0);
+    auto m = std::make_unique<TDVMarkerItemInfo>(&doc, 0, 0, 1, false);
+    m->StyleNo = dvsListMarker;
+    doc.InsertItemAt(1, "", std::move(m));
+    doc.AddTextItem("item text", 1, {}, -1);
+    doc.AddTextItem("next", 0, {}, 1);
+    doc.HasSelection = true;
+    doc.Selection = {2, 3, 3, 3};
+    platform::TMemoryStream ms;
+    ASSERT_TRUE(doc.WriteDVF(ms, dvfsSelection, platform::clNone, nullptr, nullptr));
+    const std::string bytes = ms.AsString();
+    EXPECT_NE(bytes.find("-11 0 0 0 0 0 0 0 1 0\r\n1 1 -1 1 0 0\r\nem text\r\n"), std::string::npos) << bytes;
+    TDvfDoc d;
+    d.Style = &style;
+    ASSERT_TRUE(LoadDVF(d, bytes));
+    ASSERT_EQ(d.ItemListCount(), 3);
+    EXPECT_EQ(d.GetItem(0)->StyleNo, dvsListMarker);
+    EXPECT_EQ(d.GetItemRawText(1), "em text");
+    EXPECT_TRUE(d.GetItem(1)->GetContinuesPara());
+    EXPECT_EQ(d.GetItemRawText(2), "ne");
+    EXPECT_EQ(d.GetItem(2)->ParaNo, 1);
+}
+
+// The every-kind document inserted into a document whose sheet lacks its
+// styles: merging adds them and every reference follows.
+TEST_F(Dvf, EveryKindInsertedMapsItsStyles) {
+    TDVStyle sheet;
+    SetUpSheet(sheet);
+    TFontInfo& extra = sheet.TextStyles().Add();
+    extra.SetStyleName("Extra");
+    extra.Size = 40;
+    TDvfDoc src;
+    src.Style = &sheet;
+    src.StateFlags = dvstMainDocument;
+    src.DVFOptions = dvfoSavePicturesBody | dvfoSaveTextStyles | dvfoSaveParaStyles | dvfoSaveBinary;
+    BuildEveryKind(src, false);
+    src.AddTextItem("extra words", sheet.TextStyles().Count() - 1, {}, 0);
+    const std::string bytes = SaveDVF(src);
+
+    TDVStyle target;  // the default sheet: no "Wide", no "Extra"
+    TDvfDoc dst;
+    dst.Style = &target;
+    dst.TextMode = dst.ParaMode = dvf_sInsertMerge;
+    dst.AddTextItem("host", 0, {}, 0);
+    const int before = target.TextStyles().Count();
+    ASSERT_TRUE(InsertDVF(dst, bytes, 1));
+    EXPECT_GT(target.TextStyles().Count(), before);
+    ASSERT_EQ(dst.ItemListCount(), src.ItemListCount() + 1);
+    const int32_t last = dst.GetItem(dst.ItemListCount() - 1)->StyleNo;
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(target.TextStyles().Items(last).Size, 40);
+    for (int i = 1; i < dst.ItemListCount(); ++i) {
+        const int32_t ts = dst.GetItem(i)->StyleNo >= 0 ? dst.GetItem(i)->StyleNo
+                                                        : dst.GetItem(i)->GetAssociatedTextStyleNo();
+        if (ts >= 0 && ts != dvsDefStyle) {
+            EXPECT_LT(ts, target.TextStyles().Count()) << i;
+        }
+        EXPECT_LT(dst.GetItem(i)->ParaNo, target.ParaStyles().Count()) << i;
+    }
+}
