@@ -1028,6 +1028,9 @@ void TCustomDVData::UnregisterSeqItem(TDVSeqItemInfo* item) {
         if (list == GetSeqList(false)) DestroySeqList();
         return;
     }
+    // The document that keeps the list, being cleared, takes every item with
+    // it: nothing is left to number again.
+    if ((Flags & dvdfClearing) != 0 && list == seqList_.get()) return;
     // The rest of the name counts again from where the item was.
     for (int i = std::max(0, at); i < list->Count(); ++i)
         if (SameSeqName(list->Items(i)->SeqName, name)) {

@@ -207,3 +207,22 @@ TEST_F(Notes, DvfRoundTripAndHostileNotes) {
     EXPECT_FALSE(LoadDVF(tooDeep, NestedNotes(kDVFMaxNestingLevel + 1)));
     EXPECT_EQ(tooDeep.GetItemRawText(0), "kept");
 }
+
+// Deleting a note takes the numbered items of its document out of the
+// count; clearing the document empties the list.
+TEST_F(Notes, DeletingANoteRenumbersWhatFollows) {
+    TDVFootnoteItemInfo* note = AddNote<TDVFootnoteItemInfo>(doc, "note");
+    auto inside = std::make_unique<TDVSeqItemInfo>(note->Document.get(), "fig", TDVSeqType::dvseqDecimal, 0, 0, false);
+    inside->ParaNo = 0;
+    inside->SetContinuesPara(true);
+    note->Document->InsertItemAt(1, "", std::move(inside));
+    auto after = std::make_unique<TDVSeqItemInfo>(&doc, "fig", TDVSeqType::dvseqDecimal, 0, 0, false);
+    after->ParaNo = 0;
+    TDVSeqItemInfo* afterRaw = after.get();
+    doc.InsertItemAt(doc.ItemListCount(), "", std::move(after));
+    EXPECT_EQ(afterRaw->Text, "2");
+    doc.DeleteItems(1, 1);
+    EXPECT_EQ(afterRaw->Text, "1");
+    doc.Clear();
+    EXPECT_EQ(doc.GetSeqList(false), nullptr);
+}
