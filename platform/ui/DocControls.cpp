@@ -1,5 +1,7 @@
 #include "platform/ui/DocControls.h"
 
+#include <map>
+
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -7,6 +9,8 @@
 #include "platform/gfx/Graphics.h"
 #include "platform/gfx/QtBridge.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace platform {
@@ -68,6 +72,71 @@ std::unique_ptr<TBitmap> TWidgetDocControl::DrawImage() const {
         return sized;
     }
     return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// Component images and the class registry
+
+namespace {
+
+// The properties of a widget control as its component image.
+class TWidgetControlProps : public TPropObject {
+public:
+    TWidgetControlProps(TWidgetDocControl& owner, bool text) : owner_(owner), text_(text) {}
+    const TPropClass& PropClass() const override { return text_ ? TextClass() : CaptionClass(); }
+
+private:
+    static TPropClass MakeClass(const char* name, const char* textName) {
+        TPropClassOf<TWidgetControlProps> c(name);
+        c.Integer("Left", [](const TWidgetControlProps& o) { return o.owner_.Left(); },
+                  [](TWidgetControlProps& o, int64_t v) { o.owner_.Control().SetLeft(Clamp(v)); });
+        c.Integer("Top", [](const TWidgetControlProps& o) { return o.owner_.Top(); },
+                  [](TWidgetControlProps& o, int64_t v) { o.owner_.Control().SetTop(Clamp(v)); });
+        c.Integer("Width", [](const TWidgetControlProps& o) { return o.owner_.Width(); },
+                  [](TWidgetControlProps& o, int64_t v) { o.owner_.Control().SetWidth(Clamp(v)); });
+        c.Integer("Height", [](const TWidgetControlProps& o) { return o.owner_.Height(); },
+                  [](TWidgetControlProps& o, int64_t v) { o.owner_.Control().SetHeight(Clamp(v)); });
+        c.String(textName, [](const TWidgetControlProps& o) { return o.owner_.Control().Caption(); },
+                 [](TWidgetControlProps& o, const std::string& v) { o.owner_.Control().SetCaption(v); });
+        c.Boolean("Enabled", [](const TWidgetControlProps& o) { return o.owner_.Control().Enabled(); },
+                  [](TWidgetControlProps& o, int64_t v) { o.owner_.Control().SetEnabled(v != 0); }, true);
+        c.Boolean("Visible", [](const TWidgetControlProps& o) { return o.owner_.Visible(); },
+                  [](TWidgetControlProps& o, int64_t v) { o.owner_.SetVisible(v != 0); }, true);
+        return TPropClass(c);
+    }
+    static const TPropClass& CaptionClass() {
+        static const TPropClass cls = MakeClass("TWidgetControl", "Caption");
+        return cls;
+    }
+    static const TPropClass& TextClass() {
+        static const TPropClass cls = MakeClass("TWidgetEdit", "Text");
+        return cls;
+    }
+    // Sizes from a stream stay within what a window can take.
+    static int Clamp(int64_t v) { return static_cast<int>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+    TWidgetDocControl& owner_;
+    bool text_;
+};
+
+template <class T>
+TDocControlFactory WidgetFactory(const char* name) {
+    return [name] { return std::make_unique<TWidgetDocControl>(std::make_unique<T>(nullptr), name); };
+}
+
+}  // namespace
+
+TPropObject* TWidgetDocControl::Properties() {
+    if (!props_) props_ = std::make_unique<TWidgetControlProps>(*this, className_ == "TEdit" || className_ == "TMemo");
+    return props_.get();
+}
+
+void RegisterStandardDocControls() {
+    RegisterDocControlClass("TButton", WidgetFactory<TButton>("TButton"));
+    RegisterDocControlClass("TEdit", WidgetFactory<TEdit>("TEdit"));
+    RegisterDocControlClass("TLabel", WidgetFactory<TLabel>("TLabel"));
+    RegisterDocControlClass("TMemo", WidgetFactory<TMemo>("TMemo"));
+    RegisterDocControlClass("TPanel", WidgetFactory<TPanel>("TPanel"));
 }
 
 }  // namespace platform

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+
+#include "platform/rtl/PropStream.h"
 
 namespace platform {
 
@@ -42,7 +46,32 @@ public:
     // A new bitmap of the control's size with its image at (0, 0); nullptr
     // when there is nothing to draw.
     virtual std::unique_ptr<TBitmap> DrawImage() const = 0;
+    // The published properties that make the control's component image (a
+    // property stream); nullptr when the control has none.
+    virtual TPropObject* Properties() { return nullptr; }
 };
+
+// The classes documents may create controls of by name.
+using TDocControlFactory = std::function<std::unique_ptr<TDocControl>()>;
+// The registry, kept here so that documents create controls by name
+// without depending on the widgets behind them.
+inline std::map<std::string, TDocControlFactory>& DocControlClasses() {
+    static std::map<std::string, TDocControlFactory> classes;
+    return classes;
+}
+// Registers (or replaces) the class name; an empty factory removes it.
+inline void RegisterDocControlClass(const std::string& name, TDocControlFactory factory) {
+    if (factory) DocControlClasses()[name] = std::move(factory);
+    else DocControlClasses().erase(name);
+}
+// A new control of the class (no owner, no parent); nullptr for a name no
+// class is registered under.
+inline std::unique_ptr<TDocControl> CreateDocControl(const std::string& name) {
+    const auto it = DocControlClasses().find(name);
+    return it != DocControlClasses().end() ? it->second() : nullptr;
+}
+// TButton, TEdit, TLabel, TMemo and TPanel; called once at start-up.
+void RegisterStandardDocControls();
 
 // Sets the control's top from the wanted top kept in its Tag, bounded to
 // -10000 .. 10000.
@@ -81,8 +110,12 @@ public:
     bool CanFocus() const override;
     void SetFocus() override;
     std::unique_ptr<TBitmap> DrawImage() const override;
+    // Left, Top, Width, Height, Caption (Text for edits and memos), Enabled,
+    // Visible.
+    TPropObject* Properties() override;
 
 private:
+    std::unique_ptr<TPropObject> props_;
     std::unique_ptr<TControl> control_;
     std::string className_;
     TWinControl* view_ = nullptr;

@@ -13,6 +13,7 @@
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVRTFReaderProps.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
@@ -573,6 +574,8 @@ bool TCustomDVData::InsertItemAt(int index, const std::string& text, std::unique
     items_->insert(items_->begin() + index, TDVItemEntry{std::move(t), std::move(item)});
     raw->Inserted(this, index);
     if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(raw)) RegisterMarker(index, marker);
+    if (auto* seq = dynamic_cast<TDVSeqItemInfo*>(raw)) RegisterSeqItem(index, seq);
+    RegisterNumberedIn(raw, 0);
     return true;
 }
 
@@ -661,6 +664,7 @@ void TCustomDVData::DestroyItem(int itemNo) {
 void TCustomDVData::FreeItem(std::unique_ptr<TCustomDVItemInfo> item) {
     if (!item) return;
     if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(item.get())) UnregisterMarker(m);
+    if (auto* seq = dynamic_cast<TDVSeqItemInfo*>(item.get())) UnregisterSeqItem(seq);
     if (item->Checkpoint) {
         UnlinkCheckpoint(item->Checkpoint.get(), true);
         item->Checkpoint.reset();
@@ -996,6 +1000,101 @@ TDVMarkerList* TCustomDVData::GetMarkerList(bool allowCreate) {
     if (root != this) return root->GetMarkerList(allowCreate);
     if (!markerList_ && allowCreate) markerList_ = std::make_unique<TDVMarkerList>();
     return markerList_.get();
+}
+
+void TCustomDVData::RegisterNumberedIn(TCustomDVItemInfo* item, int depth) {
+    if (depth > kMaxNesting) return;
+    void* pos = nullptr;
+    TDVDocumentHooks* sub = item->GetSubData(pos, 0);
+    for (int n = 0; sub != nullptr && n < 100000; ++n) {
+        if (auto* d = dynamic_cast<TCustomDVData*>(sub))
+            for (int i = 0; i < d->ItemListCount(); ++i) {
+                TCustomDVItemInfo* inner = d->GetItem(i);
+                if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(inner)) d->RegisterMarker(i, m);
+                if (auto* q = dynamic_cast<TDVSeqItemInfo*>(inner)) d->RegisterSeqItem(i, q);
+                d->RegisterNumberedIn(inner, depth + 1);
+            }
+        if (pos == nullptr) break;
+        sub = item->GetSubData(pos, 1);
+    }
+}
+
+TDVSeqList* TCustomDVData::GetSeqList(bool allowCreate) {
+    TCustomDVData* root = GetOutermostData();
+    if (root != this) return root->GetSeqList(allowCreate);
+    if (!seqList_ && allowCreate) seqList_ = std::make_unique<TDVSeqList>();
+    return seqList_.get();
+}
+
+void TCustomDVData::DestroySeqList() {
+    TCustomDVData* root = GetOutermostData();
+    if (root != this) {
+        root->DestroySeqList();
+        return;
+    }
+    seqList_.reset();
+}
+
+TDVSeqItemInfo* TCustomDVData::LastSeqItemIn(TCustomDVData* data, int beforeItemNo, int depth) {
+    if (data == nullptr || depth > kMaxNesting) return nullptr;
+    for (int i = std::min(beforeItemNo, data->ItemListCount()) - 1; i >= 0; --i) {
+        TCustomDVItemInfo* item = data->GetItem(i);
+        // The sub-documents of an item come after the item itself.
+        std::vector<TCustomDVData*> subs;
+        void* pos = nullptr;
+        TDVDocumentHooks* sub = item->GetSubData(pos, 0);
+        for (int n = 0; sub != nullptr && n < 100000; ++n) {
+            if (auto* d = dynamic_cast<TCustomDVData*>(sub)) subs.push_back(d);
+            if (pos == nullptr) break;
+            sub = item->GetSubData(pos, 1);
+        }
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+            if (TDVSeqItemInfo* s = LastSeqItemIn(*it, (*it)->ItemListCount(), depth + 1)) return s;
+        if (auto* s = dynamic_cast<TDVSeqItemInfo*>(item); s != nullptr && s->RegisteredList() != nullptr) return s;
+    }
+    return nullptr;
+}
+
+TDVSeqItemInfo* TCustomDVData::FindPreviousSeqItem(int itemNo, int depth) {
+    if (TDVSeqItemInfo* s = LastSeqItemIn(this, itemNo, depth)) return s;
+    TCustomDVData* parent = nullptr;
+    int parentItem = -1;
+    GetParentItemPosition(parent, parentItem);
+    if (parent == nullptr || parent == this || depth > kMaxNesting) return nullptr;
+    // The item holding this document comes before what it holds.
+    if (parentItem >= 0 && parentItem < parent->ItemListCount())
+        if (auto* s = dynamic_cast<TDVSeqItemInfo*>(parent->GetItem(parentItem));
+            s != nullptr && s->RegisteredList() != nullptr)
+            return s;
+    return parent->FindPreviousSeqItem(parentItem, depth + 1);
+}
+
+void TCustomDVData::RegisterSeqItem(int itemNo, TDVSeqItemInfo* item) {
+    TDVSeqList* list = GetSeqList(true);
+    if (list == nullptr || item->RegisteredList() == list) return;
+    list->InsertAfter(item, FindPreviousSeqItem(itemNo, 0));
+    list->RecalcCounters(item->IndexInList);
+}
+
+void TCustomDVData::UnregisterSeqItem(TDVSeqItemInfo* item) {
+    TDVSeqList* list = item->RegisteredList();
+    if (list == nullptr) return;
+    const int at = item->GetIndexInList(list);
+    const std::string name = item->SeqName;
+    list->Remove(item);
+    if (list->Count() == 0) {
+        if (list == GetSeqList(false)) DestroySeqList();
+        return;
+    }
+    // The document that keeps the list, being cleared, takes every item with
+    // it: nothing is left to number again.
+    if ((Flags & dvdfClearing) != 0 && list == seqList_.get()) return;
+    // The rest of the name counts again from where the item was.
+    for (int i = std::max(0, at); i < list->Count(); ++i)
+        if (SameSeqName(list->Items(i)->SeqName, name)) {
+            list->RecalcCounters(i);
+            break;
+        }
 }
 
 void TCustomDVData::DestroyMarkerList() {

@@ -23,6 +23,8 @@ namespace richtext {
 class TDVStyle;
 class TDVMarkerList;
 class TDVMarkerItemInfo;
+class TDVSeqList;
+class TDVSeqItemInfo;
 class TDVDocParameters;
 class TDVRTFReaderProperties;
 class TDVListLevel;
@@ -66,6 +68,38 @@ struct TDVLayoutInfo {
     uint8_t BiDiMode = 0;
     int32_t EndsMidParagraph = 0, StartsMidParagraph = 0;
     int32_t StartMarkerListNo = -1, StartMarkerLevel = 0;
+};
+
+// Read modes of the style sections of DVF (the paragraph mode also governs
+// list styles).
+enum : int { dvf_sIgnore = 0, dvf_sInsertMap = 1, dvf_sInsertMerge = 2 };
+// DVF load flags set by the document reader (the items set others).
+enum : uint8_t {
+    dvflUnknownPicFmt = 1, dvflUnknownCtrl = 2, dvflStyleOutOfRange = 4, dvflConvertedToUnicode = 16,
+    dvflConvertedFromUnicode = 32, dvflStyleSectionError = 128
+};
+// The document-wide state bit of a document that is the main document of its
+// control (style sections are written only from such a document).
+inline constexpr uint16_t dvstMainDocument = 0x0100;
+// What DVF writes: the whole document, the selection, or a page.
+enum : int { dvfsWhole = 0, dvfsSelection = 1, dvfsPage = 2 };
+// The deepest nesting of documents inside documents a DVF read accepts.
+inline constexpr int kDVFMaxNestingLevel = 128;
+
+// The maps from stored to sheet style numbers built while a DVF stream is
+// inserted (an empty list: no map).
+struct TDVFStyleMaps {
+    std::vector<int> Text, Para, List;
+    // Where style names read by items are looked up (see GetDVFNameStyles).
+    const TCustomDVInfos* NameText = nullptr;
+    const TCustomDVInfos* NamePara = nullptr;
+    const TCustomDVInfos* NameList = nullptr;
+    // How deep the document being read lies inside the stream's outermost one.
+    int Depth = 0;
+    // The collections references are checked against (nullptr: the sheet's).
+    const TCustomDVInfos* EffText = nullptr;
+    const TCustomDVInfos* EffPara = nullptr;
+    const TCustomDVInfos* EffList = nullptr;
 };
 
 // One entry of the item list: the item's text and the item.
@@ -224,6 +258,44 @@ public:
 
     void ApplyLayoutInfo(const TDVLayoutInfo& layout);
 
+    // --- DVF ---
+    // Writes the whole document or the selection (no colour, background or
+    // layout when clNone / nullptr). Nothing at all for an empty document.
+    bool WriteDVFDocument(TStream& stream, bool selectionOnly, TColor color, const TDVBackground* background,
+                          const TDVLayoutInfo* layout);
+    // scope: dvfsWhole, dvfsSelection (the range of ReadSelectionRange) or
+    // dvfsPage (the range given by the caller).
+    bool WriteDVF(TStream& stream, int scope, TColor color, const TDVBackground* background,
+                  const TDVLayoutInfo* layout, const TDVSelectionRange* pageRange = nullptr);
+    // The whole editing document as one binary block (count, then DVF)
+    // without colour, background or layout; dvfoSaveBack is off meanwhile.
+    virtual void WriteDVFBlock(TStream& stream);
+    // Reads a DVF stream into the document at index (moved past the items
+    // read). On success everything read is applied at once: items spliced in,
+    // styles, property lines, document parameters, layout, background and
+    // colour; on failure nothing changes and the answer is false. The stream
+    // is left right after the last byte read. color, background and layout
+    // may be nullptr (not read). With load the read style sections replace
+    // the sheet's collections; otherwise they are mapped or merged by the
+    // read modes. depth: nesting of documents read inside one another.
+    bool ReadDVF(TStream& stream, int& index, TColor* color, TDVBackground* background, TDVLayoutInfo* layout,
+                 bool load, int depth = 0);
+    bool InsertDVF(TStream& stream, int index, TColor* color, TDVBackground* background, TDVLayoutInfo* layout,
+                   bool load);
+    // Replaces the document by the stream's; the document is cleared only
+    // when the stream was read whole.
+    bool LoadDVF(TStream& stream, TColor* color, TDVBackground* background, TDVLayoutInfo* layout);
+    // One block as WriteDVFBlock writes it, loaded with its layout record,
+    // whose mid-paragraph fields are applied when one was read.
+    bool LoadDVFWithLayout(TStream& stream);
+    // Called after every read, also a failed one, with the maps built.
+    virtual void DoneDVFReading(const TDVFStyleMaps& /*maps*/, bool /*success*/) {}
+    // The maps of the DVF read in progress (kept by the top data, so that
+    // documents read inside it use the same ones); nullptr when none.
+    virtual TDVFStyleMaps* GetDVFStyleMaps();
+    void SetDVFStyleMaps(TDVFStyleMaps* maps) { dvfStyleMaps_ = maps; }
+    const TCustomDVInfos* GetDVFNameStyles(int kind) override;
+
     // --- Ways up ---
     virtual TCustomDVData* GetEnclosingData() { return nullptr; }
     virtual TCustomDVData* GetOuterEnclosingData() { return nullptr; }
@@ -297,6 +369,9 @@ public:
     virtual std::string GetNoteText();
     virtual TDVMarkerList* GetMarkerList(bool allowCreate);
     virtual void DestroyMarkerList();
+    // The sequence list of the outermost data, made on demand.
+    virtual TDVSeqList* GetSeqList(bool allowCreate);
+    virtual void DestroySeqList();
     // Whether files saved beside HTML may overwrite existing ones.
     virtual bool GetOverwriteHTMLImages();
 
@@ -317,6 +392,12 @@ public:
     // counters after it.
     void RegisterMarker(int itemNo, TDVMarkerItemInfo* marker) override;
     void UnregisterMarker(TDVMarkerItemInfo* marker) override;
+    // Sequence items: an inserted or restored item joins the list after the
+    // sequence item before it in document order (crossing into earlier
+    // sub-documents and up to enclosing documents) and its name renumbers;
+    // a removed one leaves and the rest renumbers (an emptied list goes).
+    void RegisterSeqItem(int itemNo, TDVSeqItemInfo* item) override;
+    void UnregisterSeqItem(TDVSeqItemInfo* item) override;
 
     TDVItemList& Items() { return *items_; }
 
@@ -432,6 +513,11 @@ protected:
     // into earlier sub-documents and up to enclosing documents.
     TDVMarkerItemInfo* FindPreviousMarker(int itemNo, int depth);
     static TDVMarkerItemInfo* LastMarkerIn(TCustomDVData* data, int beforeItemNo, int depth);
+    // The same for sequence items.
+    TDVSeqItemInfo* FindPreviousSeqItem(int itemNo, int depth);
+    // Registers the markers and sequence items of the documents an item holds.
+    void RegisterNumberedIn(TCustomDVItemInfo* item, int depth);
+    static TDVSeqItemInfo* LastSeqItemIn(TCustomDVData* data, int beforeItemNo, int depth);
 
 private:
     void AddTextBlock(const std::string& text, int32_t styleNo, int32_t firstParaNo, int32_t otherParaNo,
@@ -450,6 +536,11 @@ private:
     std::unique_ptr<TDVCPInfo> notAddedCP_;
     int cpCount_ = 0;
     std::unique_ptr<TDVMarkerList> markerList_;
+    std::unique_ptr<TDVSeqList> seqList_;
+    TDVFStyleMaps* dvfStyleMaps_ = nullptr;
+
+    friend class TDVFReader;
+    friend class TDVFWriter;
 };
 
 // Tests and simple hosts: a root document answering settings from fields.

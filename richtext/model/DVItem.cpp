@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Bytes.h"
 #include "platform/rtl/SysUtils.h"
+#include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
@@ -80,37 +81,6 @@ bool IsIntList(std::string_view s, int minCount, int maxCount) {
     for (int32_t v = 0; !TrimView(s).empty(); ++count)
         if (count == maxCount || !NextInt(s, v)) return false;
     return count >= minCount;
-}
-
-// A double-quoted string at the front of s, inner quotes doubled.
-bool ReadQuoted(std::string_view& s, std::string& result) {
-    s = TrimView(s);
-    if (s.empty() || s.front() != '"') return false;
-    result.clear();
-    size_t i = 1;
-    while (i < s.size()) {
-        if (s[i] == '"') {
-            if (i + 1 < s.size() && s[i + 1] == '"') {
-                result += '"';
-                i += 2;
-                continue;
-            }
-            s.remove_prefix(i + 1);
-            return true;
-        }
-        result += s[i++];
-    }
-    return false;
-}
-
-std::string Quoted(std::string_view text) {
-    std::string r = "\"";
-    for (char c : text) {
-        if (c == '"') r += '"';
-        r += c;
-    }
-    r += '"';
-    return r;
 }
 
 int32_t ClampToInt32(int64_t v) {
@@ -285,6 +255,35 @@ int TCustomDVItemInfo::GetDVFExtraPropertyCount() const { return Hint.empty() ? 
 
 void TCustomDVItemInfo::SaveDVFExtraProperties(TStream& stream) const {
     if (!Hint.empty()) WriteDVFExtraStrProperty(stream, kPropHint, Hint);
+}
+
+const TCustomDVInfos* DVFNameStylesOf(TDVDocumentHooks* data, int kind) {
+    if (data == nullptr) return nullptr;
+    if (const TCustomDVInfos* read = data->GetDVFNameStyles(kind)) return read;
+    TDVStyle* style = data->GetDVStyle();
+    if (style == nullptr) return nullptr;
+    if (kind == 1) return &style->TextStyles();
+    if (kind == 2) return &style->ParaStyles();
+    return &style->ListStyles();
+}
+
+void WriteDVFItemHeader(TStream& stream, TDVDocumentHooks* data, const TCustomDVItemInfo& item, int lineCount,
+                        int32_t paraNo, int saveType, bool forceContinue) {
+    TDVStyle* style = StyleOf(data);
+    const bool names = data != nullptr && (data->GetDVFOptions() & dvfoUseStyleNames) != 0;
+    const bool pchars = data != nullptr && data->TagsArePChars();
+    const int32_t para = item.GetContinuesPara() && !forceContinue ? -1 : paraNo;
+    std::string line = std::to_string(item.StyleNo) + " " + std::to_string(lineCount) + " " +
+                       (para < 0 ? std::string("-1") : MakeDVFParaStyleString(para, style, names)) + " " +
+                       std::to_string(item.ItemOptions & kDVItemOptionsStored) + " " + std::to_string(saveType) +
+                       " " + MakeDVFTagString(item.Tag, pchars) + " " + item.GetDVFHeaderTail(data);
+    WriteLine(stream, line);
+}
+
+void TCustomDVItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int, int32_t paraNo,
+                                       const std::string&, bool forceContinue) const {
+    WriteDVFItemHeader(stream, data, *this, GetDVFExtraPropertyCount(), paraNo, 0, forceContinue);
+    SaveDVFExtraProperties(stream);
 }
 
 bool TCustomDVItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks*, int, int) {
@@ -598,7 +597,7 @@ void ParseExtraProperty(TCustomDVItemInfo& item, std::string_view line) {
         }
     for (int i = 1; i <= 3; ++i)
         if (name == kStrPropNames[i]) {
-            item.WriteStrAttribute(i, std::string(value));
+            item.WriteStrAttribute(i, UnescapeDVFLine(value));
             return;
         }
     item.WriteCustomAttribute(std::string(name), std::string(value));
@@ -613,7 +612,7 @@ void WriteDVFExtraIntProperty(TStream& stream, int number, int32_t value) {
 void WriteDVFExtraStrProperty(TStream& stream, int number, const std::string& text) {
     const char* name = DVExtraStrPropertyName(number);
     if (name == nullptr) return;
-    WriteLine(stream, std::string(name) + "=" + text);
+    WriteLine(stream, std::string(name) + "=" + EscapeDVFLine(text));
 }
 
 // ---------------------------------------------------------------------------
@@ -638,7 +637,10 @@ bool TDVTextItemInfo::GetStyledBoolProperty(int code, TDVStyle& style) const {
 bool TDVTextItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks*) {
     rest = TrimView(rest);
     if (rest.empty()) return true;
-    return ReadQuoted(rest, Hint);
+    std::string hint;
+    if (!ReadDVFQuotedString(rest, hint) || !TrimView(rest).empty()) return false;
+    Hint = UnescapeDVFLine(hint);
+    return true;
 }
 
 void TDVTextItemInfo::MarkUsedStyles(TDVUsedStyles& used) {
@@ -1009,7 +1011,7 @@ std::string TDVTabItemInfo::GetDVFHeaderTail(TDVDocumentHooks* data) const {
     TDVStyle* style = StyleOf(data);
     if (data != nullptr && (data->GetDVFOptions() & dvfoUseStyleNames) && style != nullptr && TextStyleNo >= 0 &&
         TextStyleNo != dvsDefStyle && TextStyleNo < style->TextStyles().Count())
-        return Quoted(style->TextStyles().Items(TextStyleNo).StyleName());
+        return MakeDVFQuotedString(EscapeDVFLine(style->TextStyles().Items(TextStyleNo).StyleName()));
     return std::to_string(TextStyleNo);
 }
 
@@ -1018,15 +1020,18 @@ bool TDVTabItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* 
     if (rest.empty()) return true;
     if (rest.front() == '"') {
         std::string name;
-        if (!ReadQuoted(rest, name) || !TrimView(rest).empty()) return false;
-        TDVStyle* style = StyleOf(data);
-        if (style == nullptr) return false;
-        for (int i = 0; i < style->TextStyles().Count(); ++i)
-            if (style->TextStyles().Items(i).StyleName() == name) {
+        if (!ReadDVFQuotedString(rest, name) || !TrimView(rest).empty()) return false;
+        name = UnescapeDVFLine(name);
+        // A name no style has gives -1, which the reader treats as out of range.
+        TextStyleNo = -1;
+        const TCustomDVInfos* styles = DVFNameStylesOf(data, 1);
+        if (styles == nullptr) return true;
+        for (int i = 0; i < styles->Count(); ++i)
+            if (styles->Item(i).StyleName() == name) {
                 TextStyleNo = i;
-                return true;
+                break;
             }
-        return false;
+        return true;
     }
     int32_t v = 0;
     if (!IsIntList(rest, 1, 1) || !NextInt(rest, v)) return false;
@@ -1252,6 +1257,13 @@ bool TDVBulletItemInfo::ReadBulletTail(std::string_view& rest, TDVDocumentHooks*
 
 bool TDVBulletItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* data) {
     return IsIntList(rest, 2, 2) && ReadBulletTail(rest, data);
+}
+
+void TDVBulletItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int, int32_t paraNo,
+                                       const std::string& text, bool forceContinue) const {
+    WriteDVFItemHeader(stream, data, *this, GetDVFExtraPropertyCount() + 1, paraNo, 0, forceContinue);
+    WriteLine(stream, EscapeDVFLine(text));
+    SaveDVFExtraProperties(stream);
 }
 
 bool TDVBulletItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) {

@@ -37,6 +37,8 @@ using platform::TStream;
 class TDVStyle;
 class TCustomDVItemInfo;
 class TDVMarkerItemInfo;
+class TDVSeqItemInfo;
+class TCustomDVInfos;
 
 // ---------------------------------------------------------------------------
 // Style-number codes of the built-in kinds.
@@ -315,6 +317,13 @@ public:
     // marker list, a removed one leaves it.
     virtual void RegisterMarker(int /*itemNo*/, TDVMarkerItemInfo* /*marker*/) {}
     virtual void UnregisterMarker(TDVMarkerItemInfo* /*marker*/) {}
+    // While a DVF stream is read: the collection style names of kind (1
+    // text, 2 paragraph, 4 list styles) are looked up in, so that a name
+    // gives the number the stream itself uses; nullptr: the sheet's.
+    virtual const TCustomDVInfos* GetDVFNameStyles(int /*kind*/) { return nullptr; }
+    // Sequence items likewise enter and leave the document's sequence list.
+    virtual void RegisterSeqItem(int /*itemNo*/, TDVSeqItemInfo* /*item*/) {}
+    virtual void UnregisterSeqItem(TDVSeqItemInfo* /*item*/) {}
 
     // Laid-out documents.
     virtual bool IsFormattedData() { return false; }
@@ -430,6 +439,18 @@ public:
     virtual void SaveDVFExtraProperties(TStream& stream) const;
     // One name=value line after the header; the base parses an extra property.
     virtual bool ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount);
+    // The item's DVF record: the header, then its lines. The paragraph field
+    // is paraNo, or -1 for an item that continues its paragraph unless
+    // forceContinue; text is the item's text (the name of non-text items).
+    // The base writes the header with the item's tail and its extra
+    // properties as lines.
+    virtual void WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int itemNo, int32_t paraNo,
+                                const std::string& text, bool forceContinue) const;
+    // The save type of the record being read, told before its tail.
+    virtual void BeginDVFRead(int /*saveType*/) {}
+    // The line of the item's record that holds its name (its text in the
+    // item list); -1: none.
+    virtual int GetDVFNameLine() const { return -1; }
     virtual void CopyItemFields(const TCustomDVItemInfo& source);
     virtual void UpdateAnimator(TCustomDVItemInfo* /*source*/, TDVDocumentHooks* /*data*/) {}
     virtual bool OwnsControl(const void* /*control*/) const { return false; }
@@ -553,6 +574,14 @@ const char* DVExtraStrPropertyName(int number);
 void ParseExtraProperty(TCustomDVItemInfo& item, std::string_view line);
 void WriteDVFExtraIntProperty(TStream& stream, int number, int32_t value);
 void WriteDVFExtraStrProperty(TStream& stream, int number, const std::string& text);
+// The common header of an item record: "StyleNo lineCount paragraph options
+// saveType tag tail" (options: the four stored bits; paragraph as described
+// at WriteDVFRecord).
+// The collection a style name of kind read by an item is looked up in
+// (GetDVFNameStyles, else the sheet's); nullptr without either.
+const TCustomDVInfos* DVFNameStylesOf(TDVDocumentHooks* data, int kind);
+void WriteDVFItemHeader(TStream& stream, TDVDocumentHooks* data, const TCustomDVItemInfo& item, int lineCount,
+                        int32_t paraNo, int saveType, bool forceContinue);
 
 // ---------------------------------------------------------------------------
 // Kinds.
@@ -717,6 +746,9 @@ public:
     bool ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* data) override;
     // Line 0 is the item's name; the others are extra properties.
     bool ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) override;
+    void WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int itemNo, int32_t paraNo,
+                        const std::string& text, bool forceContinue) const override;
+    int GetDVFNameLine() const override { return 0; }
     void Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
                const TDVDrawLineInfo* drawItem) override;
     bool PrintToBitmap(platform::TBitmap& bitmap, bool preview, TDVDocumentHooks* data,

@@ -6,7 +6,11 @@
 
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/ByteCursor.h"
+#include "richtext/model/CDVData.h"
+#include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVNote.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
@@ -866,6 +870,162 @@ void RegisterStandardItemTypes() {
     SetBuiltInItemClass(dvsHotPicture, &TDVHotGraphicItemInfo::Class());
     SetBuiltInItemClass(dvsComponent, &TDVControlItemInfo::Class());
     SetBuiltInItemClass(dvsListMarker, &TDVMarkerItemInfo::Class());
+    RegisterItemType(dvsLabel, TDVLabelItemInfo::Class());
+    RegisterItemType(dvsSequence, TDVSeqItemInfo::Class());
+    RegisterItemType(dvsEndnote, TDVEndnoteItemInfo::Class());
+    RegisterItemType(dvsFootnote, TDVFootnoteItemInfo::Class());
+    RegisterItemType(dvsNoteReference, TDVNoteReferenceItemInfo::Class());
+}
+
+}  // namespace richtext
+
+// ---------------------------------------------------------------------------
+// DVF records of pictures and controls.
+
+namespace richtext {
+
+namespace {
+
+// "VAlign" of a picture or control header; nothing left reads as 0.
+bool ReadVAlignTail(std::string_view rest, uint8_t& vAlign) {
+    int32_t v = 0;
+    if (rest.find_first_not_of(' ') == std::string_view::npos) {
+        vAlign = 0;
+        return true;
+    }
+    if (!ReadDVFInteger(rest, v) || rest.find_first_not_of(' ') != std::string_view::npos) return false;
+    if (v < 0 || v > 4) return false;
+    vAlign = static_cast<uint8_t>(v);
+    return true;
+}
+
+void SetLoadFlag(TDVDocumentHooks* data, uint8_t flag) {
+    if (data != nullptr) data->SetDVFLoadFlags(static_cast<uint8_t>(data->GetDVFLoadFlags() | flag));
+}
+
+}  // namespace
+
+std::string TDVGraphicItemInfo::GetDVFHeaderTail(TDVDocumentHooks*) const { return std::to_string(VAlign); }
+
+bool TDVGraphicItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks*) {
+    return ReadVAlignTail(rest, VAlign);
+}
+
+void TDVGraphicItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int, int32_t paraNo,
+                                        const std::string& text, bool forceContinue) const {
+    const uint16_t options = data != nullptr ? data->GetDVFOptions() : 0;
+    const bool body = (options & dvfoSavePicturesBody) != 0 && Image != nullptr;
+    const int saveType = !body ? 1 : (options & dvfoSaveBinary) != 0 ? 2 : 0;
+    const int extra = GetDVFExtraPropertyCount();
+    WriteDVFItemHeader(stream, data, *this, extra + (body ? 3 : 1), paraNo, saveType, forceContinue);
+    WriteStreamLine(stream, EscapeDVFLine(text));
+    if (!body) {
+        SaveDVFExtraProperties(stream);
+        return;
+    }
+    WriteStreamLine(stream, EscapeDVFLine(Image->ClassName()));
+    SaveDVFExtraProperties(stream);
+    if (saveType == 2) DVFSaveGraphicBinary(stream, *Image);
+    else WriteStreamLine(stream, GraphicToHex(*Image));
+}
+
+bool TDVGraphicItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex,
+                                     int lineCount) {
+    const bool body = dvfSaveType_ != 1;
+    if (lineIndex == 0) {
+        if (!body) {
+            if (auto* doc = dynamic_cast<TCustomDVData*>(data)) Image = doc->DoDVFPictureNeeded(UnescapeDVFLine(line), Tag);
+        }
+        return true;
+    }
+    if (body && lineIndex == 1) {
+        dvfClassName_ = UnescapeDVFLine(line);
+        if (!platform::TPicture::CreateGraphic(dvfClassName_)) {
+            SetLoadFlag(data, 1);
+            dvfClassName_.clear();
+            return data != nullptr && (data->GetDVFOptions() & dvfoIgnoreUnknownPicFmt) != 0;
+        }
+        return true;
+    }
+    if (body && lineIndex == lineCount - 1) {
+        if (dvfClassName_.empty()) return true;  // an unknown class let through
+        Image = dvfSaveType_ == 2 ? LoadGraphicFromString(dvfClassName_, line)
+                                  : LoadGraphicFromHex(dvfClassName_, line);
+        return Image != nullptr;
+    }
+    const bool hadName = !ImageFileName.empty();
+    if (!TDVRectItemInfo::ReadDVFLine(line, data, lineIndex, lineCount)) return false;
+    if (!body && Image == nullptr && !hadName && !ImageFileName.empty())
+        if (auto* doc = dynamic_cast<TCustomDVData*>(data)) Image = doc->DoDVFPictureNeeded(ImageFileName, Tag);
+    return true;
+}
+
+std::string TDVControlItemInfo::GetDVFHeaderTail(TDVDocumentHooks*) const { return std::to_string(VAlign); }
+
+bool TDVControlItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks*) {
+    return ReadVAlignTail(rest, VAlign);
+}
+
+void TDVControlItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int itemNo, int32_t paraNo,
+                                        const std::string& text, bool forceContinue) const {
+    const uint16_t options = data != nullptr ? data->GetDVFOptions() : 0;
+    platform::TPropObject* props = Control ? Control->Properties() : nullptr;
+    const bool body = (options & dvfoSaveControlsBody) != 0 && props != nullptr;
+    const int saveType = !body ? 1 : (options & dvfoSaveBinary) != 0 ? 2 : 0;
+    const int extra = GetDVFExtraPropertyCount();
+    WriteDVFItemHeader(stream, data, *this, extra + (body ? 3 : 1), paraNo, saveType, forceContinue);
+    WriteStreamLine(stream, EscapeDVFLine(text));
+    if (!body) {
+        SaveDVFExtraProperties(stream);
+        return;
+    }
+    WriteStreamLine(stream, EscapeDVFLine(Control->ClassName()));
+    SaveDVFExtraProperties(stream);
+    auto* self = const_cast<TDVControlItemInfo*>(this);
+    if (data != nullptr) data->NotifyControlAction(TDVControlAction::dvcaBeforeDVFSave, itemNo, self);
+    platform::TMemoryStream ms;
+    platform::WritePropStream(ms, *props);
+    if (data != nullptr) data->NotifyControlAction(TDVControlAction::dvcaAfterDVFSave, itemNo, self);
+    if (saveType == 2) WriteDVFBinaryBlock(stream, ms.AsString());
+    else WriteStreamLine(stream, StringToHex(ms.AsString()));
+}
+
+bool TDVControlItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex,
+                                     int lineCount) {
+    const bool body = dvfSaveType_ != 1;
+    if (lineIndex == 0) {
+        if (!body)
+            if (auto* doc = dynamic_cast<TCustomDVData*>(data)) {
+                Control = doc->DoDVFControlNeeded(UnescapeDVFLine(line), Tag);
+                if (Control) Control->SetVisible(false);
+            }
+        return true;
+    }
+    if (body && lineIndex == 1) {
+        Control = platform::CreateDocControl(UnescapeDVFLine(line));
+        if (!Control) {
+            SetLoadFlag(data, 2);
+            return data != nullptr && (data->GetDVFOptions() & dvfoIgnoreUnknownCtrls) != 0;
+        }
+        Control->SetVisible(false);
+        return true;
+    }
+    if (body && lineIndex == lineCount - 1) {
+        if (!Control) return true;  // an unknown class let through
+        platform::TPropObject* props = Control->Properties();
+        if (props == nullptr) return false;
+        std::string bytes;
+        if (dvfSaveType_ == 2) bytes.assign(line);
+        else if (!HexToString(line, bytes)) return false;
+        platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        const bool visible = Visible;
+        if (!platform::ReadPropStream(ms, *props)) return false;
+        // Shown by the view once placed; the item keeps its own visibility.
+        Control->SetVisible(false);
+        Visible = visible;
+        return true;
+    }
+    return TDVRectItemInfo::ReadDVFLine(line, data, lineIndex, lineCount);
 }
 
 }  // namespace richtext

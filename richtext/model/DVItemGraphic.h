@@ -127,6 +127,17 @@ public:
     bool ReadStrAttribute(int number, std::string& text) const override;
     int GetDVFExtraPropertyCount() const override;
     void SaveDVFExtraProperties(TStream& stream) const override;
+    // "VAlign" (read back as one integer, 0 when absent).
+    std::string GetDVFHeaderTail(TDVDocumentHooks* data) const override;
+    bool ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* data) override;
+    void BeginDVFRead(int saveType) override { dvfSaveType_ = saveType; }
+    // Name; with a body the class name, the extra properties and the picture
+    // (hex line, or binary block with dvfoSaveBinary); without, the extra
+    // properties (the document's picture hook supplies the picture).
+    void WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int itemNo, int32_t paraNo,
+                        const std::string& text, bool forceContinue) const override;
+    bool ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) override;
+    int GetDVFNameLine() const override { return 0; }
     std::unique_ptr<TDVDrawLineInfo> CreatePrintingDrawItem(TDVDocumentHooks* data,
                                                             const TDVResolutionInfo& r) override;
     void Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
@@ -140,6 +151,10 @@ public:
                   TDVRTFSaveInfo& info) override;
     void WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                    TDVHTMLSaveInfo& info) override;
+
+private:
+    int dvfSaveType_ = 0;
+    std::string dvfClassName_;
 };
 
 class TDVHotGraphicItemInfo : public TDVGraphicItemInfo {
@@ -193,6 +208,15 @@ public:
     bool ReadIntAttribute(int number, int32_t& value) const override;
     int GetDVFExtraPropertyCount() const override;
     void SaveDVFExtraProperties(TStream& stream) const override;
+    std::string GetDVFHeaderTail(TDVDocumentHooks* data) const override;
+    bool ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* data) override;
+    void BeginDVFRead(int saveType) override { dvfSaveType_ = saveType; }
+    // Name and extra properties; the document's control hook supplies the
+    // control when it is read.
+    void WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int itemNo, int32_t paraNo,
+                        const std::string& text, bool forceContinue) const override;
+    bool ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) override;
+    int GetDVFNameLine() const override { return 0; }
     std::unique_ptr<TDVDrawLineInfo> CreatePrintingDrawItem(TDVDocumentHooks* data,
                                                             const TDVResolutionInfo& r) override;
     void Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
@@ -205,6 +229,9 @@ public:
                   TDVRTFSaveInfo& info) override;
     void WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                    TDVHTMLSaveInfo& info) override;
+
+private:
+    int dvfSaveType_ = 0;
 };
 
 // "{\pict...}" of a picture (nothing without one). imageWidth/imageHeight
@@ -214,7 +241,8 @@ void WritePictureRTF(TStream& stream, const platform::TGraphic* graphic, int ima
 // A metafile's size in hundredths of a millimetre from its header (0 when unknown).
 bool MetafileSizeMM100(const platform::TGraphic& metafile, int64_t& width, int64_t& height);
 // Registers the item kinds that are not built into the item unit itself
-// (pictures, hot pictures, controls, list markers) for their style numbers.
+// (pictures, hot pictures, controls, list markers) and the registered kinds
+// (labels, sequence items, notes) for their style numbers.
 // Programs call it once at start-up, before any document is read or built;
 // calling it again does no harm. Until it is called, those style numbers
 // create nothing.

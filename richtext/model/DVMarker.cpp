@@ -1,5 +1,7 @@
 #include "richtext/model/DVMarker.h"
 
+#include "richtext/model/DVFMisc.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -434,6 +436,42 @@ bool TDVMarkerItemInfo::ReadIntAttribute(int number, int32_t& value) const {
     return TDVRectItemInfo::ReadIntAttribute(number, value);
 }
 
+std::string TDVMarkerItemInfo::GetDVFHeaderTail(TDVDocumentHooks* data) const {
+    std::string list = std::to_string(ListNo);
+    TDVStyle* style = data != nullptr ? data->GetDVStyle() : nullptr;
+    if (data != nullptr && (data->GetDVFOptions() & dvfoUseStyleNames) != 0 && style != nullptr && ListNo >= 0 &&
+        ListNo < style->ListStyles().Count())
+        list = MakeDVFQuotedString(EscapeDVFLine(style->ListStyles().Items(ListNo).StyleName()));
+    return list + " " + std::to_string(Level) + " " + std::to_string(StartFrom) + " " + (Reset ? "1" : "0");
+}
+
+bool TDVMarkerItemInfo::ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* data) {
+    int32_t listNo = 0, level = 0, startFrom = 0, reset = 0;
+    size_t first = rest.find_first_not_of(' ');
+    if (first != std::string_view::npos && rest[first] == '"') {
+        std::string name;
+        if (!ReadDVFQuotedString(rest, name)) return false;
+        name = UnescapeDVFLine(name);
+        listNo = 0;
+        if (const TCustomDVInfos* lists = DVFNameStylesOf(data, 4))
+            for (int i = 0; i < lists->Count(); ++i)
+                if (lists->Item(i).StyleName() == name) {
+                    listNo = i;
+                    break;
+                }
+    } else if (!ReadDVFInteger(rest, listNo)) {
+        return false;
+    }
+    if (!ReadDVFInteger(rest, level) || !ReadDVFInteger(rest, startFrom) || !ReadDVFInteger(rest, reset))
+        return false;
+    if (rest.find_first_not_of(' ') != std::string_view::npos) return false;
+    ListNo = listNo;
+    Level = level;
+    StartFrom = startFrom;
+    Reset = reset != 0;
+    return true;
+}
+
 int TDVMarkerItemInfo::GetDVFExtraPropertyCount() const {
     return TDVRectItemInfo::GetDVFExtraPropertyCount() + (NoHTMLImageSize ? 1 : 0);
 }
@@ -734,7 +772,8 @@ bool TDVMarkerList::FindParentMarker(int index, const TDVMarkerItemInfo* marker,
                                      TDVMarkerList*& parentList) const {
     parentIndex = -1;
     parentList = nullptr;
-    if (marker == nullptr) return false;
+    // Nothing lies above the first level: no need to walk the whole list back.
+    if (marker == nullptr || marker->Level <= 0) return false;
     std::set<const TDVMarkerList*> visited;
     const TDVMarkerList* list = this;
     int from = std::min(index, Count()) - 1;

@@ -103,6 +103,11 @@ public:
     bool ReadIntAttribute(int number, int32_t& value) const override;
     int GetDVFExtraPropertyCount() const override;
     void SaveDVFExtraProperties(TStream& stream) const override;
+    // "list Level StartFrom Reset": the list as its number, or its quoted
+    // name when the document saves style names.
+    std::string GetDVFHeaderTail(TDVDocumentHooks* data) const override;
+    // A list name no list style has gives list 0.
+    bool ReadDVFHeaderTail(std::string_view rest, TDVDocumentHooks* data) override;
     void Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
                const TDVDrawLineInfo* drawItem) override;
     bool PrintToBitmap(platform::TBitmap& bitmap, bool preview, TDVDocumentHooks* data,

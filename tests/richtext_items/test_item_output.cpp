@@ -230,7 +230,8 @@ TEST(TabItem, RTFTextAndHeaderTail) {
     };
     const Row rows[] = {
         {"", true, 9}, {"3", true, 3}, {"\"Say \"\"x\"\"\"", true, 1}, {"\"Normal\"", true, 0},
-        {"\"Nope\"", false, 9}, {"\"open", false, 9}, {"x", false, 9},
+        // A name no style has reads as -1; the document reader treats it as out of range.
+        {"\"Nope\"", true, -1}, {"\"open", false, 9}, {"x", false, 9},
         {"3 x", false, 9}, {"3 4", false, 9}, {"\"Normal\" x", false, 9}, {"\"Normal\"\"", false, 9},
     };
     for (const Row& r : rows) {

@@ -1,0 +1,262 @@
+// Saving and loading a report-like document of many paragraphs (with
+// footnotes and sequence items) as DVF in text and in binary form, and
+// inserting it into the middle of another document, beside the toolkit's
+// own rich-text document saving (toHtml) and loading (setHtml) the same
+// paragraphs. The complexity fits show that time stays linear; the memory
+// counters compare the bytes held per item by a loaded and a built document.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/gfx/Graphics.h"
+#include "platform/rtl/Classes.h"
+#include "richtext/model/CDVData.h"
+#include "richtext/model/DVItemGraphic.h"
+#include "richtext/model/DVMarker.h"
+#include "richtext/model/DVNote.h"
+#include "richtext/model/DVSeqItem.h"
+#include "richtext/model/DVStyle.h"
+#include "richtext/model/DVUni.h"
+
+namespace {
+
+std::atomic<int64_t> g_liveBytes{0};
+std::atomic<int64_t> g_peakBytes{0};
+
+struct alignas(std::max_align_t) Header {
+    size_t size;
+};
+
+}  // namespace
+
+void* operator new(size_t size) {
+    void* p = std::malloc(size + sizeof(Header));
+    if (p == nullptr) throw std::bad_alloc();
+    static_cast<Header*>(p)->size = size;
+    const int64_t now = g_liveBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + size;
+    int64_t peak = g_peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !g_peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+    return static_cast<Header*>(p) + 1;
+}
+
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    Header* h = static_cast<Header*>(p) - 1;
+    g_liveBytes.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
+    std::free(h);
+}
+
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+using namespace richtext;
+
+const char* const kRuns[3] = {"Resultado del factor ", "carga mental", " por encima del percentil 75."};
+
+void SetUpSheet(TDVStyle& style) {
+    style.TextStyles().Items(3).Unicode = true;
+    TDVListLevel& lvl = style.ListStyles().Add().Levels.Add();
+    lvl.ListType = TDVListType::dvlstDecimal;
+    lvl.FormatString = "%0:s.";
+}
+
+// The writers' report paragraphs, with a footnote every 100 paragraphs and a
+// sequence item every 100 (offset by 50).
+void Build(TDVRootData& doc, int paragraphs) {
+    const std::string unicode =
+        CopyWideStringToBytes(u"\u0420\u0435\u0437\u0443\u043B\u044C\u0442\u0430\u0442 \u8ABF\u67FB \u20AC");
+    for (int i = 0; i < paragraphs; ++i) {
+        if (i % 1000 == 999) {
+            doc.AddPicture("chart", std::make_unique<platform::TBitmap>(16, 16), 0, 0);
+            continue;
+        }
+        if (i % 10 == 0) {
+            auto m = std::make_unique<TDVMarkerItemInfo>(&doc, 0, 0, 1, i % 50 == 0);
+            m->ParaNo = 0;
+            doc.AddItem("", std::move(m));
+        }
+        if (i % 5 == 4) {
+            doc.AddTextItem(unicode, 3, {}, i % 10 == 0 ? -1 : 0);
+            continue;
+        }
+        doc.AddTextItem(kRuns[0], 0, {}, i % 10 == 0 ? -1 : 0);
+        doc.AddTextItem(kRuns[1], 1, {}, -1);
+        doc.AddTextItem(kRuns[2], 2, {}, -1);
+        if (i % 100 == 0) {
+            auto note = std::make_unique<TDVFootnoteItemInfo>(&doc, 0, 0, false);
+            note->ParaNo = 0;
+            note->SetContinuesPara(true);
+            note->Document->AddTextItem("Nota al pie del informe.", 0, {}, 0);
+            doc.AddItem("", std::move(note));
+        } else if (i % 100 == 50) {
+            auto seq = std::make_unique<TDVSeqItemInfo>(&doc, "Figura", TDVSeqType::dvseqDecimal, 0, 0, false);
+            seq->ParaNo = 0;
+            seq->SetContinuesPara(true);
+            doc.AddItem("", std::move(seq));
+        }
+    }
+}
+
+struct TDvfDoc {
+    TDVStyle style;
+    TDVRootData doc;
+    explicit TDvfDoc(uint16_t options) {
+        SetUpSheet(style);
+        doc.Style = &style;
+        doc.DVFOptions = options;
+    }
+};
+
+std::string Save(TDVRootData& doc) {
+    platform::TMemoryStream ms;
+    doc.WriteDVF(ms, dvfsWhole, platform::clNone, nullptr, nullptr);
+    return ms.AsString();
+}
+
+void DvfSave(benchmark::State& state, uint16_t options) {
+    RegisterStandardItemTypes();
+    TDvfDoc d(options);
+    Build(d.doc, static_cast<int>(state.range(0)));
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        platform::TMemoryStream ms;
+        if (!d.doc.WriteDVF(ms, dvfsWhole, platform::clNone, nullptr, nullptr)) state.SkipWithError("not written");
+        bytes = ms.Size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetComplexityN(state.range(0));
+}
+
+void DvfLoad(benchmark::State& state, uint16_t options) {
+    RegisterStandardItemTypes();
+    const int64_t before = g_liveBytes.load();
+    std::string bytes;
+    double builtPerItem = 0;
+    {
+        TDvfDoc d(options);
+        const int64_t start = g_liveBytes.load();
+        Build(d.doc, static_cast<int>(state.range(0)));
+        builtPerItem = static_cast<double>(g_liveBytes.load() - start) / d.doc.ItemListCount();
+        bytes = Save(d.doc);
+    }
+    (void)before;
+    double loadedPerItem = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<TDvfDoc>(options);
+        platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        const int64_t start = g_liveBytes.load();
+        state.ResumeTiming();
+        if (!d->doc.LoadDVF(ms, nullptr, nullptr, nullptr)) state.SkipWithError("not read");
+        state.PauseTiming();
+        loadedPerItem = static_cast<double>(g_liveBytes.load() - start) / d->doc.ItemListCount();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.counters["built_bytes_per_item"] = builtPerItem;
+    state.counters["loaded_bytes_per_item"] = loadedPerItem;
+    state.SetComplexityN(state.range(0));
+}
+
+// The stream inserted at the end of a document of the same size, or in its middle.
+void DvfInsert(benchmark::State& state, bool middle) {
+    RegisterStandardItemTypes();
+    const int n = static_cast<int>(state.range(0));
+    std::string bytes;
+    {
+        TDvfDoc d(dvfoSaveBinary | dvfoSavePicturesBody);
+        Build(d.doc, n);
+        bytes = Save(d.doc);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<TDvfDoc>(dvfoSaveBinary | dvfoSavePicturesBody);
+        Build(d->doc, n);
+        const int at = middle ? d->doc.GetFirstParaItem(d->doc.ItemListCount() / 2) : d->doc.ItemListCount();
+        platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        state.ResumeTiming();
+        if (!d->doc.InsertDVF(ms, at, nullptr, nullptr, nullptr, false)) state.SkipWithError("not read");
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void FillQt(QTextDocument& doc, int paragraphs) {
+    QTextCursor cursor(&doc);
+    QTextCharFormat normal, bold, italic;
+    bold.setFontWeight(QFont::Bold);
+    italic.setFontItalic(true);
+    const QString unicode =
+        QString::fromUtf16(u"\u0420\u0435\u0437\u0443\u043B\u044C\u0442\u0430\u0442 \u8ABF\u67FB \u20AC");
+    for (int i = 0; i < paragraphs; ++i) {
+        if (i > 0) cursor.insertBlock();
+        if (i % 5 == 4) {
+            cursor.insertText(unicode, normal);
+            continue;
+        }
+        cursor.insertText(QString::fromUtf8(kRuns[0]), normal);
+        cursor.insertText(QString::fromUtf8(kRuns[1]), bold);
+        cursor.insertText(QString::fromUtf8(kRuns[2]), italic);
+    }
+}
+
+void QtToHtml(benchmark::State& state) {
+    QTextDocument doc;
+    FillQt(doc, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const QString html = doc.toHtml();
+        benchmark::DoNotOptimize(html.size());
+    }
+}
+
+void QtSetHtml(benchmark::State& state) {
+    QTextDocument source;
+    FillQt(source, static_cast<int>(state.range(0)));
+    const QString html = source.toHtml();
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setHtml(html);
+        benchmark::DoNotOptimize(doc.blockCount());
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(DvfSave, text, dvfoSavePicturesBody)->RangeMultiplier(2)->Range(25000, 100000)
+    ->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(DvfSave, binary, dvfoSaveBinary | dvfoSavePicturesBody)->RangeMultiplier(2)->Range(25000, 100000)
+    ->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(DvfLoad, text, dvfoSavePicturesBody)->RangeMultiplier(2)->Range(25000, 100000)
+    ->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(DvfLoad, binary, dvfoSaveBinary | dvfoSavePicturesBody)->RangeMultiplier(2)->Range(25000, 100000)
+    ->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(DvfInsert, at_end, false)->RangeMultiplier(2)->Range(25000, 100000)
+    ->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(DvfInsert, in_middle, true)->RangeMultiplier(2)->Range(25000, 100000)
+    ->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(QtToHtml)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(QtSetHtml)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,1133 @@
+// The DVF document stream of TCustomDVData: writing (whole document,
+// selection, page) and reading (load or insert).
+//
+// Reading is transactional: items are gathered into a detached list and
+// everything the stream carries (styles, property lines, document
+// parameters, layout, background) is kept aside; only when the whole stream
+// was read are they applied, at once. A failed read changes nothing.
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "platform/rtl/ByteCursor.h"
+#include "platform/rtl/SysUtils.h"
+#include "richtext/model/CDVData.h"
+#include "richtext/model/DVBack.h"
+#include "richtext/model/DVDocParams.h"
+#include "richtext/model/DVFMisc.h"
+#include "richtext/model/DVMarker.h"
+#include "richtext/model/DVSeqItem.h"
+#include "richtext/model/DVStyle.h"
+#include "richtext/model/DVUni.h"
+
+namespace richtext {
+
+namespace {
+
+constexpr int kVersionMajor = 1;
+constexpr int kVersionMinor = 3;
+constexpr size_t kInputBlock = 64 * 1024;
+// A layout record of kind 0: kind, data length, six margins and widths, BiDiMode.
+constexpr size_t kLayoutKind0Size = 25;
+
+using platform::TStream;
+
+void WriteInt32(std::string& out, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+// A one-property object holding a style collection: the component stream of
+// a style section.
+class TDVFCollectionHolder : public platform::TPropObject {
+public:
+    explicit TDVFCollectionHolder(TCustomDVInfos& items) : items_(items) {}
+    const platform::TPropClass& PropClass() const override {
+        static const platform::TPropClass cls = [] {
+            platform::TPropClassOf<TDVFCollectionHolder> c("TDVFCollection");
+            c.Collection(
+                "Items", [](const TDVFCollectionHolder& o) { return o.items_.Count(); },
+                [](TDVFCollectionHolder& o, int i) -> platform::TPropObject& { return o.items_.Item(i); },
+                [](TDVFCollectionHolder& o) { o.items_.Clear(); },
+                [](TDVFCollectionHolder& o) -> platform::TPropObject& { return o.items_.AddItem(); });
+            return platform::TPropClass(c);
+        }();
+        return cls;
+    }
+
+private:
+    TCustomDVInfos& items_;
+};
+
+std::string CollectionBytes(TCustomDVInfos& items) {
+    platform::TMemoryStream ms;
+    TDVFCollectionHolder holder(items);
+    platform::WritePropStream(ms, holder);
+    return ms.AsString();
+}
+
+bool HasLineEnd(const std::string& text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos; }
+
+bool HasParaSeparator(const std::string& utf16) {
+    for (size_t i = 0; i + 1 < utf16.size(); i += 2)
+        if (utf16[i] == '\x29' && utf16[i + 1] == '\x20') return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Writing
+
+class TDVFWriter {
+public:
+    TDVFWriter(TCustomDVData& data, TStream& stream) : d_(data), s_(stream) {
+        options_ = data.GetDVFOptions();
+        style_ = data.GetDVStyle();
+        names_ = (options_ & dvfoUseStyleNames) != 0;
+        binary_ = (options_ & dvfoSaveBinary) != 0;
+        pchars_ = data.TagsArePChars();
+    }
+
+    bool Write(int scope, TColor color, const TDVBackground* background, const TDVLayoutInfo* layout,
+               const TDVSelectionRange* pageRange);
+
+private:
+    void WriteBackground(TColor color, const TDVBackground* background);
+    void WriteStyleSection(int kind, TCustomDVInfos& items);
+    void WriteLayout(const TDVLayoutInfo& layout, bool nested);
+    void WriteCheckpoint(const TDVCPInfo& cp);
+    // A text record of items first..last (all text items), or one line with
+    // text when partial is set.
+    void WriteTextRecord(int first, int last, int32_t paraField, const std::string* partial);
+    // Whether a text item must stand alone in a record of save type 3.
+    bool NeedsOwnRecord(int itemNo) const;
+    bool CanJoin(int first, int next) const;
+    std::string TextStyleField(int32_t styleNo) const { return MakeDVFTextStyleString(styleNo, style_, names_); }
+    std::string ParaField(int32_t paraNo) const {
+        return paraNo < 0 ? std::string("-1") : MakeDVFParaStyleString(paraNo, style_, names_);
+    }
+
+    TCustomDVData& d_;
+    TStream& s_;
+    uint16_t options_ = 0;
+    TDVStyle* style_ = nullptr;
+    bool names_ = false, binary_ = false, pchars_ = false;
+};
+
+void TDVFWriter::WriteBackground(TColor color, const TDVBackground* background) {
+    const int bstyle = background != nullptr ? static_cast<int>(background->Style) : 0;
+    const platform::TGraphic* image = background != nullptr ? background->GetImage() : nullptr;
+    if (image == nullptr || image->Empty() || bstyle == 0) {
+        WriteStreamLine(s_, "-7 0 -1 0 0 0 " + std::to_string(bstyle) + " " + std::to_string(color));
+        return;
+    }
+    const int saveType = binary_ ? 2 : 0;
+    WriteStreamLine(s_, "-7 2 0 0 " + std::to_string(saveType) + " 0 " + std::to_string(bstyle) + " " +
+                            std::to_string(color));
+    WriteStreamLine(s_, EscapeDVFLine(image->ClassName()));
+    if (binary_) DVFSaveGraphicBinary(s_, *image);
+    else WriteStreamLine(s_, GraphicToHex(*image));
+}
+
+void TDVFWriter::WriteStyleSection(int kind, TCustomDVInfos& items) {
+    const int saveType = binary_ ? 2 : 0;
+    WriteStreamLine(s_, "-9 2 0 0 " + std::to_string(saveType) + " 0 " + std::to_string(kind));
+    WriteStreamLine(s_, style_ != nullptr ? "TDVStyle" : "");
+    const std::string bytes = CollectionBytes(items);
+    if (binary_) WriteDVFBinaryBlock(s_, bytes);
+    else WriteStreamLine(s_, StringToHex(bytes));
+}
+
+void TDVFWriter::WriteLayout(const TDVLayoutInfo& layout, bool nested) {
+    std::string data;
+    const bool mid = layout.StartsMidParagraph != 0 || layout.EndsMidParagraph != 0;
+    if (!nested) {
+        for (int32_t v : {layout.LeftMargin, layout.RightMargin, layout.TopMargin, layout.BottomMargin,
+                          layout.MinTextWidth, layout.MaxTextWidth})
+            WriteInt32(data, v);
+        data += static_cast<char>(layout.BiDiMode);
+    }
+    if (mid)
+        for (int32_t v : {layout.StartsMidParagraph, layout.EndsMidParagraph, layout.StartMarkerListNo,
+                          layout.StartMarkerLevel})
+            WriteInt32(data, v);
+    std::string record;
+    WriteInt32(record, nested ? 1 : 0);
+    WriteInt32(record, static_cast<int32_t>(data.size()));
+    record += data;
+    const int saveType = binary_ ? 2 : 0;
+    WriteStreamLine(s_, "-9 2 0 0 " + std::to_string(saveType) + " 0 3");
+    WriteStreamLine(s_, "");
+    if (binary_) WriteDVFBinaryBlock(s_, record);
+    else WriteStreamLine(s_, StringToHex(record));
+}
+
+void TDVFWriter::WriteCheckpoint(const TDVCPInfo& cp) {
+    WriteStreamLine(s_, "-2 1 0 0 0 " + MakeDVFTagString(cp.Tag, pchars_) + " " + (cp.RaiseEvent ? "1" : "0") +
+                            " " + (cp.Persistent ? "1" : "0"));
+    WriteStreamLine(s_, EscapeDVFLine(cp.Name));
+}
+
+bool TDVFWriter::NeedsOwnRecord(int itemNo) const {
+    const TCustomDVItemInfo* item = d_.GetItem(itemNo);
+    const std::string& text = d_.GetItemRawText(itemNo);
+    if (item->ItemOptions & dvioUnicodeText) return binary_ && HasParaSeparator(text);
+    return HasLineEnd(text);
+}
+
+bool TDVFWriter::CanJoin(int first, int next) const {
+    const TCustomDVItemInfo* a = d_.GetItem(first);
+    const TCustomDVItemInfo* b = d_.GetItem(next);
+    return b->StyleNo >= 0 && !b->GetContinuesPara() && b->StyleNo == a->StyleNo && b->ParaNo == a->ParaNo &&
+           (b->ItemOptions & kDVItemOptionsStored) == (a->ItemOptions & kDVItemOptionsStored) && b->Tag == a->Tag &&
+           b->Hint == a->Hint && b->Checkpoint == nullptr && !NeedsOwnRecord(next);
+}
+
+void TDVFWriter::WriteTextRecord(int first, int last, int32_t paraField, const std::string* partial) {
+    const TCustomDVItemInfo* item = d_.GetItem(first);
+    uint8_t options = item->ItemOptions & kDVItemOptionsStored;
+    const bool unicode = (options & dvioUnicodeText) != 0;
+    const std::string& firstText = partial != nullptr ? *partial : d_.GetItemRawText(first);
+    // Text that would break the framing goes as Unicode hex.
+    const bool own = unicode ? binary_ && HasParaSeparator(firstText) : HasLineEnd(firstText);
+    int saveType = 0;
+    if (own) {
+        saveType = 3;
+        options |= dvioUnicodeText;
+    } else if (unicode && !binary_) {
+        saveType = 3;
+    }
+    std::string header = TextStyleField(item->StyleNo) + " " + std::to_string(last - first + 1) + " " +
+                         ParaField(paraField) + " " + std::to_string(options) + " " + std::to_string(saveType) +
+                         " " + MakeDVFTagString(item->Tag, pchars_);
+    if (!item->Hint.empty()) header += " " + MakeDVFQuotedString(EscapeDVFLine(item->Hint));
+    WriteStreamLine(s_, header);
+    for (int i = first; i <= last; ++i) {
+        const std::string& text = partial != nullptr ? *partial : d_.GetItemRawText(i);
+        if (own && !unicode) {
+            const std::string wide = ConvertToUnicodeText(d_.GetStyleCodePage(item->StyleNo), text);
+            WriteStreamLine(s_, StringToHex(wide));
+        } else {
+            WriteDVFTextLine(s_, text, unicode || own, saveType == 3);
+        }
+    }
+}
+
+bool TDVFWriter::Write(int scope, TColor color, const TDVBackground* background, const TDVLayoutInfo* layout,
+                       const TDVSelectionRange* pageRange) {
+    if (d_.ItemListCount() == 0) return true;
+    int firstItem = 0, firstOffs = 0, lastItem = d_.ItemListCount() - 1;
+    int lastOffs = d_.ItemEndOffset(lastItem);
+    if (scope == dvfsSelection || scope == dvfsPage) {
+        const TDVSelectionRange r = scope == dvfsPage && pageRange != nullptr ? *pageRange : d_.ReadSelectionRange();
+        if (r.StartItemNo < 0 || r.EndItemNo < 0) return true;
+        firstItem = r.StartItemNo;
+        firstOffs = r.StartOffs;
+        lastItem = r.EndItemNo;
+        lastOffs = r.EndOffs;
+        if (firstItem > lastItem || (firstItem == lastItem && firstOffs > lastOffs)) {
+            std::swap(firstItem, lastItem);
+            std::swap(firstOffs, lastOffs);
+        }
+        d_.ClampItemNo(firstItem);
+        d_.ClampItemNo(lastItem);
+    }
+    WriteStreamLine(s_, "-8 " + std::to_string(kVersionMajor) + " " + std::to_string(kVersionMinor));
+    if ((options_ & dvfoSaveBack) && scope != dvfsSelection) WriteBackground(color, background);
+    const bool main = (d_.GetStateFlags() & dvstMainDocument) != 0 || scope == dvfsSelection;
+    if (main && style_ != nullptr) {
+        if (options_ & dvfoSaveTextStyles) WriteStyleSection(1, style_->TextStyles());
+        if ((options_ & dvfoSaveParaStyles) && d_.GetTopData() == &d_) {
+            WriteStyleSection(2, style_->ParaStyles());
+            WriteStyleSection(4, style_->ListStyles());
+        }
+    }
+    if (main && (options_ & dvfoSaveDocProperties) && scope != dvfsPage) {
+        if (platform::TStringList* lines = d_.GetPropertyLines(); lines != nullptr && lines->Count() > 0) {
+            WriteStreamLine(s_, "-9 " + std::to_string(lines->Count()) + " 0 0 0 0 5");
+            for (int i = 0; i < lines->Count(); ++i) WriteStreamLine(s_, EscapeDVFLine((*lines)[i]));
+        }
+        if (TDVDocParameters* params = d_.GetDocParameters(); params != nullptr && !params->HasDefaultValues()) {
+            WriteStreamLine(s_, "-9 " + std::to_string(params->GetNonDefaultCount()) + " 0 0 0 0 7");
+            params->SaveToLines(s_);
+        }
+    }
+    if (layout != nullptr && (options_ & dvfoSaveLayout) && scope != dvfsSelection) {
+        TCustomDVData* parent = nullptr;
+        int parentItem = -1;
+        d_.GetParentItemPosition(parent, parentItem);
+        WriteLayout(*layout, parent != nullptr || d_.GetEnclosingData() != nullptr);
+    }
+
+    // A range inside one text item.
+    auto partialText = [&](int itemNo, int from, int to) {
+        const TCustomDVItemInfo* item = d_.GetItem(itemNo);
+        const int unit = (item->ItemOptions & dvioUnicodeText) ? 2 : 1;
+        const std::string& raw = d_.GetItemRawText(itemNo);
+        const size_t a = std::min(raw.size(), static_cast<size_t>(std::max(0, from - 1)) * unit);
+        const size_t b = std::min(raw.size(), static_cast<size_t>(std::max(0, to - 1)) * unit);
+        return raw.substr(a, b > a ? b - a : 0);
+    };
+    const bool ranged = scope != dvfsWhole;
+    int from = firstItem;
+    // A selection inside a list paragraph takes the paragraph's marker along,
+    // and its first text joins the marker's paragraph.
+    if (scope == dvfsSelection) {
+        const int paraStart = d_.GetFirstParaItem(firstItem);
+        TCustomDVItemInfo* first = d_.GetItem(firstItem);
+        if (paraStart < firstItem && d_.GetItem(paraStart)->StyleNo == dvsListMarker && first->StyleNo >= 0) {
+            TCustomDVItemInfo* marker = d_.GetItem(paraStart);
+            marker->WriteDVFRecord(s_, &d_, paraStart, marker->ParaNo, d_.GetItemRawText(paraStart), true);
+            const bool cutEnd = firstItem == lastItem && lastOffs < d_.ItemEndOffset(firstItem);
+            const std::string part = partialText(firstItem, std::max(firstOffs, d_.ItemStartOffset(firstItem)),
+                                                 cutEnd ? lastOffs : d_.ItemEndOffset(firstItem));
+            const auto options = static_cast<uint8_t>(
+                ((first->ItemOptions & kDVItemOptionsStored) & ~(dvioPageBreakBefore | dvioBR)) | dvioSameAsPrev);
+            const bool own = (options & dvioUnicodeText) ? binary_ && HasParaSeparator(part) : HasLineEnd(part);
+            if (!own) {
+                const bool unicode = (options & dvioUnicodeText) != 0;
+                WriteStreamLine(s_, TextStyleField(first->StyleNo) + " 1 -1 " + std::to_string(options) + " " +
+                                        (unicode && !binary_ ? "3" : "0") + " " +
+                                        MakeDVFTagString(first->Tag, pchars_));
+                WriteDVFTextLine(s_, part, unicode, !binary_);
+                from = firstItem + 1;
+            }
+        }
+    }
+    for (int i = from; i <= lastItem;) {
+        TCustomDVItemInfo* item = d_.GetItem(i);
+        const bool isFirst = i == firstItem;
+        const bool force = isFirst && ranged;
+        if (item->StyleNo >= 0) {
+            const bool cutStart = ranged && isFirst && firstOffs > d_.ItemStartOffset(i);
+            const bool cutEnd = ranged && i == lastItem && lastOffs < d_.ItemEndOffset(i);
+            if (cutStart || cutEnd) {
+                const std::string part = partialText(i, cutStart ? firstOffs : 1,
+                                                     cutEnd ? lastOffs : d_.ItemEndOffset(i));
+                if (!cutStart && item->Checkpoint) WriteCheckpoint(*item->Checkpoint);
+                const int32_t para = (!cutStart && (item->StartsParagraph() || force)) ? item->ParaNo : -1;
+                WriteTextRecord(i, i, para, &part);
+                ++i;
+                continue;
+            }
+            int last = i;
+            if (!NeedsOwnRecord(i))
+                while (last + 1 <= lastItem && CanJoin(i, last + 1) &&
+                       !(ranged && last + 1 == lastItem && lastOffs < d_.ItemEndOffset(last + 1)))
+                    ++last;
+            if (item->Checkpoint) WriteCheckpoint(*item->Checkpoint);
+            const int32_t para = item->GetContinuesPara() && !force ? -1 : item->ParaNo;
+            WriteTextRecord(i, last, para, nullptr);
+            i = last + 1;
+            continue;
+        }
+        if (item->Checkpoint) WriteCheckpoint(*item->Checkpoint);
+        auto* marker = scope == dvfsPage ? dynamic_cast<TDVMarkerItemInfo*>(item) : nullptr;
+        if (marker != nullptr) {
+            const int32_t startFrom = marker->StartFrom;
+            const bool reset = marker->Reset;
+            marker->StartFrom = marker->Counter;
+            marker->Reset = true;
+            marker->WriteDVFRecord(s_, &d_, i, item->ParaNo, d_.GetItemRawText(i), force);
+            marker->StartFrom = startFrom;
+            marker->Reset = reset;
+        } else {
+            item->WriteDVFRecord(s_, &d_, i, item->ParaNo, d_.GetItemRawText(i), force);
+        }
+        ++i;
+    }
+    return true;
+}
+
+bool TCustomDVData::WriteDVF(TStream& stream, int scope, TColor color, const TDVBackground* background,
+                             const TDVLayoutInfo* layout, const TDVSelectionRange* pageRange) {
+    if (scope == dvfsSelection) {
+        if (TCustomDVData* sel = GetSelectionData(); sel != nullptr && sel != this)
+            return sel->WriteDVF(stream, dvfsSelection, platform::clNone, nullptr, nullptr);
+        if (TCustomDVItemInfo* table = ReadSelectionRange().TableItem)
+            if (table->WriteDVFSelectedCells(stream, this, 0)) return true;
+    }
+    TDVFWriter writer(*this, stream);
+    return writer.Write(scope, color, background, layout, pageRange);
+}
+
+bool TCustomDVData::WriteDVFDocument(TStream& stream, bool selectionOnly, TColor color,
+                                     const TDVBackground* background, const TDVLayoutInfo* layout) {
+    return WriteDVF(stream, selectionOnly ? dvfsSelection : dvfsWhole, color, background, layout);
+}
+
+void TCustomDVData::WriteDVFBlock(TStream& stream) {
+    TCustomDVData* data = GetEditingData();
+    const uint16_t saved = data->GetDVFOptions();
+    data->SetDVFOptions(static_cast<uint16_t>(saved & ~dvfoSaveBack));
+    platform::TMemoryStream ms;
+    try {
+        data->WriteDVFDocument(ms, false, platform::clNone, nullptr, nullptr);
+    } catch (...) {
+        data->SetDVFOptions(saved);
+        throw;
+    }
+    data->SetDVFOptions(saved);
+    WriteDVFBinaryBlock(stream, ms.AsString());
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+// The input of one read: 64 KB blocks of the stream, lines, counted binary
+// blocks and Unicode lines. Nothing is reserved beyond the bytes the stream
+// still holds; Finish leaves the stream right after the last byte consumed.
+class TDVFInput {
+public:
+    explicit TDVFInput(TStream& stream) : s_(stream) {
+        start_ = stream.Position();
+        left_ = stream.Remaining();
+    }
+    bool AtEnd() {
+        return ended_ || !Fill();
+    }
+    // A text line up to CR LF, LF or CR; a NUL ends the input. False when
+    // nothing is left.
+    bool ReadLine(std::string& line) {
+        line.clear();
+        if (AtEnd()) return false;
+        while (Fill()) {
+            const char c = buf_[pos_++];
+            ++consumed_;
+            if (c == '\r') {
+                if (Fill() && buf_[pos_] == '\n') {
+                    ++pos_;
+                    ++consumed_;
+                }
+                return true;
+            }
+            if (c == '\n') return true;
+            if (c == '\0') {
+                ended_ = true;
+                return true;
+            }
+            line += c;
+        }
+        return true;
+    }
+    bool ReadBytes(size_t count, std::string& out) {
+        out.clear();
+        if (static_cast<int64_t>(count) > Left()) return false;
+        while (out.size() < count) {
+            if (!Fill()) return false;
+            const size_t n = std::min(count - out.size(), len_ - pos_);
+            out.append(buf_.data() + pos_, n);
+            pos_ += n;
+            consumed_ += static_cast<int64_t>(n);
+        }
+        return true;
+    }
+    // A 32-bit count, then that many bytes; a count below 0 or beyond what
+    // is left fails.
+    bool ReadBinary(std::string& out) {
+        std::string count;
+        if (ended_ || !ReadBytes(4, count)) return false;
+        const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(count[0])) |
+                                               static_cast<uint32_t>(static_cast<uint8_t>(count[1])) << 8 |
+                                               static_cast<uint32_t>(static_cast<uint8_t>(count[2])) << 16 |
+                                               static_cast<uint32_t>(static_cast<uint8_t>(count[3])) << 24);
+        if (n < 0 || n > Left()) return false;
+        return ReadBytes(static_cast<size_t>(n), out);
+    }
+    // UTF-16 units up to U+2029; the input ending first fails.
+    bool ReadUnicodeLine(std::string& out) {
+        out.clear();
+        std::string unit;
+        for (;;) {
+            if (ended_ || !ReadBytes(2, unit)) return false;
+            if (unit[0] == '\x29' && unit[1] == '\x20') return true;
+            out += unit;
+        }
+    }
+    void Finish() { s_.Seek(start_ + consumed_, platform::TSeekOrigin::soBeginning); }
+
+private:
+    int64_t Left() const { return left_ - consumed_; }
+    bool Fill() {
+        if (pos_ < len_) return true;
+        if (Left() <= 0) return false;
+        buf_.resize(kInputBlock);
+        const int64_t n = s_.Read(buf_.data(), static_cast<int64_t>(std::min<int64_t>(kInputBlock, Left())));
+        if (n <= 0) {
+            left_ = consumed_;
+            return false;
+        }
+        pos_ = 0;
+        len_ = static_cast<size_t>(n);
+        return true;
+    }
+
+    TStream& s_;
+    int64_t start_ = 0, left_ = 0, consumed_ = 0;
+    std::vector<char> buf_;
+    size_t pos_ = 0, len_ = 0;
+    bool ended_ = false;
+};
+
+// The reader stops by this; it never leaves the reader.
+struct TDVFAbort {};
+
+bool IsFullLine(const TCustomDVItemInfo* item) { return item != nullptr && item->GetBoolProperty(0); }
+
+// Kinds that carry a text style of their own (drawn in it).
+bool CarriesTextStyle(const TCustomDVItemInfo& item) {
+    return item.StyleNo == dvsTab || item.StyleNo == -200 || (item.StyleNo <= -202 && item.StyleNo >= -205);
+}
+
+// The markers and sequence items of an item and of the documents it holds,
+// in document order (the item before what it holds).
+void CollectNumbered(TCustomDVItemInfo* item, std::vector<TDVMarkerItemInfo*>& markers,
+                     std::vector<TDVSeqItemInfo*>& seqs, int depth) {
+    if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(item)) markers.push_back(m);
+    if (auto* s = dynamic_cast<TDVSeqItemInfo*>(item)) seqs.push_back(s);
+    if (depth > kDVFMaxNestingLevel) return;
+    void* pos = nullptr;
+    TDVDocumentHooks* sub = item->GetSubData(pos, 0);
+    while (sub != nullptr) {
+        if (auto* d = dynamic_cast<TCustomDVData*>(sub))
+            for (int i = 0; i < d->ItemListCount(); ++i) CollectNumbered(d->GetItem(i), markers, seqs, depth + 1);
+        if (pos == nullptr) break;
+        sub = item->GetSubData(pos, 1);
+    }
+}
+
+}  // namespace
+
+class TDVFReader {
+public:
+    TDVFReader(TCustomDVData& data, TStream& stream, int index, bool load, TColor* color,
+               TDVBackground* background, TDVLayoutInfo* layout, int depth)
+        : d_(data), in_(stream), index_(index), load_(load), color_(color), background_(background),
+          layout_(layout), depth_(depth) {
+        style_ = data.GetDVStyle();
+        options_ = data.GetDVFOptions();
+        pchars_ = data.TagsArePChars();
+        if (style_ != nullptr) {
+            effText_ = &style_->TextStyles();
+            effPara_ = &style_->ParaStyles();
+            effList_ = &style_->ListStyles();
+        }
+        if (!load && index > 0) before_ = data.GetItem(index - 1);
+    }
+
+    bool Read();
+    void Finish() { in_.Finish(); }
+    void Commit(int& index);
+    TDVFStyleMaps Maps;
+
+private:
+    [[noreturn]] void Fail() { throw TDVFAbort{}; }
+    void Check(bool ok) {
+        if (!ok) Fail();
+    }
+    void SetFlag(uint8_t flag) { d_.SetDVFLoadFlags(static_cast<uint8_t>(d_.GetDVFLoadFlags() | flag)); }
+    bool ConvToZero() const { return (options_ & dvfoConvUnknownStylesToZero) != 0; }
+    bool VersionAtLeast(int major, int minor) const {
+        return major_ > major || (major_ == major && minor_ >= minor);
+    }
+    std::string Line() {
+        std::string line;
+        Check(in_.ReadLine(line));
+        return line;
+    }
+    std::string Binary() {
+        std::string bytes;
+        Check(in_.ReadBinary(bytes));
+        return bytes;
+    }
+    // A data line: a binary block for save type 2, else hex.
+    std::string DataLine(int saveType) {
+        if (saveType == 2) return Binary();
+        std::string bytes;
+        Check(HexToString(Line(), bytes));
+        return bytes;
+    }
+    // A style number through a map and against a collection: out of range
+    // sets flag 4 and fails unless such numbers become 0.
+    int32_t CheckStyle(int32_t no, bool byName, const std::vector<int>& map, const TCustomDVInfos* styles);
+
+    void ReadRecord(const std::string& header);
+    void ReadTextRecord(int32_t styleNo, bool styleByName, int count, int32_t para, bool paraByName,
+                        uint8_t options, int saveType, const TDVTag& tag, std::string_view rest);
+    void ReadItemRecord(int32_t type, int count, int32_t para, bool paraByName, uint8_t options, int saveType,
+                        const TDVTag& tag, std::string_view rest);
+    void ReadSection(int kind, int count, int saveType);
+    void ReadStyleSection(int kind, const std::string& bytes);
+    void ReadLayout(const std::string& bytes);
+    void ReadBackground(int count, int saveType, std::string_view rest);
+    void SkipLines(int count, int saveType);
+    void AddItem(std::string text, std::unique_ptr<TCustomDVItemInfo> item, int32_t para);
+    bool StyleIsUnicode(int32_t styleNo, int32_t paraNo, unsigned& codePage) const;
+
+    TCustomDVData& d_;
+    TDVFInput in_;
+    int index_;
+    bool load_;
+    TColor* color_;
+    TDVBackground* background_;
+    TDVLayoutInfo* layout_;
+    int depth_;
+    TDVStyle* style_ = nullptr;
+    uint16_t options_ = 0;
+    bool pchars_ = false;
+    int major_ = 1, minor_ = 0;
+
+    // The collections references are checked against: the sheet's, the read
+    // ones that replace them on Load, or the merged copies.
+    const TCustomDVInfos* effText_ = nullptr;
+    const TCustomDVInfos* effPara_ = nullptr;
+    const TCustomDVInfos* effList_ = nullptr;
+    std::unique_ptr<TCustomDVInfos> newText_, newPara_, newList_;
+    std::vector<std::unique_ptr<TCustomDVInfos>> readSections_;
+    bool seenSection_[8] = {};
+
+    // What the stream carries, applied by Commit.
+    TDVItemList items_;
+    TCustomDVItemInfo* before_ = nullptr;  // the document's item before the insertion point
+    std::unique_ptr<TDVCPInfo> pendingCP_;
+    bool haveProps_ = false;
+    std::vector<std::string> props_;
+    std::unique_ptr<TDVDocParameters> params_;
+    bool haveLayout_ = false;
+    TDVLayoutInfo layoutRead_;
+    bool haveBack_ = false;
+    TColor backColor_ = platform::clNone;
+    int backStyle_ = 0;
+    std::unique_ptr<platform::TGraphic> backImage_;
+};
+
+int32_t TDVFReader::CheckStyle(int32_t no, bool byName, const std::vector<int>& map, const TCustomDVInfos* styles) {
+    if (no == dvsDefStyle && !byName) return no;
+    bool bad = no < 0;
+    if (!bad && !byName && !map.empty()) {
+        if (no >= static_cast<int32_t>(map.size()) || map[static_cast<size_t>(no)] < 0) bad = true;
+        else no = map[static_cast<size_t>(no)];
+    }
+    if (!bad && (styles == nullptr || no >= styles->Count())) bad = true;
+    if (bad) {
+        SetFlag(dvflStyleOutOfRange);
+        if (!ConvToZero()) Fail();
+        no = 0;
+    }
+    return no;
+}
+
+bool TDVFReader::StyleIsUnicode(int32_t styleNo, int32_t paraNo, unsigned& codePage) const {
+    codePage = style_ != nullptr ? style_->DefCodePage : 0;
+    if (effText_ == nullptr || effText_->Count() == 0) return false;
+    if (styleNo == dvsDefStyle) {
+        styleNo = 0;
+        if (effPara_ != nullptr && paraNo >= 0 && paraNo < effPara_->Count()) {
+            const int32_t def = static_cast<TParaInfo&>(effPara_->Item(paraNo)).DefStyleNo;
+            if (def >= 0 && def < effText_->Count()) styleNo = def;
+        }
+    }
+    if (styleNo < 0 || styleNo >= effText_->Count()) return false;
+    const auto& font = static_cast<const TFontInfo&>(effText_->Item(styleNo));
+    if (font.Charset != platform::DEFAULT_CHARSET)
+        codePage = CharsetToStyleCodePage(static_cast<uint8_t>(font.Charset), codePage);
+    return font.Unicode;
+}
+
+bool TDVFReader::Read() {
+    // A document read inside another stream checks against what that one read.
+    if (Maps.EffText != nullptr) effText_ = Maps.EffText;
+    if (Maps.EffPara != nullptr) effPara_ = Maps.EffPara;
+    if (Maps.EffList != nullptr) effList_ = Maps.EffList;
+    std::string header;
+    while (in_.ReadLine(header)) ReadRecord(header);
+    // A list marker that ends its paragraph is followed by an empty text item.
+    if (!items_.empty() && items_.back().Item->StyleNo == dvsListMarker) {
+        const TCustomDVItemInfo* next = !load_ && index_ < d_.ItemListCount() ? d_.GetItem(index_) : nullptr;
+        if (next == nullptr || next->StartsParagraph()) {
+            auto text = CreateItemByStyleNo(0, &d_);
+            text->ItemOptions = dvioSameAsPrev;
+            text->ParaNo = items_.back().Item->ParaNo;
+            if (effText_ == nullptr || effText_->Count() == 0) Fail();
+            items_.push_back(TDVItemEntry{{}, std::move(text)});
+        }
+    }
+    return true;
+}
+
+void TDVFReader::ReadRecord(const std::string& header) {
+    std::string_view rest = header;
+    int32_t type = 0;
+    bool typeByName = false;
+    Check(ReadDVFStyleRef(rest, effText_, type, typeByName));
+    if (type == -8 && !typeByName) {
+        int32_t major = 0, minor = 0;
+        Check(ReadDVFInteger(rest, major) && ReadDVFInteger(rest, minor) && major >= 0 && minor >= 0);
+        major_ = major;
+        minor_ = minor;
+        return;
+    }
+    int32_t count = 0, para = 0, options = 0, saveType = 0;
+    bool paraByName = false;
+    Check(ReadDVFInteger(rest, count) && count >= 0);
+    Check(ReadDVFStyleRef(rest, effPara_, para, paraByName));
+    if (VersionAtLeast(1, 2)) Check(ReadDVFInteger(rest, options));
+    Check(ReadDVFInteger(rest, saveType));
+    TDVTag tag;
+    Check(ReadDVFTag(rest, pchars_, major_ > 1 || (major_ == 1 && minor_ > 2), tag));
+    const auto opts = static_cast<uint8_t>(options & kDVItemOptionsStored);
+    if (typeByName || type >= 0) {
+        ReadTextRecord(type, typeByName, count, para, paraByName, opts, saveType, tag, rest);
+        return;
+    }
+    switch (type) {
+        case -9: {
+            int32_t kind = 0;
+            Check(ReadDVFInteger(rest, kind));
+            ReadSection(kind, count, saveType);
+            return;
+        }
+        case -7: ReadBackground(count, saveType, rest); return;
+        case -2: {
+            int32_t raise = 0, persistent = 0;
+            if (!ReadDVFInteger(rest, raise)) raise = 0;
+            else if (!ReadDVFInteger(rest, persistent)) persistent = 0;
+            std::string name;
+            for (int i = 0; i < count; ++i) {
+                std::string line = saveType == 2 && i == count - 1 ? Binary() : Line();
+                if (i == 0) name = UnescapeDVFLine(line);
+            }
+            if (!pendingCP_) {
+                pendingCP_ = std::make_unique<TDVCPInfo>();
+                pendingCP_->Name = std::move(name);
+                pendingCP_->Tag = tag;
+                pendingCP_->RaiseEvent = raise != 0;
+                pendingCP_->Persistent = persistent != 0;
+            }
+            return;
+        }
+        default: ReadItemRecord(type, count, para, paraByName, opts, saveType, tag, rest); return;
+    }
+}
+
+void TDVFReader::SkipLines(int count, int saveType) {
+    for (int i = 0; i < count; ++i)
+        if (saveType == 2 && i == count - 1) Binary();
+        else Line();
+}
+
+void TDVFReader::ReadTextRecord(int32_t styleNo, bool styleByName, int count, int32_t para, bool paraByName,
+                                uint8_t options, int saveType, const TDVTag& tag, std::string_view rest) {
+    styleNo = CheckStyle(styleNo, styleByName, Maps.Text, effText_);
+    const bool continues = para == -1 && !paraByName;
+    if (!continues) para = CheckStyle(para, paraByName, Maps.Para, effPara_);
+    std::string hint;
+    if (rest.find_first_not_of(' ') != std::string_view::npos) {
+        Check(ReadDVFQuotedString(rest, hint) && rest.find_first_not_of(' ') == std::string_view::npos);
+        hint = UnescapeDVFLine(hint);
+    }
+    for (int i = 0; i < count; ++i) {
+        std::string text;
+        if (saveType == 3) {
+            Check(HexToString(Line(), text));
+        } else if ((options & dvioUnicodeText) != 0) {
+            Check(in_.ReadUnicodeLine(text));
+        } else {
+            text = Line();
+        }
+        if ((options & dvioUnicodeText) != 0) Check(text.size() % 2 == 0);
+        auto item = CreateItemByStyleNo(styleNo, &d_);
+        Check(item != nullptr);
+        item->ItemOptions = options;
+        item->Hint = hint;
+        item->Tag = tag;
+        if (i > 0) item->ItemOptions &= static_cast<uint8_t>(~dvioSameAsPrev);
+        AddItem(std::move(text), std::move(item), i == 0 && continues ? -1 : (continues ? items_.back().Item->ParaNo : para));
+    }
+}
+
+void TDVFReader::ReadItemRecord(int32_t type, int count, int32_t para, bool paraByName, uint8_t options,
+                                int saveType, const TDVTag& tag, std::string_view rest) {
+    auto item = CreateItemByStyleNo(type, &d_);
+    if (!item) {
+        SkipLines(count, saveType);
+        return;
+    }
+    const bool continues = para == -1 && !paraByName;
+    if (!continues) para = CheckStyle(para, paraByName, Maps.Para, effPara_);
+    item->ItemOptions = static_cast<uint8_t>(options & ~dvioUnicodeText);
+    item->Tag = tag;
+    item->BeginDVFRead(saveType);
+    Check(item->ReadDVFHeaderTail(rest, &d_));
+    std::string text;
+    const int nameLine = item->GetDVFNameLine();
+    for (int i = 0; i < count; ++i) {
+        const std::string line = saveType == 2 && i == count - 1 ? Binary() : Line();
+        Check(item->ReadDVFLine(line, &d_, i, count));
+        if (i == nameLine) text = UnescapeDVFLine(line);
+    }
+    if (CarriesTextStyle(*item))
+        item->SetAssociatedTextStyleNo(CheckStyle(item->GetAssociatedTextStyleNo(), false, Maps.Text, effText_));
+    if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(item.get())) {
+        int32_t listNo = marker->ListNo;
+        if (listNo >= 0 && !Maps.List.empty()) {
+            if (listNo >= static_cast<int32_t>(Maps.List.size()) || Maps.List[static_cast<size_t>(listNo)] < 0) {
+                SetFlag(dvflStyleOutOfRange);
+                listNo = 0;
+            } else {
+                listNo = Maps.List[static_cast<size_t>(listNo)];
+            }
+        }
+        const int lists = effList_ != nullptr ? effList_->Count() : 0;
+        if (lists == 0) {
+            listNo = -1;
+        } else if (listNo < -1 || listNo >= lists) {
+            SetFlag(dvflStyleOutOfRange);
+            listNo = 0;
+        }
+        marker->ListNo = listNo;
+    }
+    AddItem(std::move(text), std::move(item), continues ? -1 : para);
+}
+
+void TDVFReader::AddItem(std::string text, std::unique_ptr<TCustomDVItemInfo> item, int32_t para) {
+    const TCustomDVItemInfo* prev = !items_.empty() ? items_.back().Item.get() : before_;
+    if (prev == nullptr || IsFullLine(prev) || IsFullLine(item.get())) {
+        // Nothing to continue: the item starts a paragraph.
+        item->ItemOptions &= static_cast<uint8_t>(~(dvioSameAsPrev | dvioBR));
+        item->ParaNo = para < 0 ? (prev != nullptr && !IsFullLine(prev) ? prev->ParaNo : 0) : para;
+        if (para < 0 && prev == nullptr) item->ParaNo = 0;
+    } else if (para < 0) {
+        item->ItemOptions = static_cast<uint8_t>((item->ItemOptions & ~(dvioBR | dvioPageBreakBefore)) |
+                                                 dvioSameAsPrev);
+        item->ParaNo = prev->ParaNo;
+    } else {
+        item->ParaNo = para;
+    }
+    if (pendingCP_) item->Checkpoint = std::move(pendingCP_);
+    if (item->StyleNo >= 0) {
+        unsigned codePage = 0;
+        const bool styleUnicode = StyleIsUnicode(item->StyleNo, item->ParaNo, codePage);
+        const bool itemUnicode = (item->ItemOptions & dvioUnicodeText) != 0;
+        if (itemUnicode && !styleUnicode) {
+            text = ConvertFromUnicodeText(codePage, text);
+            item->ItemOptions &= static_cast<uint8_t>(~dvioUnicodeText);
+            SetFlag(dvflConvertedFromUnicode);
+        } else if (!itemUnicode && styleUnicode) {
+            text = ConvertToUnicodeText(codePage, text);
+            item->ItemOptions |= dvioUnicodeText;
+            SetFlag(dvflConvertedToUnicode);
+        }
+    }
+    items_.push_back(TDVItemEntry{std::move(text), std::move(item)});
+}
+
+void TDVFReader::ReadSection(int kind, int count, int saveType) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        const bool data = (kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 6) && i == 1;
+        if (data) lines.push_back(DataLine(saveType));
+        else lines.push_back(Line());
+    }
+    switch (kind) {
+        case 1: case 2: case 4:
+            if (count >= 2) ReadStyleSection(kind, lines[1]);
+            return;
+        case 3:
+            if (count >= 2 && load_ && layout_ != nullptr && (options_ & dvfoLoadLayout)) ReadLayout(lines[1]);
+            return;
+        case 5:
+            if (load_ && (options_ & dvfoLoadDocProperties)) {
+                haveProps_ = true;
+                for (const std::string& l : lines) props_.push_back(UnescapeDVFLine(l));
+            }
+            return;
+        case 7:
+            if (load_ && (options_ & dvfoLoadDocProperties)) {
+                if (!params_) params_ = std::make_unique<TDVDocParameters>();
+                for (const std::string& l : lines) params_->ReadLine(l);
+            }
+            return;
+        default: return;
+    }
+}
+
+void TDVFReader::ReadStyleSection(int kind, const std::string& bytes) {
+    if (style_ == nullptr || seenSection_[kind]) return;
+    seenSection_[kind] = true;
+    const int mode = kind == 1 ? d_.GetDVFTextStylesReadMode() : d_.GetDVFParaStylesReadMode();
+    if (!load_ && mode == dvf_sIgnore) return;
+    std::unique_ptr<TCustomDVInfos> read;
+    if (kind == 1) read = std::make_unique<TFontInfos>(style_);
+    else if (kind == 2) read = std::make_unique<TParaInfos>(style_);
+    else read = std::make_unique<TDVListInfos>(style_);
+    if (!bytes.empty()) {
+        platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        TDVFCollectionHolder holder(*read);
+        if (!platform::ReadPropStream(ms, holder)) {
+            SetFlag(dvflStyleSectionError);
+            return;
+        }
+    }
+    // An empty text or paragraph sheet would leave every item without a style.
+    if (kind != 4 && read->Count() == 0) Fail();
+    const TCustomDVInfos*& eff = kind == 1 ? effText_ : kind == 2 ? effPara_ : effList_;
+    const TCustomDVInfos*& effShared = kind == 1 ? Maps.EffText : kind == 2 ? Maps.EffPara : Maps.EffList;
+    std::unique_ptr<TCustomDVInfos>& pending = kind == 1 ? newText_ : kind == 2 ? newPara_ : newList_;
+    const TCustomDVInfos*& names = kind == 1 ? Maps.NameText : kind == 2 ? Maps.NamePara : Maps.NameList;
+    if (load_) {
+        pending = std::move(read);
+        eff = effShared = pending.get();
+        names = eff;
+        return;
+    }
+    std::unique_ptr<TCustomDVInfos> merged;
+    if (kind == 1) merged = std::make_unique<TFontInfos>(style_);
+    else if (kind == 2) merged = std::make_unique<TParaInfos>(style_);
+    else merged = std::make_unique<TDVListInfos>(style_);
+    if (kind == 4) static_cast<TDVListInfos&>(*merged).CopyListIDs = true;
+    merged->Assign(*eff);
+    TDVIntegerList mapping;
+    TDVIntegerList textMapping;
+    for (int v : Maps.Text) textMapping.Add(v);
+    merged->MergeWith(*read, mode == dvf_sInsertMerge ? 0 : 1, [](int) {}, mapping,
+                      kind == 2 && !Maps.Text.empty() ? &textMapping : nullptr);
+    std::vector<int>& map = kind == 1 ? Maps.Text : kind == 2 ? Maps.Para : Maps.List;
+    map.clear();
+    for (int i = 0; i < mapping.Count(); ++i) map.push_back(mapping[i]);
+    if (mode == dvf_sInsertMerge) {
+        pending = std::move(merged);
+        eff = effShared = pending.get();
+    }
+    // Names read by items give the stream's numbers, which the map turns
+    // into the sheet's.
+    names = read.get();
+    readSections_.push_back(std::move(read));
+}
+
+void TDVFReader::ReadLayout(const std::string& bytes) {
+    platform::TByteCursor cur(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    int32_t kind = 0, length = 0;
+    Check(cur.ReadLE(kind) && cur.ReadLE(length) && length >= 0 && cur.Has(static_cast<size_t>(length)));
+    TDVLayoutInfo l = *layout_;
+    platform::TByteCursor data;
+    Check(cur.Sub(static_cast<size_t>(length), data));
+    if (kind == 0) {
+        // "Invalid DVF format": a kind-0 record without its margins.
+        if (bytes.size() < kLayoutKind0Size) Fail();
+        Check(data.ReadLE(l.LeftMargin) && data.ReadLE(l.RightMargin) && data.ReadLE(l.TopMargin) &&
+              data.ReadLE(l.BottomMargin) && data.ReadLE(l.MinTextWidth) && data.ReadLE(l.MaxTextWidth) &&
+              data.ReadU8(l.BiDiMode));
+    }
+    if (data.Has(16)) {
+        Check(data.ReadLE(l.StartsMidParagraph) && data.ReadLE(l.EndsMidParagraph) &&
+              data.ReadLE(l.StartMarkerListNo) && data.ReadLE(l.StartMarkerLevel));
+        if (l.StartsMidParagraph != 0 && l.StartMarkerListNo >= 0 && !Maps.List.empty()) {
+            const auto n = static_cast<size_t>(l.StartMarkerListNo);
+            l.StartMarkerListNo = n < Maps.List.size() ? Maps.List[n] : -1;
+        }
+    }
+    l.Loaded = true;
+    layoutRead_ = l;
+    haveLayout_ = true;
+}
+
+void TDVFReader::ReadBackground(int count, int saveType, std::string_view rest) {
+    int32_t bstyle = 0, color = platform::clNone;
+    if (ReadDVFInteger(rest, bstyle)) {
+        if (!ReadDVFInteger(rest, color)) color = platform::clNone;
+    }
+    std::string className, data;
+    for (int i = 0; i < count; ++i) {
+        if (i == 1 && saveType == 2) data = Binary();
+        else if (i == 1) Check(HexToString(Line(), data));
+        else if (i == 0) className = UnescapeDVFLine(Line());
+        else SkipLines(1, 0);
+    }
+    if (!(options_ & dvfoLoadBack) || (color_ == nullptr && background_ == nullptr)) return;
+    haveBack_ = true;
+    backColor_ = color;
+    backStyle_ = std::clamp<int32_t>(bstyle, 0, 8);
+    if (count >= 2 && background_ != nullptr) {
+        backImage_ = LoadGraphicFromString(className, data);
+        Check(backImage_ != nullptr);
+    }
+}
+
+void TDVFReader::Commit(int& index) {
+    if (load_) {
+        d_.Clear();
+        index = 0;
+    }
+    if (style_ != nullptr) {
+        if (newText_) style_->TextStyles().Assign(*newText_);
+        if (newPara_) style_->ParaStyles().Assign(*newPara_);
+        if (newList_) {
+            // The lists keep the identifiers they were saved with.
+            TDVListInfos& lists = style_->ListStyles();
+            const bool copyIds = lists.CopyListIDs;
+            lists.CopyListIDs = true;
+            lists.Assign(*newList_);
+            lists.CopyListIDs = copyIds;
+        }
+    }
+    if (haveProps_)
+        if (platform::TStringList* lines = d_.GetPropertyLines()) {
+            lines->Clear();
+            for (std::string& l : props_) lines->Add(std::move(l));
+        }
+    if (params_)
+        if (TDVDocParameters* p = d_.GetDocParameters()) p->Assign(*params_);
+    if (haveLayout_ && layout_ != nullptr) *layout_ = layoutRead_;
+    if (haveBack_) {
+        if (color_ != nullptr) *color_ = backColor_;
+        if (background_ != nullptr) {
+            background_->Style = static_cast<TBackgroundStyle>(backStyle_);
+            background_->AssignImage(std::move(backImage_));
+        }
+    }
+
+    index = std::clamp(index, 0, d_.ItemListCount());
+    const int first = index;
+    const int n = static_cast<int>(items_.size());
+    for (TDVItemEntry& e : items_) e.Item->Inserting(&d_, e.Text, true);
+    TDVItemList& list = *d_.items_;
+    list.insert(list.begin() + first, std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
+    items_.clear();
+    for (int i = first; i < first + n; ++i) d_.GetItem(i)->Inserted(&d_, i);
+
+    // Checkpoints in item order, and the one read last waits for the next item.
+    const bool appended = first + n == d_.ItemListCount();
+    if (pendingCP_ && appended && d_.notAddedCP_ == nullptr) d_.notAddedCP_ = std::move(pendingCP_);
+    pendingCP_.reset();
+    d_.firstCP_ = d_.lastCP_ = nullptr;
+    int cps = 0;
+    for (int i = 0; i < d_.ItemListCount(); ++i) {
+        TCustomDVItemInfo* item = d_.GetItem(i);
+        TDVCPInfo* cp = item->Checkpoint.get();
+        if (cp == nullptr) continue;
+        cp->ItemInfo = item;
+        cp->ItemNo = i;
+        cp->Next = nullptr;
+        cp->Prev = d_.lastCP_;
+        if (d_.lastCP_ != nullptr) d_.lastCP_->Next = cp;
+        else d_.firstCP_ = cp;
+        d_.lastCP_ = cp;
+        ++cps;
+    }
+    d_.cpCount_ = cps + (d_.notAddedCP_ ? 1 : 0);
+
+    // Markers and sequence items, also those inside documents held by the
+    // items read, join the document's lists in document order; each touched
+    // list (and sequence name) counts again once.
+    std::vector<TDVMarkerItemInfo*> readMarkers;
+    std::vector<TDVSeqItemInfo*> readSeqs;
+    // A document read inside another stream waits for its holder to register.
+    if (depth_ == 0)
+        for (int i = first; i < first + n; ++i) CollectNumbered(d_.GetItem(i), readMarkers, readSeqs, 0);
+    if (!readMarkers.empty())
+        if (TDVMarkerList* markers = d_.GetMarkerList(true)) {
+            TDVMarkerItemInfo* prev = d_.FindPreviousMarker(first, 0);
+            std::map<int32_t, int> touched;
+            for (TDVMarkerItemInfo* marker : readMarkers) {
+                markers->InsertAfter(marker, prev);
+                prev = marker;
+                const int at = marker->GetIndexInList(markers);
+                if (touched.find(marker->ListNo) == touched.end()) touched[marker->ListNo] = at;
+            }
+            if (style_ != nullptr)
+                for (const auto& [listNo, at] : touched) markers->RecalcCountersOfList(at, listNo, *style_);
+        }
+    if (!readSeqs.empty())
+        if (TDVSeqList* seqs = d_.GetSeqList(true)) {
+            TDVSeqItemInfo* prev = d_.FindPreviousSeqItem(first, 0);
+            std::vector<TDVSeqItemInfo*> firstOfName;
+            for (TDVSeqItemInfo* seq : readSeqs) {
+                seqs->InsertAfter(seq, prev);
+                prev = seq;
+                bool known = false;
+                for (TDVSeqItemInfo* f : firstOfName) known = known || SameSeqName(f->SeqName, seq->SeqName);
+                if (!known) firstOfName.push_back(seq);
+            }
+            for (TDVSeqItemInfo* f : firstOfName) seqs->RecalcCounters(f->GetIndexInList(seqs));
+        }
+
+    if (n > 0) {
+        d_.SyncParagraphParaNo(first);
+        if (first + n < d_.ItemListCount()) d_.SyncParagraphParaNo(first + n);
+    }
+    index = first + n;
+}
+
+bool TCustomDVData::ReadDVF(TStream& stream, int& index, TColor* color, TDVBackground* background,
+                            TDVLayoutInfo* layout, bool load, int depth) {
+    if (depth > kDVFMaxNestingLevel) return false;
+    // A nested read keeps what the outer one has noted.
+    if (depth == 0) SetDVFLoadFlags(0);
+    index = std::clamp(index, 0, ItemListCount());
+    TDVFReader reader(*this, stream, index, load, color, background, layout, depth);
+    // A document read inside another stream uses that stream's maps; the
+    // maps in force for this read are this document's until it ends.
+    TDVFStyleMaps* outer = GetDVFStyleMaps();
+    TDVFStyleMaps* const saved = dvfStyleMaps_;
+    if (outer != nullptr) reader.Maps = *outer;
+    reader.Maps.Depth = depth;
+    SetDVFStyleMaps(&reader.Maps);
+    bool ok = false;
+    try {
+        ok = reader.Read();
+    } catch (const TDVFAbort&) {
+        ok = false;
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    reader.Finish();
+    if (ok) reader.Commit(index);
+    SetDVFStyleMaps(saved);
+    DoneDVFReading(reader.Maps, ok);
+    return ok;
+}
+
+bool TCustomDVData::InsertDVF(TStream& stream, int index, TColor* color, TDVBackground* background,
+                              TDVLayoutInfo* layout, bool load) {
+    return ReadDVF(stream, index, color, background, layout, load);
+}
+
+bool TCustomDVData::LoadDVF(TStream& stream, TColor* color, TDVBackground* background, TDVLayoutInfo* layout) {
+    int index = 0;
+    return ReadDVF(stream, index, color, background, layout, true);
+}
+
+bool TCustomDVData::LoadDVFWithLayout(TStream& stream) {
+    TDVFInput in(stream);
+    std::string bytes;
+    const bool ok = in.ReadBinary(bytes);
+    in.Finish();
+    if (!ok) return false;
+    platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    TDVLayoutInfo layout;
+    const uint16_t saved = GetDVFOptions();
+    SetDVFOptions(static_cast<uint16_t>(saved | dvfoLoadLayout));
+    const bool read = LoadDVF(ms, nullptr, nullptr, &layout);
+    SetDVFOptions(saved);
+    if (read && layout.Loaded) ApplyLayoutInfo(layout);
+    return read;
+}
+
+const TCustomDVInfos* TCustomDVData::GetDVFNameStyles(int kind) {
+    const TDVFStyleMaps* maps = GetDVFStyleMaps();
+    if (maps == nullptr) return nullptr;
+    return kind == 1 ? maps->NameText : kind == 2 ? maps->NamePara : maps->NameList;
+}
+
+TDVFStyleMaps* TCustomDVData::GetDVFStyleMaps() {
+    if (dvfStyleMaps_ != nullptr) return dvfStyleMaps_;
+    TCustomDVData* top = GetTopData();
+    if (top != nullptr && top != this) return top->GetDVFStyleMaps();
+    return dvfStyleMaps_;
+}
+
+}  // namespace richtext
