@@ -625,10 +625,13 @@ void TCustomDVData::UnregisterMarker(TDVMarkerItemInfo* marker) {
 void TCustomDVData::ReleaseMarkers(const TDVItemList& items) {
     // Per list left: where the first marker went and the list numbers to
     // count again from there.
+    // Markers leave their list in one pass per list, so that releasing many
+    // costs what the list holds, not that times the markers.
     struct TLeft {
         TDVMarkerList* List;
         int From;
         std::vector<int32_t> ListNos;
+        std::vector<TDVMarkerItemInfo*> Gone;
     };
     std::vector<TLeft> left;
     for (const TDVItemEntry& e : items) {
@@ -636,14 +639,15 @@ void TCustomDVData::ReleaseMarkers(const TDVItemList& items) {
         if (m == nullptr || m->RegisteredList() == nullptr) continue;
         TDVMarkerList* list = m->RegisteredList();
         const int index = std::max(0, m->GetIndexInList(list));
-        list->Remove(m, nullptr);
         auto it = std::find_if(left.begin(), left.end(), [&](const TLeft& l) { return l.List == list; });
-        if (it == left.end()) it = left.insert(left.end(), TLeft{list, index, {}});
+        if (it == left.end()) it = left.insert(left.end(), TLeft{list, index, {}, {}});
         it->From = std::min(it->From, index);
+        it->Gone.push_back(m);
         if (std::find(it->ListNos.begin(), it->ListNos.end(), m->ListNo) == it->ListNos.end())
             it->ListNos.push_back(m->ListNo);
     }
     if (left.empty()) return;
+    for (TLeft& l : left) l.List->RemoveMany(l.Gone);
     TDVStyle* style = GetDVStyle();
     TDVMarkerList* own = GetMarkerList(false);
     for (const TLeft& l : left) {

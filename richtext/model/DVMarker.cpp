@@ -1,5 +1,7 @@
 #include "richtext/model/DVMarker.h"
 
+#include <unordered_set>
+
 #include "richtext/model/DVFMisc.h"
 
 #include <algorithm>
@@ -751,6 +753,24 @@ void TDVMarkerList::Remove(TDVMarkerItemInfo* marker, TDVStyle* style) {
     if (marker->list_ == this) marker->list_ = nullptr;
     Reindex(index);
     if (style != nullptr && index < Count()) RecalcCountersOfList(index, marker->ListNo, *style);
+}
+
+void TDVMarkerList::RemoveMany(const std::vector<TDVMarkerItemInfo*>& markers) {
+    size_t from = items_.size();
+    std::unordered_set<const TDVMarkerItemInfo*> gone;
+    for (TDVMarkerItemInfo* m : markers) {
+        const int index = m->GetIndexInList(this);
+        if (index < 0) continue;
+        gone.insert(m);
+        from = std::min(from, static_cast<size_t>(index));
+        m->IndexInList = -1;
+        m->list_ = nullptr;
+    }
+    if (gone.empty()) return;
+    items_.erase(std::remove_if(items_.begin() + static_cast<std::ptrdiff_t>(from), items_.end(),
+                                [&](const TDVMarkerItemInfo* m) { return gone.count(m) != 0; }),
+                 items_.end());
+    Reindex(static_cast<int>(from));
 }
 
 void TDVMarkerList::Reindex(int from) {

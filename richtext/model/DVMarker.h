@@ -192,6 +192,9 @@ public:
     void Insert(int index, TDVMarkerItemInfo* marker);
     // Removes the marker and recomputes the markers of its list after it.
     void Remove(TDVMarkerItemInfo* marker, TDVStyle* style);
+    // Takes every one of markers that is in this list out in one pass; the
+    // rest keep their order. Counters are not recalculated.
+    void RemoveMany(const std::vector<TDVMarkerItemInfo*>& markers);
     void Clear();
 
     // Searches back from index - 1 (then through PrevMarkerList) for a marker
