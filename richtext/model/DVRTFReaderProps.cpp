@@ -554,6 +554,11 @@ void TDVRTFReaderProperties::ReplaceItem(TCustomDVData* data, int index, std::un
     TDVItemEntry& e = data->Items()[static_cast<size_t>(index)];
     if (auto* seq = dynamic_cast<TDVSeqItemInfo*>(e.Item.get())) data->UnregisterSeqItem(seq);
     old = std::move(e.Item);
+    // The checkpoint stays at its place: the new item holds it.
+    if (old->Checkpoint) {
+        item->Checkpoint = std::move(old->Checkpoint);
+        item->Checkpoint->ItemInfo = item.get();
+    }
     std::string text = e.Text;
     item->Inserting(data, text, false);
     TCustomDVItemInfo* raw = item.get();

@@ -80,6 +80,23 @@ TEST(RtfImportNotes, FootnoteMarkedAsEndnoteBecomesOneEndnote) {
     }
 }
 
+TEST(RtfImportNotes, BookmarkOnTheReferenceStaysWithTheNote) {
+    // The reference is the first item read (it goes into the document at
+    // once) or a later one; the footnote, then the endnote, take its place.
+    for (const char* body : {R"({\*\bkmkstart b}\chftn{\footnote x\ftnalt}y)", R"(a{\*\bkmkstart b}\chftn{\footnote x\ftnalt}y)"}) {
+        TImportDoc doc;
+        ASSERT_EQ(doc.Append(Rtf(body)), rtf_err_OK) << body;
+        ASSERT_EQ(doc.data.CPCount(), 1) << body;
+        TDVCPInfo* cp = doc.data.FirstCP();
+        ASSERT_NE(cp, nullptr);
+        EXPECT_EQ(cp->Name, "b");
+        const int at = doc.data.IndexOfItem(cp->ItemInfo);
+        ASSERT_GE(at, 0) << body;
+        EXPECT_EQ(doc.data.GetItem(at)->StyleNo, dvsEndnote) << body;
+        EXPECT_EQ(doc.data.GetItem(at)->Checkpoint.get(), cp) << body;
+    }
+}
+
 TEST(RtfImportNotes, NoteEndingAParagraphLeavesTheBodyParagraphWhole) {
     TImportDoc doc;
     ASSERT_EQ(doc.Append(Rtf(R"(ab{\footnote note text\par more\par}cd)")), rtf_err_OK);
