@@ -304,6 +304,26 @@ TEST(RtfImportTables, RegisteredBuilderGetsTheCells) {
         }
     EXPECT_EQ(DocText(withNote.data), "after");
 
+    // Cell and row marks inside a note do not reach the table around the
+    // note: its cell goes on after the note.
+    cells.clear();
+    events.clear();
+    TImportDoc nested;
+    ASSERT_EQ(nested.Append(
+                  R"({\rtf1{\fonttbl{\f0 Arial;}}\trowd\cellx1000\intbl A{\footnote n\cell m\trowd\cellx500\intbl y\cell z}B\cell\row\pard after\par})"),
+              rtf_err_OK);
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "cell", "row", "end"}));
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(CountStyle(*cells[0], dvsFootnote), 1);
+    EXPECT_EQ(DocText(*cells[0]), "A1B");
+    EXPECT_EQ(DocText(nested.data), "after");
+    for (int i = 0; i < cells[0]->ItemListCount(); ++i)
+        if (auto* n = dynamic_cast<TDVFootnoteItemInfo*>(cells[0]->GetItem(i))) {
+            const std::string body = DocText(*n->Document);
+            EXPECT_NE(body.find('n'), std::string::npos) << body;
+            EXPECT_NE(body.find('z'), std::string::npos) << body;
+        }
+
     // With IgnoreTables the builder is not asked.
     events.clear();
     TImportDoc plain;
