@@ -5,8 +5,10 @@
 // a header document set and a hyperlink hook that raises.
 // Afterwards: a defined result, a first item that starts a paragraph, style
 // numbers within the sheet, registered markers matching the marker items,
-// a checkpoint count equal to the linked checkpoints, and additions within
-// the caps.
+// a checkpoint count equal to the linked checkpoints, a sequence list
+// holding exactly the sequence and note items of the document and of the
+// notes' documents, each note's document owned by its note, and additions
+// within the caps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +21,8 @@
 #include "richtext/model/DVFuncs.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVNote.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/model/DVStyle.h"
 
@@ -38,7 +42,8 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-void CheckDocument(TCustomDVData& d, TDVStyle& style) {
+// seqs counts the sequence items met, notes' documents included.
+void CheckDocument(TCustomDVData& d, TDVStyle& style, int& seqs) {
     if (d.ItemListCount() > 0) Check(d.GetItem(0)->StartsParagraph());
     int markers = 0, cps = 0;
     for (int i = 0; i < d.ItemListCount(); ++i) {
@@ -52,6 +57,14 @@ void CheckDocument(TCustomDVData& d, TDVStyle& style) {
             Check(m->ListNo >= 0 && m->ListNo < style.ListStyles().Count());
         }
         if (item->Checkpoint) ++cps;
+        if (auto* q = dynamic_cast<TDVSeqItemInfo*>(item)) {
+            ++seqs;
+            Check(q->RegisteredList() != nullptr && q->RegisteredList() == d.GetSeqList(false));
+        }
+        if (auto* n = dynamic_cast<TCustomDVNoteItemInfo*>(item)) {
+            Check(n->Document != nullptr && n->Document->OwnerItem() == n);
+            CheckDocument(*n->Document, style, seqs);
+        }
     }
     TDVMarkerList* list = d.GetMarkerList(false);
     Check((list ? list->Count() : 0) == markers);
@@ -106,8 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         code = doc.AppendRTF(ms);
     }
     Check(code <= rtf_err_InsertRefused && code != 8);
-    CheckDocument(doc, style);
-    CheckDocument(header, style);
+    for (TCustomDVData* d : {static_cast<TCustomDVData*>(&doc), static_cast<TCustomDVData*>(&header)}) {
+        int seqs = 0;
+        CheckDocument(*d, style, seqs);
+        TDVSeqList* list = d->GetSeqList(false);
+        Check((list ? list->Count() : 0) == seqs);
+    }
     Check(style.TextStyles().Count() - textStyles <= kRTFImportMaxNewTextStyles);
     Check(style.ParaStyles().Count() - paraStyles <= kRTFImportMaxNewParaStyles);
     Check(style.ListStyles().Count() - listStyles <= kRTFImportMaxNewListStyles);

@@ -12,6 +12,8 @@
 #include "richtext/model/DVItem.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVNote.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
@@ -159,7 +161,9 @@ void TDVRTFReaderProperties::PrepareReader(TDVRTFReader& reader) {
     linkInstruction_.clear();
     linkIs_ = false;
     pending_ = std::make_unique<MainPending>();
-    noteDepth_ = 0;
+    notes_.clear();
+    pendingRefData_ = nullptr;
+    pendingRefIndex_ = -1;
 
     using R = TDVRTFReader;
     using P = TDVRTFPosition;
@@ -219,6 +223,9 @@ void TDVRTFReaderProperties::FinishReading() {
     } catch (...) {
     }
     tables_.reset();
+    notes_.clear();
+    pendingRefData_ = nullptr;
+    pendingRefIndex_ = -1;
     target_ = mainData_;
     FlushMain();
     pending_.reset();
@@ -245,6 +252,7 @@ void TDVRTFReaderProperties::FlushMain() {
         item->Inserted(&d, at + i);
         if (cps[static_cast<size_t>(i)]) d.AddItemCheckpoint(at + i, std::move(cps[static_cast<size_t>(i)]));
         if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(item)) d.RegisterMarker(at + i, m);
+        if (auto* q = dynamic_cast<TDVSeqItemInfo*>(item)) d.RegisterSeqItem(at + i, q);
     }
 }
 
@@ -379,6 +387,13 @@ void TDVRTFReaderProperties::InsertItem(const std::string& text, std::unique_ptr
         lastMarkerData_ = target_;
         lastMarkerIndex_ = landed;
     }
+    if (raw->StyleNo == dvsNoteReference) {
+        pendingRefData_ = target_;
+        pendingRefIndex_ = landed;
+    } else {
+        pendingRefData_ = nullptr;
+        pendingRefIndex_ = -1;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -398,12 +413,10 @@ bool TDVRTFReaderProperties::CurrentHyperlink(std::string& target, std::string& 
 }
 
 void TDVRTFReaderProperties::DoNewText(const std::string& text, TDVRTFPosition position) {
-    if (Skipping()) return;
     InsertText(text, false, position);
 }
 
 void TDVRTFReaderProperties::DoNewUnicodeText(const std::u16string& text, TDVRTFPosition position) {
-    if (Skipping()) return;
     InsertText(CopyWideStringToBytes(text), true, position);
 }
 
@@ -460,7 +473,6 @@ void TDVRTFReaderProperties::InsertText(std::string text, bool unicodeText, TDVR
 
 void TDVRTFReaderProperties::DoNewPicture(TDVRTFPicture* picture, std::unique_ptr<platform::TGraphic>& graphic,
                                           TDVRTFPosition position, const std::string& fileName, bool& inserted) {
-    if (Skipping()) return;
     std::string target, hint;
     const bool link = CurrentHyperlink(target, hint);
     std::unique_ptr<TCustomDVItemInfo> made;
@@ -516,27 +528,129 @@ void TDVRTFReaderProperties::DoImportPicture(const std::string& location, std::u
 // ---------------------------------------------------------------------------
 // Sequences and notes
 
-void TDVRTFReaderProperties::DoNewSeq(TDVRTFPosition, const std::string&, TDVRTFSeqType, bool, int) {
-    // Sequence items are not part of this model yet: the field gives nothing.
+TCustomDVItemInfo* TDVRTFReaderProperties::ItemOf(TCustomDVData* data, int index, int32_t styleNo) const {
+    if (data == nullptr || index < 0) return nullptr;
+    TCustomDVItemInfo* item = nullptr;
+    if (data == mainData_ && firstInserted_ >= 0 && index > firstInserted_) {
+        const size_t k = static_cast<size_t>(index - firstInserted_ - 1);
+        if (pending_ && k < pending_->Items.size()) item = pending_->Items[k].Item.get();
+    } else if (index < data->ItemListCount()) {
+        item = data->GetItem(index);
+    }
+    return item != nullptr && item->StyleNo == styleNo ? item : nullptr;
 }
 
-void TDVRTFReaderProperties::DoNote(TDVRTFNoteEventType what, TDVRTFPosition) {
-    // Note items are not part of this model yet: the reference gives
-    // nothing and the note's body is left out.
-    if (what == rtf_ne_Start) ++noteDepth_;
-    else if (what == rtf_ne_End && noteDepth_ > 0) --noteDepth_;
+void TDVRTFReaderProperties::ReplaceItem(TCustomDVData* data, int index, std::unique_ptr<TCustomDVItemInfo> item) {
+    std::unique_ptr<TCustomDVItemInfo> old;
+    if (data == mainData_ && firstInserted_ >= 0 && index > firstInserted_) {
+        // Not in the document yet: registered when it goes in.
+        TDVItemEntry& e = pending_->Items[static_cast<size_t>(index - firstInserted_ - 1)];
+        std::string text = e.Text;
+        item->Inserting(mainData_, text, false);
+        old = std::move(e.Item);
+        e.Item = std::move(item);
+        return;
+    }
+    TDVItemEntry& e = data->Items()[static_cast<size_t>(index)];
+    if (auto* seq = dynamic_cast<TDVSeqItemInfo*>(e.Item.get())) data->UnregisterSeqItem(seq);
+    old = std::move(e.Item);
+    // The checkpoint stays at its place: the new item holds it.
+    if (old->Checkpoint) {
+        item->Checkpoint = std::move(old->Checkpoint);
+        item->Checkpoint->ItemInfo = item.get();
+    }
+    std::string text = e.Text;
+    item->Inserting(data, text, false);
+    TCustomDVItemInfo* raw = item.get();
+    e.Item = std::move(item);
+    raw->Inserted(data, index);
+    if (auto* seq = dynamic_cast<TDVSeqItemInfo*>(raw)) data->RegisterSeqItem(index, seq);
+}
+
+void TDVRTFReaderProperties::DoNewSeq(TDVRTFPosition position, const std::string& name, TDVRTFSeqType type,
+                                      bool reset, int startFrom) {
+    std::string seqName = name;
+    // The names the notes number themselves with are kept for them.
+    if (SameSeqName(seqName, "@footnote@") || SameSeqName(seqName, "@endnote@")) seqName.insert(0, "_");
+    const auto numbering = static_cast<TDVSeqType>(std::min<int>(type, static_cast<int>(TDVSeqType::dvseqUpperRoman)));
+    auto item = std::make_unique<TDVSeqItemInfo>(target_, std::move(seqName), numbering,
+                                                 GetCurrentTextStyleNo(UnicodeMode == dvruOnlyUnicode, false),
+                                                 startFrom, reset);
+    item->ParaNo = GetItemParaNo(position);
+    InsertItem("", std::move(item), position);
+}
+
+void TDVRTFReaderProperties::InsertNoteReference(TDVRTFPosition position) {
+    auto ref = std::make_unique<TDVNoteReferenceItemInfo>(
+        target_, GetCurrentTextStyleNo(UnicodeMode == dvruOnlyUnicode, false));
+    ref->ParaNo = GetItemParaNo(position);
+    InsertItem("", std::move(ref), position);
+}
+
+void TDVRTFReaderProperties::DoNote(TDVRTFNoteEventType what, TDVRTFPosition position) {
+    switch (what) {
+    case rtf_ne_Character: InsertNoteReference(position); break;
+    case rtf_ne_Start: {
+        if (pendingRefData_ != target_ || ItemOf(target_, pendingRefIndex_, dvsNoteReference) == nullptr)
+            InsertNoteReference(position);
+        TCustomDVItemInfo* ref = ItemOf(target_, pendingRefIndex_, dvsNoteReference);
+        if (pendingRefData_ != target_ || ref == nullptr) return;  // refused
+        auto note = std::make_unique<TDVFootnoteItemInfo>(target_, ref->GetAssociatedTextStyleNo(), 0, false);
+        note->ParaNo = ref->ParaNo;
+        note->ItemOptions = ref->ItemOptions;
+        TDVNoteData* doc = note->Document.get();
+        const int index = pendingRefIndex_;
+        ReplaceItem(target_, index, std::move(note));
+        notes_.push_back(NoteRecord{target_, index, doc});
+        pendingRefData_ = nullptr;
+        pendingRefIndex_ = -1;
+        SetTarget(doc);
+        break;
+    }
+    case rtf_ne_EndNote: {
+        if (notes_.empty() || notes_.back().Document != target_) return;
+        NoteRecord& rec = notes_.back();
+        auto* foot = dynamic_cast<TDVFootnoteItemInfo*>(ItemOf(rec.Outer, rec.Index, dvsFootnote));
+        if (foot == nullptr || foot->Document.get() != rec.Document) return;
+        auto note = std::make_unique<TDVEndnoteItemInfo>(rec.Outer, foot->TextStyleNo, foot->StartFrom, foot->Reset);
+        note->ParaNo = foot->ParaNo;
+        note->ItemOptions = foot->ItemOptions;
+        // The endnote takes the document over: it stays the target.
+        note->Document = std::move(foot->Document);
+        note->Document->SetOwnerItem(note.get());
+        ReplaceItem(rec.Outer, rec.Index, std::move(note));
+        pendingRefData_ = nullptr;
+        pendingRefIndex_ = -1;
+        break;
+    }
+    case rtf_ne_End: {
+        pendingRefData_ = nullptr;
+        pendingRefIndex_ = -1;
+        if (notes_.empty()) return;
+        const NoteRecord rec = notes_.back();
+        // Tables opened inside the note end with it.
+        for (int guard = 0; target_ != rec.Document && tables_ && tables_->OwnsTarget(target_) && guard < 1 << 20;
+             ++guard) {
+            TCustomDVData* before = target_;
+            bool processed = false;
+            tables_->TableEvent(*this, dvf_tbl_TableForcedEnd, processed);
+            if (!processed || target_ == before) break;
+        }
+        notes_.pop_back();
+        SetTarget(rec.Outer);
+        break;
+    }
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Bookmarks, page breaks, headers and footers
 
 void TDVRTFReaderProperties::DoBookmarkStart(const std::string& name) {
-    if (Skipping()) return;
     pendingBookmark_ = name;
 }
 
 void TDVRTFReaderProperties::DoRequiredPageBreak() {
-    if (Skipping()) return;
     pageBreakPending_ = true;
     pageBreakData_ = target_;
 }
@@ -546,7 +660,7 @@ void TDVRTFReaderProperties::DoHeaderFooter(TDVRTFHeaderFooterType hfType, bool 
     if (starting) {
         // Only from the main text: a header inside a note, a cell or another
         // header is left out, and the text around it stays where it is.
-        if (target_ != mainData_ || hfMode_ != rtf_hf_MainText || Skipping()) return;
+        if (target_ != mainData_ || hfMode_ != rtf_hf_MainText || !notes_.empty()) return;
         TCustomDVData* data = hfType == rtf_hf_Header ? HeaderData : hfType == rtf_hf_Footer ? FooterData : nullptr;
         if (data == nullptr) return;
         data->Clear();
@@ -593,7 +707,9 @@ void TDVRTFReaderProperties::DoProgress(TDVRTFProgressStage stage, uint8_t perce
 }
 
 void TDVRTFReaderProperties::DoTable(TDVRTFTableEventKind kind, bool& processed) {
-    if (Skipping() || !tables_) return;
+    if (!tables_) return;
+    // Inside a note only tables opened in the note are continued or ended.
+    if (kind != dvf_tbl_TableStart && !notes_.empty() && target_ == notes_.back().Document) return;
     tables_->TableEvent(*this, kind, processed);
 }
 

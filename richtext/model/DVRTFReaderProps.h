@@ -168,8 +168,8 @@ private:
     void DoNewPicture(TDVRTFPicture* picture, std::unique_ptr<platform::TGraphic>& graphic, TDVRTFPosition position,
                       const std::string& fileName, bool& inserted);
     void DoImportPicture(const std::string& location, std::unique_ptr<platform::TGraphic>& graphic, bool& invalid);
-    // Sequence fields and notes: their item kinds are not in this model yet;
-    // a note's body is left out and SEQ fields give nothing.
+    // SEQ fields become sequence items; a note's body goes into the note's own
+    // document, which is the target while the note lasts.
     void DoNewSeq(TDVRTFPosition position, const std::string& name, TDVRTFSeqType type, bool reset, int startFrom);
     void DoNote(TDVRTFNoteEventType what, TDVRTFPosition position);
     void DoBookmarkStart(const std::string& name);
@@ -184,7 +184,13 @@ private:
     TDVRTFPosition Pos(TDVRTFPosition p) const {
         return LineBreaksAsParagraphs && p == rtf_ts_NewLine ? rtf_ts_NewPara : p;
     }
-    bool Skipping() const { return noteDepth_ > 0; }
+    // The item at index of data when it is still of styleNo (main data:
+    // entries still waiting to go in count).
+    TCustomDVItemInfo* ItemOf(TCustomDVData* data, int index, int32_t styleNo) const;
+    // Puts item in place of the one at index of data; a sequence item that
+    // leaves is taken out of the sequence list first.
+    void ReplaceItem(TCustomDVData* data, int index, std::unique_ptr<TCustomDVItemInfo> item);
+    void InsertNoteReference(TDVRTFPosition position);
     // Items of the target: the main data's entries still waiting to go in count.
     int TargetCount() const;
     TCustomDVItemInfo* TargetItem(int index) const;
@@ -230,7 +236,17 @@ private:
     TCustomDVData* pageBreakData_ = nullptr;
     bool pageBreakPending_ = false;
     TDVRTFHeaderFooterType hfMode_ = rtf_hf_MainText;
-    int noteDepth_ = 0;
+    // Open notes, innermost last: where the note item is and the document
+    // that was the target before it.
+    struct NoteRecord {
+        TCustomDVData* Outer = nullptr;
+        int Index = -1;
+        TCustomDVData* Document = nullptr;
+    };
+    std::vector<NoteRecord> notes_;
+    // The last note reference inserted: in which document, at which index.
+    TCustomDVData* pendingRefData_ = nullptr;
+    int pendingRefIndex_ = -1;
     // The last list marker inserted: in which document, at which index.
     TCustomDVData* lastMarkerData_ = nullptr;
     int lastMarkerIndex_ = -1;

@@ -15,6 +15,8 @@ public:
     TDVSubData(TCustomDVItemInfo* ownerItem, TCustomDVData* mainData);
 
     TCustomDVItemInfo* OwnerItem() const { return ownerItem_; }
+    // Another item takes the document over (a footnote turned endnote).
+    void SetOwnerItem(TCustomDVItemInfo* item) { ownerItem_ = item; }
     TCustomDVData* MainData() const { return mainData_; }
     // The document the owner item now lives in (its outermost data is asked).
     void SetMainData(TCustomDVData* data) { mainData_ = data; }

@@ -21,6 +21,7 @@
 #include "richtext/model/DVItem.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
+#include "richtext/model/DVNote.h"
 #include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
@@ -117,8 +118,8 @@ inline std::string ItemUtf8(TCustomDVData& d, int i) {
     return platform::Utf16ToUtf8(w ? *w : std::u16string());
 }
 
-// Each paragraph on a line, line breaks as new lines, tab items as TAB;
-// markers and pictures give nothing.
+// Each paragraph on a line, line breaks as new lines, tab items as TAB, a
+// note and a note reference as its number; markers and pictures give nothing.
 inline std::string DocText(TCustomDVData& d) {
     std::string out;
     for (int i = 0; i < d.ItemListCount(); ++i) {
@@ -126,6 +127,8 @@ inline std::string DocText(TCustomDVData& d) {
         if (i > 0 && !item->GetContinuesPara()) out += '\n';
         if (item->StyleNo >= 0) out += ItemUtf8(d, i);
         else if (item->StyleNo == dvsTab) out += '\t';
+        else if (auto* note = dynamic_cast<TCustomDVNoteItemInfo*>(item)) out += note->Text;
+        else if (auto* ref = dynamic_cast<TDVNoteReferenceItemInfo*>(item)) out += ref->Text;
     }
     return out;
 }

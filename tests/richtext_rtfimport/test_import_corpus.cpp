@@ -38,14 +38,6 @@ std::vector<std::string> Normalise(std::string text) {
     return words;
 }
 
-// Note references are not imported yet: their numbers leave the expected text.
-std::vector<std::string> WithoutNoteNumbers(std::vector<std::string> words, const std::vector<std::string>& refs) {
-    for (std::string& w : words)
-        for (const std::string& r : refs)
-            if (w == r) w.erase(w.find_last_not_of("0123456789") + 1);
-    return words;
-}
-
 std::string OutDir() {
     const char* d = std::getenv("QUORVA_TEST_OUT");
     return d && *d ? std::string(d) : std::string(".");
@@ -65,7 +57,7 @@ TEST(RtfImportCorpus, DocumentTextMatchesTheProducersText) {
         ASSERT_EQ(doc.Append(ReadFile(base + ".rtf")), rtf_err_OK) << name;
         const std::string text = DocText(doc.data);
         std::ofstream(OutDir() + "/" + name + ".txt", std::ios::binary) << text;
-        const auto expected = WithoutNoteNumbers(Normalise(ReadFile(base + ".txt")), {"nota1"});
+        const auto expected = Normalise(ReadFile(base + ".txt"));
         EXPECT_GE(expected.size(), 15u) << name;
         EXPECT_EQ(Normalise(text), expected) << name << "\n--- document:\n" << text;
         // Every item's style is in the sheet.
@@ -121,6 +113,21 @@ TEST(RtfImportCorpus, LibreOfficeDocumentDetails) {
         else if (!m->DisplayString.empty()) shown.push_back(m->DisplayString);  // a heading's outline level shows nothing
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x80\xA2", "1.", "2."}));
+    // One footnote, where its reference was, and no stray reference.
+    std::vector<int> notes;
+    for (int i = 0; i < d.ItemListCount(); ++i) {
+        EXPECT_NE(d.GetItem(i)->StyleNo, dvsNoteReference) << i;
+        if (d.GetItem(i)->StyleNo == dvsFootnote) notes.push_back(i);
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    ASSERT_GT(notes[0], 0);
+    EXPECT_EQ(ItemUtf8(d, notes[0] - 1), "Una nota");
+    EXPECT_TRUE(d.GetItem(notes[0])->GetContinuesPara());
+    auto* note = static_cast<TDVFootnoteItemInfo*>(d.GetItem(notes[0]));
+    EXPECT_EQ(note->Text, "1");
+    ASSERT_NE(note->Document, nullptr);
+    const std::string body = DocText(*note->Document);
+    EXPECT_NE(body.find("Texto de la nota."), std::string::npos) << body;
 }
 
 TEST(RtfImportCorpus, WithoutUnicodeTheFallbackStands) {
@@ -275,6 +282,47 @@ TEST(RtfImportTables, RegisteredBuilderGetsTheCells) {
     EXPECT_EQ(header.ItemListCount(), 0);
     EXPECT_EQ(events.front(), "start");
     EXPECT_EQ(events.back(), "end");
+
+    // A footnote in a cell: one footnote item in the cell, its body in its
+    // own document, and the cell goes on after it.
+    cells.clear();
+    events.clear();
+    TImportDoc withNote;
+    ASSERT_EQ(withNote.Append(
+                  R"({\rtf1{\fonttbl{\f0 Arial;}}\trowd\cellx1000\intbl A{\super\chftn}{\footnote{\super\chftn} n\par}B\cell\row\pard after\par})"),
+              rtf_err_OK);
+    ASSERT_FALSE(cells.empty());
+    TCustomDVData& cell = *cells[0];
+    EXPECT_EQ(CountStyle(cell, dvsFootnote), 1);
+    EXPECT_EQ(CountStyle(cell, dvsNoteReference), 0);
+    EXPECT_EQ(CountStyle(withNote.data, dvsFootnote), 0);
+    EXPECT_EQ(DocText(cell), "A1B");
+    for (int i = 0; i < cell.ItemListCount(); ++i)
+        if (auto* n = dynamic_cast<TDVFootnoteItemInfo*>(cell.GetItem(i))) {
+            EXPECT_EQ(DocText(*n->Document), "1 n");
+            EXPECT_EQ(n->RegisteredList(), cell.GetSeqList(false));
+        }
+    EXPECT_EQ(DocText(withNote.data), "after");
+
+    // Cell and row marks inside a note do not reach the table around the
+    // note: its cell goes on after the note.
+    cells.clear();
+    events.clear();
+    TImportDoc nested;
+    ASSERT_EQ(nested.Append(
+                  R"({\rtf1{\fonttbl{\f0 Arial;}}\trowd\cellx1000\intbl A{\footnote n\cell m\trowd\cellx500\intbl y\cell z}B\cell\row\pard after\par})"),
+              rtf_err_OK);
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "cell", "row", "end"}));
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(CountStyle(*cells[0], dvsFootnote), 1);
+    EXPECT_EQ(DocText(*cells[0]), "A1B");
+    EXPECT_EQ(DocText(nested.data), "after");
+    for (int i = 0; i < cells[0]->ItemListCount(); ++i)
+        if (auto* n = dynamic_cast<TDVFootnoteItemInfo*>(cells[0]->GetItem(i))) {
+            const std::string body = DocText(*n->Document);
+            EXPECT_NE(body.find('n'), std::string::npos) << body;
+            EXPECT_NE(body.find('z'), std::string::npos) << body;
+        }
 
     // With IgnoreTables the builder is not asked.
     events.clear();

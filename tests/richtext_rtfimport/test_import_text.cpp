@@ -125,18 +125,6 @@ TEST(RtfImportText, HeaderTextStaysApartFromTheBody) {
     EXPECT_EQ(DocText(header), "xyz");
 }
 
-TEST(RtfImportText, NotesLeaveTheBodyParagraphWhole) {
-    // A note whose text ends with "\par", and a header inside a note: the
-    // body paragraph goes on, and nothing of the note reaches the header.
-    TImportDoc doc;
-    TDVRootData header;
-    header.Style = &doc.style;
-    doc.props.HeaderData = &header;
-    ASSERT_EQ(doc.Append(Rtf(R"(ab{\footnote note text\par{\header inner}more}cd)")), rtf_err_OK);
-    EXPECT_EQ(DocText(doc.data), "abcd");
-    EXPECT_EQ(header.ItemListCount(), 0);
-}
-
 TEST(RtfImportText, BookmarksBecomeCheckpoints) {
     TImportDoc doc;
     ASSERT_EQ(doc.Append(Rtf(R"(one {\*\bkmkstart here}{\*\bkmkend here}two{\footnote {\*\bkmkstart innote}x})")),
@@ -148,6 +136,12 @@ TEST(RtfImportText, BookmarksBecomeCheckpoints) {
     ASSERT_GE(item, 0);
     EXPECT_EQ(ItemUtf8(doc.data, item), "two");
     EXPECT_EQ(doc.data.FirstCP()->Next, nullptr);
+    // The bookmark inside the note is the note's.
+    ASSERT_EQ(CountStyle(doc.data, dvsFootnote), 1);
+    auto* note = static_cast<TDVFootnoteItemInfo*>(doc.data.GetItem(doc.data.ItemListCount() - 1));
+    ASSERT_EQ(note->Document->CPCount(), 1);
+    EXPECT_EQ(note->Document->FirstCP()->Name, "innote");
+    EXPECT_EQ(note->Document->IndexOfItem(note->Document->FirstCP()->ItemInfo), 0);
 }
 
 TEST(RtfImportText, PageBreakMarksTheNextItem) {
