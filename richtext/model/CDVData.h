@@ -81,6 +81,9 @@ enum : uint8_t {
 // The document-wide state bit of a document that is the main document of its
 // control (style sections are written only from such a document).
 inline constexpr uint16_t dvstMainDocument = 0x0100;
+// The outermost document's state bit while a control reads its component
+// image from DVF.
+inline constexpr uint16_t dvstLoading = 0x2000;
 // What DVF writes: the whole document, the selection, or a page.
 enum : int { dvfsWhole = 0, dvfsSelection = 1, dvfsPage = 2 };
 // The deepest nesting of documents inside documents a DVF read accepts.

@@ -15,6 +15,7 @@
 #include "richtext/model/DVBack.h"
 #include "richtext/model/DVDocParams.h"
 #include "richtext/model/DVFMisc.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
@@ -511,6 +512,27 @@ void CollectNumbered(TCustomDVItemInfo* item, std::vector<TDVMarkerItemInfo*>& m
             for (int i = 0; i < d->ItemListCount(); ++i) CollectNumbered(d->GetItem(i), markers, seqs, depth + 1);
         if (pos == nullptr) break;
         sub = item->GetSubData(pos, 1);
+    }
+}
+
+// Controls read into a document get their view back (inserting them while
+// reading leaves them without one) and the document hears of each of them,
+// also of those in the documents the items hold.
+void AfterLoadControls(TCustomDVData& data, int first, int last, int depth) {
+    for (int i = first; i < last && i < data.ItemListCount(); ++i) {
+        TCustomDVItemInfo* item = data.GetItem(i);
+        if (auto* c = dynamic_cast<TDVControlItemInfo*>(item); c != nullptr && c->Control) {
+            c->Control->SetParentView(data.GetControl());
+            data.NotifyControlAction(TDVControlAction::dvcaAfterDVFLoad, i, item);
+        }
+        if (depth >= kDVFMaxNestingLevel) continue;
+        void* pos = nullptr;
+        TDVDocumentHooks* sub = item->GetSubData(pos, 0);
+        while (sub != nullptr) {
+            if (auto* d = dynamic_cast<TCustomDVData*>(sub)) AfterLoadControls(*d, 0, d->ItemListCount(), depth + 1);
+            if (pos == nullptr) break;
+            sub = item->GetSubData(pos, 1);
+        }
     }
 }
 
@@ -1107,6 +1129,7 @@ void TDVFReader::Commit(int& index) {
         d_.SyncParagraphParaNo(first);
         if (first + n < d_.ItemListCount()) d_.SyncParagraphParaNo(first + n);
     }
+    if (depth_ == 0) AfterLoadControls(d_, first, first + n, 0);
     index = first + n;
 }
 
@@ -1127,6 +1150,7 @@ void TDVFReader::CommitAtCaret(int& index, int first) {
         ++d_.cpCount_;
     }
     pendingCP_.reset();
+    if (depth_ == 0) AfterLoadControls(d_, first, at, 0);
     index = at;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/rtl/FileIO.h"
 #include "richtext/model/DVBack.h"
 #include "richtext/model/DVRTF.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -711,4 +712,68 @@ TEST_F(Dvf, ReadingAtTheCaretGoesThroughTheEditor) {
             EXPECT_EQ(b->ParaNo, 1);
         }
     }
+}
+
+// Controls read from a stream end up in the document's view and the document
+// hears dvcaAfterDVFLoad for each, once the read has succeeded, whether it
+// was loaded, inserted or read at the caret; a failed read tells nothing.
+class TViewDoc : public TDvfDoc {
+public:
+    void* View = nullptr;
+    struct TAction {
+        TDVControlAction Action;
+        int ItemNo;
+        platform::TDocControl* Control;
+        void* Parent;
+    };
+    std::vector<TAction> Actions;
+    void* GetControl() override { return View; }
+    void DoControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo*,
+                         platform::TDocControl* control) override {
+        Actions.push_back({action, itemNo, control, control != nullptr ? control->ParentView() : nullptr});
+    }
+};
+
+TEST_F(Dvf, ReadControlsJoinTheViewAndAreAnnounced) {
+    platform::Application().RequireToolkit();
+    platform::RegisterStandardDocControls();
+    platform::TPanel view(nullptr);
+    TDvfDoc src;
+    src.Style = &style;
+    src.DVFOptions = dvfoSaveControlsBody;
+    src.AddTextItem("before", 0, {}, 0);
+    auto item = std::make_unique<TDVControlItemInfo>(&src, platform::CreateDocControl("TButton"), 0);
+    item->StyleNo = dvsComponent;
+    item->ParaNo = 0;
+    src.AddItem("button", std::move(item));
+    const std::string bytes = SaveDVF(src);
+    enum { kLoad, kInsert, kCaret };
+    for (const int how : {kLoad, kInsert, kCaret}) {
+        SCOPED_TRACE(how);
+        TViewDoc target;
+        target.Style = &style;
+        target.View = &view;
+        target.AddTextItem("mine", 0, {}, 0);
+        platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        const bool ok = how == kLoad ? target.LoadDVF(ms, nullptr, nullptr, nullptr)
+                                     : target.InsertDVF(ms, 0, nullptr, nullptr, nullptr, false, how == kCaret);
+        ASSERT_TRUE(ok);
+        auto* c = dynamic_cast<TDVControlItemInfo*>(target.GetItem(1));
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->Control, nullptr);
+        EXPECT_EQ(c->Control->ParentView(), &view);
+        ASSERT_EQ(target.Actions.size(), 1u);
+        EXPECT_EQ(target.Actions[0].Action, TDVControlAction::dvcaAfterDVFLoad);
+        EXPECT_EQ(target.Actions[0].ItemNo, 1);
+        EXPECT_EQ(target.Actions[0].Control, c->Control.get());
+        EXPECT_EQ(target.Actions[0].Parent, &view);
+        EXPECT_EQ(target.StateFlags & dvstLoading, 0);
+    }
+    TViewDoc target;
+    target.Style = &style;
+    target.View = &view;
+    const std::string cut = bytes.substr(0, bytes.size() - 4);
+    EXPECT_FALSE(LoadDVF(target, cut));
+    EXPECT_TRUE(target.Actions.empty());
+    EXPECT_EQ(target.StateFlags & dvstLoading, 0);
 }
