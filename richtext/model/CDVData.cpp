@@ -1002,8 +1002,17 @@ std::string TCustomDVData::DoItemHint(TDVDocumentHooks* data, int itemNo, const 
 TDVMarkerList* TCustomDVData::GetMarkerList(bool allowCreate) {
     TCustomDVData* root = GetOutermostData();
     if (root != this) return root->GetMarkerList(allowCreate);
-    if (!markerList_ && allowCreate) markerList_ = std::make_unique<TDVMarkerList>();
+    if (!markerList_ && allowCreate) {
+        markerList_ = std::make_unique<TDVMarkerList>();
+        markerList_->PrevMarkerList = numberingState_.get();
+    }
     return markerList_.get();
+}
+
+TDVMarkerList* TCustomDVData::GetNumberingState() {
+    TCustomDVData* root = GetOutermostData();
+    if (root != this) return root->GetNumberingState();
+    return numberingState_.get();
 }
 
 void TCustomDVData::RegisterNumberedIn(TCustomDVItemInfo* item, int depth) {

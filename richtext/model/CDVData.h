@@ -81,6 +81,9 @@ enum : uint8_t {
 // The document-wide state bit of a document that is the main document of its
 // control (style sections are written only from such a document).
 inline constexpr uint16_t dvstMainDocument = 0x0100;
+// The outermost document's state bit while a control reads its component
+// image from DVF.
+inline constexpr uint16_t dvstLoading = 0x2000;
 // What DVF writes: the whole document, the selection, or a page.
 enum : int { dvfsWhole = 0, dvfsSelection = 1, dvfsPage = 2 };
 // The deepest nesting of documents inside documents a DVF read accepts.
@@ -278,18 +281,24 @@ public:
     // may be nullptr (not read). With load the read style sections replace
     // the sheet's collections; otherwise they are mapped or merged by the
     // read modes. depth: nesting of documents read inside one another.
+    // atCaret: the editor reads into its caret position; items then go
+    // through InsertItemAt (undoable in the editing data), items in
+    // insert-protected text styles are dropped, read checkpoints are only
+    // attached to their items (the editing data links them) and the
+    // paragraph numbers at the insertion point are left as they are.
     bool ReadDVF(TStream& stream, int& index, TColor* color, TDVBackground* background, TDVLayoutInfo* layout,
-                 bool load, int depth = 0);
+                 bool load, int depth = 0, bool atCaret = false);
     bool InsertDVF(TStream& stream, int index, TColor* color, TDVBackground* background, TDVLayoutInfo* layout,
-                   bool load);
+                   bool load, bool atCaret = false);
     // Replaces the document by the stream's; the document is cleared only
     // when the stream was read whole.
     bool LoadDVF(TStream& stream, TColor* color, TDVBackground* background, TDVLayoutInfo* layout);
     // One block as WriteDVFBlock writes it, loaded with its layout record,
     // whose mid-paragraph fields are applied when one was read.
     bool LoadDVFWithLayout(TStream& stream);
-    // Called after every read, also a failed one, with the maps built.
-    virtual void DoneDVFReading(const TDVFStyleMaps& /*maps*/, bool /*success*/) {}
+    // Called after every read, also a failed one, with the maps built and
+    // whether the read was into the editor's caret position.
+    virtual void DoneDVFReading(const TDVFStyleMaps& /*maps*/, bool /*atCaret*/, bool /*success*/) {}
     // The maps of the DVF read in progress (kept by the top data, so that
     // documents read inside it use the same ones); nullptr when none.
     virtual TDVFStyleMaps* GetDVFStyleMaps();
@@ -368,6 +377,8 @@ public:
     virtual void DoProgress(int percent);
     virtual std::string GetNoteText();
     virtual TDVMarkerList* GetMarkerList(bool allowCreate);
+    // The markers before a page read with its numbering state (nullptr: none).
+    TDVMarkerList* GetNumberingState();
     virtual void DestroyMarkerList();
     // The sequence list of the outermost data, made on demand.
     virtual TDVSeqList* GetSeqList(bool allowCreate);
@@ -535,6 +546,10 @@ private:
     TDVCPInfo* lastCP_ = nullptr;
     std::unique_ptr<TDVCPInfo> notAddedCP_;
     int cpCount_ = 0;
+    // The numbering state read with a page: the markers before it, which the
+    // document's marker list continues (PrevMarkerList). Declared before the
+    // marker list, which refers to it.
+    std::unique_ptr<TDVMarkerList> numberingState_;
     std::unique_ptr<TDVMarkerList> markerList_;
     std::unique_ptr<TDVSeqList> seqList_;
     TDVFStyleMaps* dvfStyleMaps_ = nullptr;

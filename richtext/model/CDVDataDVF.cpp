@@ -15,6 +15,7 @@
 #include "richtext/model/DVBack.h"
 #include "richtext/model/DVDocParams.h"
 #include "richtext/model/DVFMisc.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
@@ -253,6 +254,21 @@ bool TDVFWriter::Write(int scope, TColor color, const TDVBackground* background,
             params->SaveToLines(s_);
         }
     }
+    // A page carries the markers before it, so that its numbers continue.
+    if (scope == dvfsPage && layout != nullptr && d_.GetTopData() == &d_)
+        if (TDVMarkerList* markers = d_.GetMarkerList(false))
+            if (TDVMarkerItemInfo* before = d_.FindPreviousMarker(firstItem, 0)) {
+                const int count = before->GetIndexInList(markers) + 1;
+                if (count > 0) {
+                    platform::TMemoryStream ms;
+                    markers->SaveBinary(ms, false, count);
+                    const std::string bytes = ms.AsString();
+                    WriteStreamLine(s_, std::string("-9 2 0 0 ") + (binary_ ? "2" : "0") + " 0 6");
+                    WriteStreamLine(s_, "");
+                    if (binary_) WriteDVFBinaryBlock(s_, bytes);
+                    else WriteStreamLine(s_, StringToHex(bytes));
+                }
+            }
     if (layout != nullptr && (options_ & dvfoSaveLayout) && scope != dvfsSelection) {
         TCustomDVData* parent = nullptr;
         int parentItem = -1;
@@ -499,14 +515,35 @@ void CollectNumbered(TCustomDVItemInfo* item, std::vector<TDVMarkerItemInfo*>& m
     }
 }
 
+// Controls read into a document get their view back (inserting them while
+// reading leaves them without one) and the document hears of each of them,
+// also of those in the documents the items hold.
+void AfterLoadControls(TCustomDVData& data, int first, int last, int depth) {
+    for (int i = first; i < last && i < data.ItemListCount(); ++i) {
+        TCustomDVItemInfo* item = data.GetItem(i);
+        if (auto* c = dynamic_cast<TDVControlItemInfo*>(item); c != nullptr && c->Control) {
+            c->Control->SetParentView(data.GetControl());
+            data.NotifyControlAction(TDVControlAction::dvcaAfterDVFLoad, i, item);
+        }
+        if (depth >= kDVFMaxNestingLevel) continue;
+        void* pos = nullptr;
+        TDVDocumentHooks* sub = item->GetSubData(pos, 0);
+        while (sub != nullptr) {
+            if (auto* d = dynamic_cast<TCustomDVData*>(sub)) AfterLoadControls(*d, 0, d->ItemListCount(), depth + 1);
+            if (pos == nullptr) break;
+            sub = item->GetSubData(pos, 1);
+        }
+    }
+}
+
 }  // namespace
 
 class TDVFReader {
 public:
     TDVFReader(TCustomDVData& data, TStream& stream, int index, bool load, TColor* color,
-               TDVBackground* background, TDVLayoutInfo* layout, int depth)
+               TDVBackground* background, TDVLayoutInfo* layout, int depth, bool atCaret)
         : d_(data), in_(stream), index_(index), load_(load), color_(color), background_(background),
-          layout_(layout), depth_(depth) {
+          layout_(layout), depth_(depth), atCaret_(atCaret) {
         style_ = data.GetDVStyle();
         options_ = data.GetDVFOptions();
         pchars_ = data.TagsArePChars();
@@ -562,10 +599,18 @@ private:
     void ReadSection(int kind, int count, int saveType);
     void ReadStyleSection(int kind, const std::string& bytes);
     void ReadLayout(const std::string& bytes);
+    void ReadNumberingState(const std::string& bytes);
+    // A list number read from the stream, through the map and checked.
+    int32_t CheckListNo(int32_t listNo);
     void ReadBackground(int count, int saveType, std::string_view rest);
     void SkipLines(int count, int saveType);
     void AddItem(std::string text, std::unique_ptr<TCustomDVItemInfo> item, int32_t para);
     bool StyleIsUnicode(int32_t styleNo, int32_t paraNo, unsigned& codePage) const;
+    bool InsertProtected(int32_t styleNo) const {
+        return effText_ != nullptr && styleNo >= 0 && styleNo < effText_->Count() &&
+               (static_cast<const TFontInfo&>(effText_->Item(styleNo)).Protection & dvprDVFInsertProtect) != 0;
+    }
+    void CommitAtCaret(int& index, int first);
 
     TCustomDVData& d_;
     TDVFInput in_;
@@ -575,6 +620,7 @@ private:
     TDVBackground* background_;
     TDVLayoutInfo* layout_;
     int depth_;
+    bool atCaret_;
     TDVStyle* style_ = nullptr;
     uint16_t options_ = 0;
     bool pchars_ = false;
@@ -598,6 +644,7 @@ private:
     std::unique_ptr<TDVDocParameters> params_;
     bool haveLayout_ = false;
     TDVLayoutInfo layoutRead_;
+    std::unique_ptr<TDVMarkerList> numberingRead_;
     bool haveBack_ = false;
     TColor backColor_ = platform::clNone;
     int backStyle_ = 0;
@@ -739,6 +786,8 @@ void TDVFReader::ReadTextRecord(int32_t styleNo, bool styleByName, int count, in
             text = Line();
         }
         if ((options & dvioUnicodeText) != 0) Check(text.size() % 2 == 0);
+        // The editor does not paste into text styles protected against it.
+        if (atCaret_ && InsertProtected(styleNo)) continue;
         auto item = CreateItemByStyleNo(styleNo, &d_);
         Check(item != nullptr);
         item->ItemOptions = options;
@@ -771,26 +820,26 @@ void TDVFReader::ReadItemRecord(int32_t type, int count, int32_t para, bool para
     }
     if (CarriesTextStyle(*item))
         item->SetAssociatedTextStyleNo(CheckStyle(item->GetAssociatedTextStyleNo(), false, Maps.Text, effText_));
-    if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(item.get())) {
-        int32_t listNo = marker->ListNo;
-        if (listNo >= 0 && !Maps.List.empty()) {
-            if (listNo >= static_cast<int32_t>(Maps.List.size()) || Maps.List[static_cast<size_t>(listNo)] < 0) {
-                SetFlag(dvflStyleOutOfRange);
-                listNo = 0;
-            } else {
-                listNo = Maps.List[static_cast<size_t>(listNo)];
-            }
-        }
-        const int lists = effList_ != nullptr ? effList_->Count() : 0;
-        if (lists == 0) {
-            listNo = -1;
-        } else if (listNo < -1 || listNo >= lists) {
+    if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(item.get())) marker->ListNo = CheckListNo(marker->ListNo);
+    AddItem(std::move(text), std::move(item), continues ? -1 : para);
+}
+
+int32_t TDVFReader::CheckListNo(int32_t listNo) {
+    if (listNo >= 0 && !Maps.List.empty()) {
+        if (listNo >= static_cast<int32_t>(Maps.List.size()) || Maps.List[static_cast<size_t>(listNo)] < 0) {
             SetFlag(dvflStyleOutOfRange);
             listNo = 0;
+        } else {
+            listNo = Maps.List[static_cast<size_t>(listNo)];
         }
-        marker->ListNo = listNo;
     }
-    AddItem(std::move(text), std::move(item), continues ? -1 : para);
+    const int lists = effList_ != nullptr ? effList_->Count() : 0;
+    if (lists == 0) return -1;
+    if (listNo < -1 || listNo >= lists) {
+        SetFlag(dvflStyleOutOfRange);
+        listNo = 0;
+    }
+    return listNo;
 }
 
 void TDVFReader::AddItem(std::string text, std::unique_ptr<TCustomDVItemInfo> item, int32_t para) {
@@ -838,6 +887,10 @@ void TDVFReader::ReadSection(int kind, int count, int saveType) {
             return;
         case 3:
             if (count >= 2 && load_ && layout_ != nullptr && (options_ & dvfoLoadLayout)) ReadLayout(lines[1]);
+            return;
+        case 6:
+            if (count >= 2 && load_ && (options_ & dvfoLoadLayout) && d_.GetOutermostData() == &d_)
+                ReadNumberingState(lines[1]);
             return;
         case 5:
             if (load_ && (options_ & dvfoLoadDocProperties)) {
@@ -935,6 +988,13 @@ void TDVFReader::ReadLayout(const std::string& bytes) {
     haveLayout_ = true;
 }
 
+void TDVFReader::ReadNumberingState(const std::string& bytes) {
+    auto state = std::make_unique<TDVMarkerList>();
+    Check(state->LoadFromBinaryString(bytes, style_));
+    for (int i = 0; i < state->Count(); ++i) state->Items(i)->ListNo = CheckListNo(state->Items(i)->ListNo);
+    numberingRead_ = std::move(state);
+}
+
 void TDVFReader::ReadBackground(int count, int saveType, std::string_view rest) {
     int32_t bstyle = 0, color = platform::clNone;
     if (ReadDVFInteger(rest, bstyle)) {
@@ -990,8 +1050,18 @@ void TDVFReader::Commit(int& index) {
         }
     }
 
+    // A loaded document continues the numbering state it was read with, if any.
+    if (load_ && d_.GetOutermostData() == &d_) {
+        d_.numberingState_ = std::move(numberingRead_);
+        if (d_.markerList_) d_.markerList_->PrevMarkerList = d_.numberingState_.get();
+    }
+
     index = std::clamp(index, 0, d_.ItemListCount());
     const int first = index;
+    if (atCaret_) {
+        CommitAtCaret(index, first);
+        return;
+    }
     const int n = static_cast<int>(items_.size());
     for (TDVItemEntry& e : items_) e.Item->Inserting(&d_, e.Text, true);
     TDVItemList& list = *d_.items_;
@@ -1059,16 +1129,38 @@ void TDVFReader::Commit(int& index) {
         d_.SyncParagraphParaNo(first);
         if (first + n < d_.ItemListCount()) d_.SyncParagraphParaNo(first + n);
     }
+    if (depth_ == 0) AfterLoadControls(d_, first, first + n, 0);
     index = first + n;
 }
 
+void TDVFReader::CommitAtCaret(int& index, int first) {
+    // The editing data inserts each item (undoably), registers markers and
+    // sequence items, and links the checkpoints, which are only attached here.
+    int at = first;
+    for (TDVItemEntry& e : items_) {
+        TCustomDVItemInfo* raw = e.Item.get();
+        if (raw->Checkpoint) raw->Checkpoint->ItemInfo = raw;
+        if (!d_.InsertItemAt(at, e.Text, std::move(e.Item))) break;
+        ++at;
+    }
+    items_.clear();
+    const bool appended = at == d_.ItemListCount();
+    if (pendingCP_ && appended && d_.notAddedCP_ == nullptr) {
+        d_.notAddedCP_ = std::move(pendingCP_);
+        ++d_.cpCount_;
+    }
+    pendingCP_.reset();
+    if (depth_ == 0) AfterLoadControls(d_, first, at, 0);
+    index = at;
+}
+
 bool TCustomDVData::ReadDVF(TStream& stream, int& index, TColor* color, TDVBackground* background,
-                            TDVLayoutInfo* layout, bool load, int depth) {
+                            TDVLayoutInfo* layout, bool load, int depth, bool atCaret) {
     if (depth > kDVFMaxNestingLevel) return false;
     // A nested read keeps what the outer one has noted.
     if (depth == 0) SetDVFLoadFlags(0);
     index = std::clamp(index, 0, ItemListCount());
-    TDVFReader reader(*this, stream, index, load, color, background, layout, depth);
+    TDVFReader reader(*this, stream, index, load, color, background, layout, depth, atCaret);
     // A document read inside another stream uses that stream's maps; the
     // maps in force for this read are this document's until it ends.
     TDVFStyleMaps* outer = GetDVFStyleMaps();
@@ -1087,13 +1179,13 @@ bool TCustomDVData::ReadDVF(TStream& stream, int& index, TColor* color, TDVBackg
     reader.Finish();
     if (ok) reader.Commit(index);
     SetDVFStyleMaps(saved);
-    DoneDVFReading(reader.Maps, ok);
+    DoneDVFReading(reader.Maps, atCaret, ok);
     return ok;
 }
 
 bool TCustomDVData::InsertDVF(TStream& stream, int index, TColor* color, TDVBackground* background,
-                              TDVLayoutInfo* layout, bool load) {
-    return ReadDVF(stream, index, color, background, layout, load);
+                              TDVLayoutInfo* layout, bool load, bool atCaret) {
+    return ReadDVF(stream, index, color, background, layout, load, 0, atCaret);
 }
 
 bool TCustomDVData::LoadDVF(TStream& stream, TColor* color, TDVBackground* background, TDVLayoutInfo* layout) {

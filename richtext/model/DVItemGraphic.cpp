@@ -1008,6 +1008,7 @@ bool TDVControlItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* da
             return data != nullptr && (data->GetDVFOptions() & dvfoIgnoreUnknownCtrls) != 0;
         }
         Control->SetVisible(false);
+        if (data != nullptr) Control->SetParentView(data->GetControl());
         return true;
     }
     if (body && lineIndex == lineCount - 1) {
@@ -1019,7 +1020,19 @@ bool TDVControlItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* da
         else if (!HexToString(line, bytes)) return false;
         platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         const bool visible = Visible;
-        if (!platform::ReadPropStream(ms, *props)) return false;
+        // The component image is read with the view as parent, the outermost
+        // document marked as loading meanwhile.
+        void* view = data != nullptr ? data->GetControl() : nullptr;
+        Control->SetParentView(view);
+        auto* doc = dynamic_cast<TCustomDVData*>(data);
+        TCustomDVData* outer = doc != nullptr ? doc->GetOutermostData() : nullptr;
+        const uint16_t state = outer != nullptr ? outer->GetStateFlags() : 0;
+        if (outer != nullptr) outer->SetStateFlags(static_cast<uint16_t>(state | dvstLoading));
+        const bool read = platform::ReadPropStream(ms, *props);
+        if (outer != nullptr && (state & dvstLoading) == 0)
+            outer->SetStateFlags(static_cast<uint16_t>(outer->GetStateFlags() & ~dvstLoading));
+        if (!read) return false;
+        Control->SetParentView(view);
         // Shown by the view once placed; the item keeps its own visibility.
         Control->SetVisible(false);
         Visible = visible;

@@ -848,13 +848,14 @@ void TDVMarkerList::RecalcCountersOfList(int startIndex, int32_t listNo, TDVStyl
     }
 }
 
-void TDVMarkerList::SaveBinary(TStream& stream, bool withSize) const {
+void TDVMarkerList::SaveBinary(TStream& stream, bool withSize, int count) const {
     std::string out;
-    const int64_t n = Count();
+    const int64_t n = count < 0 || count > Count() ? Count() : count;
     if (withSize) Put32(out, static_cast<int32_t>(8 + kRecordSize * n));
     Put32(out, 0);
     Put32(out, static_cast<int32_t>(n));
-    for (const TDVMarkerItemInfo* m : items_) {
+    for (int64_t i = 0; i < n; ++i) {
+        const TDVMarkerItemInfo* m = items_[static_cast<size_t>(i)];
         Put32(out, m->ListNo);
         Put32(out, m->Level);
         out.push_back(m->Reset ? 1 : 0);

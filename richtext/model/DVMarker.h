@@ -207,7 +207,8 @@ public:
     void RecalcCountersOfList(int startIndex, int32_t listNo, TDVStyle& style);
 
     // Binary form: [size] 0, N, N records of 17 bytes, little-endian.
-    void SaveBinary(TStream& stream, bool withSize) const;
+    // count limits the records to the first count markers (-1: all).
+    void SaveBinary(TStream& stream, bool withSize, int count = -1) const;
     // Replaces the list by new markers (owned by the list); false on data
     // that is short, inconsistent or oversized (the list is then empty).
     bool LoadBinary(TStream& stream, TDVStyle* style, bool withSize);

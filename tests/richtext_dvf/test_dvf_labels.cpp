@@ -207,3 +207,57 @@ TEST_F(Seq, InsertedSequenceItemsNumberOnce) {
     EXPECT_EQ(texts, (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(doc.GetSeqList(false)->Count(), 4);
 }
+
+// Measuring: a label is at least MinWidth wide and as high as its text
+// style's font; a longer text widens it. Painting places the text by
+// Alignment inside the measured width.
+TEST_F(Seq, LabelMeasuresAndPaintsByAlignment) {
+    auto inkColumns = [](platform::TBitmap& bmp, int& first, int& last) {
+        first = last = -1;
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < 40; ++y)
+                if (bmp.Canvas().Pixels(x, y) != platform::clWhite) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+    };
+    platform::TBitmap probe(10, 10);
+    TDVLabelItemInfo wide(&doc, std::string(40, 'W'), 0);
+    wide.SetMinWidth(100);
+    int descent = 0, height = 0;
+    wide.AdjustToDocWidth(probe.Canvas(), style, 500, nullptr, nullptr, false, false, descent, height);
+    EXPECT_GT(wide.MeasuredWidth, 100);
+    EXPECT_EQ(wide.MeasuredWidth, probe.Canvas().TextExtentAnsi(wide.Text).cx);
+
+    struct TCase {
+        uint8_t alignment;
+        const char* name;
+    };
+    for (const TCase c : {TCase{0, "left"}, TCase{1, "right"}, TCase{2, "centre"}}) {
+        SCOPED_TRACE(c.name);
+        TDVLabelItemInfo label(&doc, "ii", 0);
+        label.SetMinWidth(100);
+        label.Alignment = c.alignment;
+        platform::TBitmap bmp(200, 40);
+        bmp.Canvas().Brush().Color = platform::clWhite;
+        bmp.Canvas().FillRect(platform::Bounds(0, 0, 200, 40));
+        label.AdjustToDocWidth(bmp.Canvas(), style, 500, nullptr, nullptr, false, false, descent, height);
+        EXPECT_EQ(label.MeasuredWidth, 100);
+        EXPECT_EQ(label.GetMinWidth(nullptr, nullptr, &doc), 100);
+        EXPECT_GT(height, 0);
+        EXPECT_GT(descent, 0);
+        EXPECT_LT(descent, height);
+        const int textWidth = bmp.Canvas().TextExtentAnsi("ii").cx;
+        ASSERT_LT(textWidth, 40);
+        label.Paint(0, 0, bmp.Canvas(), 0, style, nullptr);
+        int first = 0, last = 0;
+        inkColumns(bmp, first, last);
+        ASSERT_GE(first, 0) << "nothing painted";
+        // The ink lies inside the text's own box, which Alignment places.
+        const int box = c.alignment == 0 ? 0 : c.alignment == 1 ? 100 - textWidth : (100 - textWidth) / 2;
+        EXPECT_GE(first, box - 1);
+        EXPECT_LE(last, box + textWidth);
+        EXPECT_LT(last, 100);
+    }
+}

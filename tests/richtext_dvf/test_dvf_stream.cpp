@@ -10,6 +10,7 @@
 #include "platform/rtl/FileIO.h"
 #include "richtext/model/DVBack.h"
 #include "richtext/model/DVRTF.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -577,4 +578,202 @@ TEST_F(Dvf, EveryKindInsertedMapsItsStyles) {
         }
         EXPECT_LT(dst.GetItem(i)->ParaNo, target.ParaStyles().Count()) << i;
     }
+}
+
+// A page carries the markers before it (the numbering state); a document
+// loaded from it with its layout keeps them, and its own markers continue
+// them. A damaged state fails the read and changes nothing.
+TEST_F(Dvf, PageCarriesTheNumberingStateBeforeIt) {
+    for (int i = 0; i < 3; ++i) {
+        auto m = std::make_unique<TDVMarkerItemInfo>(&doc, 0, 0, 1, false);
+        m->StyleNo = dvsListMarker;
+        doc.InsertItemAt(doc.ItemListCount(), "", std::move(m));
+        doc.AddTextItem("item", 0, {}, -1);
+    }
+    TDVSelectionRange page;
+    page.StartItemNo = 4;
+    page.StartOffs = 0;
+    page.EndItemNo = 5;
+    page.EndOffs = 5;
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        doc.DVFOptions = binary ? dvfoSaveBinary : 0;
+        TDVLayoutInfo layout;
+        platform::TMemoryStream ms;
+        ASSERT_TRUE(doc.WriteDVF(ms, dvfsPage, platform::clNone, nullptr, &layout, &page));
+        const std::string bytes = ms.AsString();
+        // Two markers before the page: ListNo 0, Level 0, no reset, StartFrom 1, counters 1 and 2.
+        const std::string rec1("\0\0\0\0\0\0\0\0\0\1\0\0\0\1\0\0\0", 17), rec2("\0\0\0\0\0\0\0\0\0\1\0\0\0\2\0\0\0", 17);
+        const std::string state = std::string("\0\0\0\0\2\0\0\0", 8) + rec1 + rec2;
+        const std::string expected = binary ? std::string("-9 2 0 0 2 0 6\r\n\r\n\x2A\0\0\0", 22) + state
+                                            : "-9 2 0 0 0 0 6\r\n\r\n" + StringToHex(state) + "\r\n";
+        EXPECT_NE(bytes.find(expected), std::string::npos) << bytes;
+
+        TDvfDoc loaded;
+        loaded.Style = &style;
+        loaded.DVFOptions = dvfoLoadLayout;
+        TDVLayoutInfo read;
+        ASSERT_TRUE(LoadDVF(loaded, bytes, nullptr, nullptr, &read));
+        TDVMarkerList* prev = loaded.GetNumberingState();
+        ASSERT_NE(prev, nullptr);
+        ASSERT_EQ(prev->Count(), 2);
+        EXPECT_EQ(prev->Items(1)->Counter, 2);
+        ASSERT_NE(loaded.GetMarkerList(false), nullptr);
+        EXPECT_EQ(loaded.GetMarkerList(false)->PrevMarkerList, prev);
+        EXPECT_EQ(loaded.GetMarkerList(false)->Items(0)->Counter, 3);
+
+        // Without dvfoLoadLayout, or when inserting, the state is not kept.
+        TDvfDoc plain;
+        plain.Style = &style;
+        ASSERT_TRUE(LoadDVF(plain, bytes, nullptr, nullptr, &read));
+        EXPECT_EQ(plain.GetNumberingState(), nullptr);
+        loaded.DVFOptions = dvfoLoadLayout;
+        ASSERT_TRUE(InsertDVF(loaded, bytes, 0));
+        EXPECT_EQ(loaded.GetNumberingState(), prev);
+    }
+    // Table: a state line, whether the read succeeds, and the list number kept.
+    struct TCase {
+        const char* name;
+        std::string hex;
+        bool ok;
+        int32_t listNo;
+    };
+    const TCase cases[] = {
+        {"unknown list becomes 0", "0000000001000000" "07000000" "00000000" "00" "01000000" "01000000", true, 0},
+        {"count beyond the bytes", "0000000005000000" "00000000" "00000000" "00" "01000000" "01000000", false, 0},
+        {"odd hex", "000000000", false, 0},
+        {"not zero first", "0100000000000000", false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDvfDoc target;
+        target.Style = &style;
+        target.DVFOptions = dvfoLoadLayout;
+        target.AddTextItem("kept", 0, {}, 0);
+        TDVLayoutInfo read;
+        const std::string stream = "-8 1 3\r\n-9 2 0 0 0 0 6\r\n\r\n" + c.hex + "\r\n0 1 0 0 0 0\r\nnew\r\n";
+        EXPECT_EQ(LoadDVF(target, stream, nullptr, nullptr, &read), c.ok);
+        if (!c.ok) {
+            ASSERT_EQ(target.ItemListCount(), 1);
+            EXPECT_EQ(target.GetItemRawText(0), "kept");
+            EXPECT_EQ(target.GetNumberingState(), nullptr);
+            continue;
+        }
+        EXPECT_NE(target.GetDVFLoadFlags() & dvflStyleOutOfRange, 0);
+        ASSERT_NE(target.GetNumberingState(), nullptr);
+        EXPECT_EQ(target.GetNumberingState()->Items(0)->ListNo, c.listNo);
+    }
+}
+
+// Reading into the editor's caret position: every item goes through
+// InsertItemAt (which the editing data makes undoable), text in a style
+// protected against it is dropped, a read checkpoint is attached to its item
+// but left for the editing data to link, and the paragraph numbers around
+// the insertion point stay as they are.
+class TCaretDoc : public TDvfDoc {
+public:
+    std::vector<std::string> Inserted;
+    bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item) override {
+        Inserted.push_back(text);
+        return TDvfDoc::InsertItemAt(index, text, std::move(item));
+    }
+};
+
+TEST_F(Dvf, ReadingAtTheCaretGoesThroughTheEditor) {
+    style.TextStyles().Items(1).Protection = dvprDVFInsertProtect;
+    const std::string stream =
+        "-8 1 3\r\n-2 1 0 0 0 0 0 0\r\ncp\r\n0 1 1 0 0 0\r\nkeep\r\n1 1 -1 1 0 0\r\nprot\r\n0 1 -1 1 0 0\r\ntoo\r\n";
+    for (const bool atCaret : {false, true}) {
+        SCOPED_TRACE(atCaret ? "caret" : "plain");
+        TCaretDoc target;
+        target.Style = &style;
+        target.AddTextItem("a", 0, {}, 0);
+        target.AddTextItem("b", 0, {}, -1);
+        platform::TMemoryStream ms(std::vector<uint8_t>(stream.begin(), stream.end()));
+        ASSERT_TRUE(target.InsertDVF(ms, 1, nullptr, nullptr, nullptr, false, atCaret));
+        std::vector<std::string> texts;
+        for (int i = 0; i < target.ItemListCount(); ++i) texts.push_back(target.GetItemRawText(i));
+        TCustomDVItemInfo* read = target.GetItem(1);
+        ASSERT_NE(read->Checkpoint, nullptr);
+        EXPECT_EQ(read->Checkpoint->ItemInfo, read);
+        // "b" continued the paragraph that "keep" (paragraph style 1) now starts.
+        const TCustomDVItemInfo* b = target.GetItem(target.ItemListCount() - 1);
+        if (atCaret) {
+            EXPECT_EQ(texts, (std::vector<std::string>{"a", "keep", "too", "b"}));
+            EXPECT_EQ(target.Inserted, (std::vector<std::string>{"keep", "too"}));
+            EXPECT_EQ(target.CPCount(), 0);
+            EXPECT_EQ(target.FirstCP(), nullptr);
+            EXPECT_EQ(b->ParaNo, 0);
+        } else {
+            EXPECT_EQ(texts, (std::vector<std::string>{"a", "keep", "prot", "too", "b"}));
+            EXPECT_TRUE(target.Inserted.empty());
+            EXPECT_EQ(target.CPCount(), 1);
+            EXPECT_EQ(target.FirstCP(), read->Checkpoint.get());
+            EXPECT_EQ(b->ParaNo, 1);
+        }
+    }
+}
+
+// Controls read from a stream end up in the document's view and the document
+// hears dvcaAfterDVFLoad for each, once the read has succeeded, whether it
+// was loaded, inserted or read at the caret; a failed read tells nothing.
+class TViewDoc : public TDvfDoc {
+public:
+    void* View = nullptr;
+    struct TAction {
+        TDVControlAction Action;
+        int ItemNo;
+        platform::TDocControl* Control;
+        void* Parent;
+    };
+    std::vector<TAction> Actions;
+    void* GetControl() override { return View; }
+    void DoControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo*,
+                         platform::TDocControl* control) override {
+        Actions.push_back({action, itemNo, control, control != nullptr ? control->ParentView() : nullptr});
+    }
+};
+
+TEST_F(Dvf, ReadControlsJoinTheViewAndAreAnnounced) {
+    platform::Application().RequireToolkit();
+    platform::RegisterStandardDocControls();
+    platform::TPanel view(nullptr);
+    TDvfDoc src;
+    src.Style = &style;
+    src.DVFOptions = dvfoSaveControlsBody;
+    src.AddTextItem("before", 0, {}, 0);
+    auto item = std::make_unique<TDVControlItemInfo>(&src, platform::CreateDocControl("TButton"), 0);
+    item->StyleNo = dvsComponent;
+    item->ParaNo = 0;
+    src.AddItem("button", std::move(item));
+    const std::string bytes = SaveDVF(src);
+    enum { kLoad, kInsert, kCaret };
+    for (const int how : {kLoad, kInsert, kCaret}) {
+        SCOPED_TRACE(how);
+        TViewDoc target;
+        target.Style = &style;
+        target.View = &view;
+        target.AddTextItem("mine", 0, {}, 0);
+        platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        const bool ok = how == kLoad ? target.LoadDVF(ms, nullptr, nullptr, nullptr)
+                                     : target.InsertDVF(ms, 0, nullptr, nullptr, nullptr, false, how == kCaret);
+        ASSERT_TRUE(ok);
+        auto* c = dynamic_cast<TDVControlItemInfo*>(target.GetItem(1));
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->Control, nullptr);
+        EXPECT_EQ(c->Control->ParentView(), &view);
+        ASSERT_EQ(target.Actions.size(), 1u);
+        EXPECT_EQ(target.Actions[0].Action, TDVControlAction::dvcaAfterDVFLoad);
+        EXPECT_EQ(target.Actions[0].ItemNo, 1);
+        EXPECT_EQ(target.Actions[0].Control, c->Control.get());
+        EXPECT_EQ(target.Actions[0].Parent, &view);
+        EXPECT_EQ(target.StateFlags & dvstLoading, 0);
+    }
+    TViewDoc target;
+    target.Style = &style;
+    target.View = &view;
+    const std::string cut = bytes.substr(0, bytes.size() - 4);
+    EXPECT_FALSE(LoadDVF(target, cut));
+    EXPECT_TRUE(target.Actions.empty());
+    EXPECT_EQ(target.StateFlags & dvstLoading, 0);
 }
