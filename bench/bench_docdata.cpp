@@ -3,6 +3,8 @@
 // complexity fit over several sizes) that appending stays linear.
 #include <benchmark/benchmark.h>
 
+#include "AllocCount.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -14,35 +16,6 @@
 
 namespace {
 
-// Bytes currently allocated through operator new, to measure what a
-// document holds per item.
-std::atomic<int64_t> g_liveBytes{0};
-
-struct alignas(std::max_align_t) Header {
-    size_t size;
-};
-
-}  // namespace
-
-void* operator new(size_t size) {
-    void* p = std::malloc(size + sizeof(Header));
-    if (p == nullptr) throw std::bad_alloc();
-    static_cast<Header*>(p)->size = size;
-    g_liveBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
-    return static_cast<Header*>(p) + 1;
-}
-
-void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    Header* h = static_cast<Header*>(p) - 1;
-    g_liveBytes.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
-    std::free(h);
-}
-
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-
-namespace {
-
 void BuildAndClear(benchmark::State& state) {
     richtext::TDVStyle style;
     richtext::TDVRootData doc;
@@ -51,9 +24,9 @@ void BuildAndClear(benchmark::State& state) {
     const std::string text = "Riesgo moderado en el factor de carga mental";
     double bytesPerItem = 0;
     for (auto _ : state) {
-        const int64_t before = g_liveBytes.load();
+        const int64_t before = benchalloc::LiveBytes();
         for (int i = 0; i < paragraphs; ++i) doc.AddStyledText(text, i % 3 == 0 ? 1 : 0, 0);
-        bytesPerItem = static_cast<double>(g_liveBytes.load() - before) / paragraphs;
+        bytesPerItem = static_cast<double>(benchalloc::LiveBytes() - before) / paragraphs;
         benchmark::DoNotOptimize(doc.ItemListCount());
         doc.Clear();
     }
@@ -75,9 +48,9 @@ void PlainVectorPeer(benchmark::State& state) {
     std::vector<Para> paras;
     double bytesPerItem = 0;
     for (auto _ : state) {
-        const int64_t before = g_liveBytes.load();
+        const int64_t before = benchalloc::LiveBytes();
         for (int i = 0; i < paragraphs; ++i) paras.push_back({text, i % 3 == 0 ? 1 : 0, true});
-        bytesPerItem = static_cast<double>(g_liveBytes.load() - before) / paragraphs;
+        bytesPerItem = static_cast<double>(benchalloc::LiveBytes() - before) / paragraphs;
         benchmark::DoNotOptimize(paras.data());
         paras.clear();
         paras.shrink_to_fit();

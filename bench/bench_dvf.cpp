@@ -6,6 +6,8 @@
 // counters compare the bytes held per item by a loaded and a built document.
 #include <benchmark/benchmark.h>
 
+#include "AllocCount.h"
+
 #include <QGuiApplication>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -26,37 +28,6 @@
 #include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
-
-namespace {
-
-std::atomic<int64_t> g_liveBytes{0};
-std::atomic<int64_t> g_peakBytes{0};
-
-struct alignas(std::max_align_t) Header {
-    size_t size;
-};
-
-}  // namespace
-
-void* operator new(size_t size) {
-    void* p = std::malloc(size + sizeof(Header));
-    if (p == nullptr) throw std::bad_alloc();
-    static_cast<Header*>(p)->size = size;
-    const int64_t now = g_liveBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + size;
-    int64_t peak = g_peakBytes.load(std::memory_order_relaxed);
-    while (now > peak && !g_peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
-    return static_cast<Header*>(p) + 1;
-}
-
-void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    Header* h = static_cast<Header*>(p) - 1;
-    g_liveBytes.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
-    std::free(h);
-}
-
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -140,14 +111,14 @@ void DvfSave(benchmark::State& state, uint16_t options) {
 
 void DvfLoad(benchmark::State& state, uint16_t options) {
     RegisterStandardItemTypes();
-    const int64_t before = g_liveBytes.load();
+    const int64_t before = benchalloc::LiveBytes();
     std::string bytes;
     double builtPerItem = 0;
     {
         TDvfDoc d(options);
-        const int64_t start = g_liveBytes.load();
+        const int64_t start = benchalloc::LiveBytes();
         Build(d.doc, static_cast<int>(state.range(0)));
-        builtPerItem = static_cast<double>(g_liveBytes.load() - start) / d.doc.ItemListCount();
+        builtPerItem = static_cast<double>(benchalloc::LiveBytes() - start) / d.doc.ItemListCount();
         bytes = Save(d.doc);
     }
     (void)before;
@@ -156,11 +127,11 @@ void DvfLoad(benchmark::State& state, uint16_t options) {
         state.PauseTiming();
         auto d = std::make_unique<TDvfDoc>(options);
         platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        const int64_t start = g_liveBytes.load();
+        const int64_t start = benchalloc::LiveBytes();
         state.ResumeTiming();
         if (!d->doc.LoadDVF(ms, nullptr, nullptr, nullptr)) state.SkipWithError("not read");
         state.PauseTiming();
-        loadedPerItem = static_cast<double>(g_liveBytes.load() - start) / d->doc.ItemListCount();
+        loadedPerItem = static_cast<double>(benchalloc::LiveBytes() - start) / d->doc.ItemListCount();
         d.reset();
         state.ResumeTiming();
     }

@@ -6,6 +6,8 @@
 // layouts run beside it on the same text, width and font.
 #include <benchmark/benchmark.h>
 
+#include "AllocCount.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QTextDocument>
@@ -21,33 +23,6 @@
 #include "platform/gfx/Graphics.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DVCanvasData.h"
-
-namespace {
-
-std::atomic<int64_t> g_liveBytes{0};
-
-struct alignas(std::max_align_t) Header {
-    size_t size;
-};
-
-}  // namespace
-
-void* operator new(size_t size) {
-    void* p = std::malloc(size + sizeof(Header));
-    if (p == nullptr) throw std::bad_alloc();
-    static_cast<Header*>(p)->size = size;
-    g_liveBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
-    return static_cast<Header*>(p) + 1;
-}
-
-void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    Header* h = static_cast<Header*>(p) - 1;
-    g_liveBytes.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
-    std::free(h);
-}
-
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -89,9 +64,9 @@ void BM_Format(benchmark::State& state) {
     double bytesPerDrawItem = 0;
     for (auto _ : state) {
         data.ClearDrawLines();
-        const int64_t before = g_liveBytes.load();
+        const int64_t before = benchalloc::LiveBytes();
         data.Format();
-        bytesPerDrawItem = static_cast<double>(g_liveBytes.load() - before) / data.DrawLines.Count();
+        bytesPerDrawItem = static_cast<double>(benchalloc::LiveBytes() - before) / data.DrawLines.Count();
         benchmark::DoNotOptimize(data.DocumentHeight);
     }
     state.SetItemsProcessed(state.iterations() * paragraphs);

@@ -7,6 +7,8 @@
 // into the middle of a 100,000-paragraph document compares with the append.
 #include <benchmark/benchmark.h>
 
+#include "AllocCount.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -21,33 +23,6 @@
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/model/DVStyle.h"
-
-namespace {
-
-std::atomic<int64_t> g_liveBytes{0};
-
-struct alignas(std::max_align_t) Header {
-    size_t size;
-};
-
-}  // namespace
-
-void* operator new(size_t size) {
-    void* p = std::malloc(size + sizeof(Header));
-    if (p == nullptr) throw std::bad_alloc();
-    static_cast<Header*>(p)->size = size;
-    g_liveBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
-    return static_cast<Header*>(p) + 1;
-}
-
-void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    Header* h = static_cast<Header*>(p) - 1;
-    g_liveBytes.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
-    std::free(h);
-}
-
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -101,14 +76,14 @@ void BM_ImportRtf10MB(benchmark::State& state) {
     double bytesPerItem = 0;
     for (auto _ : state) {
         auto doc = std::make_unique<TDoc>();
-        const int64_t before = g_liveBytes.load();
+        const int64_t before = benchalloc::LiveBytes();
         platform::TMemoryStream ms(std::vector<uint8_t>(file->begin(), file->end()));
-        const int64_t streamBytes = g_liveBytes.load() - before;
+        const int64_t streamBytes = benchalloc::LiveBytes() - before;
         if (doc->data.AppendRTF(ms) != 0) state.SkipWithError("import failed");
         state.PauseTiming();
         items = doc->data.ItemListCount();
         bytesPerItem =
-            static_cast<double>(g_liveBytes.load() - before - streamBytes - PictureBytes(doc->data)) / items;
+            static_cast<double>(benchalloc::LiveBytes() - before - streamBytes - PictureBytes(doc->data)) / items;
         // Freeing the document is not the import.
         doc.reset();
         state.ResumeTiming();

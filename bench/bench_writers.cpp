@@ -5,6 +5,8 @@
 // file write reports the peak of memory allocated while writing.
 #include <benchmark/benchmark.h>
 
+#include "AllocCount.h"
+
 #include <QGuiApplication>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -24,37 +26,6 @@
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
-
-namespace {
-
-std::atomic<int64_t> g_liveBytes{0};
-std::atomic<int64_t> g_peakBytes{0};
-
-struct alignas(std::max_align_t) Header {
-    size_t size;
-};
-
-}  // namespace
-
-void* operator new(size_t size) {
-    void* p = std::malloc(size + sizeof(Header));
-    if (p == nullptr) throw std::bad_alloc();
-    static_cast<Header*>(p)->size = size;
-    const int64_t now = g_liveBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + size;
-    int64_t peak = g_peakBytes.load(std::memory_order_relaxed);
-    while (now > peak && !g_peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
-    return static_cast<Header*>(p) + 1;
-}
-
-void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    Header* h = static_cast<Header*>(p) - 1;
-    g_liveBytes.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
-    std::free(h);
-}
-
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -119,13 +90,13 @@ void RtfToFile(benchmark::State& state) {
     const std::string path = "/tmp/quorva_bench_writers_" + std::to_string(::getpid()) + ".rtf";
     int64_t extra = 0;
     for (auto _ : state) {
-        const int64_t before = g_liveBytes.load();
-        g_peakBytes.store(before);
+        const int64_t before = benchalloc::LiveBytes();
+        benchalloc::ResetPeak();
         {
             platform::TAtomicFileStream file(path);
             if (!report.Write(file) || !file.Commit()) state.SkipWithError("not written");
         }
-        extra = std::max(extra, g_peakBytes.load() - before);
+        extra = std::max(extra, benchalloc::PeakBytes() - before);
     }
     ::unlink(path.c_str());
     state.counters["peak_extra_bytes"] = static_cast<double>(extra);
