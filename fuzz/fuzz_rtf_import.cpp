@@ -42,10 +42,12 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-// seqs counts the sequence items met, notes' documents included.
-void CheckDocument(TCustomDVData& d, TDVStyle& style, int& seqs) {
+// seqs and markers count the sequence items and list markers met, notes'
+// documents included: a note's document numbers them in the lists of the
+// document that holds the note.
+void CheckDocument(TCustomDVData& d, TDVStyle& style, int& seqs, int& markers) {
     if (d.ItemListCount() > 0) Check(d.GetItem(0)->StartsParagraph());
-    int markers = 0, cps = 0;
+    int cps = 0;
     for (int i = 0; i < d.ItemListCount(); ++i) {
         TCustomDVItemInfo* item = d.GetItem(i);
         Check(item->StyleNo < style.TextStyles().Count());
@@ -63,11 +65,11 @@ void CheckDocument(TCustomDVData& d, TDVStyle& style, int& seqs) {
         }
         if (auto* n = dynamic_cast<TCustomDVNoteItemInfo*>(item)) {
             Check(n->Document != nullptr && n->Document->OwnerItem() == n);
-            CheckDocument(*n->Document, style, seqs);
+            Check(n->Document->GetMarkerList(false) == nullptr ||
+                  n->Document->GetMarkerList(false) == d.GetMarkerList(false));
+            CheckDocument(*n->Document, style, seqs, markers);
         }
     }
-    TDVMarkerList* list = d.GetMarkerList(false);
-    Check((list ? list->Count() : 0) == markers);
     int linked = 0;
     for (TDVCPInfo* cp = d.FirstCP(); cp != nullptr && linked <= cps; cp = cp->Next) ++linked;
     Check(linked == cps);
@@ -120,10 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(code <= rtf_err_InsertRefused && code != 8);
     for (TCustomDVData* d : {static_cast<TCustomDVData*>(&doc), static_cast<TCustomDVData*>(&header)}) {
-        int seqs = 0;
-        CheckDocument(*d, style, seqs);
+        int seqs = 0, markers = 0;
+        CheckDocument(*d, style, seqs, markers);
         TDVSeqList* list = d->GetSeqList(false);
         Check((list ? list->Count() : 0) == seqs);
+        TDVMarkerList* markerList = d->GetMarkerList(false);
+        Check((markerList ? markerList->Count() : 0) == markers);
     }
     Check(style.TextStyles().Count() - textStyles <= kRTFImportMaxNewTextStyles);
     Check(style.ParaStyles().Count() - paraStyles <= kRTFImportMaxNewParaStyles);
