@@ -19,6 +19,18 @@
 
 namespace richtext {
 
+std::vector<TCustomDVData*> SubDocumentsOf(TCustomDVItemInfo* item, const TCustomDVData* except) {
+    std::vector<TCustomDVData*> subs;
+    void* pos = nullptr;
+    TDVDocumentHooks* sub = item->GetSubData(pos, 0);
+    for (int n = 0; sub != nullptr && n < kMaxSubDocumentsPerItem; ++n) {
+        if (auto* d = dynamic_cast<TCustomDVData*>(sub); d != nullptr && d != except) subs.push_back(d);
+        if (pos == nullptr) break;
+        sub = item->GetSubData(pos, 1);
+    }
+    return subs;
+}
+
 namespace {
 
 // Bound of the climb through enclosing documents and of sub-document descent.
@@ -523,15 +535,8 @@ bool TCustomDVData::EnumItemsIn(TCustomDVData* data, const TDVEnumItemsProc& pro
         bool cont = true;
         proc(data, i, cont, userValue1, userValue2);
         if (!cont) return false;
-        TCustomDVItemInfo* item = data->GetItem(i);
-        void* pos = nullptr;
-        TDVDocumentHooks* sub = item->GetSubData(pos, 0);
-        for (int n = 0; sub != nullptr && n < 100000; ++n) {
-            if (auto* d = dynamic_cast<TCustomDVData*>(sub); d != nullptr && d != data)
-                if (!EnumItemsIn(d, proc, userValue1, userValue2, depth + 1)) return false;
-            if (pos == nullptr) break;
-            sub = item->GetSubData(pos, 1);
-        }
+        for (TCustomDVData* d : SubDocumentsOf(data->GetItem(i), data))
+            if (!EnumItemsIn(d, proc, userValue1, userValue2, depth + 1)) return false;
     }
     return true;
 }
@@ -540,14 +545,8 @@ int TCustomDVData::FindItemOrOwner(const TCustomDVItemInfo* item, int fromItemNo
     for (int i = std::max(0, fromItemNo); i < ItemListCount(); ++i) {
         TCustomDVItemInfo* candidate = GetItem(i);
         if (candidate == item) return i;
-        void* pos = nullptr;
-        TDVDocumentHooks* sub = candidate->GetSubData(pos, 0);
-        for (int n = 0; sub != nullptr && n < 100000; ++n) {
-            if (auto* d = dynamic_cast<TCustomDVData*>(sub); d != nullptr && d != this)
-                if (d->FindItemOrOwner(item, 0) >= 0) return i;
-            if (pos == nullptr) break;
-            sub = candidate->GetSubData(pos, 1);
-        }
+        for (TCustomDVData* d : SubDocumentsOf(candidate, this))
+            if (d->FindItemOrOwner(item, 0) >= 0) return i;
     }
     return -1;
 }
@@ -585,14 +584,7 @@ TDVMarkerItemInfo* TCustomDVData::LastMarkerIn(TCustomDVData* data, int beforeIt
         TCustomDVItemInfo* item = data->GetItem(i);
         if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(item)) return m;
         // The last marker of the item's sub-documents, the last one first.
-        std::vector<TCustomDVData*> subs;
-        void* pos = nullptr;
-        TDVDocumentHooks* sub = item->GetSubData(pos, 0);
-        for (int n = 0; sub != nullptr && n < 100000; ++n) {
-            if (auto* d = dynamic_cast<TCustomDVData*>(sub)) subs.push_back(d);
-            if (pos == nullptr) break;
-            sub = item->GetSubData(pos, 1);
-        }
+        const std::vector<TCustomDVData*> subs = SubDocumentsOf(item);
         for (auto it = subs.rbegin(); it != subs.rend(); ++it)
             if (TDVMarkerItemInfo* m = LastMarkerIn(*it, (*it)->ItemListCount(), depth + 1)) return m;
     }
@@ -755,15 +747,7 @@ void TCustomDVData::MergeItemsInRange(int first, int last) {
 
 void TCustomDVData::MergeItemsInSubData(int first, int last) {
     for (int i = std::max(0, first); i <= last && i < ItemListCount(); ++i) {
-        TCustomDVItemInfo* item = GetItem(i);
-        void* pos = nullptr;
-        TDVDocumentHooks* sub = item->GetSubData(pos, 0);
-        for (int n = 0; sub != nullptr && n < 100000; ++n) {
-            if (auto* d = dynamic_cast<TCustomDVData*>(sub); d != nullptr && d != this)
-                d->MergeItemsInRange(0, d->ItemListCount() - 1);
-            if (pos == nullptr) break;
-            sub = item->GetSubData(pos, 1);
-        }
+        for (TCustomDVData* d : SubDocumentsOf(GetItem(i), this)) d->MergeItemsInRange(0, d->ItemListCount() - 1);
     }
 }
 
@@ -1017,19 +1001,13 @@ TDVMarkerList* TCustomDVData::GetNumberingState() {
 
 void TCustomDVData::RegisterNumberedIn(TCustomDVItemInfo* item, int depth) {
     if (depth > kMaxNesting) return;
-    void* pos = nullptr;
-    TDVDocumentHooks* sub = item->GetSubData(pos, 0);
-    for (int n = 0; sub != nullptr && n < 100000; ++n) {
-        if (auto* d = dynamic_cast<TCustomDVData*>(sub))
-            for (int i = 0; i < d->ItemListCount(); ++i) {
-                TCustomDVItemInfo* inner = d->GetItem(i);
-                if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(inner)) d->RegisterMarker(i, m);
-                if (auto* q = dynamic_cast<TDVSeqItemInfo*>(inner)) d->RegisterSeqItem(i, q);
-                d->RegisterNumberedIn(inner, depth + 1);
-            }
-        if (pos == nullptr) break;
-        sub = item->GetSubData(pos, 1);
-    }
+    for (TCustomDVData* d : SubDocumentsOf(item))
+        for (int i = 0; i < d->ItemListCount(); ++i) {
+            TCustomDVItemInfo* inner = d->GetItem(i);
+            if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(inner)) d->RegisterMarker(i, m);
+            if (auto* q = dynamic_cast<TDVSeqItemInfo*>(inner)) d->RegisterSeqItem(i, q);
+            d->RegisterNumberedIn(inner, depth + 1);
+        }
 }
 
 TDVSeqList* TCustomDVData::GetSeqList(bool allowCreate) {
@@ -1053,14 +1031,7 @@ TDVSeqItemInfo* TCustomDVData::LastSeqItemIn(TCustomDVData* data, int beforeItem
     for (int i = std::min(beforeItemNo, data->ItemListCount()) - 1; i >= 0; --i) {
         TCustomDVItemInfo* item = data->GetItem(i);
         // The sub-documents of an item come after the item itself.
-        std::vector<TCustomDVData*> subs;
-        void* pos = nullptr;
-        TDVDocumentHooks* sub = item->GetSubData(pos, 0);
-        for (int n = 0; sub != nullptr && n < 100000; ++n) {
-            if (auto* d = dynamic_cast<TCustomDVData*>(sub)) subs.push_back(d);
-            if (pos == nullptr) break;
-            sub = item->GetSubData(pos, 1);
-        }
+        const std::vector<TCustomDVData*> subs = SubDocumentsOf(item);
         for (auto it = subs.rbegin(); it != subs.rend(); ++it)
             if (TDVSeqItemInfo* s = LastSeqItemIn(*it, (*it)->ItemListCount(), depth + 1)) return s;
         if (auto* s = dynamic_cast<TDVSeqItemInfo*>(item); s != nullptr && s->RegisteredList() != nullptr) return s;

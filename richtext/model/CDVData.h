@@ -141,6 +141,10 @@ extern bool CSSHTMLParagraphAsDiv;
 extern bool TextPageBreakFormFeed;
 
 class TCustomDVData;
+// The documents an item holds (a note's, later a table's cells), in order,
+// without except; at most kMaxSubDocumentsPerItem of them.
+inline constexpr int kMaxSubDocumentsPerItem = 100000;
+std::vector<TCustomDVData*> SubDocumentsOf(TCustomDVItemInfo* item, const TCustomDVData* except = nullptr);
 // Called for every item of a document and its sub-documents; cont false stops.
 using TDVEnumItemsProc =
     std::function<void(TCustomDVData* data, int itemNo, bool& cont, int& userValue1, void* userValue2)>;

@@ -505,14 +505,8 @@ void CollectNumbered(TCustomDVItemInfo* item, std::vector<TDVMarkerItemInfo*>& m
     if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(item)) markers.push_back(m);
     if (auto* s = dynamic_cast<TDVSeqItemInfo*>(item)) seqs.push_back(s);
     if (depth > kDVFMaxNestingLevel) return;
-    void* pos = nullptr;
-    TDVDocumentHooks* sub = item->GetSubData(pos, 0);
-    while (sub != nullptr) {
-        if (auto* d = dynamic_cast<TCustomDVData*>(sub))
-            for (int i = 0; i < d->ItemListCount(); ++i) CollectNumbered(d->GetItem(i), markers, seqs, depth + 1);
-        if (pos == nullptr) break;
-        sub = item->GetSubData(pos, 1);
-    }
+    for (TCustomDVData* d : SubDocumentsOf(item))
+        for (int i = 0; i < d->ItemListCount(); ++i) CollectNumbered(d->GetItem(i), markers, seqs, depth + 1);
 }
 
 // Controls read into a document get their view back (inserting them while
@@ -526,13 +520,7 @@ void AfterLoadControls(TCustomDVData& data, int first, int last, int depth) {
             data.NotifyControlAction(TDVControlAction::dvcaAfterDVFLoad, i, item);
         }
         if (depth >= kDVFMaxNestingLevel) continue;
-        void* pos = nullptr;
-        TDVDocumentHooks* sub = item->GetSubData(pos, 0);
-        while (sub != nullptr) {
-            if (auto* d = dynamic_cast<TCustomDVData*>(sub)) AfterLoadControls(*d, 0, d->ItemListCount(), depth + 1);
-            if (pos == nullptr) break;
-            sub = item->GetSubData(pos, 1);
-        }
+        for (TCustomDVData* d : SubDocumentsOf(item)) AfterLoadControls(*d, 0, d->ItemListCount(), depth + 1);
     }
 }
 

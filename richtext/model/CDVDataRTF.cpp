@@ -142,13 +142,7 @@ bool IsTextItem(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
 // The nested documents of an item, in order.
 template <class F>
 void ForEachSubData(TCustomDVItemInfo* item, TCustomDVData* owner, F&& f) {
-    void* pos = nullptr;
-    TDVDocumentHooks* sub = item->GetSubData(pos, 0);
-    for (int n = 0; sub != nullptr && n < 100000; ++n) {
-        if (auto* d = dynamic_cast<TCustomDVData*>(sub); d != nullptr && d != owner) f(d);
-        if (pos == nullptr) break;
-        sub = item->GetSubData(pos, 1);
-    }
+    for (TCustomDVData* d : SubDocumentsOf(item, owner)) f(d);
 }
 
 // Keeps the caller's running state across a nested document: RTF restores
