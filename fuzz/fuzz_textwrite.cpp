@@ -164,12 +164,16 @@ std::string Between(const std::string& text, const std::string& open, const std:
     return text.substr(a + open.size(), b - a - open.size());
 }
 
-// A CSS string from its opening quote: the first quote that no backslash
-// escapes must close it, and no line end may stand inside.
+// The body rule's background image, a CSS string from its opening quote:
+// the first quote that no backslash escapes must close it, and no line end
+// may stand inside. Only that rule is looked at: other places (the linked
+// sheet's name, say) may hold the same letters.
 void CheckCSSString(const std::string& page) {
-    size_t p = page.find("url(\"", page.find("\nbody {", page.find("</title>")));
-    if (p == std::string::npos) return;
-    for (p += 5; p < page.size(); ++p) {
+    static const std::string kImage = "\n  background-image: url(\"";
+    const size_t body = page.find("\nbody {", page.find("</title>"));
+    size_t p = page.find(kImage, body);
+    if (p == std::string::npos || p > page.find("\n}", body)) return;
+    for (p += kImage.size(); p < page.size(); ++p) {
         const char c = page[p];
         if (c == '\\') {
             ++p;
