@@ -95,6 +95,10 @@ private:
 struct TScrollingControlPrivate {
     TScrollAreaWidget* area = nullptr;
     bool shown[2] = {false, false};
+    // Where the thumb was last dragged to since it was pressed (the bar's
+    // own position goes back to the value the control keeps).
+    bool dragged[2] = {false, false};
+    int dragPos[2] = {0, 0};
 
     QScrollBar* Bar(TScrollBarKind kind) const {
         if (!area) return nullptr;
@@ -157,14 +161,22 @@ TScrollingControl::TScrollingControl(TWinControl* parent)
             default: return;
             }
             const int proposed = bar->sliderPosition();
+            if (code == TScrollCode::scTrack && bar->isSliderDown()) {
+                sd_->dragged[TScrollingControlPrivate::Index(kind)] = true;
+                sd_->dragPos[TScrollingControlPrivate::Index(kind)] = proposed;
+            }
             // The bar moves only when the control sets its value.
             bar->setSliderPosition(bar->value());
             CallFromToolkit([&] {
                 ScrollBarAction(kind, code, code == TScrollCode::scTrack ? proposed : bar->value());
             });
         });
+        QObject::connect(bar, &QAbstractSlider::sliderPressed, d_->bridge.get(),
+                         [this, kind] { sd_->dragged[TScrollingControlPrivate::Index(kind)] = false; });
         QObject::connect(bar, &QAbstractSlider::sliderReleased, d_->bridge.get(), [this, kind, bar] {
-            const int pos = bar->sliderPosition();
+            const int i = TScrollingControlPrivate::Index(kind);
+            const int pos = sd_->dragged[i] ? sd_->dragPos[i] : bar->sliderPosition();
+            sd_->dragged[i] = false;
             CallFromToolkit([&] { ScrollBarAction(kind, TScrollCode::scPosition, pos); });
         });
     }
