@@ -3,6 +3,8 @@
 // events over the viewport, bar actions reported as codes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <vector>
 
 #include "platform/ui/Forms.h"
@@ -25,6 +27,7 @@ public:
         int64_t pos;
     };
     std::vector<Action> actions;
+    int styleChanges = 0;
 
     void Paint(TCanvas& canvas) override {
         clips.push_back(canvas.ClipRect());
@@ -37,6 +40,7 @@ public:
     }
 
 protected:
+    void StyleChanged() override { ++styleChanges; }
     void ScrollBarAction(TScrollBarKind kind, TScrollCode code, int64_t pos) override {
         actions.push_back({kind, code, pos});
     }
@@ -150,6 +154,22 @@ TEST_F(ScrollingControlTest, BarsShownHiddenOrDisabled) {
     }
     control.HideScrollBar(TScrollBarKind::sbVertical);
     EXPECT_FALSE(control.ScrollBarState(TScrollBarKind::sbVertical).Shown);
+}
+
+TEST_F(ScrollingControlTest, StyleChangeIsReported) {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    EXPECT_GE(control.styleChanges, 1);
+}
+
+TEST_F(ScrollingControlTest, FrameKinds) {
+    control.SetFrame(TScrollFrame::sfClientEdge);
+    EXPECT_EQ(control.FrameWidth(), 2);
+    EXPECT_EQ(control.ClientBounds().Left, 2);
+    control.SetFrame(TScrollFrame::sfStyled);
+    EXPECT_GT(control.FrameWidth(), 0);
+    control.SetFrame(TScrollFrame::sfNone);
+    EXPECT_EQ(control.FrameWidth(), 0);
+    EXPECT_EQ(control.ClientBounds().Left, 0);
 }
 
 }  // namespace
