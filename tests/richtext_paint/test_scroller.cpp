@@ -303,9 +303,10 @@ TEST_F(ScrollerTest, WheelNotches) {
         scroller.SetVPos(50000, true);
         const bool handled = scroller.MouseWheel(0, c.delta, 10, 10);
         EXPECT_EQ(handled, c.handled);
-        int expected = 50000 + c.expectedMove;
+        int expected = 0;
         if (c.lines < 0) expected = 50000 + Page();
-        if (c.expectedMove == INT_MAX) expected = 100000 - Page();
+        else if (c.expectedMove == INT_MAX) expected = 100000 - Page();
+        else expected = 50000 + c.expectedMove;
         EXPECT_EQ(scroller.VPos(), expected) << "lines " << c.lines << " step " << c.wheelStep;
     }
 }
