@@ -170,9 +170,27 @@ TEST_F(ScrollerTest, KeepVerticalBarShowsItDisabled) {
     v = scroller.ScrollBarState(TScrollBarKind::sbVertical);
     EXPECT_TRUE(v.Shown);
     EXPECT_FALSE(v.Enabled);
+    // While loading, a visibility change keeps the bar too.
+    scroller.SetVScrollVisible(false);
+    scroller.SetLoading(true);
+    scroller.SetVScrollVisible(true);
+    scroller.SetLoading(false);
+    v = scroller.ScrollBarState(TScrollBarKind::sbVertical);
+    EXPECT_TRUE(v.Shown);
+    EXPECT_FALSE(v.Enabled);
     // A new window clears the flag.
     scroller.RecreateWnd();
     EXPECT_FALSE(scroller.KeepVScrollBar());
+    scroller.UpdateScrollBars(10, 5, true, true);
+    EXPECT_FALSE(scroller.ScrollBarState(TScrollBarKind::sbVertical).Shown);
+}
+
+TEST_F(ScrollerTest, PixelPositionsDivideByTheStep) {
+    scroller.UpdateScrollBars(100, 1000, false, true);
+    scroller.ScrollToPixel(255, true);
+    EXPECT_EQ(scroller.VPos(), 25);
+    scroller.ScrollToPixel(9, false);
+    EXPECT_EQ(scroller.VPos(), 0);
 }
 
 TEST_F(ScrollerTest, ScrollCodesFromTheBars) {
