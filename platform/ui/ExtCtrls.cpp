@@ -464,6 +464,8 @@ bool TCustomControl::TimerRunning(unsigned id) const {
 int TCustomControl::TimerInterval(unsigned id) const {
     return TimerRunning(id) ? timers_->byId.at(id)->interval() : 0;
 }
+TCustomControl::TCustomControl(TWinControl* parent, TOwnWidget)
+    : TWinControl(parent), timers_(std::make_unique<TTimers>()) {}
 
 void TCustomControl::SetColor(TColor c) {
     color_ = c;

@@ -71,7 +71,7 @@ Qt::MouseButtons ButtonsOf(TShiftState shift) {
 }  // namespace
 
 void SendToolkitMouse(TControl& control, TToolkitMouse kind, TMouseButton button, int x, int y, TShiftState shift) {
-    QWidget* w = WidgetOf(control);
+    QWidget* w = control.Private().ClientWidget();
     if (!w) return;
     const Qt::MouseButton qb = button == TMouseButton::mbRight    ? Qt::RightButton
                                : button == TMouseButton::mbMiddle ? Qt::MiddleButton
@@ -104,24 +104,27 @@ void SendToolkitMouse(TControl& control, TToolkitMouse kind, TMouseButton button
     const QPointF local(x, y);
     QMouseEvent event(type, local, w->mapToGlobal(local), changed, ButtonsOf(shift | held), ModifiersOf(shift));
     QApplication::sendEvent(w, &event);
+    RethrowPendingError();
 }
 
 void SendToolkitWheel(TControl& control, int delta, int x, int y, TShiftState shift) {
-    QWidget* w = WidgetOf(control);
+    QWidget* w = control.Private().ClientWidget();
     if (!w) return;
     const QPointF local(x, y);
     QWheelEvent event(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), ButtonsOf(shift | SimulatedInputState()),
                       ModifiersOf(shift), Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &event);
+    RethrowPendingError();
 }
 
 void SendToolkitContextMenu(TControl& control, bool byKeyboard, int x, int y) {
-    QWidget* w = WidgetOf(control);
+    QWidget* w = control.Private().ClientWidget();
     if (!w) return;
     const QPoint local = byKeyboard ? w->rect().center() : QPoint(x, y);
     QContextMenuEvent event(byKeyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, local,
                             w->mapToGlobal(local));
     QApplication::sendEvent(w, &event);
+    RethrowPendingError();
 }
 
 void SetSimulatedInputState(TShiftState state) { SimulatedInputState() = state; }
