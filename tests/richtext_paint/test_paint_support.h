@@ -11,6 +11,7 @@
 
 #include "platform/gfx/Graphics.h"
 #include "richtext/model/DVItemGraphic.h"
+#include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DVCanvasData.h"
 
