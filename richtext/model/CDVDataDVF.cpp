@@ -842,6 +842,9 @@ void TDVFReader::AddItem(std::string text, std::unique_ptr<TCustomDVItemInfo> it
                                                  dvioSameAsPrev);
         item->ParaNo = prev->ParaNo;
     } else {
+        // A paragraph number of its own: the item does not continue the one
+        // before, whatever its options say (they would contradict it).
+        item->ItemOptions &= static_cast<uint8_t>(~dvioSameAsPrev);
         item->ParaNo = para;
     }
     if (pendingCP_) item->Checkpoint = std::move(pendingCP_);

@@ -152,6 +152,27 @@ TEST_F(Dvf, OptionsAreMaskedAndFirstItemsStartParagraphs) {
     EXPECT_TRUE(doc.StartsParagraph(2)) << "an item after a break starts a paragraph";
 }
 
+// An item with a paragraph number of its own does not continue the
+// paragraph before it, even when its options say so; what is written then
+// reads back the same (a sequence item and a text item alike).
+TEST_F(Dvf, OwnParagraphNumberOverridesContinuation) {
+    for (const char* second : {"0 1 0 5 0 0\r\nb\r\n", "-202 10 0 5 0 0\r\nFig\r\n4\r\n1\r\n7\r\n\"Heading\"\r\n0\r\n0\r\n"
+                                                         "protect\r\nname\r\n(%s)\r\n"}) {
+        TDvfDoc d;
+        d.Style = &style;
+        d.StateFlags = dvstMainDocument;
+        ASSERT_TRUE(LoadDVF(d, std::string("-8 1 3\r\n0 1 0 0 0 0\r\na\r\n") + second)) << second;
+        ASSERT_EQ(d.ItemListCount(), 2);
+        EXPECT_EQ(d.GetItem(1)->ItemOptions & (dvioSameAsPrev | dvioBR), dvioBR) << second;
+        const std::string once = SaveDVF(d);
+        TDvfDoc again;
+        again.Style = &style;
+        again.StateFlags = dvstMainDocument;
+        ASSERT_TRUE(LoadDVF(again, once));
+        EXPECT_EQ(SaveDVF(again), once) << second;
+    }
+}
+
 TEST_F(Dvf, StyleSectionsByReadMode) {
     // A stream made by a sheet with an extra text style "Red" used by its text.
     TDVStyle other;
