@@ -75,8 +75,6 @@ void BM_PaintScreen(benchmark::State& state) {
         data.PaintDrawLines(canvas, clip, 0, 0, false, false, false, false);
         transient = benchalloc::PeakBytes() - before;
     }
-    state.counters["ms_per_screen"] = benchmark::Counter(1000.0 * static_cast<double>(state.iterations()),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["peak_bytes_per_paint"] = static_cast<double>(transient);
     state.SetComplexityN(paragraphs);
 }
@@ -117,8 +115,6 @@ void BM_QTextDocumentDraw(benchmark::State& state) {
         painter.end();
         transient = benchalloc::PeakBytes() - before;
     }
-    state.counters["ms_per_screen"] = benchmark::Counter(1000.0 * static_cast<double>(state.iterations()),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["peak_bytes_per_paint"] = static_cast<double>(transient);
     state.SetComplexityN(paragraphs);
 }

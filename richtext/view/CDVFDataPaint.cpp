@@ -558,10 +558,6 @@ void TCustomDVFormattedData::PaintDrawLines(platform::TCanvas& canvas, const pla
     TDVStyle* style = GetDVStyle();
     // A layout with an open hole is not complete: nothing is painted from it.
     if (style == nullptr || DrawLines.Count() == 0 || DrawLines.HoleCount > 0) return;
-    for (int i = 0; i < DrawLines.Count(); ++i)
-        if (DrawLines.Items(i) == nullptr || DrawLines.Items(i)->ItemNo < 0 ||
-            DrawLines.Items(i)->ItemNo >= ItemListCount())
-            return;
     TDVPaintPass p(*this, canvas, *style);
     p.count = DrawLines.Count();
     p.fmtCanvas = GetFormatCanvasFor(&canvas);
