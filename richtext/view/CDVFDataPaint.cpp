@@ -280,9 +280,7 @@ void TDVPaintPass::ComputeLineBand(int i) {
         bottom = std::max<int64_t>(bottom, int64_t{di->Top} + di->Height + di->SpaceBelow);
         ++j;
     } while (j < count && !DI(j)->FromNewLine);
-    if (StartsParaAt(i) || (DI(i)->FromNewLine && i > 0 && DI(i)->ItemNo != DI(i - 1)->ItemNo &&
-                            d.GetItem(DI(i)->ItemNo)->StartsParagraph()))
-        top -= ParaOfItem(DI(i)->ItemNo).SpaceBefore;
+    if (StartsParaAt(i)) top -= ParaOfItem(DI(i)->ItemNo).SpaceBefore;
     if (IsLastLineOfPara(i)) bottom += ParaOfItem(DI(j - 1)->ItemNo).SpaceAfter;
     lineTop = top;
     lineBottom = bottom;
@@ -311,12 +309,14 @@ void TDVPaintPass::PaintNonText(int i) {
         }
         bool drawn = false;
         if (cellFlagB && item->GetStyledBoolProperty(1, style)) {
-            // Through a bitmap of the image's size; an image too large for one
-            // is painted directly.
-            constexpr int kMaxSide = 8192;
-            const int w = item->GetImageWidth(style), h = item->GetImageHeight(style);
-            if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide) {
-                platform::TBitmap bmp(w, h);
+            // Through a bitmap of the image's size. Sizes come from files: an
+            // image of more than a million pixels, or one outside the clip,
+            // is painted directly rather than buffered.
+            constexpr int64_t kMaxPixels = 1 << 20;
+            const int64_t w = item->GetImageWidth(style), h = item->GetImageHeight(style);
+            const bool visible = x < clipW && y < clipH && x + di->Width > 0 && y + di->Height > 0;
+            if (visible && w > 0 && h > 0 && w * h <= kMaxPixels) {
+                platform::TBitmap bmp(static_cast<int>(w), static_cast<int>(h));
                 if (item->PrintToBitmap(bmp, false, &d, di, -1, TDVColorMode::dvcmColor)) {
                     const int64_t bx = x + item->GetHSpacing(), by = y + item->GetVSpacing();
                     canvas.Draw(Sat(bx), Sat(by), bmp);
@@ -326,7 +326,8 @@ void TDVPaintPass::PaintNonText(int i) {
             appliedStyle = -1;
         }
         if (!drawn) item->Paint(Sat(x), Sat(y), canvas, states, style, di);
-        if (item->GetBoolProperty(3)) appliedStyle = -1;
+        // Items draw with fonts of their own (markers, labels).
+        appliedStyle = -1;
     } else {
         const int64_t lm = d.GetLeftMargin(), rm = d.GetRightMargin();
         int64_t width = (d.GetOptions() & dvoClientTextWidth) ? int64_t{d.GetAreaWidth()}
