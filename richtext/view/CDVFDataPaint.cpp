@@ -53,6 +53,9 @@ int32_t Sat(int64_t v) { return SatCoord(v); }
 
 TRect MakeRect(int64_t l, int64_t t, int64_t r, int64_t b) { return TRect(Sat(l), Sat(t), Sat(r), Sat(b)); }
 
+int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
+
+
 }  // namespace
 
 // One paint: the state the steps share.
@@ -95,6 +98,7 @@ struct TDVPaintPass {
 
     void PrepareSelection();
     void ComputeRange(bool startAtLine);
+    TRect ClipForFrame(const TRect& r, const TDVBorder& border) const;
     void PaintParaBackgrounds();
     void PaintTextBackgrounds();
     void DrawSoftPageBreaks();
@@ -182,6 +186,18 @@ void TDVPaintPass::ComputeRange(bool startAtLine) {
     }
 }
 
+// A paragraph may be far taller or wider than the canvas (pictures of any
+// size): the frame is drawn around the rectangle cut to the visible area,
+// its cut sides kept far enough outside that none of its lines shows.
+TRect TDVPaintPass::ClipForFrame(const TRect& r, const TDVBorder& border) const {
+    const TDVRect& o = border.BorderOffsets;
+    int64_t margin = std::max({Abs64(o.Left), Abs64(o.Top), Abs64(o.Right), Abs64(o.Bottom)}) +
+                     3 * (Abs64(border.InternalWidth) + 1) + 2 * Abs64(border.Width) + 2;
+    margin = std::min<int64_t>(margin, 1 << 14);
+    auto cut = [margin](int64_t v, int64_t size) { return Sat(std::clamp<int64_t>(v, -margin, size + margin)); };
+    return TRect(cut(r.Left, clipW), cut(r.Top, clipH), cut(r.Right, clipW), cut(r.Bottom, clipH));
+}
+
 void TDVPaintPass::PaintParaBackgrounds() {
     int i = first;
     while (i > 0 && !StartsParaAt(i)) --i;
@@ -217,7 +233,8 @@ void TDVPaintPass::PaintParaBackgrounds() {
                 TDrawingContext context(style, itemNo, &d);
                 style.DrawParaBack(canvas, item->ParaNo, r, TDVColorMode::dvcmColor, false);
             }
-            para.Border.Draw(base, canvas);
+            if (para.Border.Style != TDVBorderStyle::dvbNone)
+                para.Border.Draw(ClipForFrame(base, para.Border), canvas);
         }
         i = j;
     }
