@@ -5,10 +5,13 @@
 // tail by tail, every position query runs over the result, and the result is
 // painted into a small bitmap at clip rectangles, scroll offsets, selections,
 // hovered hyperlinks, page breaks and word painters taken from the input
-// (stale numbers included).
+// (stale numbers included), over a background picture whose size (up to
+// 4096 pixels a side) and layout come from the input; the buffer behind
+// every item is asked for too, and must stay within the visible area.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/UserHooks.h"
+#include "richtext/model/DVBack.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
@@ -159,8 +163,28 @@ void Query(TDVCanvasFormattedData& data) {
     }
 }
 
+// A document with a background of its own.
+class TFuzzData : public TDVCanvasFormattedData {
+public:
+    using TDVCanvasFormattedData::TDVCanvasFormattedData;
+    TDVBackground Background;
+    TDVBackground* GetBackground() override { return &Background; }
+};
+
+// A background picture one side of which may be long (0 to 4096 pixels),
+// in any of the nine layouts.
+void SetBackground(TFuzzData& data, Input& in) {
+    const uint8_t b = in.Byte();
+    data.Background.Style = static_cast<TBackgroundStyle>(b % 9);
+    const int longSide = static_cast<int>(in.Int() % 4097u), shortSide = in.Byte() % 5;
+    const bool wide = (b & 0x80) != 0;
+    auto image = std::make_unique<platform::TBitmap>(wide ? longSide : shortSide, wide ? shortSide : longSide);
+    image->Transparent = (b & 0x40) != 0;
+    data.Background.AssignImage(std::move(image));
+}
+
 // Paints the laid-out document a few times with what the rest of the input says.
-void Paint(TDVCanvasFormattedData& data, Input& in) {
+void Paint(TFuzzData& data, Input& in) {
     static platform::TBitmap bitmap(64, 64);
     const int items = data.ItemListCount();
     for (int round = 0; round < 4; ++round) {
@@ -201,8 +225,20 @@ void Paint(TDVCanvasFormattedData& data, Input& in) {
         data.VScrollOffset = (round & 2) ? in.Int() : (data.DocumentHeight / 2 + static_cast<int8_t>(y));
         const platform::TRect clip(static_cast<int8_t>(in.Byte()), static_cast<int8_t>(in.Byte()),
                                    static_cast<int8_t>(in.Byte()), static_cast<int8_t>(in.Byte()));
+        if (round == 0) SetBackground(data, in);
+        data.DrawBackground(bitmap.Canvas(), clip);
         data.PaintDrawLines(bitmap.Canvas(), clip, x, y, f & 1, f & 2, f & 4, f & 8);
+        data.DrawBackground(bitmap.Canvas(), platform::TRect(0, 0, 64, 64));
         data.PaintDrawLines(bitmap.Canvas(), platform::TRect(0, 0, 64, 64), 0, 0, false, false, false, false);
+        // The buffer behind every item: never larger than the visible area.
+        for (int i = 0; i < items; ++i) {
+            platform::TRect r(clip);
+            bool useBitmap = false;
+            std::unique_ptr<platform::TBitmap> buffer;
+            platform::TColor colour = platform::clNone;
+            data.PaintToBuffer(i, r, useBitmap, buffer, colour, (f & 1) == 0);
+            if (buffer && int64_t{buffer->Width()} * buffer->Height() > int64_t{1} << 24) std::abort();
+        }
         data.InvalidateJumpRect(data.HoveredJump);
         data.RepaintHoveredJump();
     }
@@ -240,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const Input rest = in;
     for (int width : {0, 1, 37, 600, 100000}) {
         in = rest;
-        TDVCanvasFormattedData data(&style);
+        TFuzzData data(&style);
         data.AreaWidth = width;
         data.AreaHeight = 300;
         data.WordWrap = !(flags & 1);
