@@ -3,7 +3,8 @@
 // painted (background colour and draw lines) into a bitmap. The time of a
 // screen must not grow with the document (complexity fit), and neither may
 // what a paint allocates. The toolkit's text document draws the same text,
-// width, font, position and clip into an image beside it.
+// width, font, position and clip into an image beside it. Last, a screen of
+// tiled background.
 #include <benchmark/benchmark.h>
 
 #include "AllocCount.h"
@@ -16,9 +17,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <memory>
 #include <string>
 
 #include "platform/gfx/Graphics.h"
+#include "richtext/model/DVBack.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DVCanvasData.h"
 
@@ -69,9 +72,7 @@ void BM_PaintScreen(benchmark::State& state) {
     for (auto _ : state) {
         const int64_t before = benchalloc::LiveBytes();
         benchalloc::ResetPeak();
-        canvas.Brush().Style = platform::TBrushStyle::bsSolid;
-        canvas.Brush().Color = platform::clWhite;
-        canvas.FillRect(clip);
+        data.DrawBackground(canvas, clip);
         data.PaintDrawLines(canvas, clip, 0, 0, false, false, false, false);
         transient = benchalloc::PeakBytes() - before;
     }
@@ -119,6 +120,43 @@ void BM_QTextDocumentDraw(benchmark::State& state) {
     state.SetComplexityN(paragraphs);
 }
 BENCHMARK(BM_QTextDocumentDraw)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A document background: an 800 x 600 screen filled with a 1 x 1 picture,
+// the worst case of tiling (480,000 tiles), time per screen; the fill is one
+// tiled call per rectangle. Beside it the same screen filled with a plain
+// colour, the floor.
+void BM_TiledBackground(benchmark::State& state) {
+    platform::EnsureGuiApplication();
+    richtext::TDVBackground back;
+    back.Style = static_cast<richtext::TBackgroundStyle>(state.range(0));
+    auto one = std::make_unique<platform::TBitmap>(1, 1);
+    one->Canvas().SetPixel(0, 0, platform::RGB(200, 220, 240));
+    back.AssignImage(std::move(one));
+    platform::TBitmap screen(kScreenW, kScreenH);
+    const platform::TRect all(0, 0, kScreenW, kScreenH);
+    int scroll = 0;
+    for (auto _ : state) {
+        back.Draw(screen.Canvas(), all, false, platform::clWhite, kScreenW, kScreenH, 0, 0, 0, ++scroll, false);
+        benchmark::DoNotOptimize(screen.Canvas().Pixels(kScreenW - 1, kScreenH - 1));
+    }
+}
+BENCHMARK(BM_TiledBackground)
+    ->Arg(static_cast<int>(richtext::TBackgroundStyle::bsTiled))
+    ->Arg(static_cast<int>(richtext::TBackgroundStyle::bsTiledAndScrolled))
+    ->Unit(benchmark::kMillisecond);
+
+// The floor: the same screen filled with a colour.
+void BM_ColourBackground(benchmark::State& state) {
+    platform::EnsureGuiApplication();
+    richtext::TDVBackground back;
+    platform::TBitmap screen(kScreenW, kScreenH);
+    const platform::TRect all(0, 0, kScreenW, kScreenH);
+    for (auto _ : state) {
+        back.Draw(screen.Canvas(), all, false, platform::clWhite, kScreenW, kScreenH, 0, 0, 0, 0, false);
+        benchmark::DoNotOptimize(screen.Canvas().Pixels(kScreenW - 1, kScreenH - 1));
+    }
+}
+BENCHMARK(BM_ColourBackground)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
