@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocCount.h"
+#include "BenchText.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -28,31 +29,7 @@ namespace {
 
 using namespace richtext;
 
-constexpr int kWidth = 600;
-
-// About 100 bytes: the first part of every third paragraph is in style 1.
-const std::string kHead = "Riesgo moderado en el factor ";
-const std::string kTail = "de carga mental, con respuestas que piden revisar la tarea y sus pausas.";
-
-void Setup(TDVStyle& style) {
-    platform::EnsureGuiApplication();
-    for (int i = 0; i < 2; ++i) {
-        style.TextStyles().Items(i).FontName = "Arial";
-        style.TextStyles().Items(i).Size = 10;
-    }
-    style.TextStyles().Items(1).Style = platform::TFontStyles{platform::fsBold};
-}
-
-void Build(TDVCanvasFormattedData& data, int paragraphs) {
-    for (int i = 0; i < paragraphs; ++i) {
-        if (i % 3 == 0) {
-            data.AddTextItem(kHead, 1, TDVTag{}, 0);
-            data.AddTextItem(kTail, 0, TDVTag{}, -1);
-        } else {
-            data.AddTextItem(kHead + kTail, 0, TDVTag{}, 0);
-        }
-    }
-}
+using namespace benchtext;
 
 void BM_Format(benchmark::State& state) {
     TDVStyle style;

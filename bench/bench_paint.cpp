@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocCount.h"
+#include "BenchText.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -29,31 +30,9 @@ namespace {
 
 using namespace richtext;
 
-constexpr int kWidth = 600;
+using namespace benchtext;
+
 constexpr int kScreenW = 800, kScreenH = 600;
-
-const std::string kHead = "Riesgo moderado en el factor ";
-const std::string kTail = "de carga mental, con respuestas que piden revisar la tarea y sus pausas.";
-
-void Setup(TDVStyle& style) {
-    platform::EnsureGuiApplication();
-    for (int i = 0; i < 2; ++i) {
-        style.TextStyles().Items(i).FontName = "Arial";
-        style.TextStyles().Items(i).Size = 10;
-    }
-    style.TextStyles().Items(1).Style = platform::TFontStyles{platform::fsBold};
-}
-
-void Build(TDVCanvasFormattedData& data, int paragraphs) {
-    for (int i = 0; i < paragraphs; ++i) {
-        if (i % 3 == 0) {
-            data.AddTextItem(kHead, 1, TDVTag{}, 0);
-            data.AddTextItem(kTail, 0, TDVTag{}, -1);
-        } else {
-            data.AddTextItem(kHead + kTail, 0, TDVTag{}, 0);
-        }
-    }
-}
 
 void BM_PaintScreen(benchmark::State& state) {
     TDVStyle style;
