@@ -83,6 +83,13 @@ void TDVScroller::OpenTheme() {
 
 void TDVScroller::CloseTheme() { themeOpen_ = false; }
 
+void TDVScroller::ReopenTheme() {
+    CloseTheme();
+    OpenTheme();
+    ApplyFrame();
+    Invalidate();
+}
+
 void TDVScroller::ApplyFrame() {
     using platform::TScrollFrame;
     if (borderStyle_ == TBorderStyle::bsNone) SetFrame(TScrollFrame::sfNone);
@@ -91,10 +98,7 @@ void TDVScroller::ApplyFrame() {
 
 void TDVScroller::StyleChanged() {
     if (!HandleAllocated()) return;
-    CloseTheme();
-    OpenTheme();
-    ApplyFrame();
-    Invalidate();
+    ReopenTheme();
 }
 
 void TDVScroller::SetBorderStyle(TBorderStyle style) {
@@ -113,10 +117,7 @@ void TDVScroller::SetUseXPThemes(bool use) {
     if (use == useXPThemes_) return;
     useXPThemes_ = use;
     if (!HandleAllocated()) return;
-    CloseTheme();
-    OpenTheme();
-    ApplyFrame();
-    Invalidate();
+    ReopenTheme();
 }
 
 void TDVScroller::SetDoInPaletteMode(TDVPaletteAction action) {
@@ -188,52 +189,45 @@ void TDVScroller::SetHScrollVisible(bool visible) {
 
 void TDVScroller::SetVPos(int pos, bool redraw) {
     if (!HandleAllocated()) return;
-    const int old = vPos_;
-    if (vScrollVisible_) {
-        vPos_ = ClampInt(SetScrollPos(TScrollBarKind::sbVertical, pos));
-    } else {
-        vPos_ = ClampInt(std::max<int64_t>(0, std::min<int64_t>(pos, int64_t{vScrollMax_} - VPage())));
-    }
-    if (vPos_ == old) return;
-    BeforeScroll();
-    const int64_t dy = (int64_t{old} - vPos_) * vSmallStep_;
-    if (redraw) {
-        if (fullRedraw_ || dy <= -int64_t{ClientHeight()} || dy >= ClientHeight()) {
-            // Nothing of the old picture stays in view (or the background is
-            // fixed to the window): paint it all again.
-            ScrollChildren(0, dy);
-            InvalidateClient();
-        } else {
-            ScrollClient(0, static_cast<int>(dy));
-            ScrollChildren(0, dy);
-        }
-        UpdateClient();
-    } else {
-        ScrollChildren(0, dy);
-    }
-    DoVScrolled();
+    if (MoveAxis(TScrollBarKind::sbVertical, pos, redraw)) DoVScrolled();
 }
 
 void TDVScroller::SetHPos(int pos) {
     if (!HandleAllocated()) return;
-    const int old = hPos_;
-    if (hScrollVisible_) {
-        hPos_ = ClampInt(SetScrollPos(TScrollBarKind::sbHorizontal, pos));
+    if (MoveAxis(TScrollBarKind::sbHorizontal, pos, true)) DoHScrolled();
+}
+
+bool TDVScroller::MoveAxis(TScrollBarKind kind, int pos, bool redraw) {
+    const bool vertical = kind == TScrollBarKind::sbVertical;
+    int& at = vertical ? vPos_ : hPos_;
+    const int old = at;
+    if (vertical ? vScrollVisible_ : hScrollVisible_) {
+        at = ClampInt(SetScrollPos(kind, pos));
     } else {
-        hPos_ = ClampInt(std::max<int64_t>(0, std::min<int64_t>(pos, int64_t{hScrollMax_} - ClientWidth())));
+        const int64_t last = vertical ? int64_t{vScrollMax_} - VPage() : int64_t{hScrollMax_} - ClientWidth();
+        at = ClampInt(std::max<int64_t>(0, std::min<int64_t>(pos, last)));
     }
-    if (hPos_ == old) return;
+    if (at == old) return false;
     BeforeScroll();
-    const int64_t dx = int64_t{old} - hPos_;
-    if (fullRedraw_ || dx <= -int64_t{ClientWidth()} || dx >= ClientWidth()) {
-        ScrollChildren(dx, 0);
-        InvalidateClient();
+    // Pixels the picture moves: a vertical unit is VSmallStep pixels.
+    const int64_t by = (int64_t{old} - at) * (vertical ? vSmallStep_ : 1);
+    const int64_t dx = vertical ? 0 : by, dy = vertical ? by : 0;
+    if (redraw) {
+        const int64_t extent = vertical ? ClientHeight() : ClientWidth();
+        if (fullRedraw_ || by <= -extent || by >= extent) {
+            // Nothing of the old picture stays in view (or the background is
+            // fixed to the window): paint it all again.
+            ScrollChildren(dx, dy);
+            InvalidateClient();
+        } else {
+            ScrollClient(static_cast<int>(dx), static_cast<int>(dy));
+            ScrollChildren(dx, dy);
+        }
+        UpdateClient();
     } else {
-        ScrollClient(static_cast<int>(dx), 0);
-        ScrollChildren(dx, 0);
+        ScrollChildren(dx, dy);
     }
-    UpdateClient();
-    DoHScrolled();
+    return true;
 }
 
 void TDVScroller::ScrollToPixel(int y, bool redraw) { SetVPos(y / vSmallStep_, redraw); }
@@ -259,41 +253,34 @@ void TDVScroller::ScrollChildren(int64_t dx, int64_t dy) {
     }
 }
 
-void TDVScroller::VScroll(TScrollCode code, int64_t pos) {
-    int64_t to = vPos_;
+bool TDVScroller::ScrollTarget(TScrollCode code, int64_t pos, int64_t at, int64_t line, int64_t page, int64_t max,
+                               int64_t& to) {
+    to = at;
     switch (code) {
-    case TScrollCode::scLineUp: to = int64_t{vPos_} - lineStep_; break;
-    case TScrollCode::scLineDown: to = int64_t{vPos_} + lineStep_; break;
-    case TScrollCode::scPageUp: to = int64_t{vPos_} - VPage(); break;
-    case TScrollCode::scPageDown: to = int64_t{vPos_} + VPage(); break;
+    case TScrollCode::scLineUp: to = at - line; break;
+    case TScrollCode::scLineDown: to = at + line; break;
+    case TScrollCode::scPageUp: to = at - page; break;
+    case TScrollCode::scPageDown: to = at + page; break;
     case TScrollCode::scPosition: to = pos; break;
     case TScrollCode::scTrack:
-        if (!Tracking()) return;
+        if (!Tracking()) return false;
         to = pos;
         break;
     case TScrollCode::scTop: to = 0; break;
-    case TScrollCode::scBottom: to = vScrollMax_; break;
+    case TScrollCode::scBottom: to = max; break;
     }
-    ScrollToVPos(ClampInt(to));
+    return true;
+}
+
+void TDVScroller::VScroll(TScrollCode code, int64_t pos) {
+    int64_t to = 0;
+    if (ScrollTarget(code, pos, vPos_, lineStep_, VPage(), vScrollMax_, to)) ScrollToVPos(ClampInt(to));
 }
 
 void TDVScroller::HScroll(TScrollCode code, int64_t pos) {
-    int64_t to = hPos_;
-    const int64_t line = int64_t{vSmallStep_} * lineStep_;
-    switch (code) {
-    case TScrollCode::scLineUp: to = hPos_ - line; break;
-    case TScrollCode::scLineDown: to = hPos_ + line; break;
-    case TScrollCode::scPageUp: to = int64_t{hPos_} - ClientWidth(); break;
-    case TScrollCode::scPageDown: to = int64_t{hPos_} + ClientWidth(); break;
-    case TScrollCode::scPosition: to = pos; break;
-    case TScrollCode::scTrack:
-        if (!Tracking()) return;
-        to = pos;
-        break;
-    case TScrollCode::scTop: to = 0; break;
-    case TScrollCode::scBottom: to = hScrollMax_; break;
-    }
-    SetHPos(ClampInt(to));
+    int64_t to = 0;
+    if (ScrollTarget(code, pos, hPos_, int64_t{vSmallStep_} * lineStep_, ClientWidth(), hScrollMax_, to))
+        SetHPos(ClampInt(to));
 }
 
 void TDVScroller::ScrollBarAction(TScrollBarKind kind, TScrollCode code, int64_t pos) {

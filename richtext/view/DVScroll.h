@@ -157,6 +157,15 @@ public:
 
 private:
     void ApplyFrame();
+    // Closes and opens the theme again, then frames and repaints the window.
+    void ReopenTheme();
+    // Moves one axis to pos (within its range) and scrolls the picture and
+    // the children by what it moved; false when the position stays.
+    bool MoveAxis(platform::TScrollBarKind kind, int pos, bool redraw);
+    // Where a scroll-bar action leads from position at; false for a drag
+    // while the bar does not track.
+    bool ScrollTarget(platform::TScrollCode code, int64_t pos, int64_t at, int64_t line, int64_t page, int64_t max,
+                      int64_t& to);
     int VPage() const;
     bool DestroyingChain() const;
 
