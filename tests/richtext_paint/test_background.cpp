@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BackgroundTestSupport.h"
 #include "platform/gfx/Graphics.h"
 #include "richtext/model/DVBack.h"
 
@@ -19,7 +20,7 @@ using platform::TBitmap;
 using platform::TColor;
 using platform::TRect;
 
-constexpr TColor kUntouched = platform::RGB(1, 2, 3);
+using backtest::kUntouched;
 constexpr TColor kFill = platform::RGB(0, 128, 0);
 constexpr TColor kKey = platform::RGB(255, 0, 255);  // the transparent colour of the test image
 
@@ -35,13 +36,6 @@ std::unique_ptr<TBitmap> Image(bool transparent = false, int w = 4, int h = 3) {
         bmp->SetTransparentColor(kKey);
     }
     return bmp;
-}
-
-TBitmap Canvas(int w, int h) {
-    TBitmap c(w, h);
-    c.Canvas().Brush().Color = kUntouched;
-    c.Canvas().FillRect(platform::Rect(0, 0, w, h));
-    return c;
 }
 
 int64_t Mod(int64_t a, int64_t b) { return ((a % b) + b) % b; }
@@ -101,7 +95,7 @@ void CheckCase(const DrawCase& c) {
     TDVBackground back;
     back.Style = c.style;
     back.AssignImage(std::unique_ptr<platform::TGraphic>(Image(c.transparent)));
-    TBitmap canvas = Canvas(40, 30);
+    TBitmap canvas = backtest::Untouched(40, 30);
     back.Draw(canvas.Canvas(), c.r, c.shiftOrigin, c.color, c.areaW, c.areaH, c.hOffs, c.vOffs, c.tileX, c.tileY,
               false);
     const TBitmap& img = static_cast<const TBitmap&>(*back.GetImage());
@@ -152,7 +146,7 @@ TEST(BackgroundDraw, KeepsTheCanvasClip) {
     TDVBackground back;
     back.Style = S::bsTiled;
     back.AssignImage(std::unique_ptr<platform::TGraphic>(Image()));
-    TBitmap canvas = Canvas(40, 30);
+    TBitmap canvas = backtest::Untouched(40, 30);
     canvas.Canvas().SetClipRect(platform::Rect(0, 0, 10, 10));
     back.Draw(canvas.Canvas(), platform::Rect(5, 5, 30, 25), true, kFill, 20, 15, 0, 0, 0, 0, false);
     EXPECT_TRUE(canvas.Canvas().HasClip());
@@ -160,7 +154,7 @@ TEST(BackgroundDraw, KeepsTheCanvasClip) {
     EXPECT_NE(canvas.Canvas().Pixels(6, 6), kUntouched);
     EXPECT_EQ(canvas.Canvas().Pixels(12, 12), kUntouched);  // outside the canvas's own clip
 
-    TBitmap free = Canvas(40, 30);
+    TBitmap free = backtest::Untouched(40, 30);
     back.Draw(free.Canvas(), platform::Rect(5, 5, 30, 25), true, kFill, 20, 15, 0, 0, 0, 0, false);
     EXPECT_FALSE(free.Canvas().HasClip());
 }
@@ -176,11 +170,11 @@ TEST(BackgroundDraw, ImagesWithoutPixelsPaintOnlyTheColour) {
             EXPECT_FALSE(back.IsSemiTransparent());
             EXPECT_FALSE(back.IsFixedToWindow());
             EXPECT_FALSE(back.HasImage());
-            TBitmap canvas = Canvas(20, 20);
+            TBitmap canvas = backtest::Untouched(20, 20);
             back.Draw(canvas.Canvas(), platform::Rect(0, 0, 20, 20), true, kFill, 20, 20, -3, -3, 5, 5, false);
             EXPECT_EQ(canvas.Canvas().Pixels(0, 0), kFill);
             EXPECT_EQ(canvas.Canvas().Pixels(19, 19), kFill);
-            TBitmap cell = Canvas(20, 20);
+            TBitmap cell = backtest::Untouched(20, 20);
             TDVResolutionInfo res;
             res.DeviceX = res.DeviceY = 600;
             back.DrawItemBackground(cell.Canvas(), platform::Rect(2, 2, 18, 18), platform::Rect(0, 0, 20, 20), false,
@@ -194,7 +188,7 @@ TEST(BackgroundDraw, ZeroSizedAreaStretchedPaintsTheColour) {
     TDVBackground back;
     back.Style = S::bsStretched;
     back.AssignImage(std::unique_ptr<platform::TGraphic>(Image()));
-    TBitmap canvas = Canvas(10, 10);
+    TBitmap canvas = backtest::Untouched(10, 10);
     back.Draw(canvas.Canvas(), platform::Rect(0, 0, 10, 10), true, kFill, 0, 0, 0, 0, 0, 0, false);
     EXPECT_EQ(canvas.Canvas().Pixels(5, 5), kFill);
 }
@@ -217,7 +211,7 @@ TEST(BackgroundDraw, ExtremeSizesAndOffsetsStayInRange) {
             TDVBackground back;
             back.Style = static_cast<S>(s);
             back.AssignImage(std::unique_ptr<platform::TGraphic>(Image(s % 2 == 0)));
-            TBitmap canvas = Canvas(16, 16);
+            TBitmap canvas = backtest::Untouched(16, 16);
             back.Draw(canvas.Canvas(), platform::Rect(4, 4, 12, 12), true, kFill, n.width, n.height, n.hOffs, n.vOffs,
                       n.tileX, n.tileY, false);
             EXPECT_EQ(canvas.Canvas().Pixels(3, 3), kUntouched) << s;
@@ -281,7 +275,7 @@ TEST(BackgroundState, FourValuedStyleOfTablesAndCellsBothWays) {
 // Tables and cells
 
 struct ItemPaint {
-    TBitmap canvas = Canvas(120, 90);
+    TBitmap canvas = backtest::Untouched(120, 90);
     TDVResolutionInfo res;
     ItemPaint(int dpi) { res.DeviceX = res.DeviceY = dpi; }
 };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "BackgroundTestSupport.h"
 #include "platform/gfx/Graphics.h"
 #include "richtext/model/DVBack.h"
 #include "richtext/model/DVItemGraphic.h"
@@ -20,7 +21,7 @@ using platform::TColor;
 using platform::TRect;
 
 constexpr TColor kDoc = platform::RGB(250, 240, 200);
-constexpr TColor kUntouched = platform::RGB(1, 2, 3);
+using backtest::kUntouched;
 
 // A window-less document with a background of its own.
 struct BackData : TDVCanvasFormattedData {
@@ -178,9 +179,7 @@ TEST(BackgroundBuffer, DrawBackgroundWithoutAPictureFillsTheColour) {
     Plain data(&style);
     data.AreaWidth = 50;
     data.AreaHeight = 40;
-    TBitmap canvas(30, 30);
-    canvas.Canvas().Brush().Color = kUntouched;
-    canvas.Canvas().FillRect(platform::Rect(0, 0, 30, 30));
+    TBitmap canvas = backtest::Untouched(30, 30);
     data.DrawBackground(canvas.Canvas(), platform::Rect(10, 10, 30, 25));
     EXPECT_EQ(canvas.Canvas().Pixels(0, 0), platform::clAqua);
     EXPECT_EQ(canvas.Canvas().Pixels(19, 14), platform::clAqua);

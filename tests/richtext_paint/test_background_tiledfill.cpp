@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "BackgroundTestSupport.h"
 #include "platform/gfx/Graphics.h"
 
 namespace {
@@ -14,7 +15,7 @@ using platform::TBitmap;
 using platform::TColor;
 using platform::TRect;
 
-constexpr TColor kUntouched = platform::RGB(1, 2, 3);
+using backtest::kUntouched;
 
 TColor Source(int x, int y) { return platform::RGB(20 + x * 60, 20 + y * 60, 150); }
 
@@ -24,13 +25,6 @@ TBitmap Tile() {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) t.Canvas().SetPixel(x, y, Source(x, y));
     return t;
-}
-
-TBitmap Screen(int w, int h) {
-    TBitmap s(w, h);
-    s.Canvas().Brush().Color = kUntouched;
-    s.Canvas().FillRect(platform::Rect(0, 0, w, h));
-    return s;
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -55,7 +49,7 @@ TEST(TiledFill, GridRunsThroughTheOriginWithScaledTiles) {
     TBitmap tile = Tile();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TBitmap screen = Screen(30, 20);
+        TBitmap screen = backtest::Untouched(30, 20);
         if (!c.clip.IsEmpty()) screen.Canvas().SetClipRect(c.clip);
         screen.Canvas().TiledDraw(c.dest, tile, c.origin, platform::TSize(3 * c.scale, 2 * c.scale));
         TRect shown = platform::IntersectRect(c.dest, platform::Rect(0, 0, 30, 20));
@@ -82,7 +76,7 @@ TEST(TiledFill, TransparentKeyLetsTheSurfaceShow) {
     TBitmap tile = Tile();
     tile.Transparent = true;
     tile.SetTransparentColor(Source(1, 0));
-    TBitmap screen = Screen(12, 6);
+    TBitmap screen = backtest::Untouched(12, 6);
     screen.Canvas().TiledDraw(platform::Rect(0, 0, 12, 6), tile, platform::Point(0, 0));
     EXPECT_EQ(screen.Canvas().Pixels(1, 0), kUntouched);
     EXPECT_EQ(screen.Canvas().Pixels(4, 2), kUntouched);
@@ -109,7 +103,7 @@ public:
 
 TEST(TiledFill, OtherGraphicsDrawOnceIntoTheTile) {
     TQuarter quarter;
-    TBitmap screen = Screen(16, 16);
+    TBitmap screen = backtest::Untouched(16, 16);
     screen.Canvas().TiledDraw(platform::Rect(0, 0, 16, 16), quarter, platform::Point(0, 0));
     EXPECT_EQ(screen.Canvas().Pixels(0, 0), platform::clRed);
     EXPECT_EQ(screen.Canvas().Pixels(5, 1), platform::clRed);
@@ -119,7 +113,7 @@ TEST(TiledFill, OtherGraphicsDrawOnceIntoTheTile) {
 }
 
 TEST(TiledFill, EmptyGraphicsAndHugeTiles) {
-    TBitmap screen = Screen(40, 40);
+    TBitmap screen = backtest::Untouched(40, 40);
     TBitmap empty(0, 7);
     screen.Canvas().TiledDraw(platform::Rect(0, 0, 40, 40), empty, platform::Point(0, 0));
     EXPECT_EQ(screen.Canvas().Pixels(0, 0), kUntouched);
