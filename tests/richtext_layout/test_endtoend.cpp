@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "EndToEndDoc.h"
 #include "LayoutTestSupport.h"
 #include "PngWriter.h"
 #include "platform/gfx/Graphics.h"
@@ -14,7 +15,6 @@ using namespace layouttest;
 namespace {
 
 constexpr int kWidth = 400;
-constexpr platform::TColor kRed = 0x0000FF;
 
 struct Box {
     int64_t l, t, r, b;
@@ -41,52 +41,10 @@ void Draw(TCustomDVFormattedData& data, TDVStyle& style, platform::TCanvas& canv
 TEST(EndToEnd, DocumentDrawnInsideItsBoxes) {
     Doc doc(kWidth);
     TDVStyle& st = doc.style;
-    const int heading = doc.AddTextStyle();
-    st.TextStyles().Items(heading).FontName = "Arial";
-    st.TextStyles().Items(heading).Size = 14;
-    st.TextStyles().Items(heading).Style = platform::TFontStyles{platform::fsBold};
-    int justP, rightP, centreP, tabP, listP;
-    doc.AddPara(justP).Alignment = TDVAlignment::dvaJustify;
-    doc.AddPara(rightP).Alignment = TDVAlignment::dvaRight;
-    doc.AddPara(centreP).Alignment = TDVAlignment::dvaCenter;
-    TDVTabInfo& tab = doc.AddPara(tabP).Tabs.Add();
-    tab.SetPosition(200);
-    tab.Align = TDVTabAlign::dvtaRight;
-    doc.AddPara(listP);
-    TDVListLevel& level = st.ListStyles().Add().Levels.Add();
-    level.ListType = TDVListType::dvlstDecimal;
-    level.FormatString = "%0:s.";
-    level.MarkerIndent = 4;
-    level.LeftIndent = 28;
-    const int listNo = st.ListStyles().Count() - 1;
-
-    doc.Text("A bold heading", 0, heading);
-    const char* para = "Justified text fills each of its lines from the left edge to the right edge, "
-                       "except the last line of the paragraph, which keeps to the left.";
-    doc.Text(para, justP);
-    doc.Text(para, justP);
-    for (const char* entry : {"First entry of the list", "Second entry, long enough to wrap onto a second line"}) {
-        auto marker = std::make_unique<TDVMarkerItemInfo>(doc.data.get(), listNo, 0, 1, false);
-        marker->ParaNo = listP;
-        TDVMarkerItemInfo* m = marker.get();
-        doc.data->AddItem("", std::move(marker));
-        doc.data->RegisterMarker(doc.data->ItemListCount() - 1, m);  // numbered in the document's list
-        doc.Text(entry, -1);
-    }
-    doc.Text("Right-aligned", rightP);
-    auto picture = std::make_unique<platform::TBitmap>(60, 40);
-    picture->Canvas().Brush().Color = kRed;
-    picture->Canvas().FillRect(platform::TRect(0, 0, 60, 40));
-    doc.data->AddPicture("", std::move(picture), centreP, 0);
-    auto brk = std::make_unique<TDVBreakItemInfo>(doc.data.get());
-    brk->StyleNo = dvsBreak;
-    doc.data->AddItem("", std::move(brk));
-    doc.Text("Before", tabP);
-    auto t = std::make_unique<TDVTabItemInfo>(doc.data.get());
-    t->StyleNo = dvsTab;
-    t->ParaNo = -1;  // continues the paragraph of "Before"
-    doc.data->AddItem("", std::move(t));
-    doc.Text("tabbed", -1);
+    const testsupport::EndToEndStyles s = testsupport::AddEndToEndStyles(st);
+    testsupport::AddEndToEndOpening(*doc.data, s);
+    doc.Text("Right-aligned", s.rightP);
+    testsupport::AddEndToEndClosing(*doc.data, s);
     doc.Format();
     ASSERT_GT(doc.Count(), 10);
 
