@@ -173,7 +173,8 @@ void TCustomDVFormattedData::Clear() {
 }
 
 void TCustomDVFormattedData::FreeItem(std::unique_ptr<TCustomDVItemInfo> item) {
-    if (item && item.get() == CapturedItem) CapturedItem = nullptr;
+    if (item && item.get() == CapturedItem) ReleaseCapturedItem(item.get());
+    if (item && item.get() == ChosenItem) ChosenItem = nullptr;
     if (item && item.get() == CurrentItem) CurrentItem = nullptr;
     if (item && item.get() == PartialSelectedItem) PartialSelectedItem = nullptr;
     TCustomDVData::FreeItem(std::move(item));

@@ -61,6 +61,21 @@ enum TDVFState : int {
     dvfsKeepSoftPageBreaks = 31
 };
 
+// Ordinals of the protection options of a text style (its Protection set
+// holds bit 1 << ordinal).
+enum class TDVProtectOption : int {
+    dvprStyleProtect, dvprStyleSplitProtect, dvprModifyProtect, dvprDeleteProtect, dvprConcateProtect,
+    dvprDVFInsertProtect, dvprDoNotAutoSwitch, dvprParaStartProtect, dvprSticking, dvprSticking2, dvprSticking3,
+    dvprStickToTop, dvprStickToBottom
+};
+// Ordinals of the options of a paragraph style.
+enum class TDVParaOption : int {
+    dvpaoNoWrap, dvpaoReadOnly, dvpaoStyleProtect, dvpaoDoNotWantReturns, dvpaoKeepLinesTogether,
+    dvpaoKeepWithNext, dvpaoWidowOrphanControl
+};
+// When checkpoints are reported to the application.
+enum class TCPEventKind : uint8_t { cpeNone, cpeAsSectionStart, cpeWhenVisible };
+
 // One hyperlink area: a piece of a hyperlink item.
 struct TDVJumpInfo {
     TCustomDVFormattedData* DVData = nullptr;
@@ -182,19 +197,14 @@ public:
 
     // --- Dynamic hooks (defaults here; hosts override) ---
     virtual void DestroyChildEditor() {}
-    virtual void UnselectPartialItem(TCustomDVItemInfo* newItem) { PartialSelectedItem = newItem; }
     virtual void NotifyFormatted(int /*firstItemNo*/, int /*lastItemNo*/, bool /*partial*/) {}
     virtual void RestartCaretTimer() {}
     virtual void ApplyPendingSpellingRestart();
     virtual void CreateFontInfoCache(platform::TCanvas* /*canvas*/) {}
     virtual void ReleaseFontInfoCache(TDVFontInfoCache*& cache);
     virtual TDVFontInfoCache* GetFontInfoCache(platform::TCanvas* canvas, TCustomDVFormattedData* data);
-    virtual void SetFocusedSubItem(int itemNo, TCustomDVFormattedData* /*data*/) { FocusedItemNo = itemNo; }
     virtual void GetOutermostOrigin(int& x, int& y) { x = y = 0; }
-    virtual void ChildChanged() {}
     virtual void UpdateSmartPopup(TCustomDVFormattedData* /*data*/) {}
-    virtual void DoSelect() {}
-    virtual void DoDVMouseMove(int /*jumpNo*/) {}
     virtual void ResetAnimators();
     virtual void AfterSelectionChange(bool /*updateFirst*/) { ResetAnimators(); }
     virtual int GetFirstVisibleItemNo();
@@ -202,6 +212,91 @@ public:
     virtual void Deselect(TCustomDVItemInfo* newPartialSelectedItem, bool redraw);
     // Asks the host to repaint a rectangle of the data's area (nothing here).
     virtual void InvalidateRect(const platform::TRect& /*r*/) {}
+
+    // --- Item services: jumps, item positions, capture, focus, scrolling a
+    // rectangle into view, protection and the event hooks (CDVFDataItems.cpp) ---
+
+    // Numbers and records the hyperlink areas of the laid-out document into
+    // list (nullptr: the data's own list, rebuilt); all draw items of one
+    // item share one number. jumpCount grows by the number of jumps found.
+    void BuildJumpList(int& jumpCount, std::vector<std::unique_ptr<TDVJumpInfo>>* list = nullptr);
+    // The document coordinates of the item's first draw item; false (0, 0)
+    // when the item has none in the current layout.
+    bool ItemDocumentPosition(int itemNo, int& left, int& top);
+    // Document coordinates made relative to the item's first draw item;
+    // false (unchanged) when the item has none.
+    bool ToItemCoords(int itemNo, int& x, int& y);
+    // The item receives all mouse input from now on; left and top get the
+    // position of its first draw item. False (no capture) when the item is
+    // not in this document or has no draw item.
+    bool SetCapturedItem(TCustomDVItemInfo* item, int& left, int& top);
+    void ReleaseCapturedItem(TCustomDVItemInfo* item);
+    // The captured item's first draw item (the cached one while it still
+    // belongs to the item), -1 when none.
+    int CapturedItemDrawItem();
+    // The next item after (forward) or before start that can take the
+    // keyboard focus, -1 when none; data gets the document holding it.
+    // A start outside -1..count-1 counts as no start.
+    int FindFocusableItem(int startItemNo, bool forward, TCustomDVFormattedData*& data);
+    virtual void SetFocusedSubItem(int itemNo, TCustomDVFormattedData* /*data*/) { FocusedItemNo = itemNo; }
+    void ClearFocusInSubItem();
+    // Scrolls so that the rectangle (document pixels) becomes visible.
+    virtual void ShowRectangle(int x, int y, int width, int height);
+    // Partial selection and the item edited in place.
+    virtual void UnselectPartialItem(TCustomDVItemInfo* newItem);
+    virtual void SetPartialSelectedItem(TCustomDVItemInfo* item);
+    virtual void SetInplaceEditor(TCustomDVItemInfo* /*cell*/, TCustomDVItemInfo* /*table*/) {}
+    virtual void SetEditedCell(TCustomDVItemInfo* /*cell*/) {}
+    virtual void ChildChanged() {}
+    virtual void ReleaseChosenData();
+    // Whether the control showing this document is being destroyed.
+    virtual bool IsControlDestroying() { return false; }
+
+    // Protection. Options are ordinals of the option sets.
+    bool ParaHasOption(int paraNo, TDVParaOption option);
+    bool IsItemParaReadOnly(int itemNo);
+    bool ItemHasProtection(int itemNo, TDVProtectOption option);
+    // Whether text may not be inserted right after the item (-1: before the
+    // first item); beeps when blocked and not silent.
+    bool IsInsertionBlockedAfter(int itemNo, bool silent);
+    // Whether text may be inserted at the caret position (item, offset).
+    bool CanInsertAt(int itemNo, int offset);
+    // The system beep of a refused operation, when the style sheet's
+    // UseSound is on.
+    void Beep();
+
+    // Background picture and palette.
+    void UpdateBackgroundPalette(TDVBackground* background);
+    bool IsBackgroundPaletteUpdating() const { return HasState(dvfsBackPaletteUpdate); }
+    void SetFormattingState() { SetState(dvfsFormatting); }
+    void ClearFormattingState() { ClearState(dvfsFormatting); }
+
+    // Event hooks. Answered by the view's data from its control and by
+    // nested documents from their holder; the defaults ask the outermost
+    // data or answer nothing.
+    virtual bool HasOnDVRightClick();
+    virtual void DoDVRightClick(const std::string& clickedWord, int styleNo, int x, int y);
+    virtual bool HasOnDVDblClick();
+    virtual void DoDVDblClick(const std::string& clickedWord, int styleNo);
+    virtual void DoSelect();
+    virtual TCPEventKind GetCPEventKind();
+    virtual bool CanStartDrag();
+    virtual bool IsDragging();
+    virtual void DoCopy();
+    virtual bool HasOnCopy();
+    virtual bool HasOnDVMouseUp() { return false; }
+    virtual bool HasOnDVMouseDown() { return false; }
+    virtual bool HasOnJump() { return false; }
+    virtual bool HasOnCheckpointVisible() { return false; }
+    virtual void DoDVMouseUp(int /*button*/, int /*shift*/, int /*itemNo*/, int /*x*/, int /*y*/) {}
+    virtual void DoDVMouseDown(int /*button*/, int /*shift*/, int /*itemNo*/, int /*x*/, int /*y*/) {}
+    virtual void DoDVMouseMove(int /*jumpNo*/) {}
+    virtual void DoCheckpointVisible(TDVCPInfo* /*checkpoint*/) {}
+    virtual int16_t GetControlCursor() { return 0; }
+    // The item edited in place (nullptr: none) and the cached first draw
+    // item of the captured item.
+    TCustomDVItemInfo* ChosenItem = nullptr;
+    int32_t CapturedDrawItemNo = -1;
 
     // --- Life cycle ---
     void Clear() override;
