@@ -452,6 +452,10 @@ void TControl::SetPopupMenu(TPopupMenu* menu) { d_->popup = menu; }
 void TControl::Invalidate() {
     if (d_->widget) d_->widget->update();
 }
+void TControl::InvalidateRect(const TRect& r) {
+    if (r.IsEmpty()) return;
+    if (QWidget* c = d_->ClientWidget()) c->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
+}
 void TControl::Repaint() {
     if (d_->widget) d_->widget->repaint();
 }

@@ -151,6 +151,8 @@ public:
     void SetPopupMenu(TPopupMenu* menu);
 
     void Invalidate();
+    // Marks a rectangle of the client area (client coordinates) for painting.
+    void InvalidateRect(const TRect& r);
     void Repaint();
     // What the control shows on the screen now, children included, as a
     // bitmap of its size (the form need not be shown).

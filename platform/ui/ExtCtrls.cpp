@@ -397,6 +397,8 @@ TCustomControl::TCustomControl(TWinControl* parent) : TWinControl(parent) {
     w->resize(105, 105);
 }
 
+TCustomControl::TCustomControl(TWinControl* parent, TOwnWidget) : TWinControl(parent) {}
+
 void TCustomControl::SetColor(TColor c) {
     color_ = c;
     Invalidate();

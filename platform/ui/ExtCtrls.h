@@ -141,6 +141,12 @@ public:
     virtual void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam);
     std::function<void(TComponent* sender, uint32_t msg, intptr_t wParam, intptr_t lParam)> OnMessage;
 
+protected:
+    // For custom controls that bring a widget of their own: nothing is
+    // attached here, the derived constructor attaches its widget.
+    struct TOwnWidget {};
+    TCustomControl(TWinControl* parent, TOwnWidget);
+
 private:
     TColor color_ = clBtnFace;
     bool wantReturns_ = true;

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QPushButton>
 
 #include "platform/rtl/CodePage.h"
@@ -229,6 +231,17 @@ void TMemo::Append(const std::string& line) {
 void TMemo::SetReadOnly(bool r) {
     readOnly_ = r;
     if (auto* w = d_->As<QPlainTextEdit>()) w->setReadOnly(r);
+}
+
+void TMemo::SetAlignment(TAlignment a) {
+    alignment_ = a;
+    auto* w = d_->As<QPlainTextEdit>();
+    if (!w) return;
+    QTextOption option = w->document()->defaultTextOption();
+    option.setAlignment(a == TAlignment::taRightJustify ? Qt::AlignRight
+                        : a == TAlignment::taCenter     ? Qt::AlignHCenter
+                                                        : Qt::AlignLeft);
+    w->document()->setDefaultTextOption(option);
 }
 
 void TMemo::SetWordWrap(bool wrap) {

@@ -101,6 +101,9 @@ public:
     void SetWordWrap(bool w);
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle s);
+    // Where the lines stand between the memo's edges.
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
     bool WantsDialogKey(uint16_t key) const override { return key == VK_RETURN; }
     bool HoldsAnsiText() const override { return true; }
     TNotifyEvent OnChange;
@@ -114,6 +117,7 @@ private:
     bool wordWrap_ = true;
     bool updating_ = false;
     TScrollStyle scrollBars_ = TScrollStyle::ssNone;
+    TAlignment alignment_ = TAlignment::taLeftJustify;
 };
 
 // A list of strings, each with an object pointer that the list does not own.

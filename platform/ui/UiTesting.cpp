@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "platform/ui/UiPrivate.h"
 
@@ -44,6 +45,16 @@ void SendToolkitKey(TWinControl& control, int toolkitKey, const std::string& tex
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, toolkitKey, mods, QStr(text));
     QApplication::sendEvent(target, &release);
+}
+
+void SendToolkitWheel(TControl& control, int delta, int x, int y) {
+    QWidget* target = control.Private().ClientWidget();
+    if (!target) return;
+    const QPointF local(x, y);
+    QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+    RethrowPendingError();
 }
 
 void CommitInputMethodText(TWinControl& control, const std::string& text) {

@@ -24,6 +24,10 @@ constexpr int kToolkitKeyUp = 0x01000013;
 constexpr int kToolkitKeyDown = 0x01000015;
 constexpr int kToolkitKeySpace = 0x20;
 
+// Turns a mouse wheel over the control's client area at (x, y) by delta
+// (120 a notch, positive away from the user), as the window system reports it.
+void SendToolkitWheel(TControl& control, int delta, int x, int y);
+
 // Sends text committed by an input method (a dead key and a letter, say).
 void CommitInputMethodText(TWinControl& control, const std::string& text);
 
