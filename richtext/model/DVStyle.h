@@ -232,6 +232,7 @@ struct TDVDrawTextParams {
 class TCustomDVInfos;
 class TDVStyle;
 class TDVStyleTemplate;
+class TCustomDVData;
 
 // ---------------------------------------------------------------------------
 // TCustomDVInfo: the base of every style.
@@ -1046,6 +1047,11 @@ public:
     bool FootnotePageReset = true;
     int32_t DefUnicodeStyle = -1;
     uint32_t DefCodePage = 0;
+    // The drawing context: the item and the document being drawn, set by the
+    // painter around a paragraph background and a text so that the events
+    // can ask about them (-1 and null otherwise).
+    int32_t DrawingItemNo = -1;
+    TCustomDVData* DrawingData = nullptr;
 
     // The picture shown for pictures that cannot be drawn, made on first read.
     platform::TPicture& InvalidPicture();

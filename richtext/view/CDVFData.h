@@ -29,7 +29,9 @@ struct TDVFormatState;
 enum : uint16_t {
     dvoShowSpecialCharacters = 1 << 8,  // special characters are shown (display text keeps them)
     dvoClientTextWidth = 1 << 9,        // lines wrap at the area width, whatever the minimal width
-    dvoScrollToEnd = 1 << 10            // a tail layout scrolls to the document's end
+    dvoScrollToEnd = 1 << 10,           // a tail layout scrolls to the document's end
+    dvoShowPageBreaks = 1 << 11,        // page breaks are drawn as lines
+    dvoShowCheckpoints = 1 << 12        // checkpoints are drawn as marks
 };
 
 // State flags of a data (GetStateFlags) read by the layout.
@@ -361,6 +363,46 @@ public:
     int GetDocumentMinWidth(int firstItemNo, const TDVResolutionInfo* r, platform::TCanvas* canvas);
     void InvalidateDrawItem(int drawItemNo, int margin);
     void AdjustChildControls();
+
+    // --- Painting (CDVFDataPaint.cpp) ---
+    // Item draw states set by the painter beside the model's dvids* bits:
+    // the paragraph runs right to left, and the two flags a caller (a table
+    // cell) passes through to the items.
+    static constexpr uint32_t kDrawStateRightToLeft = 1u << 8;
+    static constexpr uint32_t kDrawStateCellFlagA = 1u << 10;
+    static constexpr uint32_t kDrawStateCellFlagB = 1u << 11;
+    // Data state flag: the document is drawn for a special purpose; items get
+    // it as dvidsPrinting.
+    static constexpr uint16_t kStateSpecialDrawing = 0x0400;
+    // Own state bit: an enclosing document selects this one as a whole.
+    static constexpr int kSelectedAsWhole = 11;
+    // Paints the draw items meeting clip (client coordinates) into canvas,
+    // whose (0,0) is the clip's top-left corner. xShift/yShift are added to
+    // the document position of that corner; completeLinesOnly leaves out
+    // pieces reaching below the clip; startAtLine begins at the start of the
+    // line of the first visible piece.
+    void PaintDrawLines(platform::TCanvas& canvas, const platform::TRect& clip, int xShift, int yShift,
+                        bool cellFlagA, bool cellFlagB, bool completeLinesOnly, bool startAtLine);
+    // The rectangle of the part of drawItemNo that painter covers, relative
+    // to the piece's top and with the piece's Left added; false when the
+    // painter's range misses the piece. The piece's text style must be
+    // applied to canvas.
+    bool GetWordPainterRect(platform::TCanvas& canvas, int drawItemNo, const TDVWordPainter& painter,
+                            platform::TRect& r);
+    // Whether the owning control, or an editor nested in it, has the focus.
+    virtual bool HasFocusInChain();
+    // Whether the owning control has a window to repaint.
+    virtual bool HasControlWindow();
+    // The owning control's repaint services; nothing without a control.
+    virtual void Invalidate();
+    virtual void Refresh();
+    virtual void Update();
+    // Repaints the pieces of one hyperlink (or the whole control with FullRedraw).
+    void InvalidateJumpRect(int jumpIndex);
+    // Clears the hovered hyperlink and repaints it.
+    void RepaintHoveredJump();
+    // Shows the hint of the item under the mouse (with dvoShowItemHints).
+    void ShowItemHint();
 
 private:
     friend struct TDVFormatter;
