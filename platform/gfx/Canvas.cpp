@@ -1,6 +1,7 @@
 // TCanvas: GDI drawing rules on a QPainter.
 #include <QGuiApplication>
 #include <QPaintDevice>
+#include <QPixmap>
 #include <QPolygon>
 
 #include <algorithm>
@@ -403,12 +404,100 @@ void TCanvas::FrameRect(const TRect& rc) {
 // Graphics, copying, clipping
 
 void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
+    ++impl_->counts.GraphicCopies;
     graphic.Draw(*this, Bounds(x, y, graphic.Width(), graphic.Height()));
 }
 
-void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic) { graphic.Draw(*this, r); }
+void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic) {
+    ++impl_->counts.GraphicCopies;
+    graphic.Draw(*this, r);
+}
+
+const TCanvas::TDrawCounts& TCanvas::DrawCounts() const { return impl_->counts; }
+
+namespace {
+
+// The graphic as an image of its own size; a transparent bitmap's key colour
+// becomes fully transparent. A null image when the graphic shows nothing.
+QImage TileImage(const TGraphic& graphic) {
+    if (graphic.Empty()) return QImage();
+    if (const auto* bmp = dynamic_cast<const TBitmap*>(&graphic)) {
+        const QImage& img = BitmapImage(*bmp);
+        if (!bmp->Transparent) return img;
+        const QRgb key = ToQColor(bmp->TransparentColor()).rgb() & 0xFFFFFFu;
+        QImage out = img.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < out.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < out.width(); ++x)
+                if ((line[x] & 0xFFFFFFu) == key) line[x] = 0;
+        }
+        return out;
+    }
+    const int64_t pixels = int64_t{graphic.Width()} * graphic.Height();
+    if (graphic.Width() > kMaxImageDimension || graphic.Height() > kMaxImageDimension || pixels > kMaxImagePixels)
+        return QImage();
+    // Any other graphic draws itself once into a transparent image.
+    QImage out(graphic.Width(), graphic.Height(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return out;
+    out.fill(Qt::transparent);
+    SetScreenResolution(out);
+    {
+        QPainter p(&out);
+        TPainterCanvas c(&p);
+        graphic.Draw(c, Bounds(0, 0, out.width(), out.height()));
+    }
+    return out;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+}  // namespace
+
+void TCanvas::TiledDraw(const TRect& dest, const TGraphic& graphic, TPoint origin, TSize tile) {
+    if (dest.IsEmpty() || graphic.Empty()) return;
+    // Only the part of dest that can show is filled.
+    TRect area = IntersectRect(dest, impl_->Surface());
+    if (impl_->hasClip) area = IntersectRect(area, impl_->clip);
+    if (area.IsEmpty()) return;
+    const int tw = tile.cx > 0 ? tile.cx : graphic.Width();
+    const int th = tile.cy > 0 ? tile.cy : graphic.Height();
+    // The tile is taken before painting begins (reading a bitmap ends its
+    // painter), and copied when it is this canvas's own bitmap.
+    QImage src = TileImage(graphic);
+    if (src.isNull()) return;
+    if (impl_->image != nullptr && src.cacheKey() == impl_->image->cacheKey()) src = src.copy();
+    QPainter* p = impl_->Painter();
+    if (p == nullptr) return;
+    ++impl_->counts.TiledFills;
+    const bool blend = src.hasAlphaChannel();
+    p->setCompositionMode(blend ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
+    // Where the grid meets the area's corner, inside the tile.
+    const int64_t fx = int64_t{area.Left} - origin.X, fy = int64_t{area.Top} - origin.Y;
+    const int64_t offX = fx - FloorDiv(fx, tw) * tw, offY = fy - FloorDiv(fy, th) * th;
+    const QRect target(area.Left, area.Top, area.Width(), area.Height());
+    const int64_t tilePixels = int64_t{tw} * th;
+    if (tw <= kMaxImageDimension && th <= kMaxImageDimension && tilePixels <= kMaxImagePixels / 4) {
+        EnsureGuiApplication();
+        const QImage scaled = (tw == src.width() && th == src.height()) ? src : src.scaled(tw, th);
+        p->drawTiledPixmap(target, QPixmap::fromImage(scaled), QPointF(static_cast<double>(offX), static_cast<double>(offY)));
+        return;
+    }
+    // A tile too large to scale in memory: few copies cover the area, each
+    // scaled while drawn.
+    p->save();
+    p->setClipRect(target, Qt::IntersectClip);
+    for (int64_t y = int64_t{area.Top} - offY; y < area.Bottom; y += th)
+        for (int64_t x = int64_t{area.Left} - offX; x < area.Right; x += tw)
+            p->drawImage(QRectF(static_cast<double>(x), static_cast<double>(y), tw, th), src);
+    p->restore();
+}
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
+    ++impl_->counts.GraphicCopies;
     if (source.impl_->image == nullptr || source.impl_->image->isNull()) return;
     // Copy first: the source may be this very canvas.
     const QImage part = source.impl_->image->copy(ToQRect(src.Left, src.Top, src.Right, src.Bottom));

@@ -35,6 +35,8 @@ struct TCanvasImpl {
     bool hasClip = false;
     TRect clip;
 
+    TCanvas::TDrawCounts counts;
+
     // Text settings.
     unsigned textAlign = TA_LEFT;
     int charExtra = 0;

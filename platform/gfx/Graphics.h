@@ -411,6 +411,21 @@ public:
     void StretchDraw(const TRect& r, const TGraphic& graphic);
     // Copies part of another canvas's bitmap (only bitmap canvases can be a source).
     void CopyRect(const TRect& dest, TCanvas& source, const TRect& src);
+    // Fills dest with copies of the graphic laid edge to edge in one call:
+    // the grid of copies runs through origin (a copy's top-left corner lies
+    // there, or would if the grid went on), each copy tile.cx x tile.cy
+    // pixels (the graphic's own size when the tile is empty; a scaled side
+    // is at least one pixel). A transparent bitmap lets what lies below
+    // show. Nothing is drawn for an empty graphic.
+    void TiledDraw(const TRect& dest, const TGraphic& graphic, TPoint origin, TSize tile = TSize());
+
+    // How many drawing calls of each kind the canvas has made: tiled fills,
+    // and copies of graphics (Draw, StretchDraw, CopyRect).
+    struct TDrawCounts {
+        int64_t TiledFills = 0;
+        int64_t GraphicCopies = 0;
+    };
+    const TDrawCounts& DrawCounts() const;
 
     // Clipping: drawing stays inside the clip rectangle.
     void SetClipRect(const TRect& r);

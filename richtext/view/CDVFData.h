@@ -194,6 +194,17 @@ public:
     virtual void ScrollToX(int x) = 0;
     virtual int GetVSmallStep() = 0;
     virtual TDVBackground* GetBackground() = 0;
+    // Background (CDVFDataBack.cpp). DrawBackground paints the host's
+    // background for r, a rectangle of the area in window coordinates, on a
+    // canvas whose (0,0) is r's top-left corner. PaintToBuffer prepares the
+    // background behind a non-text item that draws itself transparently:
+    // color is what lies below it; with a background picture, bitmap holds
+    // that picture for r (document coordinates; with computeRect the item's
+    // image rectangle), cut to the part inside the visible area, and
+    // useBitmap tells whether it is to be used.
+    virtual void DrawBackground(platform::TCanvas& canvas, const platform::TRect& r);
+    virtual void PaintToBuffer(int itemNo, platform::TRect& r, bool& useBitmap,
+                               std::unique_ptr<platform::TBitmap>& bitmap, platform::TColor& color, bool computeRect);
     virtual platform::TCanvas* GetCanvas();
     virtual void FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
                                 bool onlyTail, bool noCaching, bool flag2);

@@ -59,7 +59,10 @@ void TCustomDVFormattedData::BuildJumpList(int& jumpCount, std::vector<std::uniq
         if (di == nullptr || di->ItemNo < 0 || di->ItemNo >= ItemListCount()) continue;
         TCustomDVItemInfo* item = GetItem(di->ItemNo);
         const bool isJump = style != nullptr && item->GetStyledBoolProperty(2, *style);
-        if (isJump) {
+        if (isJump && item->StyleNo >= 0 && ItemLength(di->ItemNo) == 0) {
+            // An empty link has nothing to click: no area, no number (as laid out).
+            item->JumpID = -3;
+        } else if (isJump) {
             auto j = std::make_unique<TDVJumpInfo>();
             j->DVData = this;
             j->Left = SatCoord(int64_t{di->Left} + ox);
@@ -249,7 +252,6 @@ bool TCustomDVFormattedData::ItemHasProtection(int itemNo, TDVProtectOption opti
     TDVStyle* style = GetDVStyle();
     if (style == nullptr) return false;
     const int32_t given = item->StyleNo >= 0 ? item->StyleNo : item->GetAssociatedTextStyleNo();
-    if (item->StyleNo < 0 && given < 0 && given != dvsDefStyle) return false;
     const int32_t ts = ValidTextStyle(*style, given, item->ParaNo);
     if (ts < 0) return false;
     return (style->TextStyles().Items(ts).Protection >> o) & 1u;

@@ -49,7 +49,7 @@ TEST(ItemsJumps, WrappedLinkGivesTwoAreasWithOneIndexAsTheLayoutBuiltThem) {
 }
 
 TEST(ItemsJumps, LinksAmongTextsAndItemsAreNumberedInOrder) {
-    // text, link (wrapped), text, hot picture, holder whose cells add two
+    // text, link (wrapped), empty link, text, hot picture, holder whose cells add two
     // jumps, link: numbers 0, 1, then 2 and 3 inside the holder, then 4.
     Doc doc(80);
     const int link = doc.AddTextStyle();
@@ -57,6 +57,7 @@ TEST(ItemsJumps, LinksAmongTextsAndItemsAreNumberedInOrder) {
     doc.style.JumpCursor = 55;
     doc.Text("plain");
     doc.Text("aaaa bbbb cccc", 0, link);
+    doc.Text("", 0, link);  // an empty link: nothing to click, no number
     doc.Text("more");
     auto hot = std::make_unique<TDVHotGraphicItemInfo>(doc.data.get(), std::make_unique<platform::TBitmap>(16, 16), 0);
     doc.data->AddItem("", std::move(hot));
@@ -76,8 +77,9 @@ TEST(ItemsJumps, LinksAmongTextsAndItemsAreNumberedInOrder) {
     EXPECT_EQ(rebuilt[2].cursor, 55);  // the item's own cursor: the sheet's
     EXPECT_EQ(count, 5);
     EXPECT_EQ(doc.data->GetItem(1)->JumpID, 0);
-    EXPECT_EQ(doc.data->GetItem(3)->JumpID, 1);
-    EXPECT_EQ(doc.data->GetItem(5)->JumpID, 4);
+    EXPECT_EQ(doc.data->GetItem(2)->JumpID, -3);
+    EXPECT_EQ(doc.data->GetItem(4)->JumpID, 1);
+    EXPECT_EQ(doc.data->GetItem(6)->JumpID, 4);
 }
 
 TEST(ItemsJumps, IntoAnotherListFromARunningNumber) {

@@ -82,7 +82,7 @@ TEST(ItemsPositions, NoDrawItemWithoutACurrentLayout) {
     };
     const Case cases[] = {
         {"draw lines cleared", [](PosDoc& d) { d.data->ClearDrawLines(); }, 2},
-        {"cleared and refilled, not laid out",
+        {"cleared and refilled, before the first layout",
          [](PosDoc& d) {
              d.data->Clear();
              d.Text("first");
