@@ -400,6 +400,35 @@ void TCanvas::FrameRect(const TRect& rc) {
     p->fillRect(ToQRect(r - 1, t, r, b), c);
 }
 
+void TCanvas::DrawFocusRect(const TRect& rc) {
+    QPainter* p = impl_->Painter();
+    if (p == nullptr || rc.IsEmpty()) return;
+    p->setCompositionMode(QPainter::RasterOp_NotDestination);
+    const QColor c(Qt::black);  // the source plays no part in this mode
+    // Every frame pixel is visited once (a one-pixel-wide rectangle's edges
+    // coincide), so that the second drawing undoes the first.
+    const int l = rc.Left, t = rc.Top, r = rc.Right - 1, b = rc.Bottom - 1;
+    // Only the part on the surface (and inside the clip) is walked.
+    TRect vis = impl_->Surface();
+    if (impl_->hasClip) vis = TRect(std::max(vis.Left, impl_->clip.Left), std::max(vis.Top, impl_->clip.Top),
+                                    std::min(vis.Right, impl_->clip.Right), std::min(vis.Bottom, impl_->clip.Bottom));
+    if (vis.IsEmpty()) return;
+    auto dot = [&](int x, int y) {
+        if (((x + y) & 1) == 0) p->fillRect(QRect(x, y, 1, 1), c);
+    };
+    const int x0 = std::max(l, vis.Left), x1 = std::min(r, vis.Right - 1);
+    for (int x = x0; x <= x1; ++x) {
+        if (t >= vis.Top && t < vis.Bottom) dot(x, t);
+        if (b != t && b >= vis.Top && b < vis.Bottom) dot(x, b);
+    }
+    const int y0 = std::max(t + 1, vis.Top), y1 = std::min(b - 1, vis.Bottom - 1);
+    for (int y = y0; y <= y1; ++y) {
+        if (l >= vis.Left && l < vis.Right) dot(l, y);
+        if (r != l && r >= vis.Left && r < vis.Right) dot(r, y);
+    }
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 // ---------------------------------------------------------------------------
 // Graphics, copying, clipping
 

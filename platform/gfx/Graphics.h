@@ -334,6 +334,10 @@ public:
     void FillRect(const TRect& r);
     // A one-pixel frame in the brush colour on the rectangle's outermost pixels.
     void FrameRect(const TRect& r);
+    // Inverts every other pixel (those whose x + y is even) of the one-pixel
+    // frame on the rectangle's outermost pixels, whatever the pen and brush:
+    // drawing it twice restores the surface.
+    void DrawFocusRect(const TRect& r);
 
     // Text settings of the canvas, kept until changed (as the font is).
     // Alignment: TA_LEFT or TA_RTLREADING; the setters answer the old value.

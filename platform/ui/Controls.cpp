@@ -154,6 +154,10 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
     TControlPrivate& d = control_->Private();
     if (watched != d.widget.data()) return false;
     auto* win = dynamic_cast<TWinControl*>(control_);
+    if (event->type() == PostedMessageEventType()) {
+        DeliverPostedMessage(control_, event);
+        return true;
+    }
     switch (event->type()) {
     case QEvent::KeyPress: {
         if (!win || d.sendingToWidget) return false;
@@ -251,6 +255,8 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
         const QPoint p = me->position().toPoint();
+        d.mouseSeen = true;
+        d.lastMouse = p;
         CallFromToolkit([&] {
             control_->MouseDown(ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
         });
@@ -259,6 +265,8 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(event);
         const QPoint p = me->position().toPoint();
+        d.mouseSeen = true;
+        d.lastMouse = p;
         CallFromToolkit([&] {
             control_->MouseUp(ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
             if (d.clicksFromMouse && me->button() == Qt::LeftButton && d.widget && d.widget->rect().contains(p))
@@ -268,32 +276,38 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(event);
+        d.mouseSeen = true;
+        d.lastMouse = me->position().toPoint();
         if (d.clicksFromMouse && me->button() == Qt::LeftButton) CallFromToolkit([&] { control_->DblClick(); });
         return false;
     }
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(event);
         const QPoint p = me->position().toPoint();
+        d.mouseSeen = true;
+        d.lastMouse = p;
         CallFromToolkit([&] { control_->MouseMove(ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y()); });
         return false;
     }
     case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(event);
         const QPoint p = we->position().toPoint();
+        d.mouseSeen = true;
+        d.lastMouse = p;
         bool handled = false;
         CallFromToolkit([&] {
             handled = control_->MouseWheel(ShiftOf(we->modifiers(), we->buttons()), we->angleDelta().y(), p.x(), p.y());
         });
         return handled;
     }
-    case QEvent::ContextMenu:
-        if (d.popup) {
-            auto* ce = static_cast<QContextMenuEvent*>(event);
-            const QPoint g = ce->globalPos();
-            CallFromToolkit([&] { d.popup->PopupFor(control_, g.x(), g.y()); });
-            return true;
-        }
-        return false;
+    case QEvent::ContextMenu: {
+        auto* ce = static_cast<QContextMenuEvent*>(event);
+        const QPoint g = ce->globalPos();
+        const bool byKeyboard = ce->reason() == QContextMenuEvent::Keyboard;
+        bool taken = false;
+        CallFromToolkit([&] { taken = control_->ContextMenuRequest(g.x(), g.y(), byKeyboard); });
+        return taken;
+    }
     case QEvent::Resize:
         if (!d.inSetBounds) {
             CallFromToolkit([&] {

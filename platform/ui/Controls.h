@@ -66,6 +66,38 @@ enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// Mouse cursors by number, as the program-wide cursor table knows them.
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0;      // the widget's usual pointer
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crJump = 101;        // over hyperlinks: the pointing hand
+constexpr TCursor crLineSelect = 106;  // left margin of documents: an arrow pointing right
+
+// What a cursor number shows.
+enum class TCursorShape { csDefault, csArrow, csCross, csIBeam, csPointingHand, csBitmap };
+
+struct TCursorInfo {
+    TCursorShape shape = TCursorShape::csDefault;
+    TBitmap image;     // csBitmap: the picture (pf32bit, alpha 0 where transparent)
+    int hotX = 0;      // csBitmap: the point of the picture that is the pointer's position
+    int hotY = 0;
+};
+
+// Registers (or replaces) a cursor drawn from a bitmap. A pf32bit bitmap
+// keeps its alpha; in a pf24bit one marked Transparent the pixels of its
+// transparent colour are left out. Controls showing that number take the
+// new picture.
+void RegisterCursor(TCursor cursor, const TBitmap& image, int hotX, int hotY);
+// The table's entry; numbers that were never registered show the default pointer.
+TCursorInfo CursorInfo(TCursor cursor);
+
+// Modifier keys held and mouse buttons down right now (ssShift, ssAlt,
+// ssCtrl, ssLeft, ssRight, ssMiddle), as the desktop reports them.
+TShiftState InputState();
+
 // Base of everything placed on a form: a name (for lookups by tests and
 // code) and a free integer tag.
 class TComponent {
@@ -149,6 +181,28 @@ public:
 
     TPopupMenu* PopupMenu() const;
     void SetPopupMenu(TPopupMenu* menu);
+
+    // The mouse cursor shown over the control (crDefault: the widget's own).
+    TCursor Cursor() const;
+    void SetCursor(TCursor cursor);
+
+    // Shows text in a hint bubble at the pointer (the last position this
+    // control saw, else the desktop's pointer); an empty text hides the bubble.
+    void ActivateHint(const std::string& text);
+
+    // Client coordinates of the pointer in the last mouse event (press,
+    // release, move, double click or wheel) the control received; false
+    // (and p untouched) before the first.
+    bool LastMousePos(TPoint& p) const;
+    TPoint ClientToScreen(TPoint p) const;
+    TPoint ScreenToClient(TPoint p) const;
+
+    // A context menu asked for, by the mouse at screen position (x, y) or by
+    // the keyboard. The default opens PopupMenu for this control (through
+    // TPopupMenu::PopupFor, the keyboard case with kKeyboardPopupPos) and
+    // answers whether there was one; controls that open their menu
+    // themselves override it.
+    virtual bool ContextMenuRequest(int x, int y, bool byKeyboard);
 
     void Invalidate();
     // Marks a rectangle of the client area (client coordinates) for painting.
@@ -251,6 +305,12 @@ public:
     // Lays out aligned children again (called on resizes and changes).
     void Realign();
 
+    // Tab and Shift+Tab typed in a control placed inside this one go to
+    // TabFromChild first, before that control or the focus chain sees them;
+    // the key is taken when it answers true. Ends with either control.
+    void CatchTabOf(TWinControl& inserted);
+    void ReleaseTabOf(TWinControl& inserted);
+
     // Children register themselves here; not for program code.
     void AddChild(TControl* child);
     void RemoveChild(TControl* child);
@@ -259,8 +319,15 @@ protected:
     // The control's own reaction to keys after the events (navigation, typing).
     virtual void KeyDown(uint16_t& key, TShiftState shift);
     virtual void KeyPress(char& key);
+    // Tab (forward) or Shift+Tab in a control given to CatchTabOf.
+    virtual bool TabFromChild(TWinControl& child, bool forward) {
+        (void)child;
+        (void)forward;
+        return false;
+    }
 
     friend struct TControlPrivate;
+    friend class TTabCatcher;
 
 private:
     std::vector<TControl*> controls_;

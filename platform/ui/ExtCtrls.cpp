@@ -1,6 +1,7 @@
 #include "platform/ui/ExtCtrls.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -8,6 +9,9 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <map>
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiPrivate.h"
@@ -57,6 +61,13 @@ protected:
 
 private:
     TCustomControl* control_;
+};
+
+// A message posted to a custom control's widget, with its payload.
+class TPostedMessageEvent : public QEvent {
+public:
+    TPostedMessageEvent() : QEvent(PostedMessageEventType()) {}
+    TPostedMessage message;
 };
 
 void SetBackground(QWidget* w, TColor c) {
@@ -389,7 +400,25 @@ void TTimer::Fire() {
 // ---------------------------------------------------------------------------
 // TCustomControl
 
-TCustomControl::TCustomControl(TWinControl* parent) : TWinControl(parent) {
+QEvent::Type PostedMessageEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void DeliverPostedMessage(TControl* control, QEvent* event) {
+    auto* custom = dynamic_cast<TCustomControl*>(control);
+    if (!custom) return;
+    TPostedMessage& message = static_cast<TPostedMessageEvent*>(event)->message;
+    CallFromToolkit([&] { custom->DeliverMessage(message); });
+}
+
+// Timers of a custom control: QTimers that are children of its widget, kept
+// by number once made.
+struct TCustomControl::TTimers {
+    std::map<unsigned, QPointer<QTimer>> byId;
+};
+
+TCustomControl::TCustomControl(TWinControl* parent) : TWinControl(parent), timers_(std::make_unique<TTimers>()) {
     auto* w = new TCustomWidget(this);
     w->setFocusPolicy(Qt::StrongFocus);
     d_->clicksFromMouse = true;
@@ -397,7 +426,47 @@ TCustomControl::TCustomControl(TWinControl* parent) : TWinControl(parent) {
     w->resize(105, 105);
 }
 
-TCustomControl::TCustomControl(TWinControl* parent, TOwnWidget) : TWinControl(parent) {}
+TCustomControl::TCustomControl(TWinControl* parent, TOwnWidget)
+    : TWinControl(parent), timers_(std::make_unique<TTimers>()) {}
+
+TCustomControl::~TCustomControl() {
+    // No tick may reach the control once its destruction has begun; the
+    // timers themselves go with the widget.
+    for (auto& [id, timer] : timers_->byId) {
+        if (!timer) continue;
+        timer->stop();
+        QObject::disconnect(timer.data(), &QTimer::timeout, nullptr, nullptr);
+    }
+    timers_->byId.clear();
+}
+
+void TCustomControl::SetTimer(unsigned id, int ms) {
+    QWidget* w = d_->widget.data();
+    if (!w) return;
+    QPointer<QTimer>& slot = timers_->byId[id];
+    if (!slot) {
+        slot = new QTimer(w);
+        QObject::connect(slot.data(), &QTimer::timeout, slot.data(), [this, id] {
+            CallFromToolkit([this, id] { TimerTick(id); });
+        });
+    }
+    slot->start(std::max(0, ms));
+}
+
+void TCustomControl::KillTimer(unsigned id) {
+    // Stopped, not deleted: a tick may kill its own timer.
+    auto it = timers_->byId.find(id);
+    if (it != timers_->byId.end() && it->second) it->second->stop();
+}
+
+bool TCustomControl::TimerRunning(unsigned id) const {
+    auto it = timers_->byId.find(id);
+    return it != timers_->byId.end() && it->second && it->second->isActive();
+}
+
+int TCustomControl::TimerInterval(unsigned id) const {
+    return TimerRunning(id) ? timers_->byId.at(id)->interval() : 0;
+}
 
 void TCustomControl::SetColor(TColor c) {
     color_ = c;
@@ -414,12 +483,25 @@ void TCustomControl::Paint(TCanvas& canvas) {
 }
 
 void TCustomControl::PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    PostMessage(msg, nullptr, wParam, lParam);
+}
+
+void TCustomControl::PostMessage(uint32_t msg, std::unique_ptr<TMessagePayload> payload, intptr_t wParam,
+                                 intptr_t lParam) {
     QWidget* w = d_->widget.data();
-    if (!w) return;
-    // The widget is the context: a message for a control that is gone is dropped.
-    QMetaObject::invokeMethod(
-        w, [this, msg, wParam, lParam] { CallFromToolkit([&] { HandleMessage(msg, wParam, lParam); }); },
-        Qt::QueuedConnection);
+    if (!w) return;  // the payload ends here
+    // Posted to the widget: the toolkit deletes the events still waiting for
+    // a widget that is deleted, and the payload with them.
+    auto* event = new TPostedMessageEvent();
+    event->message.Msg = msg;
+    event->message.WParam = wParam;
+    event->message.LParam = lParam;
+    event->message.Payload = std::move(payload);
+    QCoreApplication::postEvent(w, event);
+}
+
+void TCustomControl::DeliverMessage(TPostedMessage& message) {
+    HandleMessage(message.Msg, message.WParam, message.LParam);
 }
 
 void TCustomControl::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {

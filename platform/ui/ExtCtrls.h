@@ -116,12 +116,29 @@ private:
 
 using TPaintEvent = std::function<void(TComponent* sender, TCanvas& canvas)>;
 
+// Data carried by a posted message, owned by the message: freed after
+// delivery unless the receiver takes it, and freed undelivered when the
+// receiver is gone first.
+class TMessagePayload {
+public:
+    virtual ~TMessagePayload() = default;
+};
+
+// A posted message as the receiver gets it.
+struct TPostedMessage {
+    uint32_t Msg = 0;
+    intptr_t WParam = 0;
+    intptr_t LParam = 0;
+    std::unique_ptr<TMessagePayload> Payload;
+};
+
 // A control that paints itself through a canvas and takes mouse, wheel and
 // key input: the base of custom views. Paint() runs when the toolkit asks
 // for it; PaintTo draws the same on any canvas (a bitmap in tests).
 class TCustomControl : public TWinControl {
 public:
     explicit TCustomControl(TWinControl* parent);
+    ~TCustomControl() override;
     TColor Color() const { return color_; }
     void SetColor(TColor c);
     // Enter goes to the control rather than to the form's default button.
@@ -135,11 +152,26 @@ public:
     void PaintTo(TCanvas& canvas) { Paint(canvas); }
     TPaintEvent OnPaint;
 
-    // A private message delivered later by the message loop to OnMessage
-    // (and HandleMessage), unless the control is gone by then.
+    // A private message delivered later by the message loop to
+    // DeliverMessage, unless the control is gone by then. Messages arrive in
+    // the order they were posted, with or without payload.
     void PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam);
+    void PostMessage(uint32_t msg, std::unique_ptr<TMessagePayload> payload, intptr_t wParam = 0, intptr_t lParam = 0);
+    // Receives every posted message; the default passes the numbers to
+    // HandleMessage (the payload is then freed).
+    virtual void DeliverMessage(TPostedMessage& message);
     virtual void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam);
     std::function<void(TComponent* sender, uint32_t msg, intptr_t wParam, intptr_t lParam)> OnMessage;
+
+    // Window timers by number: SetTimer starts timer id (or restarts it with
+    // the new interval), TimerTick(id) runs every ms milliseconds while the
+    // message loop runs, until KillTimer(id) or the control is destroyed.
+    void SetTimer(unsigned id, int ms);
+    void KillTimer(unsigned id);
+    bool TimerRunning(unsigned id) const;
+    // The interval of a running timer; 0 when it is not running.
+    int TimerInterval(unsigned id) const;
+    virtual void TimerTick(unsigned id) { (void)id; }
 
 protected:
     // For custom controls that bring a widget of their own: nothing is
@@ -148,8 +180,10 @@ protected:
     TCustomControl(TWinControl* parent, TOwnWidget);
 
 private:
+    struct TTimers;
     TColor color_ = clBtnFace;
     bool wantReturns_ = true;
+    std::unique_ptr<TTimers> timers_;
 };
 
 class TPaintBox : public TCustomControl {

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QMenuBar>
 #include <QScreen>
@@ -222,6 +223,36 @@ void TForm::SetActiveControl(TWinControl* control) {
     if (control->OnEnter) control->OnEnter(control);
     QWidget* cw = WidgetOf(*control);
     if (cw && cw->isVisible() && !cw->hasFocus()) cw->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm::SelectNext(TWinControl* from, bool forward) {
+    QWidget* formWidget = d_->widget.data();
+    if (!formWidget) return false;
+    // The controls of this form by widget: a widget of the chain belongs to
+    // the nearest control among it and its parents.
+    QHash<QWidget*, TWinControl*> byWidget;
+    for (TControl* c : f_->registered) {
+        auto* win = dynamic_cast<TWinControl*>(c);
+        if (QWidget* w = win ? WidgetOf(*win) : nullptr) byWidget.insert(w, win);
+    }
+    auto owner = [&](QWidget* w) -> TWinControl* {
+        for (; w && w != formWidget; w = w->parentWidget())
+            if (TWinControl* c = byWidget.value(w, nullptr)) return c;
+        return nullptr;
+    };
+    QWidget* fromWidget = from ? WidgetOf(*from) : nullptr;
+    QWidget* start = fromWidget ? fromWidget : formWidget;
+    QWidget* w = start;
+    // The chain is a ring through every widget of the window.
+    for (;;) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == start) return false;
+        if (fromWidget && fromWidget->isAncestorOf(w)) continue;
+        TWinControl* c = owner(w);
+        if (!c || c == from || c == this || !c->TabStop() || !c->CanFocus()) continue;
+        c->SetFocus();
+        return true;
+    }
 }
 
 void TForm::SendKeyToActive(uint16_t key, TShiftState shift) {

@@ -62,6 +62,12 @@ public:
     // default (Enter) and cancel (Esc) buttons answering as in a dialog.
     void SendKeyToActive(uint16_t key, TShiftState shift = 0);
     void SendCharToActive(char ch);
+    // Focuses the control that follows `from` (precedes it when forward is
+    // false) in the form's tab chain, going round the end, skipping `from`
+    // itself, the controls inside it and every control that cannot take the
+    // focus or has no TabStop. From nullptr the walk starts at the chain's
+    // start. False, and the focus stays, when no control qualifies.
+    bool SelectNext(TWinControl* from, bool forward);
 
     // Fired by TApplication::CreateForm after the form is built.
     TNotifyEvent OnCreate;

@@ -124,6 +124,11 @@ QWidget* TMenuPrivate::RootWidget() const {
 
 void TPopupMenu::PopupFor(TControl* control, int x, int y) {
     popupComponent_ = control;
+    if (x == kKeyboardPopupPos && y == kKeyboardPopupPos && control) {
+        const TPoint origin = control->ClientToScreen(TPoint(0, 0));
+        x = origin.X;
+        y = origin.Y;
+    }
     Popup(x, y);
 }
 

@@ -13,6 +13,9 @@ struct TMenuItemPrivate;
 struct TMenuPrivate;
 class TMenu;
 
+// The position of a context-menu request made with the keyboard.
+constexpr int kKeyboardPopupPos = 0xFFFF;
+
 // One menu entry; entries with sub-items open a sub-menu. A caption of "-"
 // is a separator; '&' marks the access key. Items own their sub-items.
 class TMenuItem : public TComponent {
@@ -89,7 +92,9 @@ public:
     // The control that the menu opened on last.
     TControl* PopupComponent() const { return popupComponent_; }
     void SetPopupComponent(TControl* c) { popupComponent_ = c; }
-    // Opens the menu on behalf of a control.
+    // Opens the menu on behalf of a control at screen position (x, y); a
+    // request from the keyboard (x and y kKeyboardPopupPos) opens it at the
+    // control's top-left corner.
     void PopupFor(TControl* control, int x, int y);
     TNotifyEvent OnPopup;
 

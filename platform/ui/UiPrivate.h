@@ -49,6 +49,10 @@ struct TControlPrivate {
     bool sendingToWidget = false;   // a key event re-sent to the widget passes the bridge
     bool inSetBounds = false;
     bool aligning = false;
+    TCursor cursor = crDefault;
+    bool mouseSeen = false;        // lastMouse holds the last mouse event's position
+    QPoint lastMouse;
+    std::unique_ptr<QObject> tabCatcher;  // filter on controls given to CatchTabOf
 
     // Attaches the widget the control wraps: parents it, installs the bridge.
     void Attach(QWidget* w);
@@ -76,6 +80,14 @@ void QuitEventLoops();
 TModalResult RunModalLoop(TForm& form);
 
 TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);
+// Shows the table's cursor for that number on a widget.
+void ApplyCursor(QWidget* w, TCursor cursor);
+// The event type of messages posted to custom controls, and their delivery
+// (called by the event bridge for events of that type).
+QEvent::Type PostedMessageEventType();
+void DeliverPostedMessage(TControl* control, QEvent* event);
+// Input state added by tests to the desktop's (UiTesting.h).
+TShiftState& SimulatedInputState();
 uint16_t KeyCodeOf(int qtKey);
 
 }  // namespace platform

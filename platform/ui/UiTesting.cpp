@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 
 #include "platform/ui/UiPrivate.h"
 
@@ -47,15 +50,100 @@ void SendToolkitKey(TWinControl& control, int toolkitKey, const std::string& tex
     QApplication::sendEvent(target, &release);
 }
 
-void SendToolkitWheel(TControl& control, int delta, int x, int y) {
-    QWidget* target = control.Private().ClientWidget();
-    if (!target) return;
+namespace {
+
+Qt::KeyboardModifiers ModifiersOf(TShiftState shift) {
+    Qt::KeyboardModifiers mods;
+    if (shift & ssShift) mods |= Qt::ShiftModifier;
+    if (shift & ssCtrl) mods |= Qt::ControlModifier;
+    if (shift & ssAlt) mods |= Qt::AltModifier;
+    return mods;
+}
+
+Qt::MouseButtons ButtonsOf(TShiftState shift) {
+    Qt::MouseButtons b;
+    if (shift & ssLeft) b |= Qt::LeftButton;
+    if (shift & ssRight) b |= Qt::RightButton;
+    if (shift & ssMiddle) b |= Qt::MiddleButton;
+    return b;
+}
+
+}  // namespace
+
+void SendToolkitMouse(TControl& control, TToolkitMouse kind, TMouseButton button, int x, int y, TShiftState shift) {
+    // The client area receives the mouse (the viewport of a scrolling control).
+    QWidget* w = control.Private().ClientWidget();
+    if (!w) return;
+    const Qt::MouseButton qb = button == TMouseButton::mbRight    ? Qt::RightButton
+                               : button == TMouseButton::mbMiddle ? Qt::MiddleButton
+                                                                  : Qt::LeftButton;
+    const TShiftState bit = button == TMouseButton::mbRight    ? ssRight
+                            : button == TMouseButton::mbMiddle ? ssMiddle
+                                                               : ssLeft;
+    TShiftState& held = SimulatedInputState();
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton changed = Qt::NoButton;
+    switch (kind) {
+    case TToolkitMouse::Press:
+        type = QEvent::MouseButtonPress;
+        changed = qb;
+        held |= bit;
+        break;
+    case TToolkitMouse::Release:
+        type = QEvent::MouseButtonRelease;
+        changed = qb;
+        held &= ~bit;
+        break;
+    case TToolkitMouse::DblClick:
+        type = QEvent::MouseButtonDblClick;
+        changed = qb;
+        held |= bit;
+        break;
+    case TToolkitMouse::Move:
+        break;
+    }
     const QPointF local(x, y);
-    QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &wheel);
+    QMouseEvent event(type, local, w->mapToGlobal(local), changed, ButtonsOf(shift | held), ModifiersOf(shift));
+    QApplication::sendEvent(w, &event);
     RethrowPendingError();
 }
+
+void SendToolkitWheel(TControl& control, int delta, int x, int y, TShiftState shift) {
+    QWidget* w = control.Private().ClientWidget();
+    if (!w) return;
+    const QPointF local(x, y);
+    QWheelEvent event(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), ButtonsOf(shift | SimulatedInputState()),
+                      ModifiersOf(shift), Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+    RethrowPendingError();
+}
+
+void SendToolkitContextMenu(TControl& control, bool byKeyboard, int x, int y) {
+    QWidget* w = control.Private().ClientWidget();
+    if (!w) return;
+    const QPoint local = byKeyboard ? w->rect().center() : QPoint(x, y);
+    QContextMenuEvent event(byKeyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, local,
+                            w->mapToGlobal(local));
+    QApplication::sendEvent(w, &event);
+}
+
+void SetSimulatedInputState(TShiftState state) { SimulatedInputState() = state; }
+TShiftState SimulatedInput() { return SimulatedInputState(); }
+
+TCursorShape ShownCursorShape(const TControl& control) {
+    QWidget* w = WidgetOf(control);
+    if (!w || !w->testAttribute(Qt::WA_SetCursor)) return TCursorShape::csDefault;
+    switch (w->cursor().shape()) {
+    case Qt::ArrowCursor: return TCursorShape::csArrow;
+    case Qt::CrossCursor: return TCursorShape::csCross;
+    case Qt::IBeamCursor: return TCursorShape::csIBeam;
+    case Qt::PointingHandCursor: return TCursorShape::csPointingHand;
+    case Qt::BitmapCursor: return TCursorShape::csBitmap;
+    default: return TCursorShape::csDefault;
+    }
+}
+
+std::string ShownHintText() { return QToolTip::isVisible() ? StdStr(QToolTip::text()) : std::string(); }
 
 void CommitInputMethodText(TWinControl& control, const std::string& text) {
     QWidget* target = KeyTarget(control);

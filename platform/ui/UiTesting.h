@@ -24,9 +24,24 @@ constexpr int kToolkitKeyUp = 0x01000013;
 constexpr int kToolkitKeyDown = 0x01000015;
 constexpr int kToolkitKeySpace = 0x20;
 
-// Turns a mouse wheel over the control's client area at (x, y) by delta
-// (120 a notch, positive away from the user), as the window system reports it.
-void SendToolkitWheel(TControl& control, int delta, int x, int y);
+// Mouse events as the toolkit delivers them to the control's widget, at
+// client position (x, y). A press adds the button to the simulated input
+// state (below) and a release takes it away, as the desktop's state would.
+enum class TToolkitMouse { Press, Release, Move, DblClick };
+void SendToolkitMouse(TControl& control, TToolkitMouse kind, TMouseButton button, int x, int y, TShiftState shift = 0);
+// A wheel turn of delta (120 a notch, positive away from the user) at (x, y).
+void SendToolkitWheel(TControl& control, int delta, int x, int y, TShiftState shift = 0);
+// A context-menu request: by the mouse at client position (x, y), or by the keyboard.
+void SendToolkitContextMenu(TControl& control, bool byKeyboard, int x = 0, int y = 0);
+// Keys and buttons that InputState() reports as held besides the desktop's
+// own (which synthetic events do not change).
+void SetSimulatedInputState(TShiftState state);
+TShiftState SimulatedInput();
+
+// The cursor the control's widget shows now.
+TCursorShape ShownCursorShape(const TControl& control);
+// The text of the hint bubble shown now; empty when none is shown.
+std::string ShownHintText();
 
 // Sends text committed by an input method (a dead key and a letter, say).
 void CommitInputMethodText(TWinControl& control, const std::string& text);

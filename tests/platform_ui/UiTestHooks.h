@@ -10,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 
 namespace uitest {
 
@@ -59,6 +60,17 @@ public:
         return onModal ? onModal(form) : platform::TModalResult::mrCancel;
     }
     void Beep() override { ++beeps; }
+
+    // Pop-up menus opened: the menu, the screen position and the control it opened for.
+    struct PopupRecord {
+        platform::TPopupMenu* menu;
+        int x, y;
+        platform::TControl* component;
+    };
+    std::vector<PopupRecord> popups;
+    void Popup(platform::TPopupMenu& menu, int x, int y) override {
+        popups.push_back({&menu, x, y, menu.PopupComponent()});
+    }
 };
 
 // Installs both hooks for the life of a test.
