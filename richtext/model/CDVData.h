@@ -44,18 +44,31 @@ inline constexpr const char* ComparePositions = "Error when comparing positions 
 // the layout's own bits (8 to 12) stand beside its formatted data; the rest
 // belong to the view and the editor.
 using TDVOptions = uint32_t;
-enum : uint32_t {
-    dvoTagsArePChars = 1u << 0, dvoShowItemHints = 1u << 1,
-    dvoAllowSelection = 1u << 2, dvoSingleClick = 1u << 3, dvoDblClickSelectsWord = 1u << 4,
-    dvoRClickDeselects = 1u << 5, dvoDisallowDrag = 1u << 6, dvoFormatInvalidate = 1u << 7,
-    // bits 8 to 12: the layout's (special characters, client text width,
-    // scroll to end, page breaks, checkpoints)
-    dvoAutoCopyText = 1u << 13, dvoAutoCopyUnicodeText = 1u << 14, dvoAutoCopyDVF = 1u << 15,
-    dvoAutoCopyImage = 1u << 16, dvoAutoCopyRTF = 1u << 17, dvoFastFormatting = 1u << 18,
-    dvoCtrlJumps = 1u << 19, dvoWantTabs = 1u << 20, dvoDoNotWantReturns = 1u << 21,
-    dvoDoNotWantShiftReturns = 1u << 22, dvoHideReadOnlyCaret = 1u << 23, dvoNoCaretHighlightJumps = 1u << 24,
-    dvoNoImageResize = 1u << 25, dvoAutoSwitchLang = 1u << 26, dvoClearTagOnStyleApp = 1u << 27
-};
+inline constexpr TDVOptions dvoTagsArePChars = 1u << 0;
+inline constexpr TDVOptions dvoShowItemHints = 1u << 1;
+inline constexpr TDVOptions dvoAllowSelection = 1u << 2;
+inline constexpr TDVOptions dvoSingleClick = 1u << 3;
+inline constexpr TDVOptions dvoDblClickSelectsWord = 1u << 4;
+inline constexpr TDVOptions dvoRClickDeselects = 1u << 5;
+inline constexpr TDVOptions dvoDisallowDrag = 1u << 6;
+inline constexpr TDVOptions dvoFormatInvalidate = 1u << 7;
+// bits 8 to 12: the layout's (special characters, client text width, scroll
+// to end, page breaks, checkpoints)
+inline constexpr TDVOptions dvoAutoCopyText = 1u << 13;
+inline constexpr TDVOptions dvoAutoCopyUnicodeText = 1u << 14;
+inline constexpr TDVOptions dvoAutoCopyDVF = 1u << 15;
+inline constexpr TDVOptions dvoAutoCopyImage = 1u << 16;
+inline constexpr TDVOptions dvoAutoCopyRTF = 1u << 17;
+inline constexpr TDVOptions dvoFastFormatting = 1u << 18;
+inline constexpr TDVOptions dvoCtrlJumps = 1u << 19;
+inline constexpr TDVOptions dvoWantTabs = 1u << 20;
+inline constexpr TDVOptions dvoDoNotWantReturns = 1u << 21;
+inline constexpr TDVOptions dvoDoNotWantShiftReturns = 1u << 22;
+inline constexpr TDVOptions dvoHideReadOnlyCaret = 1u << 23;
+inline constexpr TDVOptions dvoNoCaretHighlightJumps = 1u << 24;
+inline constexpr TDVOptions dvoNoImageResize = 1u << 25;
+inline constexpr TDVOptions dvoAutoSwitchLang = 1u << 26;
+inline constexpr TDVOptions dvoClearTagOnStyleApp = 1u << 27;
 
 // Flags of the data itself.
 enum : uint8_t {

@@ -15,17 +15,6 @@ using platform::TShiftState;
 
 int ButtonCode(TMouseButton b) { return static_cast<int>(b); }
 
-// Repaints the pieces of jump id of data d.
-void InvalidateJumpPieces(TCustomDVFormattedData* d, int id) {
-    if (d == nullptr || id < 0) return;
-    const int64_t hs = d->GetHorzScrollOffset(), vs = d->GetVertScrollOffset();
-    for (const auto& j : d->Jumps) {
-        if (j->Id != id) continue;
-        const int64_t l = int64_t{j->Left} - hs, t = int64_t{j->Top} - vs;
-        d->InvalidateRect(platform::TRect(SatCoord(l), SatCoord(t), SatCoord(l + j->Width), SatCoord(t + j->Height)));
-    }
-}
-
 }  // namespace
 
 bool TCustomDVFormattedData::HasSelection(bool /*innerDocuments*/, bool partial) {
@@ -93,10 +82,7 @@ static bool MoveToItem(TCustomDVFormattedData& data, int x, int y) {
     data.UpdateDrawItemUnderMouse(x, y);
     const int d = data.DrawItemUnderMouse;
     if (d < 0) {
-        if (data.GetOptions() & dvoShowItemHints) {
-            TCustomDVData* outer = data.GetOutermostData();
-            data.ShowHintText(outer->DoItemHint(&data, -1, std::string()));
-        }
+        data.ShowItemHint();
         return false;
     }
     const TDVDrawLineInfo* di = data.DrawLines.Items(d);
@@ -140,7 +126,7 @@ void TCustomDVFormattedData::SelectionMouseMove(TShiftState shift, int x, int y)
         if (!same) {
             if (CaptureMouseData != nullptr && CaptureMouseData->HasState(dvfsJumpHovered)) {
                 CaptureMouseData->ClearState(dvfsJumpHovered);
-                InvalidateJumpPieces(CaptureMouseData, CaptureMouseData->HoveredJump);
+                CaptureMouseData->InvalidateJumpRect(CaptureMouseData->HoveredJump);
             }
             DoDVMouseMove(jump.Id + GetFirstJumpNo());
         }
@@ -153,7 +139,7 @@ void TCustomDVFormattedData::SelectionMouseMove(TShiftState shift, int x, int y)
             item->MouseMove(jd, di->ItemNo, SatCoord(int64_t{dx} - di->Left), SatCoord(int64_t{dy} - di->Top));
             if (!jd->HasState(dvfsJumpHovered) && item->GetStyledBoolProperty(4, *style)) {
                 jd->SetState(dvfsJumpHovered);
-                InvalidateJumpPieces(jd, jump.Id);
+                jd->InvalidateJumpRect(jump.Id);
             }
         }
         return;
@@ -168,7 +154,7 @@ void TCustomDVFormattedData::MouseLeave() {
     const int id = d->HoveredJump;
     if (d->HasState(dvfsJumpHovered)) {
         d->ClearState(dvfsJumpHovered);
-        InvalidateJumpPieces(d, id);
+        d->InvalidateJumpRect(id);
     }
     d->HoveredJump = -1;
     CaptureMouseData = nullptr;

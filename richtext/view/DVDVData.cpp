@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/DocControls.h"
 #include "platform/ui/Forms.h"
 #include "richtext/model/DVDocParams.h"
 #include "richtext/model/DVRTFReaderProps.h"
@@ -514,6 +515,14 @@ platform::TCanvas* TDocViewDVData::GetFormatCanvasFor(platform::TCanvas* canvas)
 void TDocViewDVData::InvalidateRect(const TRect& r) {
     if (!control_->Destroying()) control_->InvalidateRect(r);
 }
+
+bool TDocViewDVData::HasFocusInChain() { return control_->HasFocusInChain(); }
+bool TDocViewDVData::HasControlWindow() { return control_->HandleAllocated() && !control_->Destroying(); }
+void TDocViewDVData::Invalidate() { control_->Invalidate(); }
+void TDocViewDVData::Refresh() {
+    if (!control_->Destroying()) control_->Refresh();
+}
+void TDocViewDVData::Update() { control_->Update(); }
 
 void TDocViewDVData::Clear() {
     if (control_->AnimationMode() == TDVAnimationMode::dvaniOnFormat) control_->StopAnimation();

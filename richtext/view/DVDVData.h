@@ -207,6 +207,11 @@ public:
     platform::TCanvas* GetCanvas() override;
     platform::TCanvas* GetFormatCanvasFor(platform::TCanvas* canvas) override;
     void InvalidateRect(const platform::TRect& r) override;
+    bool HasFocusInChain() override;
+    bool HasControlWindow() override;
+    void Invalidate() override;
+    void Refresh() override;
+    void Update() override;
     void Clear() override;
 
     // --- Font cache ---

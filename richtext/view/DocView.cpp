@@ -46,6 +46,8 @@ TCustomDocView::TCustomDocView(platform::TWinControl* parent, TDVDataFactory dat
     SetBorderStyle(TBorderStyle::bsSingle);
     strings_ = std::make_unique<platform::TStringList>();
     SetTabStop(true);
+    // Hyperlinks react to the pointer passing over them.
+    SetMouseTracking(true);
 }
 
 TCustomDocView::~TCustomDocView() {
@@ -365,7 +367,7 @@ void TCustomDocView::Paint(platform::TCanvas& canvas) {
         canvas.Brush().Color = GetColor();
         canvas.FillRect(r);
         canvas.Font().Name = "MS Sans Serif";
-        canvas.Font().Size = 8;
+        canvas.Font().SetSize(8);
         canvas.Font().Color = platform::clWindowText;
         canvas.Brush().Style = platform::TBrushStyle::bsClear;
         const int h = canvas.TextHeight("Wg");

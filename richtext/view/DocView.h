@@ -340,6 +340,7 @@ public:
 protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;
     void FocusEntered() override;
+    void FocusLeft() override;
     bool TabFromChild(platform::TWinControl& child, bool forward) override;
     // The layout worker: FormatDocument with the five flags.
     void FormatWorker(bool keepPosition, bool force, bool noScroll, bool noCaching, bool flag2);
@@ -354,7 +355,6 @@ protected:
 
 private:
     friend class TDocViewDVData;
-    void FocusLeft();
     TCustomDocView* OutermostView();
 
     TDVDataFactory dataClass_;
