@@ -65,9 +65,39 @@ void Check(TDocView& v) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::Application().RequireToolkit();
+    // One run through every operation first, so that what the toolkit keeps
+    // for the whole program (fonts, cursors, the focus chain's state) is
+    // made before inputs are watched for leaks.
+    std::string warm;
+    auto step = [&](uint8_t op, int16_t x, int16_t y, std::string args = {}) {
+        warm.append(reinterpret_cast<const char*>(&x), 2);
+        warm.append(reinterpret_cast<const char*>(&y), 2);
+        warm.push_back(static_cast<char>(op));
+        warm += args;
+    };
+    step(0, 0, 0, std::string("\x05Text \x00\x00", 8));
+    step(1, 0, 0, std::string("\x04link\x01", 6));
+    step(2, 0, 0, std::string("\x10\x10\x01\x00", 4));
+    step(4, 0, 0);
+    for (int16_t x : {2, 20, 40, 200}) step(11, x, 10);
+    step(10, 30, 10, std::string("\x00", 1));
+    step(12, 30, 10, std::string("\x00", 1));
+    step(10, 30, 10, std::string("\x01", 1));
+    step(12, 30, 10, std::string("\x01", 1));
+    step(7, -120, 10);
+    step(8, 0, 0, std::string("\x00", 1));
+    step(9, 0, 0);
+    step(8, 0, 0, std::string("\x01", 1));
+    step(6, 200, 150);
+    step(19, 0, 0);
+    step(3, 0, 0);
+    for (int i = 0; i < 2; ++i)
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(warm.data()), warm.size());
     return 0;
 }
 
