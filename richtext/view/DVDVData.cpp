@@ -406,8 +406,10 @@ bool TDocViewDVData::IsControlDestroying() { return control_->Destroying(); }
 
 void TDocViewDVData::ShowHintText(const std::string& hint) {
     if (!IsRoot()) return;
-    const std::string previous = control_->Hint();
-    control_->SetHint(hint);
+    // The text shown is kept apart from the view's own Hint, which stays the
+    // default that an item without a hint of its own shows.
+    const std::string previous = shownHint_;
+    shownHint_ = hint;
     if (control_->OnHint) {
         control_->OnHint(control_, hint);
         return;

@@ -174,6 +174,7 @@ public:
     bool IsDragging() override;
     bool IsControlDestroying() override;
     void ShowHintText(const std::string& hint) override;
+    const std::string& ShownHint() const { return shownHint_; }
     void SetControlCursor(int16_t cursor) override;
     void SetControlFocus() override;
     bool GetPointerPosition(int& x, int& y) override;
@@ -229,6 +230,7 @@ protected:
 private:
     TCustomDocView* control_;
     std::unique_ptr<TDVFontInfoCache> fontCache_;
+    std::string shownHint_;
 };
 
 }  // namespace richtext

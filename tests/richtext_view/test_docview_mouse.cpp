@@ -223,3 +223,20 @@ TEST(DocViewMouse, WithoutAStyleTheViewShowsWhatIsMissing) {
     EXPECT_EQ(darkBelow, 0);
     form.Hide();
 }
+
+TEST(DocViewMouse, ItemHintsFollowThePointerAndLeaveTheViewsHint) {
+    LinkForm f;
+    f.view->SetOptions(f.view->Options() | dvoShowItemHints);
+    f.view->SetHint("General");
+    f.view->GetItem(1)->Hint = "Goes there";
+    const platform::TPoint a = f.Centre(0), b = f.Centre(1);
+    f.Mouse(TToolkitMouse::Move, a.X, a.Y);
+    EXPECT_EQ(f.Data().ShownHint(), "Goes there");
+    f.Mouse(TToolkitMouse::Move, b.X, b.Y);  // a link without a hint: the view's
+    EXPECT_EQ(f.Data().ShownHint(), "General");
+    f.Mouse(TToolkitMouse::Move, a.X, a.Y);
+    EXPECT_EQ(f.Data().ShownHint(), "Goes there");
+    f.Mouse(TToolkitMouse::Move, 200, 250);  // nothing under the pointer
+    EXPECT_EQ(f.Data().ShownHint(), "");
+    EXPECT_EQ(f.view->Hint(), "General");
+}
