@@ -170,9 +170,27 @@ TEST_F(ScrollerTest, KeepVerticalBarShowsItDisabled) {
     v = scroller.ScrollBarState(TScrollBarKind::sbVertical);
     EXPECT_TRUE(v.Shown);
     EXPECT_FALSE(v.Enabled);
+    // While loading, a visibility change keeps the bar too.
+    scroller.SetVScrollVisible(false);
+    scroller.SetLoading(true);
+    scroller.SetVScrollVisible(true);
+    scroller.SetLoading(false);
+    v = scroller.ScrollBarState(TScrollBarKind::sbVertical);
+    EXPECT_TRUE(v.Shown);
+    EXPECT_FALSE(v.Enabled);
     // A new window clears the flag.
     scroller.RecreateWnd();
     EXPECT_FALSE(scroller.KeepVScrollBar());
+    scroller.UpdateScrollBars(10, 5, true, true);
+    EXPECT_FALSE(scroller.ScrollBarState(TScrollBarKind::sbVertical).Shown);
+}
+
+TEST_F(ScrollerTest, PixelPositionsDivideByTheStep) {
+    scroller.UpdateScrollBars(100, 1000, false, true);
+    scroller.ScrollToPixel(255, true);
+    EXPECT_EQ(scroller.VPos(), 25);
+    scroller.ScrollToPixel(9, false);
+    EXPECT_EQ(scroller.VPos(), 0);
 }
 
 TEST_F(ScrollerTest, ScrollCodesFromTheBars) {
@@ -303,9 +321,10 @@ TEST_F(ScrollerTest, WheelNotches) {
         scroller.SetVPos(50000, true);
         const bool handled = scroller.MouseWheel(0, c.delta, 10, 10);
         EXPECT_EQ(handled, c.handled);
-        int expected = 50000 + c.expectedMove;
+        int expected = 0;
         if (c.lines < 0) expected = 50000 + Page();
-        if (c.expectedMove == INT_MAX) expected = 100000 - Page();
+        else if (c.expectedMove == INT_MAX) expected = 100000 - Page();
+        else expected = 50000 + c.expectedMove;
         EXPECT_EQ(scroller.VPos(), expected) << "lines " << c.lines << " step " << c.wheelStep;
     }
 }
