@@ -2,7 +2,10 @@
 // property stream (4-byte length, then the stream), the rest builds items
 // (8-bit and UTF-16 text, breaks, tabs, list markers, pictures with hostile
 // sizes, hyperlinks). The document is formatted at several widths, whole and
-// tail by tail, and every position query runs over the result.
+// tail by tail, every position query runs over the result, and the result is
+// painted into a small bitmap at clip rectangles, scroll offsets, selections,
+// hovered hyperlinks, page breaks and word painters taken from the input
+// (stale numbers included).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
+#include "richtext/model/DVWordPaint.h"
 #include "richtext/view/DVCanvasData.h"
 
 using namespace richtext;
@@ -155,6 +159,56 @@ void Query(TDVCanvasFormattedData& data) {
     }
 }
 
+// Paints the laid-out document a few times with what the rest of the input says.
+void Paint(TDVCanvasFormattedData& data, Input& in) {
+    static platform::TBitmap bitmap(64, 64);
+    const int items = data.ItemListCount();
+    for (int round = 0; round < 4; ++round) {
+        const uint8_t f = in.Byte();
+        data.Options = static_cast<uint16_t>(data.Options & dvoClientTextWidth);
+        if (f & 1) data.Options |= dvoShowSpecialCharacters;
+        if (f & 2) data.Options |= dvoShowPageBreaks | dvoShowCheckpoints;
+        data.Style->SelectionStyle = (f & 4) ? TDVSelectionStyle::dvssLines : TDVSelectionStyle::dvssItems;
+        // Selection in draw-item coordinates, possibly past the pieces or reversed.
+        data.FirstDrawItemNo = static_cast<int8_t>(in.Byte());
+        data.FirstDrawItemOffs = static_cast<int8_t>(in.Byte());
+        data.LastDrawItemNo = (f & 8) ? in.Int() : static_cast<int8_t>(in.Byte());
+        data.LastDrawItemOffs = (f & 8) ? in.Int() : static_cast<int8_t>(in.Byte());
+        if (f & 16) data.SetState(TCustomDVFormattedData::kSelectedAsWhole);
+        else data.ClearState(TCustomDVFormattedData::kSelectedAsWhole);
+        data.HoveredJump = static_cast<int8_t>(in.Byte());
+        if (f & 32) data.SetState(dvfsJumpHovered);
+        else data.ClearState(dvfsJumpHovered);
+        if (f & 64) {
+            // Soft page breaks naming items and parts the document may not have.
+            data.SoftPageBreaks = std::make_unique<TDVSoftPageBreakList>();
+            for (int k = 0; k < 3; ++k)
+                data.SoftPageBreaks->push_back({static_cast<int8_t>(in.Byte()), static_cast<int8_t>(in.Byte()),
+                                                static_cast<int8_t>(in.Byte())});
+            std::sort(data.SoftPageBreaks->begin(), data.SoftPageBreaks->end(),
+                      [](const TDVSoftPageBreakInfo& a, const TDVSoftPageBreakInfo& b) { return a.ItemNo < b.ItemNo; });
+        } else {
+            data.SoftPageBreaks.reset();
+        }
+        if ((f & 128) && items > 0) {
+            // A word painter over any range of a text item.
+            TCustomDVItemInfo* item = data.GetItem(in.Byte() % items);
+            if (!item->WordPainters) item->WordPainters = std::make_unique<TDVWordPainterList>();
+            item->WordPainters->Add(std::make_unique<TDVWordMisspellPainter>(in.Int(), in.Int()));
+        }
+        const int x = in.Int(), y = in.Int();
+        data.HScrollOffset = (round & 1) ? in.Int() : static_cast<int16_t>(x);
+        data.VScrollOffset = (round & 2) ? in.Int() : (data.DocumentHeight / 2 + static_cast<int8_t>(y));
+        const platform::TRect clip(static_cast<int8_t>(in.Byte()), static_cast<int8_t>(in.Byte()),
+                                   static_cast<int8_t>(in.Byte()), static_cast<int8_t>(in.Byte()));
+        data.PaintDrawLines(bitmap.Canvas(), clip, x, y, f & 1, f & 2, f & 4, f & 8);
+        data.PaintDrawLines(bitmap.Canvas(), platform::TRect(0, 0, 64, 64), 0, 0, false, false, false, false);
+        data.InvalidateJumpRect(data.HoveredJump);
+        data.RepaintHoveredJump();
+    }
+    data.SoftPageBreaks.reset();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -207,6 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             continue;  // a model error while building; the layout made nothing of it
         }
         Query(data);
+        Paint(data, in);
     }
     return 0;
 }

@@ -53,6 +53,9 @@ int32_t Sat(int64_t v) { return SatCoord(v); }
 
 TRect MakeRect(int64_t l, int64_t t, int64_t r, int64_t b) { return TRect(Sat(l), Sat(t), Sat(r), Sat(b)); }
 
+int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
+
+
 }  // namespace
 
 // One paint: the state the steps share.
@@ -95,6 +98,7 @@ struct TDVPaintPass {
 
     void PrepareSelection();
     void ComputeRange(bool startAtLine);
+    TRect ClipForFrame(const TRect& r, const TDVBorder& border) const;
     void PaintParaBackgrounds();
     void PaintTextBackgrounds();
     void DrawSoftPageBreaks();
@@ -182,6 +186,18 @@ void TDVPaintPass::ComputeRange(bool startAtLine) {
     }
 }
 
+// A paragraph may be far taller or wider than the canvas (pictures of any
+// size): the frame is drawn around the rectangle cut to the visible area,
+// its cut sides kept far enough outside that none of its lines shows.
+TRect TDVPaintPass::ClipForFrame(const TRect& r, const TDVBorder& border) const {
+    const TDVRect& o = border.BorderOffsets;
+    int64_t margin = std::max({Abs64(o.Left), Abs64(o.Top), Abs64(o.Right), Abs64(o.Bottom)}) +
+                     3 * (Abs64(border.InternalWidth) + 1) + 2 * Abs64(border.Width) + 2;
+    margin = std::min<int64_t>(margin, 1 << 14);
+    auto cut = [margin](int64_t v, int64_t size) { return Sat(std::clamp<int64_t>(v, -margin, size + margin)); };
+    return TRect(cut(r.Left, clipW), cut(r.Top, clipH), cut(r.Right, clipW), cut(r.Bottom, clipH));
+}
+
 void TDVPaintPass::PaintParaBackgrounds() {
     int i = first;
     while (i > 0 && !StartsParaAt(i)) --i;
@@ -217,7 +233,8 @@ void TDVPaintPass::PaintParaBackgrounds() {
                 TDrawingContext context(style, itemNo, &d);
                 style.DrawParaBack(canvas, item->ParaNo, r, TDVColorMode::dvcmColor, false);
             }
-            para.Border.Draw(base, canvas);
+            if (para.Border.Style != TDVBorderStyle::dvbNone)
+                para.Border.Draw(ClipForFrame(base, para.Border), canvas);
         }
         i = j;
     }
@@ -280,9 +297,7 @@ void TDVPaintPass::ComputeLineBand(int i) {
         bottom = std::max<int64_t>(bottom, int64_t{di->Top} + di->Height + di->SpaceBelow);
         ++j;
     } while (j < count && !DI(j)->FromNewLine);
-    if (StartsParaAt(i) || (DI(i)->FromNewLine && i > 0 && DI(i)->ItemNo != DI(i - 1)->ItemNo &&
-                            d.GetItem(DI(i)->ItemNo)->StartsParagraph()))
-        top -= ParaOfItem(DI(i)->ItemNo).SpaceBefore;
+    if (StartsParaAt(i)) top -= ParaOfItem(DI(i)->ItemNo).SpaceBefore;
     if (IsLastLineOfPara(i)) bottom += ParaOfItem(DI(j - 1)->ItemNo).SpaceAfter;
     lineTop = top;
     lineBottom = bottom;
@@ -311,12 +326,14 @@ void TDVPaintPass::PaintNonText(int i) {
         }
         bool drawn = false;
         if (cellFlagB && item->GetStyledBoolProperty(1, style)) {
-            // Through a bitmap of the image's size; an image too large for one
-            // is painted directly.
-            constexpr int kMaxSide = 8192;
-            const int w = item->GetImageWidth(style), h = item->GetImageHeight(style);
-            if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide) {
-                platform::TBitmap bmp(w, h);
+            // Through a bitmap of the image's size. Sizes come from files: an
+            // image of more than a million pixels, or one outside the clip,
+            // is painted directly rather than buffered.
+            constexpr int64_t kMaxPixels = 1 << 20;
+            const int64_t w = item->GetImageWidth(style), h = item->GetImageHeight(style);
+            const bool visible = x < clipW && y < clipH && x + di->Width > 0 && y + di->Height > 0;
+            if (visible && w > 0 && h > 0 && w * h <= kMaxPixels) {
+                platform::TBitmap bmp(static_cast<int>(w), static_cast<int>(h));
                 if (item->PrintToBitmap(bmp, false, &d, di, -1, TDVColorMode::dvcmColor)) {
                     const int64_t bx = x + item->GetHSpacing(), by = y + item->GetVSpacing();
                     canvas.Draw(Sat(bx), Sat(by), bmp);
@@ -326,7 +343,8 @@ void TDVPaintPass::PaintNonText(int i) {
             appliedStyle = -1;
         }
         if (!drawn) item->Paint(Sat(x), Sat(y), canvas, states, style, di);
-        if (item->GetBoolProperty(3)) appliedStyle = -1;
+        // Items draw with fonts of their own (markers, labels).
+        appliedStyle = -1;
     } else {
         const int64_t lm = d.GetLeftMargin(), rm = d.GetRightMargin();
         int64_t width = (d.GetOptions() & dvoClientTextWidth) ? int64_t{d.GetAreaWidth()}
@@ -558,10 +576,6 @@ void TCustomDVFormattedData::PaintDrawLines(platform::TCanvas& canvas, const pla
     TDVStyle* style = GetDVStyle();
     // A layout with an open hole is not complete: nothing is painted from it.
     if (style == nullptr || DrawLines.Count() == 0 || DrawLines.HoleCount > 0) return;
-    for (int i = 0; i < DrawLines.Count(); ++i)
-        if (DrawLines.Items(i) == nullptr || DrawLines.Items(i)->ItemNo < 0 ||
-            DrawLines.Items(i)->ItemNo >= ItemListCount())
-            return;
     TDVPaintPass p(*this, canvas, *style);
     p.count = DrawLines.Count();
     p.fmtCanvas = GetFormatCanvasFor(&canvas);

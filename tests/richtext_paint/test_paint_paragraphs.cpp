@@ -189,3 +189,30 @@ TEST(PaintParagraphs, PageBreaksAndCheckpoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bordered paragraph far taller than the screen (a picture claiming a huge
+// height): the frame's left side runs over the whole clip, its top and
+// bottom stay out of it.
+TEST(PaintParagraphs, FrameOfAParagraphTallerThanTheScreen) {
+    Doc doc(200, false);
+    int p;
+    TParaInfo& para = doc.AddPara(p);
+    para.LeftIndent = 10;
+    para.Border.Style = TDVBorderStyle::dvbSingle;
+    para.Border.Color = kGreen;
+    doc.Text("above", 0);
+    TRecordingPicture* pic = doc.Picture(p, 20, 12);
+    pic->ImageHeight = 50000000;
+    doc.Text("below", 0);
+    doc.Format();
+    const TDVDrawLineInfo& d = doc.D(1);
+    ASSERT_GT(d.Height, 1000000);
+    platform::TBitmap bmp(100, 100);
+    doc.Paint(bmp, d.Top + d.Height / 2);
+    for (int y = 0; y < 100; ++y) ASSERT_EQ(bmp.Canvas().Pixels(10, y), kGreen) << y;
+    for (int x = 20; x < 100; ++x) EXPECT_NE(bmp.Canvas().Pixels(x, 0), kGreen) << x;
+}
+
+}  // namespace

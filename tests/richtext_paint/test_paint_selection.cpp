@@ -103,3 +103,34 @@ TEST(PaintSelection, SelectedFragmentDrawnInSelectionColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// A justified piece carries its share of the line's slack before its leading
+// space: its text, and a fragment selected in it, start after that share.
+TEST(PaintSelection, JustifiedPieceStartsAfterItsExtraWidth) {
+    Doc doc(100);
+    int p;
+    doc.AddPara(p).Alignment = TDVAlignment::dvaJustify;
+    doc.Text("aa bb cc dd ee", p);
+    doc.Format();
+    int spaced = -1;
+    for (int i = 0; i < doc.Count(); ++i)
+        if (doc.D(i).ExtraWidth > 0) {
+            spaced = i;
+            break;
+        }
+    ASSERT_GE(spaced, 0);
+    const TDVDrawLineInfo& d = doc.D(spaced);
+    doc.Select(spaced, 3, spaced, 4);  // the second character after the space
+    doc.Paint();
+    const std::vector<TextCall> sel = doc.rec.Selected();
+    ASSERT_EQ(sel.size(), 1u);
+    EXPECT_EQ(sel[0].rect.Left, d.Left + d.ExtraWidth + 2 * 8);
+    bool wholeSeen = false;
+    for (const TextCall& t : doc.rec.texts)
+        if (!(t.state & dvtsSelected) && t.itemNo == d.ItemNo && t.rect.Left == d.Left + d.ExtraWidth) wholeSeen = true;
+    EXPECT_TRUE(wholeSeen);
+}
+
+}  // namespace

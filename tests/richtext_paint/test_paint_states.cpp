@@ -141,3 +141,24 @@ TEST(PaintStates, DrawingContextNamesTheItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// With cell flag B a picture is drawn through a bitmap of its image; a
+// picture whose size is too large for a buffer is painted directly.
+TEST(PaintStates, CellFlagBDrawsPicturesThroughABitmap) {
+    Doc doc(300, false);
+    doc.Text("x");
+    TRecordingPicture* small = doc.Picture(-1, 20, 12);
+    TRecordingPicture* huge = doc.Picture(-1, 20, 12);
+    huge->ImageWidth = 30000;  // claimed by the file
+    huge->ImageHeight = 30000;
+    doc.Format();
+    platform::TBitmap bmp(300, 100);
+    doc.data->PaintDrawLines(bmp.Canvas(), TRect(0, 0, 300, 100), 0, 0, false, true, false, false);
+    EXPECT_TRUE(small->States.empty());
+    ASSERT_EQ(huge->States.size(), 1u);
+    EXPECT_NE(huge->States[0] & TCustomDVFormattedData::kDrawStateCellFlagB, 0u);
+}
+
+}  // namespace
