@@ -511,7 +511,23 @@ void TCanvas::TiledDraw(const TRect& dest, const TGraphic& graphic, TPoint origi
     const int64_t tilePixels = int64_t{tw} * th;
     if (tw <= kMaxImageDimension && th <= kMaxImageDimension && tilePixels <= kMaxImagePixels / 4) {
         EnsureGuiApplication();
-        const QImage scaled = (tw == src.width() && th == src.height()) ? src : src.scaled(tw, th);
+        QImage scaled = (tw == src.width() && th == src.height()) ? src : src.scaled(tw, th);
+        // A small tile is first laid out into a block of at least 64 x 64
+        // pixels: filling with a block runs whole rows instead of fetching
+        // one or two pixels at a time. The block keeps the grid's phase.
+        constexpr int kBlock = 64;
+        if (tw < kBlock || th < kBlock) {
+            const int bw = tw * ((kBlock + tw - 1) / tw), bh = th * ((kBlock + th - 1) / th);
+            QImage block(bw, bh, scaled.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+            if (!block.isNull()) {
+                block.fill(Qt::transparent);
+                QPainter bp(&block);
+                bp.setCompositionMode(QPainter::CompositionMode_Source);
+                bp.drawTiledPixmap(QRect(0, 0, bw, bh), QPixmap::fromImage(scaled));
+                bp.end();
+                scaled = std::move(block);
+            }
+        }
         p->drawTiledPixmap(target, QPixmap::fromImage(scaled), QPointF(static_cast<double>(offX), static_cast<double>(offY)));
         return;
     }

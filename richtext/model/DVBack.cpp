@@ -76,6 +76,10 @@ using platform::TSize;
 constexpr int64_t kCoordLimit = int64_t{1} << 28;
 int Sat(int64_t v) { return static_cast<int>(std::clamp(v, -kCoordLimit, kCoordLimit)); }
 
+// A rectangle from a caller brought within the bound, so that its width and
+// height can be taken.
+TRect SatRect(const TRect& r) { return TRect(Sat(r.Left), Sat(r.Top), Sat(r.Right), Sat(r.Bottom)); }
+
 bool IsPositioned(TBackgroundStyle s) {
     return s >= TBackgroundStyle::bsCentered && s <= TBackgroundStyle::bsBottomRight;
 }
@@ -157,8 +161,9 @@ bool TDVBackground::IsFixedToWindow() const {
            IsKnownStyle(Style);
 }
 
-void TDVBackground::Draw(TCanvas& canvas, const TRect& r, bool shiftOrigin, TColor color, int width, int height,
+void TDVBackground::Draw(TCanvas& canvas, const TRect& rect, bool shiftOrigin, TColor color, int width, int height,
                          int hOffs, int vOffs, int tileXOffs, int tileYOffs, bool useGraphicDraw) const {
+    const TRect r = SatRect(rect);
     if (r.IsEmpty()) return;
     // The painted rectangle on the canvas, and where the area's origin lies on it.
     const TRect target = shiftOrigin ? r : platform::Bounds(0, 0, r.Width(), r.Height());
@@ -200,9 +205,10 @@ void TDVBackground::Draw(TCanvas& canvas, const TRect& r, bool shiftOrigin, TCol
     }
 }
 
-void TDVBackground::DrawItemBackground(TCanvas& canvas, const TRect& itemRect, const TRect& clipRect, bool printing,
+void TDVBackground::DrawItemBackground(TCanvas& canvas, const TRect& item, const TRect& clipRect, bool printing,
                                        TColor color, const TDVResolutionInfo& res) const {
-    const TRect part = platform::IntersectRect(itemRect, clipRect);
+    const TRect itemRect = SatRect(item);
+    const TRect part = platform::IntersectRect(itemRect, SatRect(clipRect));
     if (part.IsEmpty()) return;
     const TGraphic* image = (image_ && !image_->Empty() && IsKnownStyle(Style)) ? image_.get() : nullptr;
     const bool shown = image != nullptr && Style != TBackgroundStyle::bsNoBitmap;
@@ -216,8 +222,8 @@ void TDVBackground::DrawItemBackground(TCanvas& canvas, const TRect& itemRect, c
     if (!shown) return;
 
     // The tile in device pixels, at least one each way.
-    const int tw = std::max(1, ScreenToDeviceX(image->Width(), res));
-    const int th = std::max(1, ScreenToDeviceY(image->Height(), res));
+    const int tw = std::max(1, Sat(ScreenToDeviceX(image->Width(), res)));
+    const int th = std::max(1, Sat(ScreenToDeviceY(image->Height(), res)));
     switch (Style) {
         case TBackgroundStyle::bsStretched:
             DrawCopy(canvas, *image, itemRect, printing);

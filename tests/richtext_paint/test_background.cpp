@@ -4,6 +4,7 @@
 // tiled fill that covers a large area in one call.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +197,37 @@ TEST(BackgroundDraw, ZeroSizedAreaStretchedPaintsTheColour) {
     TBitmap canvas = Canvas(10, 10);
     back.Draw(canvas.Canvas(), platform::Rect(0, 0, 10, 10), true, kFill, 0, 0, 0, 0, 0, 0, false);
     EXPECT_EQ(canvas.Canvas().Pixels(5, 5), kFill);
+}
+
+TEST(BackgroundDraw, ExtremeSizesAndOffsetsStayInRange) {
+    // Sizes and offsets from a document may be anything: every style paints
+    // inside the rectangle, with no overflow on the way.
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Numbers {
+        int width, height, hOffs, vOffs, tileX, tileY;
+    };
+    const Numbers numbers[] = {
+        {kMax, kMax, kMin, kMin, kMin, kMin},
+        {kMax, kMax, kMax, kMax, kMax, kMax},
+        {kMin, kMin, 0, 0, kMin, kMax},
+        {1, 1, kMin + 1, kMax - 1, -1, 1},
+    };
+    for (int s = 0; s <= 8; ++s)
+        for (const Numbers& n : numbers) {
+            TDVBackground back;
+            back.Style = static_cast<S>(s);
+            back.AssignImage(std::unique_ptr<platform::TGraphic>(Image(s % 2 == 0)));
+            TBitmap canvas = Canvas(16, 16);
+            back.Draw(canvas.Canvas(), platform::Rect(4, 4, 12, 12), true, kFill, n.width, n.height, n.hOffs, n.vOffs,
+                      n.tileX, n.tileY, false);
+            EXPECT_EQ(canvas.Canvas().Pixels(3, 3), kUntouched) << s;
+            EXPECT_EQ(canvas.Canvas().Pixels(12, 12), kUntouched) << s;
+            TDVResolutionInfo res;
+            res.DeviceX = res.DeviceY = kMax;
+            back.DrawItemBackground(canvas.Canvas(), platform::Rect(kMin, kMin, kMax, kMax),
+                                    platform::Rect(4, 4, 12, 12), false, kFill, res);
+            EXPECT_EQ(canvas.Canvas().Pixels(3, 3), kUntouched) << s;
+        }
 }
 
 TEST(BackgroundState, TransparencyAndFixedToWindowByStyle) {

@@ -3,6 +3,7 @@
 // transparently.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "platform/gfx/Graphics.h"
@@ -81,24 +82,28 @@ void ExpectBufferMatchesWindow(Doc& doc, const TRect& r, TBitmap& buffer) {
 }
 
 TEST(BackgroundBuffer, LargePictureBuffersOnlyItsVisiblePart) {
-    // The picture claims 100,000 x 100,000 pixels: its whole image would be 40 GB.
-    Doc doc(100000, 100000);
-    const TDVDrawLineInfo& di = doc.PictureDrawItem();
-    doc.data.HScrollOffset = di.Left + 1000;
-    doc.data.VScrollOffset = di.Top + 2000;
-    TRect r;
-    bool useBitmap = false;
-    std::unique_ptr<TBitmap> bitmap;
-    TColor color = platform::clNone;
-    doc.data.PaintToBuffer(doc.pictureNo, r, useBitmap, bitmap, color, true);
-    ASSERT_TRUE(useBitmap);
-    ASSERT_TRUE(bitmap);
-    EXPECT_EQ(color, kDoc);
-    // The whole window lies inside the picture.
-    EXPECT_EQ(r, platform::Bounds(doc.data.HScrollOffset, doc.data.VScrollOffset, 200, 150));
-    EXPECT_EQ(bitmap->Width(), 200);
-    EXPECT_EQ(bitmap->Height(), 150);
-    ExpectBufferMatchesWindow(doc, r, *bitmap);
+    // 100,000 pixels a side would be a 40 GB image; the largest size a
+    // picture can claim must not overflow either.
+    for (int side : {100000, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(side);
+        Doc doc(side, side);
+        const TDVDrawLineInfo& di = doc.PictureDrawItem();
+        doc.data.HScrollOffset = di.Left + 1000;
+        doc.data.VScrollOffset = di.Top + 2000;
+        TRect r;
+        bool useBitmap = false;
+        std::unique_ptr<TBitmap> bitmap;
+        TColor color = platform::clNone;
+        doc.data.PaintToBuffer(doc.pictureNo, r, useBitmap, bitmap, color, true);
+        ASSERT_TRUE(useBitmap);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(color, kDoc);
+        // The whole window lies inside the picture.
+        EXPECT_EQ(r, platform::Bounds(doc.data.HScrollOffset, doc.data.VScrollOffset, 200, 150));
+        EXPECT_EQ(bitmap->Width(), 200);
+        EXPECT_EQ(bitmap->Height(), 150);
+        ExpectBufferMatchesWindow(doc, r, *bitmap);
+    }
 }
 
 TEST(BackgroundBuffer, PartlyVisiblePictureAtItsImageRectangle) {
