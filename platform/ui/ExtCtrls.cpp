@@ -450,7 +450,7 @@ void TCustomControl::SetTimer(unsigned id, int ms) {
             CallFromToolkit([this, id] { TimerTick(id); });
         });
     }
-    slot->start(std::max(0, ms));
+    slot->start(std::max(1, ms));  // a zero interval would spin the message loop
 }
 
 void TCustomControl::KillTimer(unsigned id) {

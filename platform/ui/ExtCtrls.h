@@ -165,7 +165,8 @@ public:
 
     // Window timers by number: SetTimer starts timer id (or restarts it with
     // the new interval), TimerTick(id) runs every ms milliseconds while the
-    // message loop runs, until KillTimer(id) or the control is destroyed.
+    // message loop runs (at least 1 ms apart), until KillTimer(id) or the
+    // control is destroyed.
     void SetTimer(unsigned id, int ms);
     void KillTimer(unsigned id);
     bool TimerRunning(unsigned id) const;

@@ -82,6 +82,8 @@ TEST(WindowTimers, SettingAgainChangesTheInterval) {
     view.SetTimer(1, 100);
     view.SetTimer(1, 300);
     EXPECT_EQ(view.TimerInterval(1), 300);
+    view.SetTimer(1, 0);
+    EXPECT_EQ(view.TimerInterval(1), 1);  // never a timer that spins the loop
     view.SetTimer(1, 5);
     ASSERT_TRUE(PumpUntil([&] { return view.ticks.size() >= 3; }));
     for (unsigned id : view.ticks) EXPECT_EQ(id, 1u);  // one timer, not one per SetTimer
