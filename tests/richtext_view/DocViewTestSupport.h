@@ -64,7 +64,7 @@ struct ViewForm {
         form.Show();
         Pump();
     }
-    TDVControlData& Data() { return view->DVData(); }
+    TDocViewDVData& Data() { return view->DVData(); }
     // The client rectangle of jump entry i.
     platform::TRect JumpRect(size_t i) {
         const TDVJumpInfo& j = *Data().Jumps.at(i);
