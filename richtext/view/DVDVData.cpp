@@ -229,7 +229,8 @@ bool TDocViewDVData::IsDelimiter(char16_t ch) {
 
 TDVRTFReaderProperties* TDocViewDVData::GetRTFReadProperties() { return control_->RTFReadProperties(); }
 TDVDocParameters* TDocViewDVData::GetDocParameters() { return control_->DocParameters(); }
-void* TDocViewDVData::GetControl() { return control_; }
+// The view as the window control that inserted controls are placed in.
+void* TDocViewDVData::GetControl() { return static_cast<platform::TWinControl*>(control_); }
 bool TDocViewDVData::GetAnimationMode() {
     return IsRoot() ? control_->AnimationMode() != TDVAnimationMode::dvaniDisabled : TDVControlData::GetAnimationMode();
 }

@@ -5,7 +5,9 @@
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/DocControls.h"
 #include "richtext/model/DVDocParams.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/view/DVPopup.h"
 
@@ -75,6 +77,11 @@ void TCustomDocView::FormatWorker(bool keepPosition, bool force, bool noScroll, 
     if (destroying_ || VSmallStep() == 0) return;
     HandleNeeded();
     data_->FormatDocument(keepPosition, force, noScroll, 0, GetFormatCanvas(), false, noCaching, flag2);
+    // Controls placed by the layout keep their wanted top in their tag; the
+    // window shows them there (bounded) from now on.
+    for (int i = 0; i < data_->ItemListCount(); ++i)
+        if (auto* item = dynamic_cast<TDVControlItemInfo*>(data_->GetItem(i)); item != nullptr && item->Control)
+            platform::UpdateControlTop(*item->Control);
 }
 
 void TCustomDocView::Format() {

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "platform/rtl/Classes.h"
+#include "platform/ui/DocControls.h"
+#include "platform/ui/StdCtrls.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVRTFReaderProps.h"
 
 using namespace docviewtest;
@@ -164,4 +167,34 @@ TEST(DocViewFacade, ClearAndResetLayoutLeaveNothingToReadFrom) {
     f.view->Repaint();
     f.Data().TabKey(false);
     EXPECT_EQ(f.Data().FocusedItem, -1);
+}
+
+TEST(DocViewFacade, InsertedControlsArePlacedInTheView) {
+    ViewForm f;
+    f.view->AddStyledText("Before the control", 0, 0);
+    auto edit = std::make_unique<platform::TEdit>(f.view.get());
+    edit->SetBounds(0, 0, 80, 22);
+    platform::TEdit* raw = edit.get();
+    auto item = std::make_unique<TDVControlItemInfo>(
+        &f.Data(), std::make_unique<platform::TWidgetDocControl>(std::move(edit), "TEdit"), 0);
+    TDVControlItemInfo* ctl = item.get();
+    f.view->AddItem("edit", std::move(item));
+    f.Show();
+    f.view->Format();
+    Pump();
+    EXPECT_EQ(ctl->Control->ParentView(), static_cast<platform::TWinControl*>(f.view.get()));
+    EXPECT_TRUE(raw->Showing());
+    int left = 0, top = 0;
+    ASSERT_TRUE(f.Data().ItemDocumentPosition(1, left, top));
+    EXPECT_EQ(ctl->Control->Top(), top + ctl->Spacing - f.Data().GetVertScrollOffset());
+    // Formatted again while scrolled: still where its item shows.
+    for (int i = 0; i < 60; ++i) f.view->AddStyledText("More text " + std::to_string(i), 0, 0);
+    f.view->Format();
+    f.view->SetVPos(2, true);
+    ASSERT_EQ(f.view->VPos(), 2);
+    f.view->Reformat();
+    ASSERT_EQ(f.view->VPos(), 2);
+    ASSERT_TRUE(f.Data().ItemDocumentPosition(1, left, top));
+    EXPECT_EQ(ctl->Control->Top(), top + ctl->Spacing - f.Data().GetVertScrollOffset());
+    EXPECT_EQ(ctl->Control->Top(), top + ctl->Spacing - 20);
 }
