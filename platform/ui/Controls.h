@@ -186,6 +186,10 @@ public:
     TCursor Cursor() const;
     void SetCursor(TCursor cursor);
 
+    // Whether the client area hears the pointer moving with no button held
+    // (off by default; views that react to hovering turn it on).
+    void SetMouseTracking(bool on);
+
     // Shows text in a hint bubble at the pointer (the last position this
     // control saw, else the desktop's pointer); an empty text hides the bubble.
     void ActivateHint(const std::string& text);

@@ -148,6 +148,10 @@ TShiftState InputState() {
     return ShiftOf(QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons()) | SimulatedInputState();
 }
 
+void TControl::SetMouseTracking(bool on) {
+    if (QWidget* w = d_->ClientWidget()) w->setMouseTracking(on);
+}
+
 bool TControl::LastMousePos(TPoint& p) const {
     if (!d_->mouseSeen) return false;
     p = TPoint(d_->lastMouse.x(), d_->lastMouse.y());

@@ -426,6 +426,9 @@ TCustomControl::TCustomControl(TWinControl* parent) : TWinControl(parent), timer
     w->resize(105, 105);
 }
 
+TCustomControl::TCustomControl(TWinControl* parent, TOwnWidget)
+    : TWinControl(parent), timers_(std::make_unique<TTimers>()) {}
+
 TCustomControl::~TCustomControl() {
     // No tick may reach the control once its destruction has begun; the
     // timers themselves go with the widget.
@@ -464,8 +467,6 @@ bool TCustomControl::TimerRunning(unsigned id) const {
 int TCustomControl::TimerInterval(unsigned id) const {
     return TimerRunning(id) ? timers_->byId.at(id)->interval() : 0;
 }
-TCustomControl::TCustomControl(TWinControl* parent, TOwnWidget)
-    : TWinControl(parent), timers_(std::make_unique<TTimers>()) {}
 
 void TCustomControl::SetColor(TColor c) {
     color_ = c;

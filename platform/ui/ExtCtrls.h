@@ -173,6 +173,7 @@ public:
     // The interval of a running timer; 0 when it is not running.
     int TimerInterval(unsigned id) const;
     virtual void TimerTick(unsigned id) { (void)id; }
+
 protected:
     // For custom controls that bring a widget of their own: nothing is
     // attached here, the derived constructor attaches its widget.

@@ -82,6 +82,11 @@ protected:
         if (control_) CallFromToolkit([&] { control_->FocusEntered(); });
     }
 
+    void focusOutEvent(QFocusEvent* e) override {
+        QAbstractScrollArea::focusOutEvent(e);
+        if (control_) CallFromToolkit([&] { control_->FocusLeft(); });
+    }
+
     void showEvent(QShowEvent* e) override {
         QAbstractScrollArea::showEvent(e);
         if (control_) CallFromToolkit([&] { control_->HandleNeeded(); });

@@ -137,6 +137,8 @@ protected:
     virtual void StyleChanged() {}
     // The control's widget received the keyboard focus.
     virtual void FocusEntered() {}
+    // The control's widget lost the keyboard focus.
+    virtual void FocusLeft() {}
     virtual void CreateWnd();
     virtual void DestroyWnd();
     // Only to be called from a destructor of a class that overrides

@@ -71,6 +71,7 @@ Qt::MouseButtons ButtonsOf(TShiftState shift) {
 }  // namespace
 
 void SendToolkitMouse(TControl& control, TToolkitMouse kind, TMouseButton button, int x, int y, TShiftState shift) {
+    // The client area receives the mouse (the viewport of a scrolling control).
     QWidget* w = control.Private().ClientWidget();
     if (!w) return;
     const Qt::MouseButton qb = button == TMouseButton::mbRight    ? Qt::RightButton

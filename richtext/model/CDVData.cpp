@@ -857,8 +857,8 @@ TCustomDVData* TCustomDVData::GetOutermostData() {
     } while (0)
 
 bool TCustomDVData::GetWordWrap() { DV_ASK(GetOutermostData, GetWordWrap(), true); }
-uint16_t TCustomDVData::GetOptions() { DV_ASK(GetTopData, GetOptions(), 0); }
-void TCustomDVData::SetOptions(uint16_t value) { DV_TELL(GetTopData, SetOptions(value)); }
+TDVOptions TCustomDVData::GetOptions() { DV_ASK(GetTopData, GetOptions(), 0); }
+void TCustomDVData::SetOptions(TDVOptions value) { DV_TELL(GetTopData, SetOptions(value)); }
 uint16_t TCustomDVData::GetDVFOptions() { DV_ASK(GetTopData, GetDVFOptions(), 0); }
 void TCustomDVData::SetDVFOptions(uint16_t value) { DV_TELL(GetTopData, SetDVFOptions(value)); }
 uint32_t TCustomDVData::GetRTFOptions() { DV_ASK(GetTopData, GetRTFOptions(), 0); }

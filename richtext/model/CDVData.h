@@ -40,8 +40,35 @@ inline constexpr const char* UnicodeOperation = "Can't perform Unicode operation
 inline constexpr const char* ComparePositions = "Error when comparing positions in the document";
 }  // namespace dverr
 
-// Options of the control that the model reads.
-enum : uint16_t { dvoTagsArePChars = 1 << 0, dvoShowItemHints = 1 << 1 };
+// Options of the control (a set of 28 bits). The model reads the first two;
+// the layout's own bits (8 to 12) stand beside its formatted data; the rest
+// belong to the view and the editor.
+using TDVOptions = uint32_t;
+inline constexpr TDVOptions dvoTagsArePChars = 1u << 0;
+inline constexpr TDVOptions dvoShowItemHints = 1u << 1;
+inline constexpr TDVOptions dvoAllowSelection = 1u << 2;
+inline constexpr TDVOptions dvoSingleClick = 1u << 3;
+inline constexpr TDVOptions dvoDblClickSelectsWord = 1u << 4;
+inline constexpr TDVOptions dvoRClickDeselects = 1u << 5;
+inline constexpr TDVOptions dvoDisallowDrag = 1u << 6;
+inline constexpr TDVOptions dvoFormatInvalidate = 1u << 7;
+// bits 8 to 12: the layout's (special characters, client text width, scroll
+// to end, page breaks, checkpoints)
+inline constexpr TDVOptions dvoAutoCopyText = 1u << 13;
+inline constexpr TDVOptions dvoAutoCopyUnicodeText = 1u << 14;
+inline constexpr TDVOptions dvoAutoCopyDVF = 1u << 15;
+inline constexpr TDVOptions dvoAutoCopyImage = 1u << 16;
+inline constexpr TDVOptions dvoAutoCopyRTF = 1u << 17;
+inline constexpr TDVOptions dvoFastFormatting = 1u << 18;
+inline constexpr TDVOptions dvoCtrlJumps = 1u << 19;
+inline constexpr TDVOptions dvoWantTabs = 1u << 20;
+inline constexpr TDVOptions dvoDoNotWantReturns = 1u << 21;
+inline constexpr TDVOptions dvoDoNotWantShiftReturns = 1u << 22;
+inline constexpr TDVOptions dvoHideReadOnlyCaret = 1u << 23;
+inline constexpr TDVOptions dvoNoCaretHighlightJumps = 1u << 24;
+inline constexpr TDVOptions dvoNoImageResize = 1u << 25;
+inline constexpr TDVOptions dvoAutoSwitchLang = 1u << 26;
+inline constexpr TDVOptions dvoClearTagOnStyleApp = 1u << 27;
 
 // Flags of the data itself.
 enum : uint8_t {
@@ -324,8 +351,8 @@ public:
 
     // --- Settings (ask the top data; a root answers neutral values) ---
     virtual bool GetWordWrap();
-    virtual uint16_t GetOptions();
-    virtual void SetOptions(uint16_t value);
+    virtual TDVOptions GetOptions();
+    virtual void SetOptions(TDVOptions value);
     uint16_t GetDVFOptions() override;
     virtual void SetDVFOptions(uint16_t value);
     virtual uint32_t GetRTFOptions();
@@ -566,7 +593,7 @@ private:
 class TDVRootData : public TCustomDVData {
 public:
     TDVStyle* Style = nullptr;
-    uint16_t Options = 0;
+    TDVOptions Options = 0;
     uint16_t DVFOptions = 0;
     uint32_t RTFOptions = 0;
     uint8_t DVFLoadFlags = 0;
@@ -575,8 +602,8 @@ public:
     TDVRTFReaderProperties* RTFReadProperties = nullptr;  // not owned
 
     TDVStyle* GetDVStyle() override { return Style; }
-    uint16_t GetOptions() override { return Options; }
-    void SetOptions(uint16_t v) override { Options = v; }
+    TDVOptions GetOptions() override { return Options; }
+    void SetOptions(TDVOptions v) override { Options = v; }
     uint16_t GetDVFOptions() override { return DVFOptions; }
     void SetDVFOptions(uint16_t v) override { DVFOptions = v; }
     uint32_t GetRTFOptions() override { return RTFOptions; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gfx/Graphics.h"
+#include "platform/ui/Controls.h"
 #include "richtext/model/CDVData.h"
 #include "richtext/model/DLines.h"
 #include "richtext/model/DVFuncs.h"
@@ -306,6 +307,30 @@ public:
     virtual void DoDVMouseMove(int /*jumpNo*/) {}
     virtual void DoCheckpointVisible(TDVCPInfo* /*checkpoint*/) {}
     virtual int16_t GetControlCursor() { return 0; }
+    // --- Mouse: hover, hyperlinks, items and the control's events
+    // (CDVFDataMouse.cpp). Client coordinates. ---
+    virtual void SelectionMouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y);
+    virtual void SelectionMouseMove(platform::TShiftState shift, int x, int y);
+    virtual void SelectionMouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y);
+    // Whether a non-empty selection exists (asking an inner document being
+    // edited, and counting an item selected partly, when told).
+    bool HasSelection(bool innerDocuments = true, bool partial = true);
+    // The pointer left the control: the hovered hyperlink is shown plain.
+    void MouseLeave();
+    // Keeps the draw item under the document point (x, y) up to date: the
+    // remembered one while the point stays inside it, else found again.
+    void UpdateDrawItemUnderMouse(int x, int y);
+    // The first jump area holding the document point; -1 when none.
+    // inclusive counts the right and bottom edges too (a release does, a
+    // hover or a press does not).
+    int FindJumpAt(int x, int y, bool inclusive, int id = -1);
+    // Hooks to the control; nothing without one.
+    virtual void SetControlCursor(int16_t /*cursor*/) {}
+    virtual void SetControlFocus() {}
+    // Whether a click may give the keyboard focus to an item.
+    virtual bool AcceptsItemFocus() { return false; }
+    // The pointer in client coordinates; false when unknown.
+    virtual bool GetPointerPosition(int& /*x*/, int& /*y*/) { return false; }
     // The item edited in place (nullptr: none) and the cached first draw
     // item of the captured item.
     TCustomDVItemInfo* ChosenItem = nullptr;

@@ -378,12 +378,13 @@ void TCustomDVFormattedData::InvalidateDrawItem(int drawItemNo, int margin) {
 
 void TCustomDVFormattedData::AdjustChildControls() {
     if (HasState(dvfsNoControlPlacement) || GetControl() == nullptr) return;
-    int ox = 0, oy = 0;
-    GetOrigin(ox, oy);
+    // Controls stand where their draw items show in the window: document
+    // coordinates less the scroll offsets (which hold the alignment shift).
+    const int64_t hs = GetHorzScrollOffset(), vs = GetVertScrollOffset();
     for (int i = 0; i < DrawLines.Count(); ++i) {
         const TDVDrawLineInfo* d = DrawLines.Items(i);
         if (auto* it = dynamic_cast<TDVNonTextItemInfo*>(GetItem(d->ItemNo)))
-            it->MoveTo(d->Left, SatCoord(int64_t{d->Top} - oy), false);
+            it->MoveTo(SatCoord(int64_t{d->Left} - hs), SatCoord(int64_t{d->Top} - vs), false);
     }
     UpdateSmartPopup(this);
 }

@@ -20,7 +20,7 @@ public:
     int AreaWidth = 0, AreaHeight = 0;
     int LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;
     int MinTextWidth = 0, MaxTextWidth = 0;
-    uint16_t Options = 0;
+    TDVOptions Options = 0;
     bool WordWrap = true;
     int MaxLength = 0;
     uint16_t StateFlags = dvstCollectJumps | dvstSkipSpaceAtWrap | dvstRoot;
@@ -30,8 +30,8 @@ public:
     int DocWidth = 0, DocHeight = 0;
 
     TDVStyle* GetDVStyle() override { return Style; }
-    uint16_t GetOptions() override { return Options; }
-    void SetOptions(uint16_t v) override { Options = v; }
+    TDVOptions GetOptions() override { return Options; }
+    void SetOptions(TDVOptions v) override { Options = v; }
     bool GetWordWrap() override { return WordWrap; }
     int GetMaxLength() override { return MaxLength; }
     uint16_t GetStateFlags() override { return StateFlags; }

@@ -33,7 +33,7 @@ public:
 
     // Settings of this control.
     TDVStyle* GetDVStyle() override { Answer("GetDVStyle"); return Style; }
-    uint16_t GetOptions() override { Answer("GetOptions"); return Options; }
+    TDVOptions GetOptions() override { Answer("GetOptions"); return Options; }
     uint16_t GetDVFOptions() override { Answer("GetDVFOptions"); return DVFOptions; }
     uint32_t GetRTFOptions() override { Answer("GetRTFOptions"); return RTFOptions; }
     void SetDVFLoadFlags(uint8_t v) override {

@@ -1,0 +1,196 @@
+// The mouse over a laid-out document: the draw item under the pointer,
+// hovering and clicking hyperlinks, handing presses, moves and releases to
+// the items, keyboard focus given to an item by a click, and the control's
+// mouse events. Making and extending a selection is not done here.
+#include <cstdint>
+
+#include "richtext/view/CDVFData.h"
+
+namespace richtext {
+
+namespace {
+
+using platform::TMouseButton;
+using platform::TShiftState;
+
+int ButtonCode(TMouseButton b) { return static_cast<int>(b); }
+
+}  // namespace
+
+bool TCustomDVFormattedData::HasSelection(bool /*innerDocuments*/, bool partial) {
+    if (partial && PartialSelectedItem != nullptr) return true;
+    const int n = DrawLines.Count();
+    if (FirstDrawItemNo < 0 || LastDrawItemNo < 0 || FirstDrawItemNo >= n || LastDrawItemNo >= n) return false;
+    return FirstDrawItemNo != LastDrawItemNo || FirstDrawItemOffs != LastDrawItemOffs;
+}
+
+void TCustomDVFormattedData::UpdateDrawItemUnderMouse(int x, int y) {
+    if (CapturedItem != nullptr) {
+        DrawItemUnderMouse = CapturedItemDrawItem();
+        return;
+    }
+    const int d = DrawItemUnderMouse;
+    if (d >= 0 && d < DrawLines.Count()) {
+        const TDVDrawLineInfo* di = DrawLines.Items(d);
+        if (di != nullptr && x >= di->Left && int64_t{x} < int64_t{di->Left} + di->Width &&
+            int64_t{y} >= int64_t{di->Top} - di->SpaceAbove && int64_t{y} < int64_t{di->Top} + di->Height)
+            return;
+    }
+    DrawItemUnderMouse = DrawLines.Count() > 0 ? FindDrawItemAtPointStrict(x, y) : -1;
+    if (DrawItemUnderMouse >= DrawLines.Count()) DrawItemUnderMouse = -1;
+}
+
+int TCustomDVFormattedData::FindJumpAt(int x, int y, bool inclusive, int id) {
+    for (size_t i = 0; i < Jumps.size(); ++i) {
+        const TDVJumpInfo& j = *Jumps[i];
+        if (id >= 0 && j.Id != id) continue;
+        const int64_t r = int64_t{j.Left} + j.Width, b = int64_t{j.Top} + j.Height;
+        const bool inX = x >= j.Left && (inclusive ? x <= r : x < r);
+        const bool inY = y >= j.Top && (inclusive ? y <= b : y < b);
+        if (inX && inY) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TCustomDVFormattedData::SelectionMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TDVStyle* style = GetDVStyle();
+    if (style == nullptr) return;
+    const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
+    const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());
+    UpdateDrawItemUnderMouse(dx, dy);
+    PressedDrawItem = DrawItemUnderMouse;
+    const int d = DrawItemUnderMouse;
+    const TDVDrawLineInfo* di = d >= 0 ? DrawLines.Items(d) : nullptr;
+    const int itemNo = di != nullptr && di->ItemNo < ItemListCount() ? di->ItemNo : -1;
+    TCustomDVItemInfo* item = itemNo >= 0 ? GetItem(itemNo) : nullptr;
+    // The window takes the focus, unless the press goes to the item edited
+    // in place or to an inserted control, which keep it.
+    if ((shift & platform::ssDouble) == 0 && (item == nullptr || (item != ChosenItem && item->StyleNo != dvsComponent)))
+        SetControlFocus();
+    if (item != nullptr) item->MouseDown(this, itemNo, SatCoord(int64_t{dx} - di->Left), SatCoord(int64_t{dy} - di->Top));
+    if (HasOnDVMouseDown()) DoDVMouseDown(ButtonCode(button), static_cast<int>(shift), itemNo, x, y);
+    PressedJump = -1;
+    if (CapturedItem == nullptr && button == TMouseButton::mbLeft) {
+        const int j = FindJumpAt(dx, dy, false);
+        if (j >= 0) PressedJump = Jumps[static_cast<size_t>(j)]->Id;
+    }
+}
+
+// Hands a move to the item under the document point; true when the item
+// took it (items report nothing yet, so the control's cursor follows).
+static bool MoveToItem(TCustomDVFormattedData& data, int x, int y) {
+    data.UpdateDrawItemUnderMouse(x, y);
+    const int d = data.DrawItemUnderMouse;
+    if (d < 0) {
+        data.ShowItemHint();
+        return false;
+    }
+    const TDVDrawLineInfo* di = data.DrawLines.Items(d);
+    if (di == nullptr || di->ItemNo < 0 || di->ItemNo >= data.ItemListCount()) return false;
+    data.GetItem(di->ItemNo)->MouseMove(&data, di->ItemNo, SatCoord(int64_t{x} - di->Left),
+                                        SatCoord(int64_t{y} - di->Top));
+    return false;
+}
+
+void TCustomDVFormattedData::SelectionMouseMove(TShiftState shift, int x, int y) {
+    TDVStyle* style = GetDVStyle();
+    if (style == nullptr) return;
+    // A release that never arrived: selecting stops here.
+    if (HasState(dvfsMouseSelecting) && (shift & platform::ssLeft) == 0) {
+        ClearState(dvfsMouseSelecting);
+        SelectingInfo.reset();
+    }
+    const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
+    const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());
+    if (CapturedItem != nullptr) {
+        if (!MoveToItem(*this, dx, dy)) SetControlCursor(GetControlCursor());
+        return;
+    }
+    const bool inMargin = style->LineSelectCursor != 0 && !HasState(dvfsMouseSelecting) &&
+                          static_cast<TDVBiDiMode>(GetBiDiMode()) != TDVBiDiMode::dvbdRightToLeft &&
+                          dx < GetLeftMargin() && (GetOptions() & dvoAllowSelection) != 0;
+    if (inMargin) {
+        SetControlCursor(style->LineSelectCursor);
+        return;
+    }
+    if ((GetStateFlags() & dvstCollectJumps) == 0) {
+        if (!MoveToItem(*this, dx, dy)) SetControlCursor(GetControlCursor());
+        return;
+    }
+    const int j = FindJumpAt(dx, dy, false);
+    if (j >= 0) {
+        const TDVJumpInfo& jump = *Jumps[static_cast<size_t>(j)];
+        TCustomDVFormattedData* jd = jump.DVData != nullptr ? jump.DVData : this;
+        SetControlCursor(jump.Cursor);
+        const bool same = CaptureMouseData == jd && jd->HoveredJump == jump.Id;
+        if (!same) {
+            if (CaptureMouseData != nullptr && CaptureMouseData->HasState(dvfsJumpHovered)) {
+                CaptureMouseData->ClearState(dvfsJumpHovered);
+                CaptureMouseData->InvalidateJumpRect(CaptureMouseData->HoveredJump);
+            }
+            DoDVMouseMove(jump.Id + GetFirstJumpNo());
+        }
+        jd->HoveredJump = jump.Id;
+        CaptureMouseData = jd;
+        const TDVDrawLineInfo* di =
+            jump.DrawItemNo >= 0 && jump.DrawItemNo < jd->DrawLines.Count() ? jd->DrawLines.Items(jump.DrawItemNo) : nullptr;
+        if (di != nullptr && di->ItemNo >= 0 && di->ItemNo < jd->ItemListCount()) {
+            TCustomDVItemInfo* item = jd->GetItem(di->ItemNo);
+            item->MouseMove(jd, di->ItemNo, SatCoord(int64_t{dx} - di->Left), SatCoord(int64_t{dy} - di->Top));
+            if (!jd->HasState(dvfsJumpHovered) && item->GetStyledBoolProperty(4, *style)) {
+                jd->SetState(dvfsJumpHovered);
+                jd->InvalidateJumpRect(jump.Id);
+            }
+        }
+        return;
+    }
+    if (CaptureMouseData != nullptr) MouseLeave();
+    if (!MoveToItem(*this, dx, dy)) SetControlCursor(GetControlCursor());
+}
+
+void TCustomDVFormattedData::MouseLeave() {
+    TCustomDVFormattedData* d = CaptureMouseData;
+    if (d == nullptr) return;
+    const int id = d->HoveredJump;
+    if (d->HasState(dvfsJumpHovered)) {
+        d->ClearState(dvfsJumpHovered);
+        d->InvalidateJumpRect(id);
+    }
+    d->HoveredJump = -1;
+    CaptureMouseData = nullptr;
+    DoDVMouseMove(-1);
+}
+
+void TCustomDVFormattedData::SelectionMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    TDVStyle* style = GetDVStyle();
+    if (style == nullptr) return;
+    const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
+    const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());
+    const bool hadSelection = HasSelection(true, true);
+    UpdateDrawItemUnderMouse(dx, dy);
+    const int d = DrawItemUnderMouse;
+    const TDVDrawLineInfo* di = d >= 0 ? DrawLines.Items(d) : nullptr;
+    const int itemNo = di != nullptr && di->ItemNo < ItemListCount() ? di->ItemNo : -1;
+    TCustomDVItemInfo* item = itemNo >= 0 ? GetItem(itemNo) : nullptr;
+    if (item != nullptr) item->MouseUp(this, itemNo, SatCoord(int64_t{dx} - di->Left), SatCoord(int64_t{dy} - di->Top));
+    if (CapturedItem != nullptr) return;
+    // A click on an item that takes the keyboard focus gives it the focus.
+    if (!hadSelection && item != nullptr && (button == TMouseButton::mbLeft || button == TMouseButton::mbRight) &&
+        item->GetStyledBoolProperty(3, *style)) {
+        auto* top = dynamic_cast<TCustomDVFormattedData*>(GetTopData());
+        if (top != nullptr && top->AcceptsItemFocus()) {
+            top->SetFocusedSubItem(itemNo, this);
+            item->FocusItemControl();
+        }
+    }
+    if (HasOnDVMouseUp()) DoDVMouseUp(ButtonCode(button), static_cast<int>(shift), itemNo, x, y);
+    // A click on a hyperlink: pressed and released on the same one, with no
+    // selection made or kept.
+    const int pressed = PressedJump;
+    PressedJump = -1;
+    if (button == TMouseButton::mbLeft && pressed >= 0 && !hadSelection && HasOnJump() &&
+        FindJumpAt(dx, dy, true, pressed) >= 0)
+        DoJump(pressed + GetFirstJumpNo());
+}
+
+}  // namespace richtext

@@ -1,0 +1,624 @@
+#include "richtext/view/DocView.h"
+
+#include <algorithm>
+
+#include "platform/rtl/Classes.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/DocControls.h"
+#include "richtext/model/DVDocParams.h"
+#include "richtext/model/DVItemGraphic.h"
+#include "richtext/model/DVRTFReaderProps.h"
+#include "richtext/view/DVPopup.h"
+
+namespace richtext {
+
+using platform::TMouseButton;
+using platform::TShiftState;
+
+bool TCustomDocView::AutoScrollWhileSelecting = true;
+
+namespace {
+
+constexpr unsigned kScrollTimer = 1;
+constexpr unsigned kAnimationTimer = 2;
+constexpr int kMaxMargin = 32767;
+
+// A space, .;,:(){}"/\<>!?[], the curly quotes, -+*=, the no-break space and
+// the low double quote, as Windows-1252 codes.
+const char16_t kDefaultDelimiters[] = u" .;,:(){}\"/\\<>!?[]\u0091\u0092\u0093\u0094-+*=\u00A0\u0084";
+
+}  // namespace
+
+TCustomDocView::TCustomDocView(platform::TWinControl* parent, TDVDataFactory dataClass)
+    : TDVScroller(parent), dataClass_(std::move(dataClass)) {
+    if (!dataClass_) dataClass_ = [](TCustomDocView* view) { return std::make_unique<TDocViewDVData>(view); };
+    formatCanvas_ = std::make_unique<platform::TCanvas>();
+    background_ = std::make_unique<TDVBackground>(true);
+    data_ = dataClass_(this);
+    SetCursor(platform::crDefault);
+    SetBounds(Left(), Top(), 100, 40);
+    delimiters_ = kDefaultDelimiters;
+    options_ = dvoAllowSelection | dvoScrollToEnd | dvoShowPageBreaks | dvoAutoCopyText | dvoAutoCopyDVF |
+               dvoAutoCopyImage | dvoAutoCopyRTF | dvoFormatInvalidate | dvoDblClickSelectsWord |
+               dvoRClickDeselects | dvoFastFormatting;
+    dvfOptions_ = dvfoSavePicturesBody | dvfoSaveControlsBody | dvfoSaveBinary | dvfoSaveDocProperties |
+                  dvfoLoadDocProperties;
+    rtfOptions_ = dvrtfDuplicateUnicode | dvrtfSaveEMFAsWMF | dvrtfSaveJpegAsJpeg;
+    SetBorderStyle(TBorderStyle::bsSingle);
+    strings_ = std::make_unique<platform::TStringList>();
+    SetTabStop(true);
+    // Hyperlinks react to the pointer passing over them.
+    SetMouseTracking(true);
+}
+
+TCustomDocView::~TCustomDocView() {
+    // Nothing reaches the application's handlers from a view half taken
+    // down: the timers stop, the document goes without events or repaints,
+    // then the data, then the background.
+    destroying_ = true;
+    StopScrollTimer();
+    KillTimer(kAnimationTimer);
+    animationTimerActive_ = false;
+    data_->SetState(dvfsNoPaint);
+    data_->Clear();
+    data_.reset();
+    background_.reset();
+    docParameters_.reset();
+    rtfReadProperties_.reset();
+    strings_.reset();
+    smartPopupProperties_.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Facade
+
+void TCustomDocView::FormatWorker(bool keepPosition, bool force, bool noScroll, bool noCaching, bool flag2) {
+    if (destroying_ || VSmallStep() == 0) return;
+    HandleNeeded();
+    data_->FormatDocument(keepPosition, force, noScroll, 0, GetFormatCanvas(), false, noCaching, flag2);
+    // Controls placed by the layout keep their wanted top in their tag; the
+    // window shows them there (bounded) from now on.
+    for (int i = 0; i < data_->ItemListCount(); ++i)
+        if (auto* item = dynamic_cast<TDVControlItemInfo*>(data_->GetItem(i)); item != nullptr && item->Control)
+            platform::UpdateControlTop(*item->Control);
+}
+
+void TCustomDocView::Format() {
+    FormatWorker(false, true, false, true, false);
+    if (options_ & dvoFormatInvalidate) Invalidate();
+    if (animationMode_ == TDVAnimationMode::dvaniOnFormat) StartAnimation();
+}
+
+void TCustomDocView::Reformat() {
+    FormatWorker(true, true, true, true, false);
+    if (options_ & dvoFormatInvalidate) Invalidate();
+}
+
+void TCustomDocView::ResetLayout() {
+    StopScrollTimer();
+    data_->ClearDrawLines();
+}
+
+void TCustomDocView::Clear() {
+    ResetLayout();
+    data_->Clear();
+}
+
+void TCustomDocView::AddItem(const std::string& name, std::unique_ptr<TCustomDVItemInfo> item) {
+    data_->AddItem(name, std::move(item));
+}
+
+void TCustomDocView::AddStyledText(const std::string& text, int styleNo, int paraNo) {
+    data_->AddStyledText(text, styleNo, paraNo);
+}
+
+void TCustomDocView::AddMultilineText(const std::string& text, int styleNo, int firstParaNo, int otherParaNo) {
+    data_->AddMultilineText(text, styleNo, firstParaNo, otherParaNo);
+}
+
+void TCustomDocView::AddMultilineTextA(const std::string& text, int styleNo, int firstParaNo, int otherParaNo) {
+    data_->AddMultilineTextA(text, styleNo, firstParaNo, otherParaNo);
+}
+
+void TCustomDocView::AddPicture(const std::string& name, std::unique_ptr<platform::TGraphic> graphic, int paraNo,
+                                uint8_t vAlign) {
+    data_->AddPicture(name, std::move(graphic), paraNo, vAlign);
+}
+
+bool TCustomDocView::AppendRTF(platform::TStream& stream) {
+    RTFReadProperties();
+    return data_->AppendRTF(stream) == 0;
+}
+
+bool TCustomDocView::WriteRTF(platform::TStream& stream, bool selectionOnly) {
+    const int n = data_->ItemListCount();
+    if (n == 0) return false;
+    if (selectionOnly) {
+        const TDVSelectionRange sel = data_->ReadSelectionRange(true);
+        if (sel.StartItemNo < 0 || sel.EndItemNo < 0) return false;
+        return data_->WriteRTF(stream, "", sel.StartItemNo, sel.StartOffs, sel.EndItemNo, sel.EndOffs, true, 0, color_,
+                               nullptr);
+    }
+    return data_->WriteRTF(stream, "", 0, data_->ItemStartOffset(0), n - 1, data_->ItemEndOffset(n - 1), false, 0,
+                           color_, nullptr);
+}
+
+bool TCustomDocView::WriteDVF(platform::TStream& stream, bool selectionOnly) {
+    TDVLayoutInfo layout;
+    layout.LeftMargin = leftMargin_;
+    layout.RightMargin = rightMargin_;
+    layout.TopMargin = topMargin_;
+    layout.BottomMargin = bottomMargin_;
+    layout.MinTextWidth = minTextWidth_;
+    layout.MaxTextWidth = maxTextWidth_;
+    layout.BiDiMode = static_cast<uint8_t>(BiDiMode());
+    return data_->WriteDVFDocument(stream, selectionOnly, color_, background_.get(), &layout);
+}
+
+void TCustomDocView::ApplyLayout(const TDVLayoutInfo& layout) {
+    SetLeftMargin(layout.LeftMargin);
+    SetRightMargin(layout.RightMargin);
+    SetTopMargin(layout.TopMargin);
+    SetBottomMargin(layout.BottomMargin);
+    SetMinTextWidth(layout.MinTextWidth);
+    SetMaxTextWidth(layout.MaxTextWidth);
+    // A stored direction outside the three known ones is read as unspecified.
+    const TDVBiDiMode mode = layout.BiDiMode <= 2 ? static_cast<TDVBiDiMode>(layout.BiDiMode)
+                                                  : TDVBiDiMode::dvbdUnspecified;
+    data_->SetState(dvfsNoBiDiReformat);
+    SetBiDiMode(mode);
+    data_->ClearState(dvfsNoBiDiReformat);
+}
+
+bool TCustomDocView::WriteText(platform::TStream& stream, int lineWidth, bool selectionOnly, bool /*fromRoot*/) {
+    return data_->WritePlainText(stream, selectionOnly, false, false, lineWidth, "");
+}
+
+bool TCustomDocView::WriteTextW(platform::TStream& stream, int lineWidth, bool selectionOnly, bool /*fromRoot*/) {
+    return data_->WritePlainText(stream, selectionOnly, true, false, lineWidth, "");
+}
+
+std::string TCustomDocView::SaveImageForHTML(const platform::TGraphic& graphic, TDVHTMLSaveInfo& info) {
+    return data_->SaveImageForHTML(graphic, GetColor(), info);
+}
+
+void TCustomDocView::Deselect() {
+    data_->Deselect(nullptr, true);
+    Invalidate();
+}
+
+void TCustomDocView::SelectAll() {
+    data_->SelectAll();
+    Invalidate();
+}
+
+bool TCustomDocView::HasSelection() { return data_->HasSelection(true, true); }
+
+void TCustomDocView::ClearSoftPageBreaks() {
+    if (data_->ClearSoftPageBreaks()) Invalidate();
+}
+
+void TCustomDocView::RefreshChain(bool redraw) {
+    if (redraw) Refresh();
+}
+
+void TCustomDocView::AssignProperties(const TCustomDocView& s) {
+    OnSaveComponentToFile = s.OnSaveComponentToFile;
+    OnSaveItemToFile = s.OnSaveItemToFile;
+    OnURLNeeded = s.OnURLNeeded;
+    OnSelect = s.OnSelect;
+    OnImportPicture = s.OnImportPicture;
+    OnDVRightClick = s.OnDVRightClick;
+    OnDVFPictureNeeded = s.OnDVFPictureNeeded;
+    OnDVFImageListNeeded = s.OnDVFImageListNeeded;
+    OnDVFControlNeeded = s.OnDVFControlNeeded;
+    OnDVDblClick = s.OnDVDblClick;
+    OnJump = s.OnJump;
+    OnDVMouseMove = s.OnDVMouseMove;
+    OnCopy = s.OnCopy;
+    OnDVMouseDown = s.OnDVMouseDown;
+    OnDVMouseUp = s.OnDVMouseUp;
+    OnControlAction = s.OnControlAction;
+    OnItemAction = s.OnItemAction;
+    OnClick = s.OnClick;
+    OnKeyDown = s.OnKeyDown;
+    OnKeyUp = s.OnKeyUp;
+    OnKeyPress = s.OnKeyPress;
+    OnHTMLSaveImage = s.OnHTMLSaveImage;
+    OnSaveImage2 = s.OnSaveImage2;
+    OnDblClick = s.OnDblClick;
+    OnItemHint = s.OnItemHint;
+    OnReadHyperlink = s.OnReadHyperlink;
+    OnGetFormatCanvas = s.OnGetFormatCanvas;
+    OnGetPointerPosition = s.OnGetPointerPosition;
+    OnRepaint = s.OnRepaint;
+    OnHint = s.OnHint;
+}
+
+void TCustomDocView::StartAnimation() {
+    // No animated items exist yet: the list of animators stays empty and
+    // timer 2 idle.
+    animating_ = true;
+}
+
+void TCustomDocView::StopAnimation() {
+    animating_ = false;
+    if (animationTimerActive_) {
+        KillTimer(kAnimationTimer);
+        animationTimerActive_ = false;
+    }
+}
+
+void TCustomDocView::ResetAnimation() { StopAnimation(); }
+
+// ---------------------------------------------------------------------------
+// Properties
+
+namespace {
+int Margin(int v) { return std::clamp(v, 0, kMaxMargin); }
+int TextWidthValue(int v) { return static_cast<int>(std::clamp<int64_t>(v, 0, kDVCoordLimit)); }
+}  // namespace
+
+void TCustomDocView::SetLeftMargin(int v) { leftMargin_ = Margin(v); }
+void TCustomDocView::SetRightMargin(int v) { rightMargin_ = Margin(v); }
+void TCustomDocView::SetTopMargin(int v) { topMargin_ = Margin(v); }
+void TCustomDocView::SetBottomMargin(int v) { bottomMargin_ = Margin(v); }
+void TCustomDocView::SetMinTextWidth(int v) { minTextWidth_ = TextWidthValue(v); }
+void TCustomDocView::SetMaxTextWidth(int v) { maxTextWidth_ = TextWidthValue(v); }
+
+void TCustomDocView::SetColor(platform::TColor c) {
+    color_ = c;
+    Invalidate();
+}
+
+platform::TColor TCustomDocView::GetColor() const {
+    if (color_ != platform::clNone) return color_;
+    if (style_ != nullptr) return style_->Color;
+    return platform::clWindow;
+}
+
+void TCustomDocView::SetCursor(platform::TCursor c) {
+    cursor_ = c;
+    platform::TControl::SetCursor(c);
+}
+
+void TCustomDocView::SetAnimationMode(TDVAnimationMode mode) {
+    animationMode_ = mode;
+    if (mode == TDVAnimationMode::dvaniDisabled) ResetAnimation();
+}
+
+void TCustomDocView::SetBackgroundStyle(TBackgroundStyle style) {
+    background_->Style = style;
+    BackgroundChanged();
+}
+
+void TCustomDocView::SetBackgroundBitmap(const platform::TGraphic* bitmap) {
+    background_->AssignImage(bitmap);
+    BackgroundChanged();
+}
+
+void TCustomDocView::BackgroundChanged() {
+    if (destroying_ || data_->HasState(dvfsUpdating)) return;
+    // A picture that stays with the window is painted again on every scroll.
+    SetFullRedraw(background_->HasImage() && background_->Style != TBackgroundStyle::bsNoBitmap &&
+                  background_->Style != TBackgroundStyle::bsTiledAndScrolled);
+    data_->UpdateBackgroundPalette(background_.get());
+    if (options_ & dvoFormatInvalidate) Invalidate();
+}
+
+void TCustomDocView::SetBiDiMode(TDVBiDiMode mode) {
+    if (mode == BiDiMode()) return;
+    TDVScroller::SetBiDiMode(mode);
+    data_->Deselect(nullptr, false);
+    if (OnBiDiModeChange && (flags_ & dvstRoot)) OnBiDiModeChange(this);
+    if (!data_->HasState(dvfsNoBiDiReformat)) Format();
+}
+
+void TCustomDocView::SetVAlign(platform::TTextLayout v) {
+    vAlign_ = v;
+    Invalidate();
+}
+
+void TCustomDocView::SetStyle(TDVStyle* style) {
+    style_ = style;
+    data_->ForgetFontInfoCache();
+    if (options_ & dvoFormatInvalidate) Invalidate();
+}
+
+void TCustomDocView::SetVSmallStep(int step) {
+    if (step < 1) return;
+    if (VScrollVisible() && data_ && data_->DocumentHeight / step > 32000) return;
+    TDVScroller::SetVSmallStep(step);
+}
+
+TDVDocParameters* TCustomDocView::DocParameters() {
+    if (!docParameters_) docParameters_ = std::make_unique<TDVDocParameters>();
+    return docParameters_.get();
+}
+
+void TCustomDocView::SetDocParameters(const TDVDocParameters* p) {
+    if (p == nullptr) docParameters_.reset();
+    else if (p != docParameters_.get()) DocParameters()->Assign(*p);
+}
+
+TDVRTFReaderProperties* TCustomDocView::RTFReadProperties() {
+    if (!rtfReadProperties_) rtfReadProperties_ = std::make_unique<TDVRTFReaderProperties>();
+    return rtfReadProperties_.get();
+}
+
+void TCustomDocView::SetRTFReadProperties(const TDVRTFReaderProperties* p) {
+    if (p == nullptr) rtfReadProperties_.reset();
+    else if (p != rtfReadProperties_.get()) RTFReadProperties()->Assign(*p);
+}
+
+TDVSmartPopupProperties* TCustomDocView::SmartPopupProperties() {
+    if (!smartPopupProperties_) smartPopupProperties_ = std::make_unique<TDVSmartPopupProperties>(this);
+    return smartPopupProperties_.get();
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+platform::TCanvas* TCustomDocView::GetFormatCanvas() {
+    platform::TCanvas* canvas = formatCanvas_.get();
+    if (OnGetFormatCanvas) OnGetFormatCanvas(this, canvas);
+    return canvas != nullptr ? canvas : formatCanvas_.get();
+}
+
+void TCustomDocView::Paint(platform::TCanvas& canvas) {
+    if (destroying_ || !data_) return;
+    if (style_ == nullptr) {
+        const platform::TRect r(0, 0, ClientWidth(), ClientHeight());
+        canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+        canvas.Brush().Color = GetColor();
+        canvas.FillRect(r);
+        canvas.Font().Name = "MS Sans Serif";
+        canvas.Font().SetSize(8);
+        canvas.Font().Color = platform::clWindowText;
+        canvas.Brush().Style = platform::TBrushStyle::bsClear;
+        const int h = canvas.TextHeight("Wg");
+        canvas.TextOut(2, 2, "Style is not defined");
+        canvas.TextOut(2, 2 + h, "Create a TDVStyle object and assign it to " + Name() + ".Style");
+        return;
+    }
+    // Overlays are state drawn by PaintDocument: nothing to erase first.
+    data_->PaintDocument(canvas);
+    if (OnPaint) OnPaint(this, canvas, false);
+}
+
+void TCustomDocView::Invalidate() {
+    if (destroying_) return;
+    platform::TControl::Invalidate();
+    if (OnRepaint) OnRepaint(this, 0, 0);
+}
+
+void TCustomDocView::Update() {
+    if (destroying_) return;
+    UpdateClient();
+    if (OnRepaint) OnRepaint(this, 0, 0);
+}
+
+int TCustomDocView::AutoScrollStep(int coord, int extent) {
+    if (coord < -20) return -10;
+    if (coord < 0) return -1;
+    if (coord <= extent) return 0;
+    if (int64_t{coord} <= int64_t{extent} + 20) return 1;
+    return 10;
+}
+
+void TCustomDocView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (destroying_ || !data_) return;
+    if (GetChildEditor() == nullptr && !HasFocusInChain()) data_->SetState(dvfsFocusByMouse);
+    data_->SelectionMouseDown(button, shift, x, y);
+    TDVScroller::MouseDown(button, shift, x, y);
+    if (button == TMouseButton::mbLeft) StartScrollTimer(false);
+}
+
+void TCustomDocView::MouseMove(TShiftState shift, int x, int y) {
+    if (destroying_ || !data_) return;
+    scrollDY_ = AutoScrollStep(y, ClientHeight());
+    scrollDX_ = AutoScrollStep(x, ClientWidth());
+    TDVScroller::MouseMove(shift, x, y);
+    data_->SelectionMouseMove(shift, x, y);
+}
+
+void TCustomDocView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (destroying_ || !data_) return;
+    TDVScroller::MouseUp(button, shift, x, y);
+    if (button == TMouseButton::mbLeft) StopScrollTimer();
+    data_->SelectionMouseUp(button, shift, x, y);
+    // A focus that the press was to give has arrived by now, or never will.
+    data_->ClearState(dvfsFocusByMouse);
+    if (style_ == nullptr || button != TMouseButton::mbRight) return;
+    TCustomDocView* outer = OutermostView();
+    const platform::TPoint screen = ClientToScreen(platform::TPoint(x, y));
+    const platform::TPoint client = outer->ScreenToClient(screen);
+    bool handled = ContextPopupHook(client.X, client.Y);
+    if (!handled && outer->OnContextPopup) outer->OnContextPopup(outer, client.X, client.Y, handled);
+    if (handled) return;
+    platform::TPopupMenu* menu = nullptr;
+    for (platform::TControl* c = outer; c != nullptr && menu == nullptr; c = c->Parent()) menu = c->PopupMenu();
+    if (menu == nullptr) return;
+    StopScrollTimer();
+    menu->SetPopupComponent(this);
+    menu->PopupFor(this, screen.X, screen.Y);
+}
+
+bool TCustomDocView::ContextMenuRequest(int x, int y, bool byKeyboard) {
+    if (destroying_) return false;
+    if (!byKeyboard) return true;  // the menu comes with the right button's release
+    TCustomDocView* outer = OutermostView();
+    if (outer != this) return outer->ContextMenuRequest(x, y, true);
+    return TDVScroller::ContextMenuRequest(x, y, true);
+}
+
+TCustomDocView* TCustomDocView::OutermostView() {
+    TCustomDocView* v = this;
+    for (platform::TControl* c = Parent(); c != nullptr; c = c->Parent())
+        if (auto* dv = dynamic_cast<TCustomDocView*>(c); dv != nullptr && dv->GetChildEditor() == v) v = dv;
+    return v;
+}
+
+void TCustomDocView::DblClick() {
+    if (destroying_) return;
+    TDVScroller::DblClick();
+}
+
+void TCustomDocView::Resize() {
+    if (!destroying_ && data_ && HandleAllocated() && style_ != nullptr) FormatWorker(true, false, false, false, false);
+    TDVScroller::Resize();
+}
+
+void TCustomDocView::MouseLeave() {
+    if (destroying_ || !data_) return;
+    if (flags_ & dvstCollectJumps) data_->MouseLeave();
+}
+
+void TCustomDocView::GenerateMouseMove() {
+    platform::TPoint p;
+    if (!LastMousePos(p)) return;
+    if (p.X < 0 || p.Y < 0 || p.X >= ClientWidth() || p.Y >= ClientHeight()) return;
+    MouseMove(platform::InputState(), p.X, p.Y);
+}
+
+void TCustomDocView::StartScrollTimer(bool slow) {
+    if (!AutoScrollWhileSelecting || scrollTimerActive_) return;
+    SetTimer(kScrollTimer, slow ? 300 : 100);
+    scrollTimerActive_ = true;
+}
+
+void TCustomDocView::StopScrollTimer() {
+    KillTimer(kScrollTimer);
+    scrollTimerActive_ = false;
+}
+
+void TCustomDocView::TimerTick(unsigned id) {
+    if (destroying_ || !data_) return;
+    if (id == kScrollTimer) {
+        // A release that never arrived (a popup took the focus meanwhile)
+        // must not leave the view scrolling by itself.
+        if ((platform::InputState() & platform::ssLeft) == 0) {
+            StopScrollTimer();
+            return;
+        }
+        if (scrollDY_ != 0) SetVPos(static_cast<int>(std::clamp<int64_t>(int64_t{VPos()} + scrollDY_, 0, INT32_MAX)), true);
+        if (scrollDX_ != 0) SetHPos(static_cast<int>(std::clamp<int64_t>(int64_t{HPos()} + scrollDX_, 0, INT32_MAX)));
+        if (scrollDX_ == 0 && scrollDY_ == 0) return;
+        GenerateMouseMove();
+    } else if (id == kAnimationTimer) {
+        // No animators yet: the timer has nothing to step.
+        KillTimer(kAnimationTimer);
+        animationTimerActive_ = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keys and focus
+
+bool TCustomDocView::WantsDialogKey(uint16_t key) const {
+    if (key == platform::VK_TAB) return data_ && data_->TabNavigation != TDVTabNavigationType::dvtnNone;
+    if (key == platform::VK_RETURN) return true;
+    return TDVScroller::WantsDialogKey(key);
+}
+
+void TCustomDocView::KeyDown(uint16_t& key, TShiftState shift) {
+    if (destroying_ || !data_) return;
+    TDVScroller::KeyDown(key, shift);
+    const bool ctrl = (shift & platform::ssCtrl) != 0, alt = (shift & platform::ssAlt) != 0;
+    if (ctrl && !alt && (key == 'C' || key == platform::VK_INSERT)) {
+        CopyToClipboard();
+        return;
+    }
+    if (key == platform::VK_TAB && !alt && data_->TabNavigation != TDVTabNavigationType::dvtnNone) {
+        if ((ctrl && data_->TabNavigation == TDVTabNavigationType::dvtnCtrlTab) ||
+            (!ctrl && data_->TabNavigation == TDVTabNavigationType::dvtnTab))
+            data_->TabKey((shift & platform::ssShift) != 0);
+        return;
+    }
+    if (key == platform::VK_RETURN) data_->ActivateFocusedItem();
+}
+
+void TCustomDocView::FocusEntered() {
+    TDVScroller::FocusEntered();
+    if (destroying_ || !data_) return;
+    if (data_->TabNavigation != TDVTabNavigationType::dvtnNone) {
+        const TShiftState state = platform::InputState();
+        // A press gave the focus: the item focus stays where it is.
+        if (state & (platform::ssLeft | platform::ssRight | platform::ssMiddle)) data_->SetState(dvfsFocusByMouse);
+        data_->DoTabNavigation((state & platform::ssShift) != 0, nullptr);
+    }
+    FocusChanged();
+}
+
+void TCustomDocView::FocusLeft() {
+    if (destroying_ || !data_) return;
+    FocusChanged();
+}
+
+void TCustomDocView::FocusChanged() {
+    if (style_ == nullptr) return;
+    if (style_->SelColor != style_->InactiveSelColor || style_->SelTextColor != style_->InactiveSelTextColor)
+        Invalidate();
+}
+
+bool TCustomDocView::TabFromChild(platform::TWinControl& child, bool forward) {
+    if (destroying_ || !data_ || data_->TabNavigation == TDVTabNavigationType::dvtnNone) return false;
+    // The view takes the focus without moving the item focus, then moves
+    // on from the item holding the control.
+    data_->SetState(dvfsFocusByMouse);
+    SetFocus();
+    data_->ClearState(dvfsFocusByMouse);
+    data_->DoTabNavigation(!forward, &child);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Posted notifications
+
+void TCustomDocView::DeliverMessage(platform::TPostedMessage& message) {
+    if (destroying_ || !data_) return;
+    if (message.Msg == WM_DVDRAGDROP) return;  // no drag source until drag and drop exists
+    if (message.Msg != WM_DVEVENT) {
+        TDVScroller::DeliverMessage(message);
+        return;
+    }
+    const auto* m = dynamic_cast<const TDVMessageData*>(message.Payload.get());
+    if (m == nullptr) return;
+    switch (m->Kind) {
+        case 0:
+            if (const auto* d = dynamic_cast<const TDVDblClickMessageData*>(m)) data_->DoDVDblClick(d->ClickedWord, d->StyleNo);
+            break;
+        case 1:
+            if (const auto* d = dynamic_cast<const TDVJumpMessageData*>(m)) data_->DoJump(d->ID);
+            break;
+        case 2:
+        case 3:
+            if (const auto* d = dynamic_cast<const TDVMouseUpDownMessageData*>(m)) {
+                if (m->Kind == 2)
+                    data_->DoDVMouseUp(static_cast<int>(d->Button), static_cast<int>(d->Shift), d->ItemNo, d->X, d->Y);
+                else
+                    data_->DoDVMouseDown(static_cast<int>(d->Button), static_cast<int>(d->Shift), d->ItemNo, d->X, d->Y);
+            }
+            break;
+        case 4:
+            if (OnClick) OnClick(this);
+            break;
+        case 5:
+            if (OnDblClick) OnDblClick(this);
+            break;
+        case 6:
+            if (const auto* d = dynamic_cast<const TDVMouseMoveMessageData*>(m)) MouseMove(d->Shift, d->X, d->Y);
+            break;
+        case 7:
+            if (const auto* d = dynamic_cast<const TDVDNDMessageData*>(m)) DragOverFromEditor(d->Obj, d->X, d->Y);
+            break;
+        case 8:
+            if (const auto* d = dynamic_cast<const TDVDNDMessageData*>(m)) DragDropFromEditor(d->Obj, d->X, d->Y);
+            break;
+        default:
+            break;  // unknown kinds are only freed
+    }
+}
+
+}  // namespace richtext
