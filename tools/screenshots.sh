@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots under a virtual X display: the workbench's
-# profile chart for a sample study and the client's first question window.
-# Run by hand (not by CI); writes docs/img/perfil.png and docs/img/cliente.png.
+# profile chart and report for a sample study and the client's first question
+# window. Run by hand (not by CI); writes docs/img/perfil.png, docs/img/informe.png
+# and docs/img/cliente.png.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 QUORVA_PACKAGES+=(xvfb xdotool imagemagick)
@@ -25,6 +26,14 @@ shown=$!
 sleep 6
 window=$(xdotool search --name "Cálculo de perfiles" | head -n 1)
 import -window "$window" "$out/perfil.png"
+wait "$shown"
+
+# The same study's report ("Informe") in the report view.
+"$driver" "$work" 10000 informe &
+shown=$!
+sleep 6
+window=$(xdotool search --name "Cálculo de perfiles" | head -n 1)
+import -window "$window" -type TrueColor -depth 8 "PNG24:$out/informe.png"
 wait "$shown"
 
 # The client on the sample study's header: past the instructions, the first question.

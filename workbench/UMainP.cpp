@@ -5,6 +5,7 @@
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/Clipbrd.h"
+#include "richtext/model/DVRTFReaderProps.h"
 #include "workbench/UDialog.h"
 #include "workbench/UEntrada.h"
 #include "workbench/UGrafico.h"
@@ -157,12 +158,7 @@ void TfrmMain::LayOut() {
     Button4.SetBounds(632, 60, 100, 25);
     Button4.OnClick = [this](TComponent*) { Button4Click(); };
 
-    // Report and descriptive tables.
-    DVE.SetName("DVE");
-    DVE.SetAlign(TAlign::alClient);
-    DVE.SetBevelOuter(TBevelCut::bvNone);
-    DVE.SetColor(clBtnFace);
-    DVE.SetPopupMenu(&PopupMenu2);
+    SetUpReportView();
 
     for (TControl* area : {static_cast<TControl*>(&Panel1), static_cast<TControl*>(&Panel2),
                            static_cast<TControl*>(&Panel3), static_cast<TControl*>(&Panel4),
@@ -315,7 +311,48 @@ void TfrmMain::Informe1Click() {
         return;
     }
     if (!Data.ChartDrawn) DrawChart();
+    const int n = Data.Study.SelectedCount();
+    DVE.Clear();
+    DVE.AddStyledText("Informe:", 1, 1);
+    // Each text ends with a line break: a left-aligned paragraph, then an
+    // empty centred one.
+    auto line = [this](const std::string& text) { DVE.AddMultilineText(text + "\r\n", 0, 0, 1); };
+    line("Archivo: " + Data.AnswersFileName);
+    line("Seleccionados " + std::to_string(n) + " cuestionarios");
+    line("Colectivo:");
+    for (int i = 0; i < Data.RightList.Count(); ++i) {
+        const std::string& entry = Data.RightList[i];
+        if (!entry.empty() && entry[0] == '>') line(entry);
+    }
+    line("");
+    AddChartPicture();
+    DVE.Format();
     ShowPanel(&DVE);
+}
+
+void TfrmMain::AddChartPicture() {
+    auto copy = std::make_unique<TBitmap>(Image1.Picture().Bitmap());
+    // Paragraph -1: the picture continues the last (empty, centred) paragraph;
+    // vertical alignment 1: its middle on the line's baseline.
+    DVE.AddPicture("", std::move(copy), -1, 1);
+}
+
+void TfrmMain::SetUpReportView() {
+    // Text styles: "Normal text" Arial 9, "Heading", "Subheading",
+    // "Keywords", "Jump 1" and "Jump 2"; paragraph styles "Paragraph Style"
+    // and "Centered". The sheet's defaults are these, in Arial.
+    DVStyle1.TextStyles().Items(0).Size = 9;
+    DVE.SetName("DVE");
+    DVE.SetAlign(TAlign::alClient);
+    DVE.SetColor(clBtnFace);
+    DVE.SetPopupMenu(&PopupMenu2);
+    DVE.SetStyle(&DVStyle1);
+    DVE.RTFReadProperties()->TextStyleMode = richtext::dvrsAddIfNeeded;
+    DVE.RTFReadProperties()->ParaStyleMode = richtext::dvrsAddIfNeeded;
+    DVE.SetDoInPaletteMode(richtext::TDVPaletteAction::dvpaCreateCopies);
+    DVE.SetDVFOptions(richtext::dvfoSavePicturesBody | richtext::dvfoSaveControlsBody | richtext::dvfoSaveBinary |
+                      richtext::dvfoSaveTextStyles | richtext::dvfoSaveParaStyles | richtext::dvfoSaveDocProperties |
+                      richtext::dvfoLoadDocProperties);
 }
 
 void TfrmMain::Informerpido1Click() {

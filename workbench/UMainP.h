@@ -12,6 +12,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "richtext/model/DVStyle.h"
+#include "richtext/view/DocView.h"
 #include "workbench/UDatos.h"
 #include "workbench/UEscritura.h"
 
@@ -76,8 +78,9 @@ public:
     platform::TLabel Label4;
     platform::TMemo Memo4;
     platform::TButton Button4;
-    // Where the report and the descriptive tables are shown.
-    platform::TPanel DVE;
+    // The report and the descriptive tables, and their style sheet.
+    richtext::TDVStyle DVStyle1;
+    richtext::TDocView DVE;
     platform::TMainMenu MainMenu1;
     platform::TPopupMenu PopupMenu1;
     platform::TPopupMenu PopupMenu2;
@@ -103,6 +106,10 @@ private:
     // Draws the chart on Image1 and marks it drawn.
     void DrawChart();
     void CenterWelcome();
+    // The report view and its style sheet, set up once.
+    void SetUpReportView();
+    // Appends a copy of the chart to the report view, continuing its last paragraph.
+    void AddChartPicture();
 
     std::function<void()> checkTables_;
 };

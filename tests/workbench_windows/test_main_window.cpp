@@ -14,6 +14,7 @@
 #include "UiHooks.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Clipbrd.h"
+#include "richtext/model/DVItem.h"
 #include "workbench/UDialog.h"
 #include "workbench/UEntrada.h"
 #include "workbench/UGrafico.h"
@@ -263,11 +264,34 @@ TEST_F(MainWindowTest, SelectComputeAndDrawTheProfile) {
     EXPECT_EQ(win->Label1.Caption(), "3 Cuestionarios seleccionados");
     EXPECT_FALSE(win->Data.ChartDrawn);
 
-    // "Informe" draws a stale chart itself.
-    Menu("Informe");
-    EXPECT_TRUE(hook.messages.empty());
-    EXPECT_TRUE(win->Data.ChartDrawn);
-    ExpectOnlyShown(&win->DVE);
+    // "Informe" draws a stale chart itself, then fills the view: the heading,
+    // the file, the sample size, "Colectivo:" (no chosen answers now), an
+    // empty paragraph and the chart, formatted. Running it again gives the
+    // same document.
+    for (int run = 0; run < 2; ++run) {
+        Menu("Informe");
+        EXPECT_TRUE(hook.messages.empty());
+        EXPECT_TRUE(win->Data.ChartDrawn);
+        ExpectOnlyShown(&win->DVE);
+        richtext::TDocView& dve = win->DVE;
+        ASSERT_EQ(dve.ItemCount(), 10);
+        EXPECT_EQ(dve.GetItemText(0), "Informe:");
+        EXPECT_EQ(dve.GetItemStyle(0), 1);
+        EXPECT_EQ(dve.GetItemPara(0), 1);
+        EXPECT_EQ(dve.GetItemText(1), "Archivo: " + win->Data.AnswersFileName);
+        EXPECT_EQ(dve.GetItemPara(1), 0);
+        EXPECT_EQ(dve.GetItemText(2), "");
+        EXPECT_EQ(dve.GetItemPara(2), 1);
+        EXPECT_EQ(dve.GetItemText(3), "Seleccionados 3 cuestionarios");
+        EXPECT_EQ(dve.GetItemText(5), "Colectivo:");
+        EXPECT_EQ(dve.GetItemText(7), "");
+        EXPECT_EQ(dve.GetItemPara(7), 0);
+        const int last = 9;
+        EXPECT_EQ(dve.GetItemStyle(last), richtext::dvsPicture);
+        EXPECT_EQ(dve.GetItemPara(last), 1) << "the chart continues the empty centred paragraph";
+        EXPECT_GT(dve.GetDocumentHeight(), win->Image1.Height());
+        EXPECT_EQ(dve.Style(), &win->DVStyle1);
+    }
     Menu("Datos descriptivos");
     EXPECT_TRUE(hook.messages.empty());
     ExpectOnlyShown(&win->DVE);

@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
     win->MainMenu1.Items().Find("Selección Archivo")->Click();
     win->MainMenu1.Items().Find("Selección Muestra")->Click();
     win->Button1.Click();  // everyone: compute the profile
-    win->MainMenu1.Items().Find("Perfil")->Click();
+    // A third argument "informe" shows the report instead of the chart.
+    const bool report = argc > 3 && std::string(argv[3]) == "informe";
+    win->MainMenu1.Items().Find(report ? "Informe" : "Perfil")->Click();
     platform::RunFromEventLoop(argc > 2 ? std::atoi(argv[2]) : 8000, [&] { app.Terminate(); });
     return app.Run();
 }
