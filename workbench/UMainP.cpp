@@ -360,6 +360,9 @@ void TfrmMain::Informerpido1Click() {
         ShowMessage("No hay datos");
         return;
     }
+    // The descriptive tables are not built yet: the view is emptied.
+    DVE.Clear();
+    DVE.Format();
     ShowPanel(&DVE);
 }
 

@@ -289,6 +289,9 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
         CallFromToolkit([&] { control_->MouseMove(ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y()); });
         return false;
     }
+    case QEvent::Leave:
+        CallFromToolkit([&] { control_->MouseLeft(); });
+        return false;
     case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(event);
         const QPoint p = we->position().toPoint();

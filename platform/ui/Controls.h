@@ -235,6 +235,8 @@ public:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual bool MouseWheel(TShiftState shift, int delta, int x, int y);
+    // The pointer left the control's client area (nothing by default).
+    virtual void MouseLeft() {}
     virtual void Resize();
 
     // The private state behind the control; only the platform sees inside.

@@ -52,6 +52,7 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
+        case QEvent::Leave:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
             // The control's handlers see client coordinates; the area's own

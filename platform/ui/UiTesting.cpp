@@ -118,6 +118,14 @@ void SendToolkitWheel(TControl& control, int delta, int x, int y, TShiftState sh
     RethrowPendingError();
 }
 
+void SendToolkitLeave(TControl& control) {
+    QWidget* w = control.Private().ClientWidget();
+    if (!w) return;
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(w, &event);
+    RethrowPendingError();
+}
+
 void SendToolkitContextMenu(TControl& control, bool byKeyboard, int x, int y) {
     QWidget* w = control.Private().ClientWidget();
     if (!w) return;

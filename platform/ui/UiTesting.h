@@ -31,6 +31,8 @@ enum class TToolkitMouse { Press, Release, Move, DblClick };
 void SendToolkitMouse(TControl& control, TToolkitMouse kind, TMouseButton button, int x, int y, TShiftState shift = 0);
 // A wheel turn of delta (120 a notch, positive away from the user) at (x, y).
 void SendToolkitWheel(TControl& control, int delta, int x, int y, TShiftState shift = 0);
+// The pointer leaves the control's client area.
+void SendToolkitLeave(TControl& control);
 // A context-menu request: by the mouse at client position (x, y), or by the keyboard.
 void SendToolkitContextMenu(TControl& control, bool byKeyboard, int x = 0, int y = 0);
 // Keys and buttons that InputState() reports as held besides the desktop's

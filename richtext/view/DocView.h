@@ -317,8 +317,9 @@ public:
     void DblClick() override;
     void Resize() override;
     bool ContextMenuRequest(int x, int y, bool byKeyboard) override;
-    // The pointer left the control.
+    // The pointer left the control: the item under it is no longer hovered.
     void MouseLeave();
+    void MouseLeft() override { MouseLeave(); }
     // Runs the control's mouse move at the pointer, when the pointer is inside.
     void GenerateMouseMove();
     bool WantsDialogKey(uint16_t key) const override;

@@ -86,6 +86,19 @@ TEST(DocViewJumps, HoverShowsTheHandAndReportsEachEnteredLinkOnce) {
     EXPECT_EQ(platform::ShownCursorShape(*f.view), TCursorShape::csDefault);
 }
 
+// Leaving the view over a link ends the hover as moving off it does.
+TEST(DocViewJumps, LeavingTheViewEndsTheHover) {
+    LinkForm f;
+    const platform::TPoint a = f.Centre(0);
+    f.Mouse(TToolkitMouse::Move, a.X, a.Y);
+    ASSERT_EQ(f.moves, (std::vector<int>{100}));
+    platform::SendToolkitLeave(*f.view);
+    EXPECT_EQ(f.Data().HoveredJump, -1);
+    EXPECT_EQ(f.moves, (std::vector<int>{100, -1}));
+    f.Mouse(TToolkitMouse::Move, a.X, a.Y);  // back over the link: entered again
+    EXPECT_EQ(f.moves, (std::vector<int>{100, -1, 100}));
+}
+
 TEST(DocViewJumps, AClickOnOneLinkJumpsOnce) {
     struct Case {
         const char* name;
