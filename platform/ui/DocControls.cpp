@@ -34,7 +34,14 @@ bool TWidgetDocControl::Visible() const { return control_->Visible(); }
 void TWidgetDocControl::SetVisible(bool value) { control_->SetVisible(value); }
 
 void TWidgetDocControl::SetParentView(void* view) {
-    view_ = static_cast<TWinControl*>(view);
+    auto* next = static_cast<TWinControl*>(view);
+    // Tab and Shift+Tab inside the control go to the view first, which moves
+    // on item by item.
+    if (auto* win = dynamic_cast<TWinControl*>(control_.get()); win != nullptr && next != view_) {
+        if (view_ != nullptr) view_->ReleaseTabOf(*win);
+        if (next != nullptr) next->CatchTabOf(*win);
+    }
+    view_ = next;
     QWidget* w = WidgetOf(*control_);
     if (w == nullptr) return;
     const QRect geometry = w->geometry();

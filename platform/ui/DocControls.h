@@ -49,6 +49,9 @@ public:
     // The published properties that make the control's component image (a
     // property stream); nullptr when the control has none.
     virtual TPropObject* Properties() { return nullptr; }
+    // Whether control (a window control, as the toolkit knows it) is the
+    // one behind this document control.
+    virtual bool Wraps(const TControl* control) const { (void)control; return false; }
 };
 
 // The classes documents may create controls of by name.
@@ -91,6 +94,7 @@ public:
     ~TWidgetDocControl() override;
 
     TControl& Control() const { return *control_; }
+    bool Wraps(const TControl* control) const override { return control != nullptr && control == control_.get(); }
 
     std::string ClassName() const override;
     int Left() const override;

@@ -202,7 +202,11 @@ public:
     void Inserting(TDVDocumentHooks* data, std::string& text, bool loading) override;
     void MovingToUndoList(int itemNo, TDVDocumentHooks* data) override;
     void MovingFromUndoList(int itemNo, TDVDocumentHooks* data) override;
-    bool OwnsControl(const void* control) const override { return control != nullptr && control == Control.get(); }
+    // control: the document control itself, or the window control behind it.
+    bool OwnsControl(const void* control) const override {
+        return control != nullptr &&
+               (control == Control.get() || (Control && Control->Wraps(static_cast<const platform::TControl*>(control))));
+    }
     void FocusItemControl() override;
     bool WriteIntAttribute(int number, int32_t value) override;
     bool ReadIntAttribute(int number, int32_t& value) const override;

@@ -134,7 +134,7 @@ void TDVControlData::DoTabNavigation(bool backwards, platform::TWinControl* from
     if (fromControl != nullptr && self != nullptr && fromControl->ParentForm() != self->ParentForm()) return;
     if (FocusedItem >= 0 && fromControl == nullptr) return;
     if (fromControl != nullptr) {
-        const int itemNo = FindControlItemNo(fromControl);
+        const int itemNo = FindControlItemNo(static_cast<const platform::TControl*>(fromControl));
         if (itemNo >= 0 && !(FocusedItemData == this && FocusedItem == itemNo)) {
             HideFocusRect();
             TDVStyle* style = GetDVStyle();

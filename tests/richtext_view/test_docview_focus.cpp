@@ -5,7 +5,9 @@
 // selection colours differ.
 #include "DocViewTestSupport.h"
 
+#include "platform/ui/DocControls.h"
 #include "platform/ui/StdCtrls.h"
+#include "richtext/model/DVItemGraphic.h"
 
 using namespace docviewtest;
 using platform::TToolkitMouse;
@@ -87,6 +89,31 @@ TEST(DocViewFocus, TabWalksTheLinksBetweenTheFormsControls) {
     f.Key(f.view, kToolkitKeyBacktab, platform::ssShift);
     EXPECT_EQ(f.Active(), "before");
     EXPECT_TRUE(f.jumps.empty());
+}
+
+// Tab inside a control placed in the document goes to the view, which
+// moves on from that control's item to the next link.
+TEST(DocViewFocus, TabInAnInsertedControlMovesOnItemByItem) {
+    TabForm f;
+    f.view.Clear();
+    f.view.AddStyledText("one", 1, 0);  // item 0
+    auto edit = std::make_unique<platform::TEdit>(&f.view);
+    edit->SetName("inserted");
+    edit->SetBounds(0, 0, 60, 22);
+    platform::TEdit* inserted = edit.get();
+    f.view.AddItem("edit", std::make_unique<TDVControlItemInfo>(
+                               &f.view.DVData(), std::make_unique<platform::TWidgetDocControl>(std::move(edit), "TEdit"),
+                               0));  // item 1
+    f.view.AddStyledText(" then ", 0, -1);
+    f.view.AddStyledText("two", 1, -1);  // item 3
+    f.view.Format();
+    Pump();
+    inserted->SetFocus();
+    Pump();
+    ASSERT_EQ(f.Active(), "inserted");
+    f.Key(*inserted, kToolkitKeyTab);
+    EXPECT_EQ(f.Active(), "view");
+    EXPECT_EQ(f.Focused(), 3);
 }
 
 TEST(DocViewFocus, EnterActivatesTheFocusedLink) {
