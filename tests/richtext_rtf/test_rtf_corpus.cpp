@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "CorpusWords.h"
 #include "RtfRecorder.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/CodePages.h"
@@ -24,32 +25,6 @@ std::string ReadFile(const std::string& path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
-}
-
-// Words of the text, line by line, without list labels, table rules and
-// picture placeholders.
-std::vector<std::string> Normalise(std::string text) {
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    static const std::regex label(R"(^([0-9]+|[a-zA-Z]|[ivxlcIVXLC]+)[.)]$)");
-    static const std::vector<std::string> bullets = {"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x96\xAA", "\xC2\xB7", "-", "*"};
-    std::vector<std::string> words;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream ws(line);
-        std::vector<std::string> lw;
-        std::string w;
-        while (ws >> w) lw.push_back(w);
-        if (lw.empty()) continue;
-        if (std::all_of(lw.begin(), lw.end(), [](const std::string& x) { return x.find_first_not_of('-') == std::string::npos; }))
-            continue;  // a table rule
-        if (lw.size() == 1 && lw[0].front() == '[' && lw[0].back() == ']') continue;  // a picture
-        size_t from = 0;
-        if (std::find(bullets.begin(), bullets.end(), lw[0]) != bullets.end() || std::regex_match(lw[0], label))
-            from = 1;
-        words.insert(words.end(), lw.begin() + static_cast<std::ptrdiff_t>(from), lw.end());
-    }
-    return words;
 }
 
 // The document's main text as the recorder receives it: paragraphs and line
@@ -101,7 +76,7 @@ TEST(RtfCorpus, DeliveredTextMatchesTheProducersPlainText) {
         if (std::string(name) == "lo_doc") {
             EXPECT_EQ(bitmaps, 1);
         }
-        const auto got = Normalise(text), expected = Normalise(ReadFile(base + ".txt"));
+        const auto got = testsupport::CorpusWords(text), expected = testsupport::CorpusWords(ReadFile(base + ".txt"));
         EXPECT_GE(expected.size(), 15u) << name;
         EXPECT_EQ(got, expected) << name << "\n--- delivered:\n" << text;
         if (std::getenv("RTF_CORPUS_SHOW")) std::cout << text << "\n";

@@ -1,47 +1,16 @@
 // RTF import end to end: documents written by real word processors, the
 // report template's shape, and cells handed to a table builder.
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <regex>
 
+#include "CorpusWords.h"
+#include "PngWriter.h"
 #include "ImportDoc.h"
 
 using namespace importtest;
 
 namespace {
-
-// Words of the text line by line, without list labels, table rules and
-// picture placeholders (the reader's corpus test does the same).
-std::vector<std::string> Normalise(std::string text) {
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    static const std::regex label(R"(^([0-9]+|[a-zA-Z]|[ivxlcIVXLC]+)[.)]$)");
-    static const std::vector<std::string> bullets = {"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x96\xAA", "\xC2\xB7", "-", "*"};
-    std::vector<std::string> words;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream ws(line);
-        std::vector<std::string> lw;
-        std::string w;
-        while (ws >> w) lw.push_back(w);
-        if (lw.empty()) continue;
-        if (std::all_of(lw.begin(), lw.end(),
-                        [](const std::string& x) { return x.find_first_not_of('-') == std::string::npos; }))
-            continue;
-        if (lw.size() == 1 && lw[0].front() == '[' && lw[0].back() == ']') continue;
-        size_t from = 0;
-        if (std::find(bullets.begin(), bullets.end(), lw[0]) != bullets.end() || std::regex_match(lw[0], label))
-            from = 1;
-        words.insert(words.end(), lw.begin() + static_cast<std::ptrdiff_t>(from), lw.end());
-    }
-    return words;
-}
-
-std::string OutDir() {
-    const char* d = std::getenv("QUORVA_TEST_OUT");
-    return d && *d ? std::string(d) : std::string(".");
-}
 
 const char* const kCorpus[] = {"lo_doc", "pandoc_doc", "abi_doc"};
 
@@ -56,10 +25,10 @@ TEST(RtfImportCorpus, DocumentTextMatchesTheProducersText) {
         doc.props.ParaStyleMode = dvrsAddIfNeeded;
         ASSERT_EQ(doc.Append(ReadFile(base + ".rtf")), rtf_err_OK) << name;
         const std::string text = DocText(doc.data);
-        std::ofstream(OutDir() + "/" + name + ".txt", std::ios::binary) << text;
-        const auto expected = Normalise(ReadFile(base + ".txt"));
+        std::ofstream(testsupport::TestOutputPath(std::string(name) + ".txt"), std::ios::binary) << text;
+        const auto expected = testsupport::CorpusWords(ReadFile(base + ".txt"));
         EXPECT_GE(expected.size(), 15u) << name;
-        EXPECT_EQ(Normalise(text), expected) << name << "\n--- document:\n" << text;
+        EXPECT_EQ(testsupport::CorpusWords(text), expected) << name << "\n--- document:\n" << text;
         // Every item's style is in the sheet.
         for (int i = 0; i < doc.data.ItemListCount(); ++i) {
             TCustomDVItemInfo* item = doc.data.GetItem(i);
@@ -181,7 +150,7 @@ TEST(RtfImportCorpus, TemplateAppendedAfterHeadingAndPicture) {
     // The heading and body paragraphs differ from the two the sheet had.
     EXPECT_GT(doc.props.AddedParaStyles(), 0);
     EXPECT_GT(doc.props.AddedTextStyles(), 0);
-    std::ofstream(OutDir() + "/import_template.txt", std::ios::binary) << text;
+    std::ofstream(testsupport::TestOutputPath("import_template.txt"), std::ios::binary) << text;
 }
 
 // ---------------------------------------------------------------------------
