@@ -903,6 +903,23 @@ void SetLoadFlag(TDVDocumentHooks* data, uint8_t flag) {
     if (data != nullptr) data->SetDVFLoadFlags(static_cast<uint8_t>(data->GetDVFLoadFlags() | flag));
 }
 
+// The head of a picture or control record: the item header, the name line
+// and, with a body (a class name given), that class name; the extra
+// properties follow either way. Answers the save type: 1 without a body,
+// else 2 for a binary body and 0 for a hex one.
+int WriteObjectRecordHead(TStream& stream, TDVDocumentHooks* data, const TCustomDVItemInfo& item, int32_t paraNo,
+                          const std::string& text, bool forceContinue, const std::string* className) {
+    const uint16_t options = data != nullptr ? data->GetDVFOptions() : 0;
+    const bool body = className != nullptr;
+    const int saveType = !body ? 1 : (options & dvfoSaveBinary) != 0 ? 2 : 0;
+    WriteDVFItemHeader(stream, data, item, item.GetDVFExtraPropertyCount() + (body ? 3 : 1), paraNo, saveType,
+                       forceContinue);
+    WriteStreamLine(stream, EscapeDVFLine(text));
+    if (body) WriteStreamLine(stream, EscapeDVFLine(*className));
+    item.SaveDVFExtraProperties(stream);
+    return saveType;
+}
+
 }  // namespace
 
 std::string TDVGraphicItemInfo::GetDVFHeaderTail(TDVDocumentHooks*) const { return std::to_string(VAlign); }
@@ -915,16 +932,10 @@ void TDVGraphicItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data,
                                         const std::string& text, bool forceContinue) const {
     const uint16_t options = data != nullptr ? data->GetDVFOptions() : 0;
     const bool body = (options & dvfoSavePicturesBody) != 0 && Image != nullptr;
-    const int saveType = !body ? 1 : (options & dvfoSaveBinary) != 0 ? 2 : 0;
-    const int extra = GetDVFExtraPropertyCount();
-    WriteDVFItemHeader(stream, data, *this, extra + (body ? 3 : 1), paraNo, saveType, forceContinue);
-    WriteStreamLine(stream, EscapeDVFLine(text));
-    if (!body) {
-        SaveDVFExtraProperties(stream);
-        return;
-    }
-    WriteStreamLine(stream, EscapeDVFLine(Image->ClassName()));
-    SaveDVFExtraProperties(stream);
+    const std::string className = body ? Image->ClassName() : std::string();
+    const int saveType =
+        WriteObjectRecordHead(stream, data, *this, paraNo, text, forceContinue, body ? &className : nullptr);
+    if (!body) return;
     if (saveType == 2) DVFSaveGraphicBinary(stream, *Image);
     else WriteStreamLine(stream, GraphicToHex(*Image));
 }
@@ -971,16 +982,10 @@ void TDVControlItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data,
     const uint16_t options = data != nullptr ? data->GetDVFOptions() : 0;
     platform::TPropObject* props = Control ? Control->Properties() : nullptr;
     const bool body = (options & dvfoSaveControlsBody) != 0 && props != nullptr;
-    const int saveType = !body ? 1 : (options & dvfoSaveBinary) != 0 ? 2 : 0;
-    const int extra = GetDVFExtraPropertyCount();
-    WriteDVFItemHeader(stream, data, *this, extra + (body ? 3 : 1), paraNo, saveType, forceContinue);
-    WriteStreamLine(stream, EscapeDVFLine(text));
-    if (!body) {
-        SaveDVFExtraProperties(stream);
-        return;
-    }
-    WriteStreamLine(stream, EscapeDVFLine(Control->ClassName()));
-    SaveDVFExtraProperties(stream);
+    const std::string className = body ? Control->ClassName() : std::string();
+    const int saveType =
+        WriteObjectRecordHead(stream, data, *this, paraNo, text, forceContinue, body ? &className : nullptr);
+    if (!body) return;
     auto* self = const_cast<TDVControlItemInfo*>(this);
     if (data != nullptr) data->NotifyControlAction(TDVControlAction::dvcaBeforeDVFSave, itemNo, self);
     platform::TMemoryStream ms;
