@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 
+#include "ReportDoc.h"
 #include "platform/gfx/Graphics.h"
 #include "platform/rtl/Classes.h"
 #include "richtext/model/CDVData.h"
@@ -33,37 +34,11 @@ namespace {
 
 using namespace richtext;
 
-const char* const kRuns[3] = {"Resultado del factor ", "carga mental", " por encima del percentil 75."};
-
-void SetUpSheet(TDVStyle& style) {
-    style.TextStyles().Items(3).Unicode = true;
-    TDVListLevel& lvl = style.ListStyles().Add().Levels.Add();
-    lvl.ListType = TDVListType::dvlstDecimal;
-    lvl.FormatString = "%0:s.";
-}
 
 // The writers' report paragraphs, with a footnote every 100 paragraphs and a
 // sequence item every 100 (offset by 50).
 void Build(TDVRootData& doc, int paragraphs) {
-    const std::string unicode =
-        CopyWideStringToBytes(u"\u0420\u0435\u0437\u0443\u043B\u044C\u0442\u0430\u0442 \u8ABF\u67FB \u20AC");
-    for (int i = 0; i < paragraphs; ++i) {
-        if (i % 1000 == 999) {
-            doc.AddPicture("chart", std::make_unique<platform::TBitmap>(16, 16), 0, 0);
-            continue;
-        }
-        if (i % 10 == 0) {
-            auto m = std::make_unique<TDVMarkerItemInfo>(&doc, 0, 0, 1, i % 50 == 0);
-            m->ParaNo = 0;
-            doc.AddItem("", std::move(m));
-        }
-        if (i % 5 == 4) {
-            doc.AddTextItem(unicode, 3, {}, i % 10 == 0 ? -1 : 0);
-            continue;
-        }
-        doc.AddTextItem(kRuns[0], 0, {}, i % 10 == 0 ? -1 : 0);
-        doc.AddTextItem(kRuns[1], 1, {}, -1);
-        doc.AddTextItem(kRuns[2], 2, {}, -1);
+    benchdoc::BuildReport(doc, paragraphs, [&doc](int i) {
         if (i % 100 == 0) {
             auto note = std::make_unique<TDVFootnoteItemInfo>(&doc, 0, 0, false);
             note->ParaNo = 0;
@@ -76,14 +51,14 @@ void Build(TDVRootData& doc, int paragraphs) {
             seq->SetContinuesPara(true);
             doc.AddItem("", std::move(seq));
         }
-    }
+    });
 }
 
 struct TDvfDoc {
     TDVStyle style;
     TDVRootData doc;
     explicit TDvfDoc(uint16_t options) {
-        SetUpSheet(style);
+        benchdoc::SetUpReportSheet(style);
         doc.Style = &style;
         doc.DVFOptions = options;
     }
@@ -165,28 +140,9 @@ void DvfInsert(benchmark::State& state, bool middle) {
     state.SetComplexityN(state.range(0));
 }
 
-void FillQt(QTextDocument& doc, int paragraphs) {
-    QTextCursor cursor(&doc);
-    QTextCharFormat normal, bold, italic;
-    bold.setFontWeight(QFont::Bold);
-    italic.setFontItalic(true);
-    const QString unicode =
-        QString::fromUtf16(u"\u0420\u0435\u0437\u0443\u043B\u044C\u0442\u0430\u0442 \u8ABF\u67FB \u20AC");
-    for (int i = 0; i < paragraphs; ++i) {
-        if (i > 0) cursor.insertBlock();
-        if (i % 5 == 4) {
-            cursor.insertText(unicode, normal);
-            continue;
-        }
-        cursor.insertText(QString::fromUtf8(kRuns[0]), normal);
-        cursor.insertText(QString::fromUtf8(kRuns[1]), bold);
-        cursor.insertText(QString::fromUtf8(kRuns[2]), italic);
-    }
-}
-
 void QtToHtml(benchmark::State& state) {
     QTextDocument doc;
-    FillQt(doc, static_cast<int>(state.range(0)));
+    benchdoc::BuildQtReport(doc, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const QString html = doc.toHtml();
         benchmark::DoNotOptimize(html.size());
@@ -195,7 +151,7 @@ void QtToHtml(benchmark::State& state) {
 
 void QtSetHtml(benchmark::State& state) {
     QTextDocument source;
-    FillQt(source, static_cast<int>(state.range(0)));
+    benchdoc::BuildQtReport(source, static_cast<int>(state.range(0)));
     const QString html = source.toHtml();
     for (auto _ : state) {
         QTextDocument doc;

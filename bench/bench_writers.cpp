@@ -19,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "ReportDoc.h"
 #include "platform/gfx/Graphics.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/FileIO.h"
@@ -31,8 +32,6 @@ namespace {
 
 using namespace richtext;
 
-const char* const kRuns[3] = {"Resultado del factor ", "carga mental", " por encima del percentil 75."};
-
 struct TReport {
     TDVStyle style;
     TDVRootData doc;
@@ -40,29 +39,8 @@ struct TReport {
     explicit TReport(int paragraphs) {
         doc.Style = &style;
         doc.RTFOptions = dvrtfDuplicateUnicode;
-        style.TextStyles().Items(3).Unicode = true;
-        TDVListLevel& lvl = style.ListStyles().Add().Levels.Add();
-        lvl.ListType = TDVListType::dvlstDecimal;
-        lvl.FormatString = "%0:s.";
-        const std::string unicode = CopyWideStringToBytes(u"\u0420\u0435\u0437\u0443\u043B\u044C\u0442\u0430\u0442 \u8ABF\u67FB \u20AC");
-        for (int i = 0; i < paragraphs; ++i) {
-            if (i % 1000 == 999) {
-                doc.AddPicture("chart", std::make_unique<platform::TBitmap>(16, 16), 0, 0);
-                continue;
-            }
-            if (i % 10 == 0) {
-                auto m = std::make_unique<TDVMarkerItemInfo>(&doc, 0, 0, 1, i % 50 == 0);
-                m->ParaNo = 0;
-                doc.AddItem("", std::move(m));
-            }
-            if (i % 5 == 4) {
-                doc.AddTextItem(unicode, 3, {}, i % 10 == 0 ? -1 : 0);
-                continue;
-            }
-            doc.AddTextItem(kRuns[0], 0, {}, i % 10 == 0 ? -1 : 0);
-            doc.AddTextItem(kRuns[1], 1, {}, -1);
-            doc.AddTextItem(kRuns[2], 2, {}, -1);
-        }
+        benchdoc::SetUpReportSheet(style);
+        benchdoc::BuildReport(doc, paragraphs);
     }
     bool Write(platform::TStream& stream) {
         const int n = doc.ItemListCount();
@@ -106,21 +84,7 @@ void RtfToFile(benchmark::State& state) {
 void QtToHtml(benchmark::State& state) {
     const int paragraphs = static_cast<int>(state.range(0));
     QTextDocument doc;
-    QTextCursor cursor(&doc);
-    QTextCharFormat normal, bold, italic;
-    bold.setFontWeight(QFont::Bold);
-    italic.setFontItalic(true);
-    const QString unicode = QString::fromUtf16(u"\u0420\u0435\u0437\u0443\u043B\u044C\u0442\u0430\u0442 \u8ABF\u67FB \u20AC");
-    for (int i = 0; i < paragraphs; ++i) {
-        if (i > 0) cursor.insertBlock();
-        if (i % 5 == 4) {
-            cursor.insertText(unicode, normal);
-            continue;
-        }
-        cursor.insertText(QString::fromUtf8(kRuns[0]), normal);
-        cursor.insertText(QString::fromUtf8(kRuns[1]), bold);
-        cursor.insertText(QString::fromUtf8(kRuns[2]), italic);
-    }
+    benchdoc::BuildQtReport(doc, paragraphs);
     qsizetype size = 0;
     for (auto _ : state) {
         const QString html = doc.toHtml();
