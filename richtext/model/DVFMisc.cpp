@@ -50,7 +50,9 @@ std::string_view SkipBlanks(std::string_view s) {
     return s;
 }
 
-bool ParseInt32Field(std::string_view s, int32_t& value) {
+}  // namespace
+
+bool ParseDVFInt32(std::string_view s, int32_t& value) {
     if (s.empty()) return false;
     bool negative = false;
     size_t i = 0;
@@ -70,8 +72,6 @@ bool ParseInt32Field(std::string_view s, int32_t& value) {
     value = static_cast<int32_t>(v);
     return true;
 }
-
-}  // namespace
 
 std::string StringToHex(std::string_view bytes) {
     std::string r;
@@ -230,7 +230,7 @@ bool ReadDVFWord(std::string_view& rest, std::string_view& word) {
 
 bool ReadDVFInteger(std::string_view& rest, int32_t& value) {
     std::string_view s = rest, word;
-    if (!ReadDVFWord(s, word) || !ParseInt32Field(word, value)) return false;
+    if (!ReadDVFWord(s, word) || !ParseDVFInt32(word, value)) return false;
     rest = s;
     return true;
 }
@@ -275,7 +275,7 @@ bool ReadDVFTag(std::string_view& rest, bool tagsArePChars, bool quotedAllowed, 
         tag = word == "0" ? TDVTag::FromString({}) : TDVTag::FromString(std::string(word));
     } else {
         int32_t v = 0;
-        if (!ParseInt32Field(word, v)) return false;
+        if (!ParseDVFInt32(word, v)) return false;
         tag = TDVTag::FromInt(v);
     }
     rest = s;

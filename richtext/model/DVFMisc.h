@@ -76,6 +76,8 @@ std::string MakeDVFQuotedString(std::string_view text);
 // Header fields. Each takes one blank-separated field off the front of rest
 // (leading blanks skipped) and steps over it.
 bool ReadDVFWord(std::string_view& rest, std::string_view& word);
+// A whole field as a 32-bit integer (an optional sign, then digits only).
+bool ParseDVFInt32(std::string_view s, int32_t& value);
 bool ReadDVFInteger(std::string_view& rest, int32_t& value);
 bool ReadDVFQuotedString(std::string_view& rest, std::string& value);
 // A tag: a quoted string when quotedAllowed, else a word. With string tags

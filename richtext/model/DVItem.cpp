@@ -37,27 +37,6 @@ std::string_view TrimView(std::string_view s) {
 }
 
 // A whole 32-bit decimal number, optionally signed.
-bool ParseInt32(std::string_view s, int32_t& value) {
-    if (s.empty()) return false;
-    size_t i = 0;
-    bool negative = false;
-    if (s[0] == '-' || s[0] == '+') {
-        negative = s[0] == '-';
-        i = 1;
-    }
-    if (i >= s.size()) return false;
-    int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        v = v * 10 + (s[i] - '0');
-        if (v > int64_t{std::numeric_limits<int32_t>::max()} + 1) return false;
-    }
-    if (negative) v = -v;
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
 // Takes the next blank-separated word off the front of s.
 bool NextToken(std::string_view& s, std::string_view& token) {
     s = TrimView(s);
@@ -71,7 +50,7 @@ bool NextToken(std::string_view& s, std::string_view& token) {
 
 bool NextInt(std::string_view& s, int32_t& value) {
     std::string_view token;
-    return NextToken(s, token) && ParseInt32(token, value);
+    return NextToken(s, token) && ParseDVFInt32(token, value);
 }
 
 // Whether s holds nothing but minCount to maxCount blank-separated 32-bit
@@ -591,7 +570,7 @@ void ParseExtraProperty(TCustomDVItemInfo& item, std::string_view line) {
     for (int i = 1; i <= 14; ++i)
         if (name == kIntPropNames[i]) {
             int32_t v = 0;
-            if (!ParseInt32(TrimView(value), v)) v = 0;
+            if (!ParseDVFInt32(TrimView(value), v)) v = 0;
             item.WriteIntAttribute(i, v);
             return;
         }
