@@ -204,8 +204,8 @@ public:
     void MovingFromUndoList(int itemNo, TDVDocumentHooks* data) override;
     // control: the document control itself, or the window control behind it.
     bool OwnsControl(const void* control) const override {
-        return control != nullptr &&
-               (control == Control.get() || (Control && Control->Wraps(static_cast<const platform::TControl*>(control))));
+        return control != nullptr && (control == Control.get() ||
+                                      (Control && Control->Wraps(static_cast<const platform::TControl*>(control))));
     }
     void FocusItemControl() override;
     bool WriteIntAttribute(int number, int32_t value) override;
