@@ -228,7 +228,14 @@ void AddStreamFields(const TTable<T>& t, platform::TPropClassOf<T>& c) {
                 [bits](T& o, int64_t m) {
                     for (size_t i = 0; i < bits.size(); ++i) bits[i]->Set(o, (m >> i) & 1);
                 },
-                int64_t{0});
+                // The default is made of the bits' own defaults: a set left out
+                // of a stream reads back as those, so only they may be left out.
+                [&bits] {
+                    int64_t m = 0;
+                    for (size_t i = 0; i < bits.size(); ++i)
+                        if (bits[i]->Def != 0) m |= int64_t{1} << i;
+                    return m;
+                }());
             continue;
         }
         const TField<T>* p = &f;

@@ -234,3 +234,21 @@ TEST(ListStyles, SimilarityTerms) {
     (void)lb;
     EXPECT_EQ(a.SimilarityValue(b), 150 + 5000 + 100 * 11 + 200);
 }
+
+// A level's option set reads back as it was written, whichever options are
+// off: the set is left out of the stream only when it holds its defaults.
+TEST(ListLevel, OptionSetsSurviveTheSheetStream) {
+    for (uint32_t options : {0u, uint32_t{dvloContinuous}, uint32_t{dvloLevelReset},
+                             uint32_t{dvloContinuous | dvloLevelReset}, uint32_t{dvloLegalStyleNumbering}}) {
+        TDVStyle s;
+        TDVListLevel& level = s.ListStyles().Add().Levels.Add();
+        level.Options = options;
+        platform::TMemoryStream m;
+        s.SaveToStream(m);
+        m.Seek(0, platform::TSeekOrigin::soBeginning);
+        TDVStyle r;
+        ASSERT_TRUE(r.LoadFromStream(m));
+        ASSERT_EQ(r.ListStyles().Count(), 1);
+        EXPECT_EQ(r.ListStyles().Items(0).Levels.Items(0).Options, options) << options;
+    }
+}
