@@ -181,7 +181,9 @@ bool TDVFWriter::CanJoin(int first, int next) const {
     const TCustomDVItemInfo* a = d_.GetItem(first);
     const TCustomDVItemInfo* b = d_.GetItem(next);
     return b->StyleNo >= 0 && !b->GetContinuesPara() && b->StyleNo == a->StyleNo && b->ParaNo == a->ParaNo &&
-           (b->ItemOptions & kDVItemOptionsStored) == (a->ItemOptions & kDVItemOptionsStored) && b->Tag == a->Tag &&
+           (b->ItemOptions & kDVItemOptionsStored) == (a->ItemOptions & kDVItemOptionsStored) &&
+           // Tags as they are written: an empty text tag and the number 0 are one tag in the stream.
+           MakeDVFTagString(b->Tag, pchars_) == MakeDVFTagString(a->Tag, pchars_) &&
            b->Hint == a->Hint && b->Checkpoint == nullptr && !NeedsOwnRecord(next);
 }
 

@@ -173,6 +173,26 @@ TEST_F(Dvf, OwnParagraphNumberOverridesContinuation) {
     }
 }
 
+// Paragraphs whose tags differ only in kind (an empty text tag, the number
+// 0) are written alike, so they share one record and read back the same.
+TEST_F(Dvf, TagsThatWriteAlikeShareARecord) {
+    for (bool pchars : {false, true}) {
+        TDvfDoc d;
+        d.Style = &style;
+        d.StateFlags = dvstMainDocument;
+        d.Options = pchars ? dvoTagsArePChars : 0;
+        d.AddTextItem("first", 0, TDVTag::FromString(""), 0);
+        d.AddTextItem("second", 0, TDVTag::FromInt(0), 0);
+        const std::string once = SaveDVF(d);
+        TDvfDoc again;
+        again.Style = &style;
+        again.StateFlags = dvstMainDocument;
+        again.Options = d.Options;
+        ASSERT_TRUE(LoadDVF(again, once));
+        EXPECT_EQ(SaveDVF(again), once) << pchars;
+    }
+}
+
 TEST_F(Dvf, StyleSectionsByReadMode) {
     // A stream made by a sheet with an extra text style "Red" used by its text.
     TDVStyle other;
