@@ -1119,6 +1119,10 @@ void TDVFReader::Commit(int& index) {
         }
 
     if (n > 0) {
+        // Nothing continues a break or another full-line item: the item after
+        // one inserted last starts a paragraph, as it would when read.
+        if (first + n < d_.ItemListCount() && IsFullLine(d_.GetItem(first + n - 1)))
+            d_.GetItem(first + n)->SetContinuesPara(false);
         d_.SyncParagraphParaNo(first);
         if (first + n < d_.ItemListCount()) d_.SyncParagraphParaNo(first + n);
     }

@@ -193,6 +193,29 @@ TEST_F(Dvf, TagsThatWriteAlikeShareARecord) {
     }
 }
 
+// A break inserted before an item that continues its paragraph: that item
+// starts a paragraph now, as reading the result back would make it.
+TEST_F(Dvf, ItemAfterAnInsertedBreakStartsAParagraph) {
+    TDvfDoc src;
+    src.Style = &style;
+    src.StateFlags = dvstMainDocument;
+    auto brk = std::make_unique<TDVBreakItemInfo>(&src);
+    brk->StyleNo = dvsBreak;
+    src.AddItem("", std::move(brk));
+    const std::string breakBytes = SaveDVF(src);
+    doc.AddTextItem("a", 0, TDVTag{}, 0);
+    doc.AddTextItem("b", 0, TDVTag{}, -1);
+    ASSERT_TRUE(InsertDVF(doc, breakBytes, 1));
+    ASSERT_EQ(doc.ItemListCount(), 3);
+    EXPECT_TRUE(doc.StartsParagraph(2));
+    const std::string once = SaveDVF(doc);
+    TDvfDoc again;
+    again.Style = &style;
+    again.StateFlags = dvstMainDocument;
+    ASSERT_TRUE(LoadDVF(again, once));
+    EXPECT_EQ(SaveDVF(again), once);
+}
+
 TEST_F(Dvf, StyleSectionsByReadMode) {
     // A stream made by a sheet with an extra text style "Red" used by its text.
     TDVStyle other;
