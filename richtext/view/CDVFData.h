@@ -336,6 +336,80 @@ public:
     TCustomDVItemInfo* ChosenItem = nullptr;
     int32_t CapturedDrawItemNo = -1;
 
+    // --- Selection: bounds, ranges, words, lines, double click, drag start
+    // and checkpoints reported while scrolling (CDVFDataSelect.cpp) ---
+    // Own state bit: selecting by mouse follows the pointer outside the area.
+    static constexpr int kUnclampedSelecting = 29;
+    // The word under a point.
+    struct TDVWordAtPoint {
+        TCustomDVFormattedData* Data = nullptr;
+        std::string Word;
+        int ItemNo = -1;
+        int Offs = 0;    // caret offset of the word's first character (0 for a non-text item)
+        int Length = 0;  // characters of the word (1 for a non-text item)
+        int StyleNo = 0;
+    };
+    // Document coordinates; false when no draw item lies under the point.
+    bool FindWordAtPoint(int x, int y, TDVWordAtPoint& word);
+    // The selection in item coordinates (-1 items: none); normalize puts
+    // the earlier end first.
+    void GetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs, bool normalize);
+    virtual void DoGetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs, bool normalize) {
+        GetSelBounds(startItemNo, startOffs, endItemNo, endOffs, normalize);
+    }
+    // The anchor in draw-item coordinates (-1: no selection).
+    virtual void GetSelectionStart(int& drawItemNo, int& offs);
+    // Selects from (startItemNo, startOffs) to (endItemNo, endOffs). Item -1
+    // at either end deselects; other items are clamped to the list and
+    // offsets to their item; nothing is stored without a layout.
+    void SelectRange(int startItemNo, int startOffs, int endItemNo, int endOffs);
+    virtual void DoSelectRange(int startItemNo, int startOffs, int endItemNo, int endOffs);
+    // Selects length characters of one item from offs (clamped to the item;
+    // a negative length selects nothing), the anchor at offs when forward.
+    void SelectText(int itemNo, int offs, bool forward, int length);
+    // Where a search starts; itemNo -1 for an empty document.
+    void GetSearchStart(bool down, bool fromStart, int& itemNo, int& offs);
+    bool IsPositionInSelection(int itemNo, int offs, bool inclusive);
+    bool IsDrawItemPosInSelection(int drawItemNo, int offs, bool inclusive);
+    // The picture of the one item the selection covers; nullptr otherwise.
+    const platform::TGraphic* GetSelectedImage();
+    // Paragraph and line tests over draw items.
+    bool ExtendSelectionToParagraphs();
+    bool SelectionSpansParagraphs();
+    bool DrawItemStartsParagraph(int drawItemNo) const;
+    bool IsWrappedLineEnd(int drawItemNo) const;
+    int GetDrawItemStyle(int drawItemNo) const;
+    // Moves the selection's end to the document point by characters, words
+    // or paragraphs; whether anything changed.
+    bool ExtendSelectionTo(int x, int y);
+    // Line selection: whole lines from the anchor's to the point's.
+    bool SelectLines(int x, int y);
+    void NormalizeSelectionOffsets();
+    // The double click at a client point, and at the pointer.
+    void DblClickAt(int x, int y);
+    void DblClickAtCursor();
+    // Reports the checkpoint that scrolling brought into view.
+    void CheckCheckpointVisibility();
+    // Runs the drag of the selection that a press inside it asked for.
+    void StartOLEDrag();
+    // The drag source of the outermost data; none exists yet.
+    virtual void* GetDropSource();
+    // Asks the control to start the drag once the press has been handled.
+    virtual void PostDragStart();
+    // The editor's hook for a changed selection.
+    virtual void DoOnSelection(bool /*redraw*/) {}
+    // Coordinates and the pointer: client <-> screen, the pointer on screen.
+    virtual platform::TPoint ClientToScreenPoint(platform::TPoint p) { return p; }
+    virtual platform::TPoint ScreenToClientPoint(platform::TPoint p) { return p; }
+    virtual bool GetCursorPos(platform::TPoint& screen);
+    void DeleteItems(int firstItemNo, int count) override;
+    // The mouse handlers' selecting steps (CDVFDataMouse.cpp): a left press,
+    // a move while selecting (client point) and the hover of a move
+    // (document point).
+    void PressSelecting(platform::TShiftState shift, int dx, int dy, TDVStyle& style);
+    void DragSelecting(int x, int y);
+    void MouseMoveHover(platform::TShiftState shift, int dx, int dy, TDVStyle& style);
+
     // --- Life cycle ---
     void Clear() override;
     void FreeItem(std::unique_ptr<TCustomDVItemInfo> item) override;

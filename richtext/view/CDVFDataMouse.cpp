@@ -1,7 +1,9 @@
 // The mouse over a laid-out document: the draw item under the pointer,
 // hovering and clicking hyperlinks, handing presses, moves and releases to
 // the items, keyboard focus given to an item by a click, and the control's
-// mouse events. Making and extending a selection is not done here.
+// mouse events, and the selecting that presses, moves and releases of the
+// left button do (the selection operations live in CDVFDataSelect.cpp).
+#include <algorithm>
 #include <cstdint>
 
 #include "richtext/view/CDVFData.h"
@@ -74,11 +76,84 @@ void TCustomDVFormattedData::SelectionMouseDown(TMouseButton button, TShiftState
         const int j = FindJumpAt(dx, dy, false);
         if (j >= 0) PressedJump = Jumps[static_cast<size_t>(j)]->Id;
     }
+    if (CapturedItem != nullptr || button != TMouseButton::mbLeft || HasState(dvfsDblClickHandled) || IsDragging())
+        return;
+    const TDVOptions options = GetOptions();
+    if ((options & dvoSingleClick) && HasOnDVDblClick()) {
+        TDVWordAtPoint w;
+        if (FindWordAtPoint(dx, dy, w)) DoDVDblClick(w.Word, w.StyleNo);
+    }
+    if ((options & dvoAllowSelection) == 0 || (shift & platform::ssLeft) == 0) return;
+    PressSelecting(shift, dx, dy, *style);
+    Invalidate();
+}
+
+void TCustomDVFormattedData::PressSelecting(TShiftState shift, int dx, int dy, TDVStyle& style) {
+    int d = -1, o = 0, pd = -1, po = 0;
+    FindDrawItemAtPoint(dx, dy, false, d, o);
+    FindDrawItemAtPoint(dx, dy, true, pd, po);
+    const bool shifted = (shift & platform::ssShift) != 0;
+    // A press inside the selection offers a drag instead of selecting.
+    if (pd >= 0 && !shifted && dx >= GetLeftMargin() && IsDrawItemPosInSelection(pd, po, true) && !IsDragging() &&
+        CanStartDrag()) {
+        auto* outer = dynamic_cast<TCustomDVFormattedData*>(GetOutermostData());
+        (outer != nullptr ? outer : this)->SetState(dvfsDragPending);
+        PostDragStart();
+        return;
+    }
+    SelectingInfo.reset();
+    if (d < 0) {
+        ClearState(dvfsMouseSelecting);
+        return;
+    }
+    LastDrawItemNo = d;
+    LastDrawItemOffs = o;
+    if (!shifted || FirstDrawItemNo < 0 || FirstDrawItemNo >= DrawLines.Count()) {
+        FirstDrawItemNo = d;
+        FirstDrawItemOffs = o;
+    }
+    SetState(dvfsMouseSelecting);
+    const TDVDrawLineInfo* di = DrawLines.Items(d);
+    const bool rtl = GetParaBiDiMode(GetItem(di->ItemNo)->ParaNo) == TDVBiDiMode::dvbdRightToLeft;
+    if (style.LineSelectCursor != 0 && !rtl && dx < GetLeftMargin() && !shifted) {
+        SetState(dvfsLineSelection);
+        SelectLines(dx, dy);
+        return;
+    }
+    if (style.SelectionMode == TDVSelectionMode::dvsmChar) return;
+    auto info = std::make_unique<TDVSelectingInfo>();
+    info->DrawItemSNo = FirstDrawItemNo;
+    info->DrawItemSOffs = FirstDrawItemOffs;
+    info->DrawItemSWordOffs1 = info->DrawItemSWordOffs2 = FirstDrawItemOffs;
+    if (style.SelectionMode == TDVSelectionMode::dvsmParagraph) {
+        info->InitE(3);
+        SelectingInfo = std::move(info);
+        if (shifted) ExtendSelectionTo(dx, dy);
+        else ExtendSelectionToParagraphs();
+        return;
+    }
+    // Word mode: the word the anchor lies inside, in the anchor's draw item.
+    const TDVDrawLineInfo* ai = DrawLines.Items(FirstDrawItemNo);
+    int itemNo = -1, caret = 0, s = 0, e = 0;
+    DrawItemToItem(FirstDrawItemNo, FirstDrawItemOffs, itemNo, caret);
+    if (itemNo >= 0 && GetItem(itemNo)->StyleNo >= 0 && caret > 1 && caret <= ItemLength(itemNo) &&
+        !IsDelimiterAtPos(itemNo, caret - 1) && !IsDelimiterAtPos(itemNo, caret)) {
+        s = caret - 1;
+        while (s > 1 && !IsDelimiterAtPos(itemNo, s - 1)) --s;
+        e = caret + 1;
+        while (e <= ItemLength(itemNo) && !IsDelimiterAtPos(itemNo, e)) ++e;
+        info->DrawItemSWordOffs1 = std::max(1, s - ai->Offs + 1);
+        info->DrawItemSWordOffs2 = std::min(ai->Length + 1, e - ai->Offs + 1);
+    }
+    info->InitE(0);
+    SelectingInfo = std::move(info);
+    if (shifted) ExtendSelectionTo(dx, dy);
 }
 
 // Hands a move to the item under the document point; true when the item
-// took it (items report nothing yet, so the control's cursor follows).
-static bool MoveToItem(TCustomDVFormattedData& data, int x, int y) {
+// took it. Items report nothing yet; over the selection, where a press would
+// start a drag, the arrow shows and the move counts as taken.
+static bool MoveToItem(TCustomDVFormattedData& data, TShiftState shift, int x, int y) {
     data.UpdateDrawItemUnderMouse(x, y);
     const int d = data.DrawItemUnderMouse;
     if (d < 0) {
@@ -89,7 +164,12 @@ static bool MoveToItem(TCustomDVFormattedData& data, int x, int y) {
     if (di == nullptr || di->ItemNo < 0 || di->ItemNo >= data.ItemListCount()) return false;
     data.GetItem(di->ItemNo)->MouseMove(&data, di->ItemNo, SatCoord(int64_t{x} - di->Left),
                                         SatCoord(int64_t{y} - di->Top));
-    return false;
+    if ((shift & platform::ssShift) != 0 || !data.HasSelection(false, false) || !data.CanStartDrag()) return false;
+    int pd = -1, po = 0;
+    data.FindDrawItemAtPoint(x, y, true, pd, po);
+    if (pd < 0 || !data.IsDrawItemPosInSelection(pd, po, true)) return false;
+    data.SetControlCursor(platform::crArrow);
+    return true;
 }
 
 void TCustomDVFormattedData::SelectionMouseMove(TShiftState shift, int x, int y) {
@@ -98,14 +178,36 @@ void TCustomDVFormattedData::SelectionMouseMove(TShiftState shift, int x, int y)
     // A release that never arrived: selecting stops here.
     if (HasState(dvfsMouseSelecting) && (shift & platform::ssLeft) == 0) {
         ClearState(dvfsMouseSelecting);
+        ClearState(dvfsLineSelection);
         SelectingInfo.reset();
     }
     const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
     const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());
+    // >>> Overlay: erase the XOR drawing here (mouse-move step 2). <<<
     if (CapturedItem != nullptr) {
-        if (!MoveToItem(*this, dx, dy)) SetControlCursor(GetControlCursor());
-        return;
+        if (!MoveToItem(*this, shift, dx, dy)) SetControlCursor(GetControlCursor());
+    } else {
+        if (HasState(dvfsMouseSelecting)) DragSelecting(x, y);
+        MouseMoveHover(shift, dx, dy, *style);
     }
+    // >>> Overlay: store the point and redraw the XOR drawing (mouse-move step 6). <<<
+}
+
+void TCustomDVFormattedData::DragSelecting(int x, int y) {
+    if (!HasState(kUnclampedSelecting)) {
+        x = std::clamp(x, 0, std::max(0, GetAreaWidth()));
+        y = std::clamp(y, 0, std::max(0, GetAreaHeight()));
+    }
+    const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
+    const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());
+    const bool changed = HasState(dvfsLineSelection) ? SelectLines(dx, dy) : ExtendSelectionTo(dx, dy);
+    if (!changed) return;
+    DoOnSelection(true);
+    Refresh();
+}
+
+void TCustomDVFormattedData::MouseMoveHover(TShiftState shift, int dx, int dy, TDVStyle& st) {
+    TDVStyle* style = &st;
     const bool inMargin = style->LineSelectCursor != 0 && !HasState(dvfsMouseSelecting) &&
                           static_cast<TDVBiDiMode>(GetBiDiMode()) != TDVBiDiMode::dvbdRightToLeft &&
                           dx < GetLeftMargin() && (GetOptions() & dvoAllowSelection) != 0;
@@ -114,7 +216,7 @@ void TCustomDVFormattedData::SelectionMouseMove(TShiftState shift, int x, int y)
         return;
     }
     if ((GetStateFlags() & dvstCollectJumps) == 0) {
-        if (!MoveToItem(*this, dx, dy)) SetControlCursor(GetControlCursor());
+        if (!MoveToItem(*this, shift, dx, dy)) SetControlCursor(GetControlCursor());
         return;
     }
     const int j = FindJumpAt(dx, dy, false);
@@ -145,7 +247,7 @@ void TCustomDVFormattedData::SelectionMouseMove(TShiftState shift, int x, int y)
         return;
     }
     if (CaptureMouseData != nullptr) MouseLeave();
-    if (!MoveToItem(*this, dx, dy)) SetControlCursor(GetControlCursor());
+    if (!MoveToItem(*this, shift, dx, dy)) SetControlCursor(GetControlCursor());
 }
 
 void TCustomDVFormattedData::MouseLeave() {
@@ -167,6 +269,41 @@ void TCustomDVFormattedData::SelectionMouseUp(TMouseButton button, TShiftState s
     const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
     const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());
     const bool hadSelection = HasSelection(true, true);
+    // The release ends what a double click started.
+    ClearState(dvfsDblClickHandled);
+    if (HasState(dvfsMouseSelecting) && button == TMouseButton::mbLeft) {
+        const int cx = HasState(kUnclampedSelecting) ? x : std::clamp(x, 0, std::max(0, GetAreaWidth()));
+        const int cy = HasState(kUnclampedSelecting) ? y : std::clamp(y, 0, std::max(0, GetAreaHeight()));
+        const int sx = SatCoord(int64_t{cx} + GetHorzScrollOffset());
+        const int sy = SatCoord(int64_t{cy} + GetVertScrollOffset());
+        if (HasState(dvfsLineSelection)) {
+            SelectLines(sx, sy);
+            if (style->SelectionMode == TDVSelectionMode::dvsmParagraph) ExtendSelectionToParagraphs();
+        } else {
+            ExtendSelectionTo(sx, sy);
+        }
+        ClearState(dvfsMouseSelecting);
+        ClearState(dvfsLineSelection);
+        SelectingInfo.reset();
+        UpdateDrawItemUnderMouse(dx, dy);
+        DoOnSelection(true);
+        AfterSelectionChange(false);
+        Invalidate();
+        DoSelect();
+    }
+    // A right click outside the selection collapses it there.
+    if (button == TMouseButton::mbRight && (GetOptions() & dvoRClickDeselects) != 0) {
+        int rd = -1, ro = 0;
+        FindDrawItemAtPoint(dx, dy, false, rd, ro);
+        if (rd >= 0 && !IsDrawItemPosInSelection(rd, ro, true)) {
+            UnselectPartialItem(nullptr);
+            FirstDrawItemNo = LastDrawItemNo = rd;
+            FirstDrawItemOffs = LastDrawItemOffs = ro;
+            DoOnSelection(true);
+            Refresh();
+            DoSelect();
+        }
+    }
     UpdateDrawItemUnderMouse(dx, dy);
     const int d = DrawItemUnderMouse;
     const TDVDrawLineInfo* di = d >= 0 ? DrawLines.Items(d) : nullptr;
@@ -184,6 +321,12 @@ void TCustomDVFormattedData::SelectionMouseUp(TMouseButton button, TShiftState s
         }
     }
     if (HasOnDVMouseUp()) DoDVMouseUp(ButtonCode(button), static_cast<int>(shift), itemNo, x, y);
+    if (button == TMouseButton::mbRight && HasOnDVRightClick()) {
+        TDVWordAtPoint w;
+        if (!FindWordAtPoint(dx, dy, w)) w.StyleNo = -1;
+        const platform::TPoint screen = ClientToScreenPoint(platform::TPoint(x, y));
+        DoDVRightClick(w.Word, w.StyleNo, screen.X, screen.Y);
+    }
     // A click on a hyperlink: pressed and released on the same one, with no
     // selection made or kept.
     const int pressed = PressedJump;

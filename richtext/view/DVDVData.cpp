@@ -400,9 +400,18 @@ void TDocViewDVData::DoCheckpointVisible(TDVCPInfo* checkpoint) {
 }
 int16_t TDocViewDVData::GetControlCursor() { return control_->Cursor(); }
 TCPEventKind TDocViewDVData::GetCPEventKind() { return control_->CPEventKind(); }
-// No drag source exists until drag and drop arrives.
-bool TDocViewDVData::CanStartDrag() { return false; }
-bool TDocViewDVData::IsDragging() { return false; }
+// A press inside the selection may start a drag; without a drop source the
+// drag start collapses the selection at the pointer.
+bool TDocViewDVData::CanStartDrag() { return !control_->Destroying(); }
+bool TDocViewDVData::IsDragging() {
+    return HasState(dvfsDragPending) || HasState(dvfsDragOut1) || HasState(dvfsDragOut2);
+}
+void TDocViewDVData::PostDragStart() {
+    if (!control_->Destroying() && control_->HandleAllocated()) control_->PostMessage(WM_DVDRAGDROP, 0, 0);
+    else ClearState(dvfsDragPending);
+}
+platform::TPoint TDocViewDVData::ClientToScreenPoint(platform::TPoint p) { return control_->ClientToScreen(p); }
+platform::TPoint TDocViewDVData::ScreenToClientPoint(platform::TPoint p) { return control_->ScreenToClient(p); }
 bool TDocViewDVData::IsControlDestroying() { return control_->Destroying(); }
 
 void TDocViewDVData::ShowHintText(const std::string& hint) {

@@ -181,6 +181,10 @@ public:
     void ReleaseChosenData() override;
     void SetInplaceEditor(TCustomDVItemInfo* cell, TCustomDVItemInfo* table) override;
     void DestroyChildEditor() override;
+    // Selection: the deferred drag start and the control's screen coordinates.
+    void PostDragStart() override;
+    platform::TPoint ClientToScreenPoint(platform::TPoint p) override;
+    platform::TPoint ScreenToClientPoint(platform::TPoint p) override;
 
     // --- Layout slots ---
     int GetVAlignShift() override;

@@ -82,6 +82,7 @@ void TCustomDocView::FormatWorker(bool keepPosition, bool force, bool noScroll, 
     for (int i = 0; i < data_->ItemListCount(); ++i)
         if (auto* item = dynamic_cast<TDVControlItemInfo*>(data_->GetItem(i)); item != nullptr && item->Control)
             platform::UpdateControlTop(*item->Control);
+    data_->CheckCheckpointVisibility();
 }
 
 void TCustomDocView::Format() {
@@ -194,6 +195,17 @@ void TCustomDocView::SelectAll() {
 }
 
 bool TCustomDocView::HasSelection() { return data_->HasSelection(true, true); }
+
+void TCustomDocView::SelectRange(int startItemNo, int startOffs, int endItemNo, int endOffs) {
+    data_->SelectRange(startItemNo, startOffs, endItemNo, endOffs);
+}
+
+const platform::TGraphic* TCustomDocView::GetSelectedImage() { return data_->GetSelectedImage(); }
+
+void TCustomDocView::DoVScrolled() {
+    TDVScroller::DoVScrolled();
+    if (!destroying_ && data_) data_->CheckCheckpointVisibility();
+}
 
 void TCustomDocView::ClearSoftPageBreaks() {
     if (data_->ClearSoftPageBreaks()) Invalidate();
@@ -460,9 +472,18 @@ TCustomDocView* TCustomDocView::OutermostView() {
     return v;
 }
 
+// The toolkit's press, release, double click, release: the double click
+// fires OnDblClick, selects the word at the pointer (the data's flag then
+// keeps the press that follows from selecting) and is handed on as a second
+// press with ssDouble, which the release ends.
 void TCustomDocView::DblClick() {
     if (destroying_) return;
     TDVScroller::DblClick();
+    if (!data_ || destroying_) return;
+    platform::TPoint p;
+    if (!LastMousePos(p)) return;
+    data_->DblClickAt(p.X, p.Y);
+    MouseDown(TMouseButton::mbLeft, platform::InputState() | platform::ssLeft | platform::ssDouble, p.X, p.Y);
 }
 
 void TCustomDocView::Resize() {
@@ -505,7 +526,10 @@ void TCustomDocView::TimerTick(unsigned id) {
         if (scrollDY_ != 0) SetVPos(static_cast<int>(std::clamp<int64_t>(int64_t{VPos()} + scrollDY_, 0, INT32_MAX)), true);
         if (scrollDX_ != 0) SetHPos(static_cast<int>(std::clamp<int64_t>(int64_t{HPos()} + scrollDX_, 0, INT32_MAX)));
         if (scrollDX_ == 0 && scrollDY_ == 0) return;
-        GenerateMouseMove();
+        // The pointer is outside the window here: the move goes to the data
+        // there, which clamps it and keeps extending the selection.
+        platform::TPoint p;
+        if (LastMousePos(p)) MouseMove(platform::InputState(), p.X, p.Y);
     } else if (id == kAnimationTimer) {
         // No animators yet: the timer has nothing to step.
         KillTimer(kAnimationTimer);
@@ -578,7 +602,10 @@ bool TCustomDocView::TabFromChild(platform::TWinControl& child, bool forward) {
 
 void TCustomDocView::DeliverMessage(platform::TPostedMessage& message) {
     if (destroying_ || !data_) return;
-    if (message.Msg == WM_DVDRAGDROP) return;  // no drag source until drag and drop exists
+    if (message.Msg == WM_DVDRAGDROP) {
+        data_->StartOLEDrag();
+        return;
+    }
     if (message.Msg != WM_DVEVENT) {
         TDVScroller::DeliverMessage(message);
         return;

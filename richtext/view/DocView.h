@@ -162,6 +162,10 @@ public:
     void Deselect();
     void SelectAll();
     bool HasSelection();
+    // Selection in item coordinates (see the data's SelectRange) and the
+    // picture of the one item it covers (nullptr: none).
+    void SelectRange(int startItemNo, int startOffs, int endItemNo, int endOffs);
+    const platform::TGraphic* GetSelectedImage();
     // Ctrl+C and the copy command; no clipboard copy of the selection exists yet.
     bool CopyToClipboard() { return false; }
     int ItemCount() const { return data_->ItemListCount(); }
@@ -348,6 +352,8 @@ protected:
     // The background changed: repaint mode, the data, the repaint.
     void BackgroundChanged();
     void FocusChanged();
+    // Checkpoints scrolled into view are reported.
+    void DoVScrolled() override;
     // The two drag notifications a nested editor may post (kinds 7 and 8).
     virtual void DragOverFromEditor(void* /*source*/, int /*x*/, int /*y*/) {}
     virtual void DragDropFromEditor(void* /*source*/, int /*x*/, int /*y*/) {}
