@@ -507,3 +507,33 @@ TEST(CheckpointVisibility, NothingWithoutAHandlerOrWithoutEvents) {
     f.view->Format();
     EXPECT_EQ(seen, (std::vector<std::string>{"y1500"}));
 }
+
+TEST(SelectGestures, RightClickAndSingleClickReportTheWordUnderThePointer) {
+    SelectForm f(TDVSelectionMode::dvsmWord);
+    std::vector<std::string> log;
+    f.view->OnDVRightClick = [&](TCustomDocView*, const std::string& w, int s, int x, int y) {
+        log.push_back("right " + w + " " + std::to_string(s) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    f.view->OnDVDblClick = [&](TCustomDocView*, const std::string& w, int s) {
+        log.push_back("dbl " + w + " " + std::to_string(s));
+    };
+    Geometry g = f.G();
+    const TPoint p = g.InChar(0, 17);
+    const TPoint screen = f.view->ClientToScreen(p);
+    f.Send(TToolkitMouse::Press, p, TMouseButton::mbRight);
+    f.Send(TToolkitMouse::Release, p, TMouseButton::mbRight);
+    // Beside every draw item: no word, no style.
+    f.Send(TToolkitMouse::Press, TPoint(230, 5), TMouseButton::mbRight);
+    f.Send(TToolkitMouse::Release, TPoint(230, 5), TMouseButton::mbRight);
+    const TPoint beside = f.view->ClientToScreen(TPoint(230, 5));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "right fox 0 " + std::to_string(screen.X) + "," + std::to_string(screen.Y),
+                       "right  -1 " + std::to_string(beside.X) + "," + std::to_string(beside.Y)}));
+    // Single-click mode: a press reports the word as a double click would,
+    // and still selects.
+    log.clear();
+    f.view->SetSingleClick(true);
+    f.Send(TToolkitMouse::Press, g.InChar(0, 6));
+    f.Send(TToolkitMouse::Release, g.InChar(0, 6));
+    EXPECT_EQ(log, (std::vector<std::string>{"dbl quick 0"}));
+}

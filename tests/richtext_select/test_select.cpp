@@ -3,6 +3,7 @@
 // picture a selection names, where a search starts, paragraph tests, and
 // deleting items under a selection. Text style 0 is a fixed-pitch font (8
 // pixels a character), no margins.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -281,4 +282,43 @@ TEST(SelectionDeleteItems, DeletingItemsDropsTheSelectionFirst) {
     EXPECT_FALSE(doc.data->HasSelection());
     EXPECT_EQ(doc.data->FirstDrawItemNo, -1);
     EXPECT_EQ(doc.data->ItemListCount(), 2);
+}
+
+// The handlers meet any coordinates the window system delivers (a grab
+// reports points far outside the window): the selection stays inside the
+// document whatever the points.
+TEST(SelectionMouse, FarAndExtremePointsKeepTheSelectionInsideTheDocument) {
+    const int far[] = {INT32_MIN, -1000000, -1, 0, 7, 45, 399, 100000, INT32_MAX};
+    ThreeItems doc;
+    TDVCanvasFormattedData& d = *doc.data;
+    d.Options = dvoAllowSelection | dvoDblClickSelectsWord | dvoRClickDeselects;
+    d.HScrollOffset = 3;
+    d.VScrollOffset = 2;
+    auto check = [&](const char* what, int x, int y) {
+        const TDVDrawItemSelection s = d.GetDrawItemSelectionBounds(false);
+        const int n = d.DrawLines.Count();
+        ASSERT_EQ(s.StartNo < 0, s.EndNo < 0) << what << " " << x << "," << y;
+        if (s.StartNo < 0) return;
+        ASSERT_LT(s.StartNo, n);
+        ASSERT_LT(s.EndNo, n);
+        EXPECT_GE(s.StartOffs, d.DrawItemStartOffset(s.StartNo)) << what << " " << x << "," << y;
+        EXPECT_LE(s.StartOffs, d.DrawItemEndOffset(s.StartNo)) << what << " " << x << "," << y;
+        EXPECT_GE(s.EndOffs, d.DrawItemStartOffset(s.EndNo)) << what << " " << x << "," << y;
+        EXPECT_LE(s.EndOffs, d.DrawItemEndOffset(s.EndNo)) << what << " " << x << "," << y;
+    };
+    for (TDVSelectionMode mode : {TDVSelectionMode::dvsmChar, TDVSelectionMode::dvsmWord, TDVSelectionMode::dvsmParagraph})
+        for (int x : far)
+            for (int y : far) {
+                doc.style.SelectionMode = mode;
+                d.SelectionMouseDown(platform::TMouseButton::mbLeft, platform::ssLeft, x, y);
+                check("down", x, y);
+                d.SelectionMouseMove(platform::ssLeft, y, x);
+                check("move", y, x);
+                d.SelectionMouseUp(platform::TMouseButton::mbLeft, 0, x, y);
+                check("up", x, y);
+                d.DblClickAt(x, y);
+                check("double click", x, y);
+                d.SelectionMouseUp(platform::TMouseButton::mbRight, 0, y, x);
+                check("right", y, x);
+            }
 }
