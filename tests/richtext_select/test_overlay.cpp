@@ -142,6 +142,19 @@ TEST(Overlay, AnInvertingCallbackComesAndGoesWithoutATrace) {
     EXPECT_GT(log.calls, 0);
     EXPECT_EQ(log.viewport.Width(), f.view->ClientWidth());
     EXPECT_EQ(log.viewport.Height(), f.view->ClientHeight());
+    // Painted into the bitmap of a clip rectangle (the repaint of a part of
+    // the window), the box and the viewport are in the bitmap's coordinates.
+    {
+        const TRect clip(25, 15, 60, 45);
+        platform::TBitmap white(clip.Width(), clip.Height()), part(clip.Width(), clip.Height());
+        for (platform::TBitmap* b : {&white, &part}) {
+            b->Canvas().Brush().Color = platform::clWhite;
+            b->Canvas().FillRect(TRect(0, 0, clip.Width(), clip.Height()));
+        }
+        f.Data().PaintXorDrawing(part.Canvas(), clip, TRect(0, 0, 300, 200));
+        EXPECT_EQ(Changed(white, part), Box(5, 5));
+        EXPECT_EQ(log.viewport, TRect(-25, -15, 275, 185));
+    }
 
     // Drawn a second time: gone.
     f.Data().XorDraw();
@@ -405,6 +418,20 @@ TEST(DropCaret, DrawnInvertingAndGoneWhenDrawnAgain) {
         const PixelSet changed = Changed(plain, drawn);
         EXPECT_EQ(changed, expected);
         EXPECT_TRUE(Inverted(plain, drawn, changed));
+        {
+            // Into the bitmap of a clip rectangle around it (an odd top).
+            const TRect clip(x - 3, top - 1 + ((top - 1) % 2 == 0 ? 1 : 0), x + 5, top + info.Height + 3);
+            platform::TBitmap white(clip.Width(), clip.Height()), part(clip.Width(), clip.Height());
+            for (platform::TBitmap* b : {&white, &part}) {
+                b->Canvas().Brush().Color = platform::clWhite;
+                b->Canvas().FillRect(TRect(0, 0, clip.Width(), clip.Height()));
+            }
+            d.PaintDragCaret(part.Canvas(), clip);
+            PixelSet inPart;
+            for (const auto& [px, py] : expected)
+                if (py >= clip.Top) inPart.insert({px - clip.Left, py - clip.Top});
+            EXPECT_EQ(Changed(white, part), inPart);
+        }
         if (c.scrolled) {
             EXPECT_LT(top, info.Y);
         }
@@ -427,10 +454,16 @@ TEST(DropCaret, DrawnInvertingAndGoneWhenDrawnAgain) {
 namespace {
 
 // A document inside another: every document-wide question climbs to it.
+// It lies at (20, 30) of the outer one.
 class NestedData : public TDVCanvasFormattedData {
 public:
     NestedData(TDVStyle* style, TCustomDVFormattedData* outer) : TDVCanvasFormattedData(style), outer_(outer) {}
     TCustomDVData* GetOutermostData() override { return outer_; }
+    TCustomDVData* GetTopData() override { return outer_; }
+    void GetOrigin(int& x, int& y) override {
+        x = 20;
+        y = 30;
+    }
 
 private:
     TCustomDVFormattedData* outer_;
@@ -450,6 +483,7 @@ public:
 TEST(DragState, NestedDocumentsShareTheOutermostOne) {
     TDVStyle style;
     style.TextStyles().Items(0).FontName = "Courier New";
+    style.TextStyles().Items(0).Size = 10;
     OuterData outer(&style);
     NestedData inner(&style, &outer);
     inner.AreaWidth = 200;
@@ -463,6 +497,25 @@ TEST(DragState, NestedDocumentsShareTheOutermostOne) {
     inner.SetDragCaret(0, 5);
     EXPECT_EQ(outer.caret.DVData, &inner);
     EXPECT_TRUE(outer.caret.Placed);
+
+    // Its caret is drawn by the outer document's control at the inner
+    // document's origin, less the outer document's scrolling.
+    outer.HScrollOffset = 4;
+    outer.VScrollOffset = 10;
+    inner.DrawDragCaret();
+    EXPECT_TRUE(outer.caret.Shown);
+    const TDVDrawLineInfo& di = *inner.DrawLines.Items(0);
+    EXPECT_EQ(outer.caret.X, di.Left + 32);  // after "Cell"
+    const int x = di.Left + 32 + 20 - 4, y = di.Top + 30 - 10;
+    const TRect expected(x, y, x + 2, y + di.Height + 1);
+    ASSERT_EQ(outer.invalidated.size(), 1u);
+    EXPECT_EQ(outer.invalidated[0], expected);
+    TRect r;
+    EXPECT_TRUE(outer.GetDragCaretClientRect(r));
+    EXPECT_EQ(r, expected);
+    inner.EraseDragCaret();
+    EXPECT_FALSE(outer.caret.Shown);
+    EXPECT_EQ(outer.invalidated.size(), 2u);
 
     // A document of its own has no drag source and no caret.
     TDVCanvasFormattedData alone(&style);
