@@ -4,6 +4,7 @@
 // of pictures and between characters, drawn inverting, hidden where nothing
 // is laid out; the soft page breaks recorded for painting; the drag state
 // shared through the outermost document.
+#include <climits>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -379,6 +380,25 @@ TEST(DropCaret, MovingFollowsThePointAndScrollsItIntoView) {
     EXPECT_FALSE(d.caret.Shown);
     d.EraseDragCaret();  // erasing a hidden caret never shows it
     EXPECT_FALSE(d.caret.Shown);
+
+    // Points far outside the window land on the nearest position.
+    struct Far {
+        int x, y;
+        int itemNo, offs;
+    } far[] = {
+        {INT_MIN, INT_MIN, 0, 1},
+        {INT_MAX, INT_MIN, 0, 5},
+        {INT_MIN, INT_MAX, 9, 1},
+        {INT_MAX, INT_MAX, 9, 5},
+    };
+    for (const Far& c : far) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        d.MoveDragCaret(c.x, c.y);
+        EXPECT_TRUE(d.caret.Placed);
+        EXPECT_EQ(d.caret.ItemNo, c.itemNo);
+        EXPECT_EQ(d.caret.ItemOffs, c.offs);
+        d.EraseDragCaret();
+    }
 }
 
 TEST(DropCaret, DrawnInvertingAndGoneWhenDrawnAgain) {
