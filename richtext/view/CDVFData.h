@@ -126,6 +126,29 @@ inline int32_t SatCoord(int64_t v) {
     return static_cast<int32_t>(v < -kDVCoordLimit ? -kDVCoordLimit : (v > kDVCoordLimit ? kDVCoordLimit : v));
 }
 
+// Overlays drawn over a laid-out document (CDVFDataOverlay.cpp).
+// An overlay callback draws in an inverting pen mode, so that drawing it
+// twice leaves what lay below. It is called for each repaint while the
+// overlay is shown, with its owner's data, the document that shows it, an
+// empty shift state, the overlay point and the viewport, both moved into
+// the coordinates of the canvas it gets.
+using TDVXorDrawProc = void (*)(void* data, TCustomDVFormattedData* sender, platform::TShiftState shift, int x,
+                                int y, platform::TCanvas& canvas, const platform::TRect& viewport);
+// The drop caret of a drag passing over the control: where a drop would
+// insert (the document holding it, the item and offset) and the caret's
+// rectangle in that document's coordinates (x, the draw item's top and
+// height). Placed is false when the position has no draw item (nothing is
+// drawn); Shown tells whether the caret is drawn now.
+struct TDVDragDropCaretInfo {
+    TCustomDVFormattedData* DVData = nullptr;
+    int32_t ItemNo = -1, ItemOffs = 0;
+    int32_t X = 0, Y = 0, Height = 0;
+    bool Placed = false;
+    bool Shown = false;
+};
+// The control's drag source (none exists yet).
+class TDVDropSource;
+
 class TCustomDVFormattedData : public TCustomDVData {
 public:
     TCustomDVFormattedData();
@@ -488,6 +511,57 @@ public:
     void RepaintHoveredJump();
     // Shows the hint of the item under the mouse (with dvoShowItemHints).
     void ShowItemHint();
+
+    // --- Overlay, drop caret, drop source and soft page breaks
+    // (CDVFDataOverlay.cpp). Drawing and erasing change what is shown and
+    // ask for a repaint; the paint of the control draws what is shown. ---
+    // Toggles the overlay (when a callback is assigned).
+    virtual void XorDraw();
+    // Stores the overlay point (client coordinates) and toggles the overlay.
+    void XorDrawAt(int x, int y);
+    // Erases a shown overlay, then stores the callback.
+    void AssignXorDrawing(TDVXorDrawProc proc, void* data);
+    // Only for the stored callback: erases a shown overlay (not while the
+    // control is being destroyed) and forgets the callback.
+    void UnassignXorDrawing(TDVXorDrawProc proc, void* data);
+    bool UsesXorDrawing(TDVXorDrawProc proc) const { return proc != nullptr && proc == xorProc_; }
+    // Erases a shown overlay; whether it was shown.
+    bool ClearXorDrawing();
+    bool XorDrawingShown() const { return xorShown_; }
+    // Draws the shown overlay on canvas, whose (0,0) is at client point
+    // (clip.Left, clip.Top); viewport is the client area.
+    void PaintXorDrawing(platform::TCanvas& canvas, const platform::TRect& clip, const platform::TRect& viewport);
+    // The drop caret of the control, shared by every nested document
+    // (nullptr when no drag is under way); asked of the outermost data.
+    virtual TDVDragDropCaretInfo* GetDragDropCaretInfo();
+    // Places the drop caret at the item and offset of this document.
+    void SetDragCaret(int itemNo, int offs);
+    // Toggles the drop caret.
+    void DrawDragCaret();
+    // Moves the drop caret to the position under the client point,
+    // descending into inner documents, and scrolls it into view.
+    void MoveDragCaret(int x, int y);
+    // Removes a shown drop caret.
+    void EraseDragCaret();
+    // The client rectangle of the placed caret; false when it has none.
+    bool GetDragCaretClientRect(platform::TRect& r);
+    // Draws the shown drop caret on canvas, whose (0,0) is at client point
+    // (clip.Left, clip.Top).
+    void PaintDragCaret(platform::TCanvas& canvas, const platform::TRect& clip);
+    // The control's drag source, asked of the outermost data (nullptr: none).
+    virtual TDVDropSource* GetDropSource();
+    virtual void ReleaseDropSource();
+    // Records where a page starts (item, offset or part index, extra): a
+    // start already recorded is updated, others are added in document order.
+    void AddSoftPageBreak(const TDVSoftPageBreakInfo& page);
+    // The item property code by which an item handles a drop over it itself.
+    static constexpr int kItemHandlesDrop = 9;
+
+private:
+    TDVXorDrawProc xorProc_ = nullptr;
+    void* xorData_ = nullptr;
+    int xorX_ = 0, xorY_ = 0;
+    bool xorShown_ = false;
 
 private:
     friend struct TDVFormatter;

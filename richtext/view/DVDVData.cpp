@@ -51,6 +51,11 @@ void TDVControlData::ClearDrawLines() {
         FocusedItemData = nullptr;
     }
     focusRectShown_ = false;
+    // The drop caret was placed on the layout that goes.
+    if (dragCaret_) {
+        EraseDragCaret();
+        dragCaret_->Placed = false;
+    }
     TCustomDVFormattedData::ClearDrawLines();
 }
 
@@ -170,7 +175,19 @@ void TDVControlData::PaintDocument(platform::TCanvas& canvas) {
             bc.DrawFocusRect(TRect(r.Left - clip.Left, r.Top - clip.Top, r.Right - clip.Left, r.Bottom - clip.Top));
         }
     }
+    PaintXorDrawing(bc, clip, TRect(0, 0, GetAreaWidth(), GetAreaHeight()));
+    PaintDragCaret(bc, clip);
     canvas.Draw(clip.Left, clip.Top, buffer);
+}
+
+void TDVControlData::BeginDragCaret() {
+    if (!dragCaret_) dragCaret_ = std::make_unique<TDVDragDropCaretInfo>();
+}
+
+void TDVControlData::EndDragCaret() {
+    if (!dragCaret_) return;
+    EraseDragCaret();
+    dragCaret_.reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -72,8 +72,16 @@ public:
     void TabKey(bool backwards);
 
     // Paints the canvas's clip rectangle: background and document into a
-    // bitmap of that rectangle, the focus rectangle on it, then copied.
+    // bitmap of that rectangle, the focus rectangle, the overlay and the
+    // drop caret on it, then copied.
     virtual void PaintDocument(platform::TCanvas& canvas);
+
+    // The drop caret of a drag over the control, shared by nested
+    // documents: made when a drag enters, freed (with a shown caret
+    // removed) when it leaves or drops.
+    TDVDragDropCaretInfo* GetDragDropCaretInfo() override { return dragCaret_.get(); }
+    void BeginDragCaret();
+    void EndDragCaret();
 
 protected:
     // The control the data belongs to; nullptr when none.
@@ -85,6 +93,7 @@ protected:
 private:
     bool SearchAndMove(bool backwards, bool fromFocused, bool retried);
     bool focusRectShown_ = false;
+    std::unique_ptr<TDVDragDropCaretInfo> dragCaret_;
 };
 
 class TDocViewDVData : public TDVControlData {
