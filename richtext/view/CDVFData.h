@@ -61,6 +61,7 @@ enum TDVFState : int {
     dvfsDragPending = 26,
     dvfsDragOut1 = 27,
     dvfsDragOut2 = 28,
+    dvfsUnclampedSelecting = 29,  // selecting by mouse follows the pointer outside the area
     dvfsKeepSoftPageBreaks = 31
 };
 
@@ -361,8 +362,6 @@ public:
 
     // --- Selection: bounds, ranges, words, lines, double click, drag start
     // and checkpoints reported while scrolling (CDVFDataSelect.cpp) ---
-    // Own state bit: selecting by mouse follows the pointer outside the area.
-    static constexpr int kUnclampedSelecting = 29;
     // The word under a point.
     struct TDVWordAtPoint {
         TCustomDVFormattedData* Data = nullptr;
@@ -415,8 +414,6 @@ public:
     void CheckCheckpointVisibility();
     // Runs the drag of the selection that a press inside it asked for.
     void StartOLEDrag();
-    // The drag source of the outermost data; none exists yet.
-    virtual void* GetDropSource();
     // Asks the control to start the drag once the press has been handled.
     virtual void PostDragStart();
     // The editor's hook for a changed selection.

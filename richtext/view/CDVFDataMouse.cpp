@@ -183,18 +183,19 @@ void TCustomDVFormattedData::SelectionMouseMove(TShiftState shift, int x, int y)
     }
     const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
     const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());
-    // >>> Overlay: erase the XOR drawing here (mouse-move step 2). <<<
+    // The overlay follows the mouse: erased here, drawn again at the end.
+    ClearXorDrawing();
     if (CapturedItem != nullptr) {
         if (!MoveToItem(*this, shift, dx, dy)) SetControlCursor(GetControlCursor());
     } else {
         if (HasState(dvfsMouseSelecting)) DragSelecting(x, y);
         MouseMoveHover(shift, dx, dy, *style);
     }
-    // >>> Overlay: store the point and redraw the XOR drawing (mouse-move step 6). <<<
+    XorDrawAt(x, y);
 }
 
 void TCustomDVFormattedData::DragSelecting(int x, int y) {
-    if (!HasState(kUnclampedSelecting)) {
+    if (!HasState(dvfsUnclampedSelecting)) {
         x = std::clamp(x, 0, std::max(0, GetAreaWidth()));
         y = std::clamp(y, 0, std::max(0, GetAreaHeight()));
     }
@@ -272,8 +273,8 @@ void TCustomDVFormattedData::SelectionMouseUp(TMouseButton button, TShiftState s
     // The release ends what a double click started.
     ClearState(dvfsDblClickHandled);
     if (HasState(dvfsMouseSelecting) && button == TMouseButton::mbLeft) {
-        const int cx = HasState(kUnclampedSelecting) ? x : std::clamp(x, 0, std::max(0, GetAreaWidth()));
-        const int cy = HasState(kUnclampedSelecting) ? y : std::clamp(y, 0, std::max(0, GetAreaHeight()));
+        const int cx = HasState(dvfsUnclampedSelecting) ? x : std::clamp(x, 0, std::max(0, GetAreaWidth()));
+        const int cy = HasState(dvfsUnclampedSelecting) ? y : std::clamp(y, 0, std::max(0, GetAreaHeight()));
         const int sx = SatCoord(int64_t{cx} + GetHorzScrollOffset());
         const int sy = SatCoord(int64_t{cy} + GetVertScrollOffset());
         if (HasState(dvfsLineSelection)) {

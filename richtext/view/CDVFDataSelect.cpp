@@ -446,11 +446,6 @@ void TCustomDVFormattedData::DblClickAtCursor() {
 
 // --- Drag start ---
 
-void* TCustomDVFormattedData::GetDropSource() {
-    TCustomDVFormattedData* o = Outermost(this);
-    return o != this ? o->GetDropSource() : nullptr;
-}
-
 void TCustomDVFormattedData::PostDragStart() {
     TCustomDVFormattedData* o = Outermost(this);
     if (o != this) o->PostDragStart();
