@@ -124,7 +124,6 @@ void TCustomDVFormattedData::ClearDrawLines() {
     ClearState(dvfsMouseSelecting);
     ClearState(dvfsLineSelection);
     ClearState(dvfsJumpHovered);
-    LastReportedCheckpoint = nullptr;
     PressedDrawItem = -1;
     SelectingInfo.reset();
     LastFormattedItemNo = -1;
@@ -169,6 +168,8 @@ void TCustomDVFormattedData::Clear() {
     ClearSoftPageBreaks();
     Deselect(nullptr, true);
     ClearDrawLines();
+    // The checkpoints go with the items; a new layout alone reports none again.
+    LastReportedCheckpoint = nullptr;
     TCustomDVData::Clear();
 }
 

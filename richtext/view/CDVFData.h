@@ -525,6 +525,10 @@ public:
     // Erases a shown overlay; whether it was shown.
     bool ClearXorDrawing();
     bool XorDrawingShown() const { return xorShown_; }
+    void SetXorPoint(int x, int y) {
+        xorX_ = x;
+        xorY_ = y;
+    }
     // Draws the shown overlay on canvas, whose (0,0) is at client point
     // (clip.Left, clip.Top); viewport is the client area.
     void PaintXorDrawing(platform::TCanvas& canvas, const platform::TRect& clip, const platform::TRect& viewport);

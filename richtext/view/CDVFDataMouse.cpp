@@ -147,7 +147,6 @@ void TCustomDVFormattedData::PressSelecting(TShiftState shift, int dx, int dy, T
     }
     info->InitE(0);
     SelectingInfo = std::move(info);
-    if (shifted) ExtendSelectionTo(dx, dy);
 }
 
 // Hands a move to the item under the document point; true when the item
@@ -184,14 +183,16 @@ void TCustomDVFormattedData::SelectionMouseMove(TShiftState shift, int x, int y)
     const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
     const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());
     // The overlay follows the mouse: erased here, drawn again at the end.
-    ClearXorDrawing();
+    const bool overlayShown = ClearXorDrawing();
     if (CapturedItem != nullptr) {
         if (!MoveToItem(*this, shift, dx, dy)) SetControlCursor(GetControlCursor());
     } else {
         if (HasState(dvfsMouseSelecting)) DragSelecting(x, y);
         MouseMoveHover(shift, dx, dy, *style);
     }
-    XorDrawAt(x, y);
+    // A hidden overlay stays hidden; its point still follows.
+    if (overlayShown) XorDrawAt(x, y);
+    else SetXorPoint(x, y);
 }
 
 void TCustomDVFormattedData::DragSelecting(int x, int y) {

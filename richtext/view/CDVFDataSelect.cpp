@@ -290,6 +290,8 @@ bool TCustomDVFormattedData::ExtendSelectionTo(int x, int y) {
     FindDrawItemAtPoint(x, y, false, d, o);
     if (d < 0) return false;
     const TDVDrawItemSelection old{FirstDrawItemNo, FirstDrawItemOffs, LastDrawItemNo, LastDrawItemOffs};
+    // An anchor left behind by a layout change ends the word or paragraph rules.
+    if (SelectingInfo && (SelectingInfo->DrawItemSNo < 0 || SelectingInfo->DrawItemSNo >= n)) SelectingInfo.reset();
     TDVSelectingInfo* si = SelectingInfo.get();
     if (si == nullptr) {
         LastDrawItemNo = d;
@@ -486,6 +488,7 @@ void TCustomDVFormattedData::StartOLEDrag() {
 
 void TCustomDVFormattedData::DeleteItems(int firstItemNo, int count) {
     Deselect(nullptr, true);
+    LastReportedCheckpoint = nullptr;
     TCustomDVData::DeleteItems(firstItemNo, count);
 }
 

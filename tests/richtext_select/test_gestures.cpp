@@ -489,6 +489,8 @@ TEST(CheckpointVisibility, TheEndOfAShortDocumentIsReportedOnce) {
         ASSERT_LT(f.Data().DocumentHeight, f.view->ClientHeight());
         f.Data().CheckCheckpointVisibility();
         f.Data().CheckCheckpointVisibility();
+        // A new layout of the same items does not report it again.
+        f.view->Format();
         EXPECT_EQ(f.reports, (std::vector<std::string>{"end"}));
     }
 }

@@ -182,6 +182,27 @@ TEST(Overlay, AnInvertingCallbackComesAndGoesWithoutATrace) {
     EXPECT_EQ(log.calls, callsBefore);
 }
 
+TEST(Overlay, AShownOverlayFollowsTheMouseAHiddenOneStaysHidden) {
+    OverlayForm f;
+    OverlayLog log;
+    platform::TBitmap plain = f.Grab();
+    f.Data().AssignXorDrawing(InvertBox, &log);
+    f.Data().SelectionMouseMove(0, 30, 20);
+    EXPECT_FALSE(f.Data().XorDrawingShown()) << "a move does not show a hidden overlay";
+    platform::TBitmap still = f.Grab();
+    EXPECT_TRUE(Changed(plain, still).empty());
+
+    f.Data().XorDraw();  // shown at the point the last move left
+    platform::TBitmap shown = f.Grab();
+    EXPECT_EQ(Changed(plain, shown), Box(30, 20));
+    f.Data().SelectionMouseMove(0, 100, 40);
+    EXPECT_TRUE(f.Data().XorDrawingShown());
+    platform::TBitmap moved = f.Grab();
+    EXPECT_EQ(Changed(plain, moved), Box(100, 40)) << "erased at the old point, drawn at the new one";
+    EXPECT_TRUE(Inverted(plain, moved, Box(100, 40)));
+    f.Data().UnassignXorDrawing(InvertBox, &log);
+}
+
 TEST(Overlay, UnassigningAShownOverlay) {
     struct Case {
         const char* name;
