@@ -17,7 +17,9 @@ void CheckLayout(EditDoc& doc, const char* when, int series) {
 
 void RunSeries(uint32_t seed, int series) {
     std::mt19937 gen(seed);
-    TNumbers r{[&] { return static_cast<uint32_t>(gen()); }};
+    // 16-bit numbers, as the fuzz target reads its input: its seeds are the
+    // first numbers of these generators.
+    TNumbers r{[&] { return static_cast<uint32_t>(gen() & 0xFFFF); }};
     for (int n = 0; n < series; ++n) {
         EditDoc doc;
         RandomDocument(r, doc);
@@ -47,7 +49,7 @@ void RunSeries(uint32_t seed, int series) {
 
 class UndoSeries : public ::testing::TestWithParam<uint32_t> {};
 
-TEST_P(UndoSeries, UndoAllRestoresTheStartAndRedoAllTheEnd) { RunSeries(GetParam(), 400); }
+TEST_P(UndoSeries, UndoAllRestoresTheStartAndRedoAllTheEnd) { RunSeries(GetParam(), 1000); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, UndoSeries, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 
