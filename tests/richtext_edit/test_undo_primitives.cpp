@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "EditTestSupport.h"
+#include "platform/ui/DocControls.h"
+#include "platform/ui/StdCtrls.h"
 #include "richtext/model/DVLabelItem.h"
 
 namespace edittest {
@@ -244,6 +246,31 @@ TEST(UndoPrimitives, AssociatedTextStyleOfALabel) {
         doc.D().Do_AssociatedTextStyleNo(1, 1);
         EXPECT_EQ(doc.D().GetItem(1)->GetAssociatedTextStyleNo(), 1);
     });
+}
+
+TEST(UndoPrimitives, ResizeOfAControl) {
+    EditDoc doc;
+    doc.Text("abc");
+    auto edit = std::make_unique<platform::TEdit>(doc.view.get());
+    edit->SetBounds(0, 0, 80, 22);
+    auto item = std::make_unique<TDVControlItemInfo>(
+        &doc.D(), std::make_unique<platform::TWidgetDocControl>(std::move(edit), "TEdit"), 0);
+    item->StyleNo = dvsComponent;
+    item->ItemOptions = dvioSameAsPrev;
+    TDVControlItemInfo* ctl = item.get();
+    doc.D().InsertItemAt(1, "edit", std::move(item));
+    doc.Format();
+    auto size = [&] { return std::make_pair(ctl->Control->Width(), ctl->Control->Height()); };
+    doc.Step();
+    doc.D().Do_Resize(1, 120, false, 40);
+    EXPECT_EQ(size(), std::make_pair(120, 40));
+    doc.Undo().Undo(doc.D());
+    EXPECT_EQ(size(), std::make_pair(80, 22));
+    doc.Redo().Redo(doc.D());
+    EXPECT_EQ(size(), std::make_pair(120, 40));
+    doc.Step();
+    doc.D().Do_Resize(1, 120, false, 40);
+    EXPECT_EQ(doc.Undo().Last()->Count(), 0) << "the same size records nothing";
 }
 
 TEST(UndoPrimitives, Checkpoints) {
