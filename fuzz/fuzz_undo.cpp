@@ -6,6 +6,7 @@
 // raises "Undo error" (or "Checkpoint error" for a checkpoint that went),
 // and nothing reaches outside the document.
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -80,11 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             } else if (op < 6) {
                 if (doc.Redo().Count() > 0) doc.Redo().Redo(d);
             } else if (op == 6) {
+                // Laid out again, as a program that changes its document does.
                 DirectChange(r, d);
+                d.Format();
                 direct = true;
             }
         } catch (const EDocViewError& e) {
-            if (!direct || !Expected(e)) abort();
+            if (!direct || !Expected(e)) {
+                fprintf(stderr, "\"%s\" at script step %d (direct change before: %d)\n", e.what(), k, direct);
+                abort();
+            }
         }
     }
     if (direct) {
@@ -92,15 +98,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             try {
                 doc.Undo().Undo(d);
             } catch (const EDocViewError& e) {
-                if (!Expected(e)) abort();
+                if (!Expected(e)) {
+                    fprintf(stderr, "\"%s\" undoing after a direct change\n", e.what());
+                    abort();
+                }
             }
         }
         return 0;
     }
+    auto expect = [&](const std::string& wanted, const char* what) {
+        const std::string now = Dump(d);
+        if (now == wanted) return;
+        fprintf(stderr, "%s differs:\n%s\ninstead of:\n%s\n", what, now.c_str(), wanted.c_str());
+        abort();
+    };
     while (doc.Undo().Count() > 0) doc.Undo().Undo(d);
-    if (Dump(d) != start) abort();
+    expect(start, "undo all");
     while (doc.Redo().Count() > 0) doc.Redo().Redo(d);
-    if (Dump(d) != end) abort();
+    expect(end, "redo all");
     return 0;
 }
 

@@ -697,10 +697,7 @@ void TDVEditDVData::Do_PageBreak(int itemNo, bool pageBreak) {
     int target = itemNo;
     if (itemNo > 0 && GetItem(itemNo - 1)->StyleNo == dvsListMarker) target = itemNo - 1;
     TCustomDVItemInfo* item = GetItem(target);
-    // A page break goes only before a paragraph start: an item that continues
-    // its paragraph or follows a line break counts as having one, so that
-    // setting the flag never drops the line break it would replace.
-    const bool current = item->GetContinuesPara() || item->GetLineBreakBefore() || item->GetPageBreakBefore();
+    const bool current = item->GetContinuesPara() || item->GetPageBreakBefore();
     if (current == pageBreak) return;
     if (TDVUndoList* list = GetUndoList()) {
         auto rec = std::make_unique<TDVUndoPageBreakInfo>();
@@ -708,7 +705,10 @@ void TDVEditDVData::Do_PageBreak(int itemNo, bool pageBreak) {
         rec->OldPageBreak = item->GetPageBreakBefore();
         list->AddInfo(std::move(rec));
     }
-    item->SetPageBreakBefore(pageBreak);
+    // Only the flag changes: a line break before the item stays, so that the
+    // undo that sets the flag again gives back the same item.
+    if (pageBreak) item->ItemOptions |= dvioPageBreakBefore;
+    else item->ItemOptions &= static_cast<uint8_t>(~dvioPageBreakBefore);
 }
 
 void TDVEditDVData::Do_ExtraIntProperty(int itemNo, int prop, int32_t value) {

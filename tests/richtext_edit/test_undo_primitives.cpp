@@ -176,6 +176,29 @@ TEST(UndoPrimitives, PageBreakGoesOnTheItemOrTheMarkerBeforeIt) {
     }
 }
 
+TEST(UndoPrimitives, PageBreakBesideALineBreakComesBack) {
+    struct Case {
+        const char* name;
+        uint8_t options;
+        bool pageBreak;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"cleared on an item that also follows a line break", dvioBR | dvioPageBreakBefore, false, dvioBR},
+        {"set on an item that follows a line break", dvioBR, true, dvioBR | dvioPageBreakBefore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditDoc doc;
+        doc.Text("first");
+        doc.Text("second", 0, 0, c.options);
+        RoundTrip(doc, [&] {
+            doc.D().Do_PageBreak(1, c.pageBreak);
+            EXPECT_EQ(doc.D().GetItem(1)->ItemOptions & kDVItemOptionsStored, c.expected);
+        });
+    }
+}
+
 TEST(UndoPrimitives, ChangesThatChangeNothingRecordNothing) {
     EditDoc doc;
     doc.Text("abc");
