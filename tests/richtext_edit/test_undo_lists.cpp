@@ -1,4 +1,5 @@
 // Undo and redo lists: groups, limits, typing runs and the errors of the lists.
+#include <algorithm>
 #include <functional>
 
 #include "EditTestSupport.h"
@@ -214,6 +215,32 @@ TEST(UndoLists, CompositeGroupLosesOneNestedGroupPerUndo) {
     doc.Undo().Undo(doc.D());
     EXPECT_EQ(doc.D().ItemTagValue(0).AsInteger(), 1);
     EXPECT_EQ(doc.Undo().Count(), 0);
+}
+
+TEST(UndoLists, ClearingTheDocumentEmptiesBothListsAndTheCurrentStyles) {
+    EditDoc doc;
+    doc.Text("abc");
+    doc.Text("def");
+    doc.Format();
+    doc.Step();
+    bool fr = false;
+    doc.D().Do_DeleteItem(1, fr);
+    doc.Step();
+    doc.D().Do_InsertSubstring(0, 1, "x");
+    doc.Undo().Undo(doc.D());
+    doc.D().CurTextStyleNo = 2;
+    doc.D().CurParaStyleNo = 1;
+    std::vector<TDVItemAction> actions;
+    doc.view->OnItemAction = [&](TCustomDocView*, TDVItemAction a, TCustomDVItemInfo*, std::string&) {
+        actions.push_back(a);
+    };
+    doc.D().Clear();
+    EXPECT_EQ(doc.Undo().Count(), 0);
+    EXPECT_EQ(doc.Redo().Count(), 0);
+    EXPECT_EQ(doc.D().CurTextStyleNo, 0);
+    EXPECT_EQ(doc.D().CurParaStyleNo, 0);
+    // The item the undo list held is freed and heard of.
+    EXPECT_GE(std::count(actions.begin(), actions.end(), TDVItemAction::dviaRemoving), 2);
 }
 
 TEST(UndoLists, ErrorsOfTheLists) {
