@@ -398,7 +398,10 @@ void TDVUndoList::Clear() {
     while (!groups_.empty()) groups_.pop_back();
 }
 
-void TDVUndoList::DeleteGroup(size_t index) { groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(index)); }
+void TDVUndoList::DeleteGroup(size_t index) {
+    if (index == 0) groups_.pop_front();
+    else groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(index));
+}
 
 bool TDVUndoList::BeginItem(uint8_t undoType, const std::string& caption, int caretItemOffs, int caretItemNo) {
     if (Limit == 0) return false;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -444,7 +445,8 @@ public:
 private:
     void Replay(TDVEditDVData& data, bool redo);
     void DeleteGroup(size_t index);
-    std::vector<std::unique_ptr<TDVUndoInfos>> groups_;
+    // Oldest first; the oldest goes in constant time when the limit is reached.
+    std::deque<std::unique_ptr<TDVUndoInfos>> groups_;
 };
 
 class TDVRedoList : public TDVUndoList {
