@@ -28,6 +28,7 @@ int TWidgetDocControl::Height() const { return control_->Height(); }
 void TWidgetDocControl::SetLeft(int value) { control_->SetLeft(value); }
 void TWidgetDocControl::SetTop(int value) { control_->SetTop(value); }
 void TWidgetDocControl::SetWidth(int value) { control_->SetWidth(value < 0 ? 0 : value); }
+void TWidgetDocControl::SetHeight(int value) { control_->SetHeight(value < 0 ? 0 : value); }
 intptr_t TWidgetDocControl::Tag() const { return control_->Tag(); }
 void TWidgetDocControl::SetTag(intptr_t value) { control_->SetTag(value); }
 bool TWidgetDocControl::Visible() const { return control_->Visible(); }

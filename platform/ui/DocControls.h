@@ -30,6 +30,7 @@ public:
     virtual void SetLeft(int value) = 0;
     virtual void SetTop(int value) = 0;
     virtual void SetWidth(int value) = 0;
+    virtual void SetHeight(int value) = 0;
     // The layout keeps the wanted top here until it places the control.
     virtual intptr_t Tag() const = 0;
     virtual void SetTag(intptr_t value) = 0;
@@ -104,6 +105,7 @@ public:
     void SetLeft(int value) override;
     void SetTop(int value) override;
     void SetWidth(int value) override;
+    void SetHeight(int value) override;
     intptr_t Tag() const override;
     void SetTag(intptr_t value) override;
     bool Visible() const override;

@@ -142,6 +142,19 @@ void TCustomDVData::AttachPendingCheckpoint(TCustomDVItemInfo& item) {
     item.Checkpoint = std::move(notAddedCP_);
 }
 
+std::unique_ptr<TDVCPInfo> TCustomDVData::TakeEndCheckpoint() {
+    if (notAddedCP_ && cpCount_ > 0) --cpCount_;
+    return std::move(notAddedCP_);
+}
+
+void TCustomDVData::SetEndCheckpoint(std::unique_ptr<TDVCPInfo> cp) {
+    if (!cp || notAddedCP_) return;
+    cp->ItemInfo = nullptr;
+    cp->Next = cp->Prev = nullptr;
+    notAddedCP_ = std::move(cp);
+    ++cpCount_;
+}
+
 int TCustomDVData::AddCheckpoint(const std::string& name, bool raiseEvent, const TDVTag& tag) {
     if (notAddedCP_) return cpCount_ - 1;
     notAddedCP_ = std::make_unique<TDVCPInfo>();
@@ -792,8 +805,10 @@ void TCustomDVData::AddItemCheckpoint(int itemNo, std::unique_ptr<TDVCPInfo> cp)
     cp->ItemInfo = item;
     TDVCPInfo* raw = cp.get();
     item->Checkpoint = std::move(cp);
-    LinkCheckpoint(raw, itemNo);
+    // Counted first: the renumbering inside the linking stops after as many
+    // checkpoints as the count, and must reach every one.
     ++cpCount_;
+    LinkCheckpoint(raw, itemNo);
 }
 
 void TCustomDVData::UnlinkCheckpoint(TDVCPInfo* cp, bool decreaseCount) {

@@ -282,6 +282,10 @@ public:
     TDVCPInfo* FirstCP() const { return firstCP_; }
     TDVCPInfo* LastCP() const { return lastCP_; }
     TDVCPInfo* NotAddedCP() const { return notAddedCP_.get(); }
+    // The checkpoint at the document's end (after the last item): taken
+    // off and counted down, or put there and counted (none must be there).
+    std::unique_ptr<TDVCPInfo> TakeEndCheckpoint();
+    void SetEndCheckpoint(std::unique_ptr<TDVCPInfo> cp);
     int CPCount() const { return cpCount_; }
     void RenumberCheckpoints();
     TDVCPInfo* FindCheckpointBefore(int itemNo);

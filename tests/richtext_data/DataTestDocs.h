@@ -144,6 +144,7 @@ public:
     void SetLeft(int v) override { left = v; }
     void SetTop(int v) override { top = v; }
     void SetWidth(int v) override { width = v; }
+    void SetHeight(int v) override { height = v; }
     intptr_t Tag() const override { return tag; }
     void SetTag(intptr_t v) override { tag = v; }
     bool Visible() const override { return visible; }

@@ -1,0 +1,6 @@
+// The tests' view of an editor's document.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "EditDocs.h"

@@ -1,0 +1,462 @@
+// The undoable primitives: what each changes, what its undo restores, and
+// the checks that keep a record from reaching outside the document.
+#include <functional>
+
+#include "EditTestSupport.h"
+#include "platform/ui/DocControls.h"
+#include "platform/ui/StdCtrls.h"
+#include "richtext/model/DVLabelItem.h"
+
+namespace edittest {
+namespace {
+
+void ExpectThrows(const std::function<void()>& f, const std::string& message) {
+    try {
+        f();
+        ADD_FAILURE() << "expected \"" << message << "\"";
+    } catch (const EDocViewError& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
+
+// Runs change as one step, then checks that undo gives back the start and
+// redo the end.
+void RoundTrip(EditDoc& doc, const std::function<void()>& change) {
+    doc.Format();
+    const std::string start = Dump(doc.D());
+    doc.Step();
+    change();
+    const std::string end = Dump(doc.D());
+    EXPECT_NE(start, end) << "the change changed nothing";
+    doc.Undo().Undo(doc.D());
+    EXPECT_EQ(Dump(doc.D()), start);
+    doc.Redo().Redo(doc.D());
+    EXPECT_EQ(Dump(doc.D()), end);
+    doc.Undo().Undo(doc.D());
+    EXPECT_EQ(Dump(doc.D()), start);
+}
+
+TEST(UndoPrimitives, DeleteSubstring) {
+    struct Case {
+        int offs, len;
+        const char* left;
+    };
+    const Case cases[] = {{3, -1, "ab"}, {1, 2, "cdef"}, {6, 1, "abcde"}, {1, -1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offs) + "," + std::to_string(c.len));
+        EditDoc doc;
+        doc.Text("abcdef");
+        RoundTrip(doc, [&] {
+            doc.D().Do_DeleteSubstring(0, c.offs, c.len);
+            EXPECT_EQ(doc.RawText(0), c.left);
+        });
+    }
+    EditDoc doc;
+    doc.UText(u"\u0416bc");
+    RoundTrip(doc, [&] {
+        doc.D().Do_DeleteSubstring(0, 1, 2);
+        EXPECT_EQ(doc.RawText(0), Wide(u"c"));
+    });
+}
+
+TEST(UndoPrimitives, ConcateOfAnEmptyItemAndAnItemOfTheOtherEncoding) {
+    struct Case {
+        const char* name;
+        uint8_t firstOptions;
+        int firstPara;
+        uint8_t expectedOptions;
+    };
+    const Case cases[] = {
+        {"the first starts a paragraph", 0, 1, 0},
+        {"the first follows a line break", dvioBR, 0, dvioBR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditDoc doc;
+        doc.Text("head");
+        doc.Text("", 0, c.firstPara, c.firstOptions);
+        doc.UText(u"uni", 2, c.firstPara, dvioSameAsPrev);
+        doc.Text("tail", 0, c.firstPara, dvioSameAsPrev);
+        RoundTrip(doc, [&] {
+            doc.D().Do_Concate(1);
+            ASSERT_EQ(doc.D().ItemListCount(), 3);
+            TCustomDVItemInfo* u = doc.D().GetItem(1);
+            EXPECT_EQ(doc.RawText(1), Wide(u"uni"));
+            EXPECT_TRUE(u->ItemOptions & dvioUnicodeText);
+            EXPECT_EQ(u->ItemOptions & (dvioSameAsPrev | dvioBR), c.expectedOptions);
+            EXPECT_EQ(u->ParaNo, c.firstPara);
+            EXPECT_EQ(doc.D().GetItem(2)->ParaNo, c.firstPara);
+        });
+    }
+}
+
+TEST(UndoPrimitives, ConcateJoinsTextsAndTakesTheSecondsStyleIntoAnEmptyFirst) {
+    EditDoc doc;
+    doc.Text("ab");
+    doc.Text("cd", 1, 0, dvioSameAsPrev)->Tag = TDVTag::FromInt(5);
+    RoundTrip(doc, [&] {
+        doc.D().Do_Concate(0);
+        ASSERT_EQ(doc.D().ItemListCount(), 1);
+        EXPECT_EQ(doc.RawText(0), "abcd");
+        EXPECT_EQ(doc.D().GetItem(0)->StyleNo, 0);
+    });
+    EditDoc empty;
+    empty.Text("");
+    empty.Text("cd", 1, 0, dvioSameAsPrev)->Tag = TDVTag::FromInt(5);
+    RoundTrip(empty, [&] {
+        empty.D().Do_Concate(0);
+        ASSERT_EQ(empty.D().ItemListCount(), 1);
+        EXPECT_EQ(empty.RawText(0), "cd");
+        EXPECT_EQ(empty.D().GetItem(0)->StyleNo, 1);
+        EXPECT_EQ(empty.D().GetItem(0)->Tag.AsInteger(), 5);
+    });
+}
+
+TEST(UndoPrimitives, InsertingAParagraphStartMovesTheRestOfTheParagraph) {
+    EditDoc doc;
+    doc.Text("aa");
+    doc.Text("bb", 0, 0, dvioSameAsPrev);
+    doc.Text("cc", 0, 0, dvioBR);
+    doc.Text("dd");
+    RoundTrip(doc, [&] {
+        auto item = std::make_unique<TDVTextItemInfo>(&doc.D());
+        item->ParaNo = 1;
+        std::string s = "new";
+        bool fr = false;
+        doc.D().Do_InsertItem(1, s, std::move(item), false, fr);
+        const int expected[] = {0, 1, 1, 1, 0};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(doc.D().GetItem(i)->ParaNo, expected[i]) << i;
+    });
+}
+
+TEST(UndoPrimitives, DeletingTheWidestContentAsksForAFullFormat) {
+    struct Case {
+        const char* name;
+        int itemNo;
+        bool full;
+    };
+    const Case cases[] = {{"the widest picture", 1, true}, {"a short text", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditDoc doc;
+        doc.Text("a b");
+        doc.Picture(300, 20, 0);
+        doc.Format();
+        doc.Step();
+        bool fr = !c.full;
+        doc.D().Do_DeleteItem(c.itemNo, fr);
+        EXPECT_EQ(fr, c.full);
+    }
+}
+
+TEST(UndoPrimitives, PageBreakGoesOnTheItemOrTheMarkerBeforeIt) {
+    struct Case {
+        const char* name;
+        bool marker;
+        int itemNo;
+        int flagged;
+    };
+    const Case cases[] = {{"item 0 carries its own flag", false, 0, 0},
+                          {"after a list marker", true, 1, 0},
+                          {"a plain paragraph", false, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditDoc doc;
+        if (c.marker) {
+            doc.Marker();
+            doc.Text("item", 0, 0, dvioSameAsPrev);
+        } else {
+            doc.Text("first");
+            doc.Text("second");
+        }
+        RoundTrip(doc, [&] {
+            doc.D().Do_PageBreak(c.itemNo, true);
+            EXPECT_TRUE(doc.D().GetItem(c.flagged)->GetPageBreakBefore());
+        });
+    }
+}
+
+TEST(UndoPrimitives, PageBreakBesideALineBreakComesBack) {
+    struct Case {
+        const char* name;
+        uint8_t options;
+        bool pageBreak;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"cleared on an item that also follows a line break", dvioBR | dvioPageBreakBefore, false, dvioBR},
+        {"set on an item that follows a line break", dvioBR, true, dvioBR | dvioPageBreakBefore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditDoc doc;
+        doc.Text("first");
+        doc.Text("second", 0, 0, c.options);
+        RoundTrip(doc, [&] {
+            doc.D().Do_PageBreak(1, c.pageBreak);
+            EXPECT_EQ(doc.D().GetItem(1)->ItemOptions & kDVItemOptionsStored, c.expected);
+        });
+    }
+}
+
+TEST(UndoPrimitives, ChangesThatChangeNothingRecordNothing) {
+    EditDoc doc;
+    doc.Text("abc");
+    doc.Text("def", 0, 0, dvioSameAsPrev);
+    doc.Prop();
+    doc.D().AddItemCheckpoint(0, std::make_unique<TDVCPInfo>());
+    doc.Format();
+    const std::string start = Dump(doc.D());
+    doc.Step();
+    EXPECT_EQ(doc.D().Do_ModifyItemIntProperties(2, nullptr, nullptr, true, true, {{"Width", 30}, {"Height", 10}}),
+              nullptr);
+    EXPECT_EQ(doc.D().Do_ModifyItemIntProperty(2, nullptr, nullptr, true, true, 30, "Width"), nullptr);
+    EXPECT_EQ(doc.D().Do_ModifyItemStrProperty(2, nullptr, nullptr, "box", "Caption"), nullptr);
+    doc.D().Do_MoveCP(0, 0);
+    doc.D().Do_StyleNo(0, 0);
+    doc.D().Do_Tag(0, TDVTag(), false);
+    doc.D().Do_ChangeText(0, "abc");
+    doc.D().Do_DeleteSubstring(0, 2, 0);
+    doc.D().Do_InsertSubstring(0, 2, "");
+    bool fr = true;
+    doc.D().Do_DeleteItems(1, 0, fr);
+    EXPECT_FALSE(fr);
+    doc.D().Do_Para(1, 0, fr, 1);
+    doc.D().Do_BR(0, false, fr);
+    doc.D().Do_PageBreak(0, false);
+    EXPECT_EQ(Dump(doc.D()), start);
+    EXPECT_EQ(doc.Undo().Last()->Count(), 0);
+}
+
+TEST(UndoPrimitives, PropertiesByName) {
+    EditDoc doc;
+    doc.Text("abc");
+    TPropItem* p = doc.Prop();
+    RoundTrip(doc, [&] {
+        TDVUndoModifyItemProps* r =
+            doc.D().Do_ModifyItemIntProperties(1, nullptr, nullptr, true, true, {{"Width", 50}, {"Height", 12}});
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(static_cast<TDVUndoModifyItemIntProperties*>(r)->PropList.size(), 2u);
+        EXPECT_EQ(p->Changing, p->Changed);
+    });
+    RoundTrip(doc, [&] {
+        doc.D().Do_ModifyItemTerminator(1, true);
+        doc.D().Do_ModifyItemIntProperty(1, nullptr, nullptr, true, true, 400, "Width");
+        doc.D().Do_ModifyItemStrProperty(1, nullptr, nullptr, "wide", "Caption");
+        doc.D().Do_ModifyItemTerminator(1, false);
+        EXPECT_EQ(p->Width, 400);
+    });
+    RoundTrip(doc, [&] { doc.D().Do_ExtraStrProperty(1, 1, "x"); });
+}
+
+TEST(UndoPrimitives, EncodingChangePairsTheTextAndTheStyle) {
+    EditDoc doc;
+    doc.Text("abc");
+    RoundTrip(doc, [&] {
+        doc.D().Do_ChangeText(0, Wide(u"abc"));
+        doc.D().Do_StyleNo(0, 2);
+        EXPECT_TRUE(doc.D().GetItem(0)->ItemOptions & dvioUnicodeText);
+    });
+}
+
+TEST(UndoPrimitives, AssociatedTextStyleOfALabel) {
+    EditDoc doc;
+    doc.Text("abc");
+    auto label = std::make_unique<TDVLabelItemInfo>(&doc.D(), "label", 0);
+    label->ItemOptions = dvioSameAsPrev;
+    doc.D().InsertItemAt(1, "", std::move(label));
+    RoundTrip(doc, [&] {
+        doc.D().Do_AssociatedTextStyleNo(1, 1);
+        EXPECT_EQ(doc.D().GetItem(1)->GetAssociatedTextStyleNo(), 1);
+    });
+}
+
+TEST(UndoPrimitives, ResizeOfAControl) {
+    EditDoc doc;
+    doc.Text("abc");
+    auto edit = std::make_unique<platform::TEdit>(doc.view.get());
+    edit->SetBounds(0, 0, 80, 22);
+    auto item = std::make_unique<TDVControlItemInfo>(
+        &doc.D(), std::make_unique<platform::TWidgetDocControl>(std::move(edit), "TEdit"), 0);
+    item->StyleNo = dvsComponent;
+    item->ItemOptions = dvioSameAsPrev;
+    TDVControlItemInfo* ctl = item.get();
+    doc.D().InsertItemAt(1, "edit", std::move(item));
+    doc.Format();
+    auto size = [&] { return std::make_pair(ctl->Control->Width(), ctl->Control->Height()); };
+    doc.Step();
+    doc.D().Do_Resize(1, 120, false, 40);
+    EXPECT_EQ(size(), std::make_pair(120, 40));
+    doc.Undo().Undo(doc.D());
+    EXPECT_EQ(size(), std::make_pair(80, 22));
+    doc.Redo().Redo(doc.D());
+    EXPECT_EQ(size(), std::make_pair(120, 40));
+    doc.Step();
+    doc.D().Do_Resize(1, 120, false, 40);
+    EXPECT_EQ(doc.Undo().Last()->Count(), 0) << "the same size records nothing";
+}
+
+TEST(UndoPrimitives, Checkpoints) {
+    EditDoc doc;
+    doc.Text("abc");
+    doc.Text("def");
+    RoundTrip(doc, [&] {
+        auto cp = std::make_unique<TDVCPInfo>();
+        cp->Name = "here";
+        doc.D().Do_AddCP(1, std::move(cp));
+        auto end = std::make_unique<TDVCPInfo>();
+        end->Name = "end";
+        end->Persistent = true;
+        doc.D().Do_AddCP(-1, std::move(end));
+        EXPECT_EQ(doc.D().CPCount(), 2);
+    });
+    doc.D().AddItemCheckpoint(0, std::make_unique<TDVCPInfo>());
+    doc.D().GetItem(0)->Checkpoint->Name = "moving";
+    RoundTrip(doc, [&] {
+        doc.D().Do_MoveCP(0, 1);
+        ASSERT_NE(doc.D().ItemCheckpoint(1), nullptr);
+        EXPECT_EQ(doc.D().ItemCheckpoint(1)->Name, "moving");
+        EXPECT_EQ(doc.D().ItemCheckpoint(0), nullptr);
+    });
+    doc.Step();
+    ExpectThrows([&] { doc.D().Do_AddCP(0, std::make_unique<TDVCPInfo>()); }, "Checkpoint error");
+    ExpectThrows([&] { doc.D().Do_DeleteCP(1); }, "Checkpoint error");
+    ExpectThrows([&] { doc.D().Do_DeleteCP(-1); }, "Checkpoint error");
+}
+
+TEST(UndoPrimitives, MismatchedArgumentsRaiseUndoErrorAndChangeNothing) {
+    EditDoc doc;
+    doc.Text("abc");                          // 0
+    doc.Picture();                            // 1
+    doc.UText(u"xy", 2, 0, dvioSameAsPrev);   // 2
+    doc.Text("de", 0, 0, dvioSameAsPrev);     // 3
+    doc.Format();
+    doc.Step();
+    const std::string start = Dump(doc.D());
+    bool fr = false;
+    TDVIntegerList three;
+    for (int i = 0; i < 3; ++i) three.Add(0);
+    TDVItemList one;
+    one.push_back(TDVItemEntry{"x", std::make_unique<TDVTextItemInfo>(&doc.D())});
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"delete substring before the text", [&] { doc.D().Do_DeleteSubstring(0, 0, 1); }},
+        {"delete substring after the end", [&] { doc.D().Do_DeleteSubstring(0, 5, -1); }},
+        {"delete substring too long", [&] { doc.D().Do_DeleteSubstring(0, 2, 3); }},
+        {"delete substring of a picture", [&] { doc.D().Do_DeleteSubstring(1, 1, 1); }},
+        {"delete substring past the list", [&] { doc.D().Do_DeleteSubstring(4, 1, 1); }},
+        {"insert substring into a picture", [&] { doc.D().Do_InsertSubstring(1, 1, "x"); }},
+        {"insert substring past the text", [&] { doc.D().Do_InsertSubstring(0, 5, "x"); }},
+        {"insert half a character", [&] { doc.D().Do_InsertSubstring(2, 1, "x"); }},
+        {"insert substring at -1", [&] { doc.D().Do_InsertSubstring(-1, 1, "x"); }},
+        {"change text of a picture", [&] { doc.D().Do_ChangeText(1, "x"); }},
+        {"delete item past the list", [&] { doc.D().Do_DeleteItem(4, fr); }},
+        {"delete items past the list", [&] { doc.D().Do_DeleteItems(2, 4, fr); }},
+        {"delete items before the list", [&] { doc.D().Do_DeleteItems(-1, 1, fr); }},
+        {"insert item past the list", [&] {
+             std::string s;
+             doc.D().Do_InsertItem(5, s, std::make_unique<TDVTextItemInfo>(&doc.D()), false, fr);
+         }},
+        {"insert items past the list", [&] { doc.D().Do_InsertItems(5, one, fr, false); }},
+        {"paragraph range past the list", [&] { doc.D().Do_Para(2, 4, fr, 1); }},
+        {"paragraph list past the list", [&] { doc.D().Do_ParaList(2, three, fr); }},
+        {"style of a picture", [&] { doc.D().Do_StyleNo(1, 1); }},
+        {"style out of the sheet", [&] { doc.D().Do_StyleNo(0, 99); }},
+        {"new line past the list", [&] { doc.D().Do_NewLine(4, false, fr, 0); }},
+        {"line break before the list", [&] { doc.D().Do_BR(-1, true, fr); }},
+        {"page break past the list", [&] { doc.D().Do_PageBreak(4, true); }},
+        {"tag past the list", [&] { doc.D().Do_Tag(4, TDVTag::FromInt(1), false); }},
+        {"checkpoint at -2", [&] { doc.D().Do_AddCP(-2, std::make_unique<TDVCPInfo>()); }},
+        {"move checkpoint past the list", [&] { doc.D().Do_MoveCP(0, 4); }},
+        {"concate the last item", [&] { doc.D().Do_Concate(3); }},
+        {"concate with a picture", [&] { doc.D().Do_Concate(0); }},
+        {"concate two texts of different encodings", [&] { doc.D().Do_Concate(2); }},
+        {"property of an item without properties", [&] {
+             doc.D().Do_ModifyItemIntProperty(0, nullptr, nullptr, false, false, 1, "Width");
+         }},
+        {"resize a text item", [&] { doc.D().Do_Resize(0, 10, false, 10); }},
+        {"associated style of a text", [&] { doc.D().Do_AssociatedTextStyleNo(0, 1); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        ExpectThrows(call, "Undo error");
+        EXPECT_EQ(Dump(doc.D()), start);
+    }
+    EXPECT_EQ(doc.Undo().Last()->Count(), 0);
+    EXPECT_EQ(one.size(), 1u);
+}
+
+TEST(UndoPrimitives, UnknownPropertyNameRaisesBeforeRecording) {
+    EditDoc doc;
+    doc.Text("abc");
+    TPropItem* p = doc.Prop();
+    doc.Step();
+    ExpectThrows([&] { doc.D().Do_ModifyItemIntProperty(1, nullptr, nullptr, true, true, 1, "Depth"); },
+                 "Undo error");
+    ExpectThrows([&] { doc.D().Do_ModifyItemIntProperties(1, nullptr, nullptr, true, true, {{"Width", 99}, {"Depth", 1}}); },
+                 "Undo error");
+    EXPECT_EQ(p->Width, 30);
+    EXPECT_EQ(p->Changing, 0);
+    EXPECT_EQ(doc.Undo().Last()->Count(), 0);
+}
+
+// A data that notes the draw-item range each undo lays out again.
+class TRangeData : public TDVEditDVData {
+public:
+    using TDVEditDVData::TDVEditDVData;
+    struct Call {
+        int first, last, added;
+    };
+    std::vector<Call> calls;
+    void ReformatTouched(int first, int last, int added) override {
+        calls.push_back({first, last, added});
+        TDVEditDVData::ReformatTouched(first, last, added);
+    }
+};
+
+TEST(UndoPrimitives, UndoLaysOutTheRangeOfTheGroupWithTheItemsAdded) {
+    EditDoc doc(400, [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> {
+        return std::make_unique<TRangeData>(v);
+    });
+    for (int i = 0; i < 6; ++i) doc.Text("para " + std::to_string(i));
+    doc.Format();
+    auto& d = static_cast<TRangeData&>(doc.D());
+    const std::string start = Dump(d);
+    doc.Step();
+    bool fr = false;
+    d.Do_DeleteItem(4, fr);  // items 0-4
+    std::string s = "x";
+    auto item = std::make_unique<TDVTextItemInfo>(&d);
+    d.Do_InsertItem(1, s, std::move(item), false, fr);
+    d.Do_InsertSubstring(2, 1, "ab");
+    const std::string end = Dump(d);
+    doc.Undo().Undo(d);
+    EXPECT_EQ(Dump(d), start);
+    ASSERT_EQ(d.calls.size(), 1u);
+    // Undoing takes the inserted item out (-1) and puts the deleted one back (+1).
+    EXPECT_EQ(d.calls[0].added, 0);
+    EXPECT_EQ(d.calls[0].first, d.FindFirstDrawItemOfItem(1));
+    EXPECT_GE(d.calls[0].last, d.ItemToLastDrawItem(4) - 1);
+    doc.Redo().Redo(d);
+    EXPECT_EQ(Dump(d), end);
+    ASSERT_EQ(d.calls.size(), 2u);
+    EXPECT_EQ(d.calls[1].added, 0);
+}
+
+TEST(UndoPrimitives, UndoingTheOnlyItemsLeavesAnEmptyFormattedDocument) {
+    EditDoc doc;
+    doc.Format();
+    doc.Step();
+    std::string s = "only";
+    bool fr = false;
+    doc.D().Do_InsertItem(0, s, std::make_unique<TDVTextItemInfo>(&doc.D()), false, fr);
+    doc.Format();
+    doc.Undo().Undo(doc.D());
+    EXPECT_EQ(doc.D().ItemListCount(), 0);
+    EXPECT_EQ(doc.D().DrawLines.Count(), 0);
+    doc.Redo().Redo(doc.D());
+    EXPECT_EQ(doc.D().ItemListCount(), 1);
+    EXPECT_GT(doc.D().DrawLines.Count(), 0);
+}
+
+}  // namespace
+}  // namespace edittest
