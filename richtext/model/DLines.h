@@ -26,6 +26,11 @@ public:
     int32_t Length = 0;
     int32_t SpaceBelow = 0;
     int32_t SpaceAbove = 0;
+    // The layout's y where the piece's paragraph begins: the end of the
+    // line before it plus that paragraph's space after. Every piece of a
+    // paragraph holds the same value, so a partial reformat can restart at
+    // any paragraph and tell how far the ones below it moved.
+    int32_t ParaStartY = 0;
     bool FromNewLine = false;
 
     virtual void SetData(int32_t left, int32_t top, int32_t itemNo, bool fromNewLine);

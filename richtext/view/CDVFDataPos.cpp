@@ -378,6 +378,10 @@ void TCustomDVFormattedData::InvalidateDrawItem(int drawItemNo, int margin) {
 
 void TCustomDVFormattedData::AdjustChildControls() {
     if (HasState(dvfsNoControlPlacement) || GetControl() == nullptr) return;
+    if (ControlItemCount == 0) {  // nothing to place: the document is not walked
+        UpdateSmartPopup(this);
+        return;
+    }
     // Controls stand where their draw items show in the window: document
     // coordinates less the scroll offsets (which hold the alignment shift).
     const int64_t hs = GetHorzScrollOffset(), vs = GetVertScrollOffset();
