@@ -69,6 +69,8 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     // The draw item at index; null only inside an open hole.
     TDVDrawLineInfo* Items(int index) const;
+    // The same without the index check, for loops over a range already checked.
+    TDVDrawLineInfo* At(int index) const { return items_[static_cast<size_t>(index)].get(); }
     TDVDrawLineInfo* operator[](int index) const { return Items(index); }
     // Without a hole, a plain insertion at index (0..Count). With a hole,
     // only index HoleStart is accepted: the slot is filled and the hole

@@ -5,6 +5,7 @@
 // it had come there from the document's start, and the paragraphs after the
 // range are what a full format gives them, moved.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +18,9 @@
 namespace richtext {
 
 namespace {
+
+// Thrown when the range grows the layout towards the coordinate bound.
+struct TooTall {};
 
 // The item of a draw item, nullptr when the number names none.
 TCustomDVItemInfo* ItemOrNull(const TCustomDVData& data, int64_t itemNo) {
@@ -234,33 +238,41 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         if (toEnd) {
             int64_t h = f.baseline + f.lineDescent + extra + bmg;
             h += f.ConvY(f.ParaOf(count - 1).SpaceAfter);
+            if (h > kDVCoordLimit / 4) throw TooTall();
             DocumentHeight = SatCoord(h);
         } else {
             int64_t nextStart = f.baseline + f.lineDescent + extra;
             if (lastItem >= 0) nextStart += f.ConvY(f.ParaOf(lastItem).SpaceAfter);
             if (next == 0) nextStart = tmg;  // the paragraph that follows is now the document's first
             delta = nextStart - oldNextStart;
+            if (int64_t{DocumentHeight} + delta > kDVCoordLimit / 4 || std::abs(delta) > kDVCoordLimit / 4)
+                throw TooTall();
             DocumentHeight = SatCoord(int64_t{DocumentHeight} + delta);
         }
         const int idDelta = JumpCount - oldEndId;
         JumpCount = SatCoord(int64_t{oldJumpCount} + idDelta);
 
-        // What follows moves: a loop of additions.
+        // What follows moves: a loop of additions (the layout is far from
+        // the coordinate bound, checked above and below, so nothing saturates).
         const int n = DrawLines.Count();
-        if (delta != 0 || itemsAdded != 0) {
-            for (int i = next; i < n; ++i) {
-                TDVDrawLineInfo* di = DrawLines.Items(i);
-                di->Top = SatCoord(int64_t{di->Top} + delta);
-                di->ParaStartY = SatCoord(int64_t{di->ParaStartY} + delta);
-                di->ItemNo += itemsAdded;
-            }
-        }
+        const auto dy = static_cast<int32_t>(delta);
         if (drawDelta != 0 || itemsAdded != 0) {
-            int prevItem = next > 0 ? DrawLines.Items(next - 1)->ItemNo : -1;
+            // The pieces' numbers moved: each item's first piece is written again.
+            TDVItemList& items = Items();
+            int prevItem = next > 0 ? DrawLines.At(next - 1)->ItemNo : -1;
             for (int i = next; i < n; ++i) {
-                const int itemNo = DrawLines.Items(i)->ItemNo;
-                if (itemNo != prevItem) GetItem(itemNo)->DrawItemNo = i;
+                TDVDrawLineInfo* di = DrawLines.At(i);
+                di->Top += dy;
+                di->ParaStartY += dy;
+                const int itemNo = di->ItemNo += itemsAdded;
+                if (itemNo != prevItem) items[static_cast<size_t>(itemNo)].Item->DrawItemNo = i;
                 prevItem = itemNo;
+            }
+        } else if (dy != 0) {
+            for (int i = next; i < n; ++i) {
+                TDVDrawLineInfo* di = DrawLines.At(i);
+                di->Top += dy;
+                di->ParaStartY += dy;
             }
         }
         // The range's new areas get their rectangles; the later ones move.
@@ -306,6 +318,17 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
             FormattingGuard = false;
             if (GetVertScrollOffset() != vs) ReformatBand = whole;
         }
+    } catch (const TooTall&) {
+        // Near the coordinate bound positions saturate: laid out in full.
+        laterJumps_.clear();
+        DrawLines.Clear();
+        Jumps.clear();
+        ClearState(dvfsFormatting);
+        FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
+        DrawItemUnderMouse = -1;
+        PressedDrawItem = -1;
+        ReformatBand = whole;
+        return;
     } catch (...) {
         // Nothing half-made is claimed: the layout is dropped.
         laterJumps_.clear();
