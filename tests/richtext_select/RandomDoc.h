@@ -24,6 +24,8 @@ namespace randomdoc {
 using namespace richtext;
 
 // A small deterministic generator (xorshift64*), the same on every platform.
+// The builders below take any generator with Below and Chance (a fuzz target
+// passes one that reads its input).
 struct Rng {
     uint64_t s;
     explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
@@ -42,7 +44,8 @@ inline constexpr int kParaStyles = 8;
 
 // Text styles in the Liberation fonts; paragraph styles drawn from rng
 // (style 0 stays plain: a break item's paragraph).
-inline void SetUpSheet(TDVStyle& style, Rng& rng) {
+template <class R>
+inline void SetUpSheet(TDVStyle& style, R& rng) {
     struct Font {
         const char* name;
         int size;
@@ -79,7 +82,8 @@ inline void SetUpSheet(TDVStyle& style, Rng& rng) {
     }
 }
 
-inline std::string RandomWords(Rng& rng, int maxWords) {
+template <class R>
+inline std::string RandomWords(R& rng, int maxWords) {
     static const char* const words[] = {"a",       "de",     "riesgo", "carga",  "mental", "percentil",
                                         "factor",  "grupo",  "ok",     "estudio", "resultado", "por",
                                         "encima",  "x",      "tiempo", "trabajo", "demanda",   "apoyo"};
@@ -94,7 +98,8 @@ inline std::string RandomWords(Rng& rng, int maxWords) {
 }
 
 // A new item (not yet in the document) and its text.
-inline std::unique_ptr<TCustomDVItemInfo> RandomItem(TCustomDVData& data, Rng& rng, int paraNo, std::string& text) {
+template <class R>
+inline std::unique_ptr<TCustomDVItemInfo> RandomItem(TCustomDVData& data, R& rng, int paraNo, std::string& text) {
     text.clear();
     const int kind = rng.Below(100);
     std::unique_ptr<TCustomDVItemInfo> item;
@@ -138,7 +143,8 @@ inline int PlaceOf(const TCustomDVData& data, int itemNo) {
     return item->GetContinuesPara() ? 1 : (item->GetLineBreakBefore() ? 2 : 0);
 }
 
-inline void BuildDocument(TCustomDVData& data, Rng& rng, int paragraphs) {
+template <class R>
+inline void BuildDocument(TCustomDVData& data, R& rng, int paragraphs) {
     for (int p = 0; p < paragraphs; ++p) {
         const int paraNo = rng.Below(kParaStyles);
         const int items = 1 + rng.Below(4);
@@ -169,7 +175,8 @@ inline int LastParaItem(const TCustomDVData& data, int itemNo) {
 }
 
 // Applies one random edit; false when the document offered nothing to do.
-inline bool RandomChange(TCustomDVData& data, Rng& rng, Change& c) {
+template <class R>
+inline bool RandomChange(TCustomDVData& data, R& rng, Change& c) {
     const int n = data.ItemListCount();
     if (n == 0) {
         std::string text;

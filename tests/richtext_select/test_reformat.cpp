@@ -342,3 +342,49 @@ TEST(ReformatJumps, ListIsWhatAFullFormatBuilds) {
         EXPECT_EQ(static_cast<int>(p.data->Jumps.size()), links) << c.what;
     }
 }
+
+// The band the reformat changed is what is repainted, and only when asked.
+TEST(ReformatBand, CoversTheChangedParagraphOrEverythingBelow) {
+    struct Recording : TDVCanvasFormattedData {
+        using TDVCanvasFormattedData::TDVCanvasFormattedData;
+        std::vector<platform::TRect> rects;
+        void InvalidateRect(const platform::TRect& r) override { rects.push_back(r); }
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool redraw;
+        bool grows;
+    };
+    const Case cases[] = {
+        {"same height, no redraw", "parrafo dos", false, false},
+        {"same height", "parrafo dos", true, false},
+        {"a new line", "parrafo dos con bastantes palabras para ocupar dos lineas", true, true},
+    };
+    for (const Case& c : cases) {
+        TDVStyle style;
+        style.TextStyles().Items(0).FontName = "Liberation Sans";
+        Recording data(&style);
+        data.AreaWidth = 200;
+        data.AreaHeight = 300;
+        data.BottomMargin = 5;
+        for (int i = 0; i < 6; ++i) data.AddTextItem("parrafo " + std::to_string(i), 0, TDVTag{}, 0);
+        data.Format();
+        const int top = data.DrawLines.Items(2)->Top, bottom = top + data.DrawLines.Items(2)->Height;
+        data.SetItemRawText(2, c.text);
+        data.ReformatParaOfDrawItem(2, 2, c.redraw, 0);
+        ASSERT_EQ(data.rects.size(), c.redraw ? 1u : 0u) << c.what;
+        const platform::TRect band = data.ReformatBand;
+        if (c.redraw) {
+            EXPECT_EQ(data.rects[0].Top, band.Top) << c.what;
+            EXPECT_EQ(data.rects[0].Bottom, band.Bottom) << c.what;
+        }
+        EXPECT_LE(band.Top, top) << c.what;
+        EXPECT_GE(band.Bottom, bottom) << c.what;
+        if (c.grows) {
+            EXPECT_GE(band.Bottom, data.DocumentHeight - data.BottomMargin) << c.what;
+        } else {
+            EXPECT_LT(band.Bottom, data.DrawLines.Items(4)->Top) << c.what;
+        }
+    }
+}
