@@ -281,7 +281,10 @@ int64_t TDVFormatter::FinishLine(bool lastLineOfPara) {
             if (!lineRel(i)) continue;
             TDVDrawLineInfo* di = DI(i);
             const uint8_t va = static_cast<TDVRectItemInfo*>(d.GetItem(di->ItemNo))->VAlign;
-            int64_t t = va == 2 ? top : (va == 3 ? bottom - di->Height : (top + bottom - di->Height) / 2);
+            // Halved downwards, so that a line placed lower gets the same
+            // position moved (a line may begin above the document's top).
+            const int64_t twice = top + bottom - di->Height;
+            int64_t t = va == 2 ? top : (va == 3 ? bottom - di->Height : (twice - (twice < 0 ? 1 : 0)) / 2);
             di->Top = SatCoord(t);
             overshoot = std::max(overshoot, top - t);
             bottom = std::max<int64_t>(bottom, t + di->Height);

@@ -388,3 +388,22 @@ TEST(ReformatBand, CoversTheChangedParagraphOrEverythingBelow) {
         }
     }
 }
+
+// A line moved by the reformat must be the line a full format places there,
+// also where a picture centred on it reaches above the document's top.
+TEST(ReformatRange, LineWithCentredPictureMovedToTheTop) {
+    for (int height : {40, 41, 57}) {
+        Plain p;
+        p.data->TopMargin = 1;
+        p.Para("primero");
+        auto pic = std::make_unique<TDVGraphicItemInfo>(p.data.get(), std::make_unique<platform::TBitmap>(10, height),
+                                                        static_cast<uint8_t>(4));
+        pic->ParaNo = 0;
+        p.data->AddItem("", std::move(pic));
+        p.Run("texto");
+        p.data->Format();
+        p.data->DeleteItems(0, 1);
+        p.data->ReformatParaOfDrawItem(0, 0, false, -1);
+        p.Expect(("picture " + std::to_string(height)).c_str());
+    }
+}
