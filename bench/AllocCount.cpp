@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<int64_t> g_liveBytes{0};
 std::atomic<int64_t> g_peakBytes{0};
+std::atomic<int64_t> g_allocations{0};
 
 struct alignas(std::max_align_t) Header {
     size_t size;
@@ -20,6 +21,7 @@ void* operator new(size_t size) {
     void* p = std::malloc(size + sizeof(Header));
     if (p == nullptr) throw std::bad_alloc();
     static_cast<Header*>(p)->size = size;
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
     const int64_t now = g_liveBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) +
                         static_cast<int64_t>(size);
     int64_t peak = g_peakBytes.load(std::memory_order_relaxed);
@@ -42,5 +44,6 @@ namespace benchalloc {
 int64_t LiveBytes() { return g_liveBytes.load(); }
 int64_t PeakBytes() { return g_peakBytes.load(); }
 void ResetPeak() { g_peakBytes.store(g_liveBytes.load()); }
+int64_t Allocations() { return g_allocations.load(); }
 
 }  // namespace benchalloc

@@ -14,5 +14,7 @@ int64_t LiveBytes();
 int64_t PeakBytes();
 // Starts a new peak from what is held now.
 void ResetPeak();
+// Calls of operator new so far.
+int64_t Allocations();
 
 }  // namespace benchalloc

@@ -26,6 +26,11 @@ public:
     int32_t Length = 0;
     int32_t SpaceBelow = 0;
     int32_t SpaceAbove = 0;
+    // The layout's y where the piece's paragraph begins: the end of the
+    // line before it plus that paragraph's space after. Every piece of a
+    // paragraph holds the same value, so a partial reformat can restart at
+    // any paragraph and tell how far the ones below it moved.
+    int32_t ParaStartY = 0;
     bool FromNewLine = false;
 
     virtual void SetData(int32_t left, int32_t top, int32_t itemNo, bool fromNewLine);
@@ -64,6 +69,8 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     // The draw item at index; null only inside an open hole.
     TDVDrawLineInfo* Items(int index) const;
+    // The same without the index check, for loops over a range already checked.
+    TDVDrawLineInfo* At(int index) const { return items_[static_cast<size_t>(index)].get(); }
     TDVDrawLineInfo* operator[](int index) const { return Items(index); }
     // Without a hole, a plain insertion at index (0..Count). With a hole,
     // only index HoleStart is accepted: the slot is filled and the hole

@@ -469,6 +469,27 @@ public:
     void InvalidateDrawItem(int drawItemNo, int margin);
     void AdjustChildControls();
 
+    // --- Partial reformat of paragraphs (CDVFDataReformat.cpp) ---
+    // After a change to a few items, only their paragraphs are laid out
+    // again; what follows moves by the change in height. The result is what
+    // Format gives at the same width, as long as the change leaves the
+    // document's minimal width as it was (otherwise the caller formats in
+    // full). Draw items still carry the item numbers from before the change;
+    // itemsAdded is the number of items inserted (negative: deleted) among
+    // the items of the draw items given.
+
+    // Widens first..last to whole paragraphs plus one paragraph on each side.
+    void ExpandToParaDrawItems(int firstDrawItemNo, int lastDrawItemNo, int& first, int& last);
+    // Lays out the paragraphs of draw items first..last again.
+    void ReformatParaOfDrawItem(int firstDrawItemNo, int lastDrawItemNo, bool redraw, int itemsAdded);
+    // The same for a range a caller widened; reserved is passed through unused.
+    void ReformatParagraphs(int firstDrawItemNo, int lastDrawItemNo, bool redraw, bool reserved, int itemsAdded);
+    // The band (client coordinates) that the last partial reformat changed.
+    platform::TRect ReformatBand;
+    // Control items met by the layout since the last full format (never
+    // fewer than the document holds): without any, nothing is placed.
+    int32_t ControlItemCount = 0;
+
     // --- Painting (CDVFDataPaint.cpp) ---
     // Item draw states set by the painter beside the model's dvids* bits:
     // the paragraph runs right to left, and the two flags a caller (a table
@@ -566,6 +587,9 @@ private:
 
 private:
     friend struct TDVFormatter;
+    void FormatParagraphRange(int firstDrawItemNo, int lastDrawItemNo, int itemsAdded);
+    bool IsParaStartDrawItem(int drawItemNo, int itemsAdded) const;
+    std::vector<std::unique_ptr<TDVJumpInfo>> laterJumps_;  // reused by the partial reformat
     int ParaMinWidth(int first, int last, bool wholeFirst, bool wholeLast, const TDVResolutionInfo* r,
                      platform::TCanvas* canvas);
     uint64_t state_ = 0;

@@ -48,6 +48,7 @@ TDVDrawLineInfo* TDVFormatter::DI(int index) { return d.DrawLines.Items(index); 
 
 void TDVFormatter::InsertDrawItem(std::unique_ptr<TDVDrawLineInfo> item) {
     if (item->FromNewLine) lineStart = drawItemNo;
+    item->ParaStartY = SatCoord(paraStartY);
     d.DrawLines.Insert(drawItemNo, std::move(item));
     ++drawItemNo;
     lineEmpty = false;
@@ -280,7 +281,10 @@ int64_t TDVFormatter::FinishLine(bool lastLineOfPara) {
             if (!lineRel(i)) continue;
             TDVDrawLineInfo* di = DI(i);
             const uint8_t va = static_cast<TDVRectItemInfo*>(d.GetItem(di->ItemNo))->VAlign;
-            int64_t t = va == 2 ? top : (va == 3 ? bottom - di->Height : (top + bottom - di->Height) / 2);
+            // Halved downwards, so that a line placed lower gets the same
+            // position moved (a line may begin above the document's top).
+            const int64_t twice = top + bottom - di->Height;
+            int64_t t = va == 2 ? top : (va == 3 ? bottom - di->Height : (twice - (twice < 0 ? 1 : 0)) / 2);
             di->Top = SatCoord(t);
             overshoot = std::max(overshoot, top - t);
             bottom = std::max<int64_t>(bottom, t + di->Height);
@@ -391,8 +395,9 @@ int64_t TDVFormatter::StartNextLine(bool trim) {
             skipNextSpace = true;
         }
     }
-    // A line ending in a soft hyphen shows the hyphen.
-    if (drawItemNo > 0 && lineStart < drawItemNo) {
+    // A line wrapped after a soft hyphen shows the hyphen (a paragraph or a
+    // line break ends the line without one, as the document's end does).
+    if (!newPara && drawItemNo > 0 && lineStart < drawItemNo) {
         TDVDrawLineInfo* prev = DI(drawItemNo - 1);
         TCustomDVItemInfo* prevItem = d.GetItem(prev->ItemNo);
         if (prevItem->StyleNo >= 0 && (prevItem->ItemOptions & dvioUnicodeText) && prev->Length >= 1 &&
@@ -417,6 +422,7 @@ int64_t TDVFormatter::StartNextLine(bool trim) {
     const int64_t lineLeftIndent = ConvX(left);
     if (newPara && item->StartsParagraph()) {
         if (curItemNo > 0) lineDescent += ConvY(ParaOf(curItemNo - 1).SpaceAfter);
+        paraStartY = baseline + extra + lineDescent;
         lineDescent += ConvY(ParaOf(curItemNo).SpaceBefore);
     }
     const int64_t width = WrapAllowed(curItemNo) ? d.WrapWidth : d.TextWidth;
@@ -424,7 +430,15 @@ int64_t TDVFormatter::StartNextLine(bool trim) {
     lineLeft = SatCoord(leftMargin + lineLeftIndent);
     lineCharCount = 0;
     hasLineRelativeItems = false;
-    TParaInfo& para = ParaOf(curItemNo);
+    SetFixedLineHeight(curItemNo);
+    lineEmpty = true;
+    return extra;
+}
+
+void TDVFormatter::SetFixedLineHeight(int itemNo) {
+    // Set for every line, so that no line reads the height of another paragraph.
+    TParaInfo& para = ParaOf(itemNo);
+    fixedAscent = fixedDescent = 0;
     if ((para.LineSpacingType == TDVLineSpacingType::dvlsLineHeightAtLeast ||
          para.LineSpacingType == TDVLineSpacingType::dvlsLineHeightExact) &&
         para.LineSpacing > 0) {
@@ -432,8 +446,6 @@ int64_t TDVFormatter::StartNextLine(bool trim) {
         fixedAscent = static_cast<int64_t>(std::nearbyint(static_cast<double>(h) * 0.8));
         fixedDescent = h - fixedAscent;
     }
-    lineEmpty = true;
-    return extra;
 }
 
 // The characters of the run from `from` that fit into avail.
@@ -694,9 +706,19 @@ void TDVFormatter::FormatNonText(int itemNo) {
         FinishTab();
         baseline += FinishLine(true);
         if (itemNo > 0) lineDescent += ConvY(ParaOf(itemNo - 1).SpaceAfter);
+        if (item->StartsParagraph()) paraStartY = baseline + lineDescent;
         lineDescent += ConvY(ParaOf(itemNo).SpaceBefore);
+        SetFixedLineHeight(itemNo);
+        // The line starts afresh: nothing of the line before is carried over.
+        x = 0;
+        lineLeft = leftMargin + ConvX(ParaOf(itemNo).LeftIndent);
+        paraLeftIndent = ConvX(ParaOf(itemNo).LeftIndent);
+        paraRightIndent = ConvX(ParaOf(itemNo).RightIndent);
         std::unique_ptr<TDVDrawLineInfo> di;
         if (item->StyleNo == dvsBreak) {
+            // The break spans the whole width: its line is never shifted.
+            lineLeft = leftMargin;
+            lineRight = d.WrapWidth;
             lineDescent += ConvY(style.ParaStyles().Items(0).SpaceBefore);
             const int64_t five = ConvY(5);
             di = std::make_unique<TDVDrawLineInfo>();
@@ -857,6 +879,7 @@ void TDVFormatter::FormatItem(int itemNo) {
     TCustomDVItemInfo* item = d.GetItem(itemNo);
     if (item->StartsParagraph()) markerItemNo = -2;
     if (item->StyleNo < 0) {
+        if (dynamic_cast<TDVControlItemInfo*>(item) != nullptr) ++d.ControlItemCount;
         FormatNonText(itemNo);
         return;
     }
@@ -925,7 +948,9 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
         if (force || !keepPosition || oldText != TextWidth || oldWrap != WrapWidth) {
             if (!onlyTail) {
                 ClearDrawLines();
+                ControlItemCount = 0;
                 f.baseline = tmg;
+                f.paraStartY = tmg;
             } else {
                 int64_t after = 0;
                 if (LastFormattedItemNo >= 0) after = f.ConvY(f.ParaOf(LastFormattedItemNo).SpaceAfter);

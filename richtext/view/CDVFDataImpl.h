@@ -57,6 +57,10 @@ struct TDVFormatter {
     bool collectJumps = false;
     int curItemNo = 0;
     bool recordFirst = false;  // the next piece is the item's first: the item records it
+    int64_t paraStartY = 0;    // ParaStartY of the pieces of the current paragraph
+
+    // The fixed line height of the item's paragraph (none: zero).
+    void SetFixedLineHeight(int itemNo);
 
     TParaInfo& ParaOf(int itemNo);
     int64_t ConvX(int64_t v) const;

@@ -148,7 +148,24 @@ int TCustomDVFormattedData::GetLastVisibleItemNo() {
 }
 
 int TCustomDVFormattedData::FindDrawItemAtPointStrict(int x, int y) const {
-    for (int i = 0; i < DrawLines.Count(); ++i) {
+    const int n = DrawLines.Count();
+    if (n == 0) return -1;
+    // Lines go down the document: the last piece starting at or above y is
+    // found by halving, then its line and the lines next to it are searched
+    // (a piece reaches above its line by its space above, and a line may
+    // overlap its neighbours).
+    auto startOf = [&](int i) { return int64_t{DrawLines.Items(i)->Top} - DrawLines.Items(i)->SpaceAbove; };
+    int lo = 0, hi = n - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (startOf(mid) <= y) lo = mid;
+        else hi = mid - 1;
+    }
+    int first = 0, last = 0, other = 0;
+    GetLineDrawItemRange(lo, first, last);
+    for (int k = 0; k < 2 && first > 0; ++k) GetLineDrawItemRange(first - 1, first, other);
+    if (last + 1 < n) GetLineDrawItemRange(last + 1, other, last);
+    for (int i = first; i <= last; ++i) {
         const TDVDrawLineInfo* d = DrawLines.Items(i);
         if (int64_t{y} >= int64_t{d->Top} - d->SpaceAbove && int64_t{y} < int64_t{d->Top} + d->Height &&
             x >= d->Left && int64_t{x} < int64_t{d->Left} + d->Width)
@@ -378,6 +395,10 @@ void TCustomDVFormattedData::InvalidateDrawItem(int drawItemNo, int margin) {
 
 void TCustomDVFormattedData::AdjustChildControls() {
     if (HasState(dvfsNoControlPlacement) || GetControl() == nullptr) return;
+    if (ControlItemCount == 0) {  // nothing to place: the document is not walked
+        UpdateSmartPopup(this);
+        return;
+    }
     // Controls stand where their draw items show in the window: document
     // coordinates less the scroll offsets (which hold the alignment shift).
     const int64_t hs = GetHorzScrollOffset(), vs = GetVertScrollOffset();

@@ -1,0 +1,370 @@
+// Partial reformat: after a change to a few items only their paragraphs are
+// laid out again, into a hole of the draw-item list; what follows moves by
+// the change in height. Every paragraph begins from one number, the y its
+// pieces keep in ParaStartY, so the formatter restarts at a paragraph as if
+// it had come there from the document's start, and the paragraphs after the
+// range are what a full format gives them, moved.
+#include <algorithm>
+#include <cstdlib>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "richtext/model/DVItemGraphic.h"
+#include "richtext/view/CDVFData.h"
+#include "richtext/view/CDVFDataImpl.h"
+#include "richtext/view/DVFontCache.h"
+
+namespace richtext {
+
+namespace {
+
+// Thrown when the range grows the layout towards the coordinate bound.
+struct TooTall {};
+
+// The item of a draw item, nullptr when the number names none.
+TCustomDVItemInfo* ItemOrNull(const TCustomDVData& data, int64_t itemNo) {
+    if (itemNo < 0 || itemNo >= data.ItemListCount()) return nullptr;
+    return const_cast<TCustomDVData&>(data).GetItem(static_cast<int>(itemNo));
+}
+
+bool IsJumpItem(TCustomDVItemInfo* item, TDVStyle& style) {
+    return item->JumpID >= 0 && item->GetStyledBoolProperty(2, style);
+}
+
+}  // namespace
+
+bool TCustomDVFormattedData::IsParaStartDrawItem(int drawItemNo, int itemsAdded) const {
+    if (drawItemNo <= 0) return true;
+    const TDVDrawLineInfo* d = DrawLines.Items(drawItemNo);
+    const TDVDrawLineInfo* p = DrawLines.Items(drawItemNo - 1);
+    // A paragraph of the layout as it stands (its pieces share ParaStartY;
+    // two paragraphs with one value are taken as one, which is only wider)
+    // that still starts one among the items as they are now.
+    if (d->ItemNo == p->ItemNo || d->ParaStartY == p->ParaStartY) return false;
+    TCustomDVItemInfo* item = ItemOrNull(*this, int64_t{d->ItemNo} + itemsAdded);
+    return item != nullptr && item->StartsParagraph();
+}
+
+void TCustomDVFormattedData::ExpandToParaDrawItems(int firstDrawItemNo, int lastDrawItemNo, int& first, int& last) {
+    const int n = DrawLines.Count();
+    if (n == 0) {
+        first = last = -1;
+        return;
+    }
+    first = std::clamp(firstDrawItemNo, 0, n - 1);
+    last = std::clamp(lastDrawItemNo, first, n - 1);
+    // Back to the start of the paragraph, then over the one before.
+    while (first > 0 && !IsParaStartDrawItem(first, 0)) --first;
+    if (first > 0) {
+        --first;
+        while (first > 0 && !IsParaStartDrawItem(first, 0)) --first;
+    }
+    // Forward to the paragraph's end, then over the one after; the walk
+    // stops at the last draw item.
+    auto toParaEnd = [&](int j) {
+        const int itemNo = DrawLines.Items(j)->ItemNo;
+        while (j + 1 < n && DrawLines.Items(j + 1)->ItemNo == itemNo) ++j;
+        while (j + 1 < n && !IsParaStartDrawItem(j + 1, 0)) ++j;
+        return j;
+    };
+    last = toParaEnd(last);
+    if (last + 1 < n) last = toParaEnd(last + 1);
+}
+
+void TCustomDVFormattedData::ReformatParaOfDrawItem(int firstDrawItemNo, int lastDrawItemNo, bool redraw,
+                                                    int itemsAdded) {
+    // The range is widened to whole paragraphs where the layout is written.
+    ReformatParagraphs(firstDrawItemNo, lastDrawItemNo, redraw, false, itemsAdded);
+}
+
+void TCustomDVFormattedData::ReformatParagraphs(int firstDrawItemNo, int lastDrawItemNo, bool redraw,
+                                                bool /*reserved*/, int itemsAdded) {
+    auto* outer = dynamic_cast<TCustomDVFormattedData*>(GetOutermostData());
+    if (outer == nullptr) outer = this;
+    outer->SetState(dvfsParaReformatting);
+    try {
+        FormatParagraphRange(firstDrawItemNo, lastDrawItemNo, itemsAdded);
+    } catch (...) {
+        outer->ClearState(dvfsParaReformatting);
+        throw;
+    }
+    outer->ClearState(dvfsParaReformatting);
+    if (redraw) InvalidateRect(ReformatBand);
+}
+
+void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastDrawItemNo, int itemsAdded) {
+    TDVStyle* style = GetDVStyle();
+    if (style == nullptr || HasState(dvfsFormatting)) return;
+    const int count = ItemListCount();
+    const int oldDrawCount = DrawLines.Count();
+    const int areaW = GetAreaWidth(), areaH = GetAreaHeight();
+    const platform::TRect whole(0, 0, areaW, areaH);
+    // What cannot restart at a paragraph is laid out in full: no layout yet,
+    // no items left, draw items that do not end on the last item (a wrong
+    // count), a length limit (counted from the document's start), a layout
+    // near the coordinate bound, a list shared with another document.
+    const bool full = oldDrawCount == 0 || count == 0 || DrawLines.HoleCount > 0 || GetMaxLength() > 0 ||
+                      IsItemListShared() ||
+                      int64_t{DrawLines.Items(oldDrawCount - 1)->ItemNo} + itemsAdded != count - 1 ||
+                      DocumentHeight > kDVCoordLimit / 4;
+    if (full) {
+        FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
+        DrawItemUnderMouse = -1;
+        PressedDrawItem = -1;
+        ReformatBand = whole;
+        return;
+    }
+    // Whole paragraphs, in the layout as it stands and in the items as they are.
+    int first = std::clamp(firstDrawItemNo, 0, oldDrawCount - 1);
+    int last = std::clamp(lastDrawItemNo, first, oldDrawCount - 1);
+    while (first > 0 && !IsParaStartDrawItem(first, 0)) --first;
+    {
+        const int itemNo = DrawLines.Items(last)->ItemNo;
+        while (last + 1 < oldDrawCount && DrawLines.Items(last + 1)->ItemNo == itemNo) ++last;
+        while (last + 1 < oldDrawCount && !IsParaStartDrawItem(last + 1, itemsAdded)) ++last;
+    }
+    const bool toEnd = last == oldDrawCount - 1;
+    const int firstItem = DrawLines.Items(first)->ItemNo;
+    // Empty when the change deleted the range's items.
+    const int lastItem = toEnd ? count - 1 : DrawLines.Items(last + 1)->ItemNo + itemsAdded - 1;
+    if (firstItem < 0 || firstItem > count || (first == 0 && firstItem != 0)) {
+        FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
+        ReformatBand = whole;
+        return;
+    }
+
+    std::unique_ptr<platform::TCanvas> ownCanvas;
+    platform::TCanvas* canvas = GetFormatCanvas();
+    if (canvas == nullptr) {
+        ownCanvas = std::make_unique<platform::TCanvas>();
+        canvas = ownCanvas.get();
+    }
+    TDVFormatter f(*this, *style, *canvas);
+    FillResolutionInfo(canvas, f.res);
+    const int64_t lm = f.ConvX(GetLeftMargin()), rm = f.ConvX(GetRightMargin());
+    const int64_t tmg = f.ConvY(GetTopMargin()), bmg = f.ConvY(GetBottomMargin());
+    f.leftMargin = lm;
+    const int vs = GetVertScrollOffset();
+    const int oldHeight = DocumentHeight;
+
+    // Where the range begins: the paragraph's start as the layout holds it
+    // (the space after of the paragraph before is added again when the
+    // first line starts).
+    int64_t startY = tmg;
+    if (first > 0) {
+        startY = DrawLines.Items(first)->ParaStartY;
+        if (firstItem > 0) startY -= f.ConvY(f.ParaOf(firstItem - 1).SpaceAfter);
+    }
+    const int64_t oldNextStart = toEnd ? 0 : DrawLines.Items(last + 1)->ParaStartY;
+
+    // The selection, in items, to be put back on the new draw items.
+    int selItems[2] = {-1, -1}, selOffs[2] = {0, 0};
+    const int oldLastItem = toEnd ? count - 1 - itemsAdded : DrawLines.Items(last + 1)->ItemNo - 1;
+    if (FirstDrawItemNo >= 0 && FirstDrawItemNo < oldDrawCount && LastDrawItemNo >= 0 &&
+        LastDrawItemNo < oldDrawCount) {
+        DrawItemToItem(FirstDrawItemNo, FirstDrawItemOffs, selItems[0], selOffs[0]);
+        DrawItemToItem(LastDrawItemNo, LastDrawItemOffs, selItems[1], selOffs[1]);
+    }
+
+    // The hyperlink areas: those before stay, the range's go, the later
+    // ones wait to be moved.
+    const bool collect = (GetStateFlags() & dvstCollectJumps) != 0;
+    laterJumps_.clear();
+    int startId = 0;
+    {
+        size_t keep = 0;
+        for (size_t k = 0; k < Jumps.size(); ++k) {
+            auto& j = Jumps[k];
+            if (j->DrawItemNo < first) {
+                startId = std::max(startId, j->Id + 1);
+                if (keep != k) Jumps[keep] = std::move(j);
+                ++keep;
+            } else if (j->DrawItemNo > last) {
+                laterJumps_.push_back(std::move(j));
+            }
+        }
+        Jumps.resize(keep);
+    }
+    int oldEndId = JumpCount;
+    if (collect) {
+        for (auto& j : laterJumps_) oldEndId = std::min(oldEndId, j->Id);
+    } else {
+        // Without areas the numbers are read from the items around the range.
+        for (int i = firstItem - 1; i >= 0; --i)
+            if (TCustomDVItemInfo* it = GetItem(i); IsJumpItem(it, *style)) {
+                startId = it->JumpID + 1;
+                break;
+            }
+        for (int i = lastItem + 1; i < count; ++i)
+            if (TCustomDVItemInfo* it = GetItem(i); IsJumpItem(it, *style)) {
+                oldEndId = it->JumpID;
+                break;
+            }
+    }
+    const int oldJumpCount = JumpCount;
+    const size_t firstNewJump = Jumps.size();
+
+    SetState(dvfsFormatting);
+    try {
+        f.baseline = startY;
+        f.paraStartY = startY;
+        f.drawItemNo = first;
+        f.lineStart = first - 1;
+        f.maxLength = 0;
+        f.wordWrap = GetWordWrap();
+        f.stateFlags = GetStateFlags();
+        f.collectJumps = collect;
+        JumpCount = startId;
+        DrawLines.OpenHole(first, last);
+        CreateFontInfoCache(canvas);
+        f.cache = GetFontInfoCache(canvas, this);
+        std::unique_ptr<TDVFontInfoCache> ownCache;
+        if (f.cache == nullptr) {
+            ownCache = std::make_unique<TDVFontInfoCacheLowResource>(this, canvas, canvas, style, false);
+            f.cache = ownCache.get();
+        }
+        for (int i = firstItem; i <= lastItem; ++i) f.FormatItem(i);
+        TDVFontInfoCache* released = f.cache;
+        ReleaseFontInfoCache(released);
+        // The range's last line ends as the next paragraph (or the document's
+        // end) would end it.
+        f.FinishTab();
+        const int64_t extra = f.FinishLine(true);
+        DrawLines.CloseHole();
+        const int next = f.drawItemNo;
+        const int drawDelta = next - 1 - last;
+        int64_t delta = 0;
+        if (toEnd) {
+            int64_t h = f.baseline + f.lineDescent + extra + bmg;
+            h += f.ConvY(f.ParaOf(count - 1).SpaceAfter);
+            if (h > kDVCoordLimit / 4) throw TooTall();
+            DocumentHeight = SatCoord(h);
+        } else {
+            int64_t nextStart = f.baseline + f.lineDescent + extra;
+            if (lastItem >= 0) nextStart += f.ConvY(f.ParaOf(lastItem).SpaceAfter);
+            if (next == 0) nextStart = tmg;  // the paragraph that follows is now the document's first
+            delta = nextStart - oldNextStart;
+            if (int64_t{DocumentHeight} + delta > kDVCoordLimit / 4 || std::abs(delta) > kDVCoordLimit / 4)
+                throw TooTall();
+            DocumentHeight = SatCoord(int64_t{DocumentHeight} + delta);
+        }
+        const int idDelta = JumpCount - oldEndId;
+        JumpCount = SatCoord(int64_t{oldJumpCount} + idDelta);
+
+        // What follows moves: a loop of additions (the layout is far from
+        // the coordinate bound, checked above and below, so nothing saturates).
+        const int n = DrawLines.Count();
+        const auto dy = static_cast<int32_t>(delta);
+        if (drawDelta != 0 || itemsAdded != 0) {
+            // The pieces' numbers moved: each item's first piece is written again.
+            TDVItemList& items = Items();
+            int prevItem = next > 0 ? DrawLines.At(next - 1)->ItemNo : -1;
+            for (int i = next; i < n; ++i) {
+                TDVDrawLineInfo* di = DrawLines.At(i);
+                di->Top += dy;
+                di->ParaStartY += dy;
+                const int itemNo = di->ItemNo += itemsAdded;
+                if (itemNo != prevItem) items[static_cast<size_t>(itemNo)].Item->DrawItemNo = i;
+                prevItem = itemNo;
+            }
+        } else if (dy != 0) {
+            for (int i = next; i < n; ++i) {
+                TDVDrawLineInfo* di = DrawLines.At(i);
+                di->Top += dy;
+                di->ParaStartY += dy;
+            }
+        }
+        // The range's new areas get their rectangles; the later ones move.
+        int ox = 0, oy = 0;
+        GetOrigin(ox, oy);
+        const int vshift = GetVAlignShift();
+        for (size_t k = firstNewJump; k < Jumps.size(); ++k) {
+            TDVJumpInfo& j = *Jumps[k];
+            if (j.DrawItemNo < 0 || j.DrawItemNo >= n) continue;
+            const TDVDrawLineInfo* di = DrawLines.Items(j.DrawItemNo);
+            int jx = 0, jy = 0;
+            if (j.DVData != nullptr) j.DVData->GetOrigin(jx, jy);
+            j.Left = SatCoord(int64_t{di->Left} + jx);
+            j.Top = SatCoord(int64_t{di->Top} + jy - vshift);
+            j.Width = di->Width;
+            j.Height = di->Height;
+        }
+        for (auto& j : laterJumps_) {
+            j->DrawItemNo += drawDelta;
+            j->Top = SatCoord(int64_t{j->Top} + delta);
+            j->Id += idDelta;
+            if (idDelta != 0 && j->DrawItemNo >= 0 && j->DrawItemNo < n)
+                GetItem(DrawLines.Items(j->DrawItemNo)->ItemNo)->JumpID = j->Id;
+            Jumps.push_back(std::move(j));
+        }
+        laterJumps_.clear();
+        if (!collect && idDelta != 0)
+            for (int i = lastItem + 1; i < count; ++i)
+                if (TCustomDVItemInfo* it = GetItem(i); IsJumpItem(it, *style)) it->JumpID += idDelta;
+
+        // The band to repaint.
+        const int64_t bandTop = startY - 10 - vs;
+        int64_t bandBottom = f.baseline + f.lineDescent + extra + 10 - vs;
+        if (delta != 0 || drawDelta != 0 || itemsAdded != 0)
+            bandBottom = std::min<int64_t>(std::max<int64_t>(int64_t{DocumentHeight} - bmg - vs + 10,
+                                                             int64_t{oldHeight} - bmg + 10),
+                                           areaH);
+        ReformatBand = platform::TRect(0, SatCoord(bandTop), areaW, SatCoord(bandBottom));
+        if (DocumentHeight != oldHeight) {
+            UpdateVScrollBar();
+            FormattingGuard = true;
+            SetDocumentSize(SatCoord(int64_t{TextWidth} + lm + rm), DocumentHeight);
+            FormattingGuard = false;
+            if (GetVertScrollOffset() != vs) ReformatBand = whole;
+        }
+    } catch (const TooTall&) {
+        // Near the coordinate bound positions saturate: laid out in full.
+        laterJumps_.clear();
+        DrawLines.Clear();
+        Jumps.clear();
+        ClearState(dvfsFormatting);
+        FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
+        DrawItemUnderMouse = -1;
+        PressedDrawItem = -1;
+        ReformatBand = whole;
+        return;
+    } catch (...) {
+        // Nothing half-made is claimed: the layout is dropped.
+        laterJumps_.clear();
+        DrawLines.Clear();
+        Jumps.clear();
+        LastFormattedItemNo = -1;
+        DocumentHeight = SatCoord(int64_t{GetTopMargin()} + GetBottomMargin());
+        ClearState(dvfsFormatting);
+        FormattingGuard = false;
+        throw;
+    }
+    ClearState(dvfsFormatting);
+
+    // Remembered draw items may now name other pieces or none.
+    DrawItemUnderMouse = -1;
+    PressedDrawItem = -1;
+    CapturedDrawItemNo = -1;
+    if (selItems[0] >= 0 && selItems[1] >= 0) {
+        auto moveSel = [&](int& itemNo, int& offs) {
+            if (itemNo > oldLastItem) itemNo += itemsAdded;
+            else if (itemNo > lastItem) itemNo = std::max(lastItem, 0);
+            itemNo = std::clamp(itemNo, 0, count - 1);
+            const bool text = GetItem(itemNo)->StyleNo >= 0;
+            offs = std::clamp(offs, text ? 1 : 0, text ? ItemLength(itemNo) + 1 : 1);
+        };
+        moveSel(selItems[0], selOffs[0]);
+        moveSel(selItems[1], selOffs[1]);
+        StoreSelectionBounds(selItems[0], selOffs[0], selItems[1], selOffs[1]);
+    } else {
+        FirstDrawItemNo = LastDrawItemNo = -1;
+    }
+    AdjustChildControls();
+    if (LastFormattedItemNo > oldLastItem) LastFormattedItemNo += itemsAdded;
+    else LastFormattedItemNo = std::max(LastFormattedItemNo, lastItem);
+    LastFormattedItemNo = std::min(LastFormattedItemNo, count - 1);
+    NotifyFormatted(firstItem, lastItem, true);
+}
+
+}  // namespace richtext
