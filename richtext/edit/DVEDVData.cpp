@@ -147,14 +147,7 @@ bool TDVEditDVData::RemeasureDocMinWidth() {
 }
 
 void TDVEditDVData::ReformatTouched(int firstDrawItemNo, int lastDrawItemNo, int itemsAdded) {
-    // To become the partial reformat of the paragraphs of the draw-item range:
-    // ReformatParaOfDrawItem(firstDrawItemNo, lastDrawItemNo, false, itemsAdded).
-    (void)firstDrawItemNo;
-    (void)lastDrawItemNo;
-    (void)itemsAdded;
-    const int kept = docMinWidth_;
-    Format();
-    docMinWidth_ = kept;
+    ReformatParaOfDrawItem(firstDrawItemNo, lastDrawItemNo, false, itemsAdded);
 }
 
 // ---------------------------------------------------------------------------
