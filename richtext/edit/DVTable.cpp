@@ -1,0 +1,567 @@
+#include "richtext/edit/DVTable.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace richtext {
+
+namespace {
+
+int32_t ClampLength(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, kDVTableMaxLength));
+}
+
+// Position encoding of the cell enumeration: the next slot (row-major) + 1.
+void* EncodePosition(int64_t slot) { return reinterpret_cast<void*>(static_cast<intptr_t>(slot + 1)); }
+int64_t DecodePosition(void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)) - 1; }
+
+}  // namespace
+
+void CheckTableSize(int64_t rowCount, int64_t colCount) {
+    if (rowCount < 0 || colCount < 0) throw EDocViewError(dverr::InvalidRowCol);
+    if (rowCount > kDVTableMaxRows || rowCount * colCount > kDVTableMaxCells) throw EDocViewError(dverr::NoMemory);
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+
+TDVTableCellData::TDVTableCellData(TDVTableRow* row) : TDVItemFormattedData(row) {
+    for (int bit = 0; bit < 40; ++bit) ClearState(bit);
+    AddTextItemRaw("", 0, TDVTag{}, 0);
+}
+
+TDVTableCellData::~TDVTableCellData() = default;
+
+TDVTableRow* TDVTableCellData::Row() const { return static_cast<TDVTableRow*>(DataList()); }
+
+TDVTableItemInfo* TDVTableCellData::GetTable() const {
+    if (undoOwner_ != nullptr) return nullptr;
+    TDVTableRow* row = Row();
+    if (row == nullptr || row->Rows() == nullptr) return nullptr;
+    return row->Rows()->Table;
+}
+
+TCustomDVData* TDVTableCellData::Holder() const {
+    if (undoOwner_ != nullptr) return undoOwner_;
+    TDVTableRow* row = Row();
+    return row != nullptr ? row->GetOwnerDVData() : nullptr;
+}
+
+TCustomDVData* TDVTableCellData::GetEnclosingData() {
+    return undoOwner_ != nullptr ? nullptr : TDVItemFormattedData::GetEnclosingData();
+}
+
+TCustomDVData* TDVTableCellData::GetOuterEnclosingData() {
+    return undoOwner_ != nullptr ? nullptr : TDVItemFormattedData::GetOuterEnclosingData();
+}
+
+int TDVTableCellData::CellHPadding() const {
+    TDVTableItemInfo* t = GetTable();
+    return t != nullptr ? ClampLength(t->CellHPadding) : 0;
+}
+
+int TDVTableCellData::CellVPadding() const {
+    TDVTableItemInfo* t = GetTable();
+    return t != nullptr ? ClampLength(t->CellVPadding) : 0;
+}
+
+TBackgroundStyle TDVTableCellData::GetBackgroundStyle() const {
+    return background_ != nullptr ? background_->Style : TBackgroundStyle::bsNoBitmap;
+}
+
+void TDVTableCellData::SetBackgroundStyle(TBackgroundStyle style) {
+    if (background_ == nullptr) {
+        if (style == TBackgroundStyle::bsNoBitmap) return;
+        background_ = std::make_unique<TDVBackground>();
+    }
+    background_->Style = style;
+    if (background_->Style == TBackgroundStyle::bsNoBitmap && background_->GetImage() == nullptr) background_.reset();
+    if (TDVTableItemInfo* t = GetTable()) t->Changed();
+}
+
+platform::TGraphic* TDVTableCellData::GetBackgroundImage() const {
+    return background_ != nullptr ? background_->GetImage() : nullptr;
+}
+
+void TDVTableCellData::SetBackgroundImage(const platform::TGraphic* graphic) {
+    if (background_ == nullptr) {
+        if (graphic == nullptr) return;
+        background_ = std::make_unique<TDVBackground>();
+    }
+    background_->AssignImage(graphic);
+    if (background_->Style == TBackgroundStyle::bsNoBitmap && background_->GetImage() == nullptr) background_.reset();
+    if (TDVTableItemInfo* t = GetTable()) t->Changed();
+}
+
+int TDVTableCellData::GetHeight(bool useBest) {
+    const int best = std::max(0, BestHeight);
+    if (useBest && BestHeight != 0) return best;
+    return std::max(DocumentHeight, best);
+}
+
+int TDVTableCellData::GetMinContentWidth(TDVStyle& style, const TDVResolutionInfo* r, bool device) {
+    const int count = ItemListCount();
+    if (count == 0) return 0;
+    if (count == 1 && GetItem(0)->StyleNo >= 0 && GetItemRawText(0).empty()) {
+        const TParaInfo& p = style.ParaStyles().Items(GetItem(0)->ParaNo);
+        const int64_t sum = int64_t{p.LeftIndent} + p.RightIndent + p.FirstIndent;
+        int32_t w = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
+        if (device && r != nullptr) w = ScreenToDeviceX(w, *r);
+        return std::max(0, w);
+    }
+    const int w = GetDocumentMinWidth(0, device ? r : nullptr, nullptr);
+    return w <= 0 ? 10 : w;
+}
+
+TDVCellVAlign TDVTableCellData::GetEffectiveVAlign() const {
+    if (VAlign != TDVCellVAlign::dvcVDefault) return VAlign;
+    TDVTableRow* row = Row();
+    const TDVCellVAlign v = row != nullptr ? row->VAlign : TDVCellVAlign::dvcTop;
+    return v == TDVCellVAlign::dvcVDefault ? TDVCellVAlign::dvcMiddle : v;
+}
+
+int TDVTableCellData::GetVShift() {
+    const int64_t h = Height, d = DocumentHeight, pad = CellVPadding();
+    switch (GetEffectiveVAlign()) {
+    case TDVCellVAlign::dvcMiddle: return SatCoord((h - d) / 2 - pad);
+    case TDVCellVAlign::dvcBottom: return SatCoord(h - d - 2 * pad);
+    default: return 0;
+    }
+}
+
+void TDVTableCellData::AssignAttributes(const TDVTableCellData& source, bool divideSizes, int rowDivisor,
+                                        int colDivisor) {
+    if (&source == this) return;
+    Color = source.Color;
+    BorderColor = source.BorderColor;
+    BorderLightColor = source.BorderLightColor;
+    VisibleBorders.AssignRecord(source.VisibleBorders);
+    VAlign = source.VAlign;
+    if (source.background_ != nullptr) {
+        if (background_ == nullptr) background_ = std::make_unique<TDVBackground>();
+        background_->Style = source.background_->Style;
+        background_->AssignImage(source.background_->GetImage());
+    } else {
+        background_.reset();
+    }
+    BackgroundImageFileName = source.BackgroundImageFileName;
+    Hint = source.Hint;
+    if (divideSizes) {
+        BestWidth = colDivisor != 0 ? static_cast<int32_t>(int64_t{source.BestWidth} / colDivisor) : source.BestWidth;
+        BestHeight =
+            rowDivisor != 0 ? static_cast<int32_t>(int64_t{source.BestHeight} / rowDivisor) : source.BestHeight;
+    }
+}
+
+void TDVTableCellData::AssignGeometry(const TDVTableCellData& source) {
+    Left = source.Left;
+    Top = source.Top;
+    Width = source.Width;
+    Height = source.Height;
+}
+
+bool TDVTableCellData::CanDeleteContent() {
+    TDVStyle* style = GetDVStyle();
+    if (style == nullptr) return true;
+    for (int i = 0; i < ItemListCount(); ++i) {
+        TCustomDVItemInfo* item = GetItem(i);
+        if (item->StyleNo >= 0) {
+            const int32_t s = item->ResolveStyleNo(*style);
+            if (s >= 0 && s < style->TextStyles().Count() &&
+                (style->TextStyles().Items(s).Protection &
+                 (1u << static_cast<int>(TDVProtectOption::dvprDeleteProtect))) != 0)
+                return false;
+        } else if (auto* nt = dynamic_cast<TDVNonTextItemInfo*>(item); nt != nullptr && nt->Unremovable) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TDVTableCellData::MovingToUndoList(TCustomDVData* owner) {
+    for (int i = 0; i < ItemListCount(); ++i) GetItem(i)->MovingToUndoList(i, this);
+    undoOwner_ = owner;
+    SetDataList(nullptr);
+}
+
+void TDVTableCellData::MovingFromUndoList() {
+    undoOwner_ = nullptr;
+    for (int i = 0; i < ItemListCount(); ++i) GetItem(i)->MovingFromUndoList(i, this);
+}
+
+TDVOptions TDVTableCellData::GetOptions() {
+    TCustomDVData* h = Holder();
+    const TDVOptions o = h != nullptr && h != this ? h->GetOptions() : 0;
+    return o & ~TDVOptions{dvoClientTextWidth};
+}
+
+void TDVTableCellData::DoItemAction(TDVItemAction action, TCustomDVItemInfo* item, std::string& text) {
+    TDVTableItemInfo* t = GetTable();
+    TCustomDVData* h = t != nullptr ? t->HoldingData() : nullptr;
+    if (h != nullptr && h != this) h->DoItemAction(action, item, text);
+}
+
+TColor TDVTableCellData::GetColor() {
+    TDVTableItemInfo* t = GetTable();
+    if (t == nullptr) return platform::clNone;
+    return Color != platform::clNone ? Color : t->GetTableColor(true);
+}
+
+void TDVTableCellData::GetOrigin(int& x, int& y) {
+    x = y = 0;
+    TDVTableItemInfo* t = GetTable();
+    auto* h = t != nullptr ? dynamic_cast<TCustomDVFormattedData*>(t->HoldingData()) : nullptr;
+    if (h == nullptr) return;
+    int hx = 0, hy = 0;
+    h->GetOrigin(hx, hy);
+    int tx = 0, ty = 0;
+    const int itemNo = h->IndexOfItem(t);
+    if (itemNo >= 0) h->ItemDocumentPosition(itemNo, tx, ty);
+    x = SatCoord(int64_t{hx} + tx + Left + CellHPadding());
+    y = SatCoord(int64_t{hy} + ty + Top + CellVPadding() + GetVShift());
+}
+
+void TDVTableCellData::GetOutermostOrigin(int& x, int& y) {
+    x = y = 0;
+    TDVTableItemInfo* t = GetTable();
+    auto* h = t != nullptr ? dynamic_cast<TCustomDVFormattedData*>(t->HoldingData()) : nullptr;
+    if (h == nullptr) return;
+    int hx = 0, hy = 0;
+    h->GetOutermostOrigin(hx, hy);
+    int tx = 0, ty = 0;
+    const int itemNo = h->IndexOfItem(t);
+    if (itemNo >= 0) h->ItemDocumentPosition(itemNo, tx, ty);
+    x = SatCoord(int64_t{hx} + tx + Left + CellHPadding());
+    y = SatCoord(int64_t{hy} + ty + Top + CellVPadding() + GetVShift());
+}
+
+int TDVTableCellData::GetAreaWidth() {
+    if (GetTable() == nullptr) return 0;
+    return SatCoord(std::max<int64_t>(0, int64_t{Width} - 2 * int64_t{CellHPadding()}));
+}
+
+int TDVTableCellData::GetAreaHeight() {
+    if (GetTable() == nullptr) return 0;
+    return SatCoord(std::max<int64_t>(0, int64_t{Height} - 2 * int64_t{CellVPadding()}));
+}
+
+int TDVTableCellData::GetHorzScrollOffset() {
+    TDVTableItemInfo* t = GetTable();
+    if (t == nullptr) return 0;
+    return SatCoord(-(int64_t{t->DrawX} + CellHPadding() + Left));
+}
+
+int TDVTableCellData::GetVertScrollOffset() {
+    TDVTableItemInfo* t = GetTable();
+    if (t == nullptr) return 0;
+    return SatCoord(-(int64_t{t->DrawY} + CellVPadding() + Top + GetVShift()));
+}
+
+std::string TDVTableCellData::DoItemHint(TDVDocumentHooks*, int itemNo, const std::string&) {
+    TDVTableItemInfo* t = GetTable();
+    TCustomDVData* h = t != nullptr ? t->HoldingData() : nullptr;
+    std::string answer = h != nullptr && h != this ? h->DoItemHint(this, itemNo, Hint) : Hint;
+    return answer.empty() ? Hint : answer;
+}
+
+TDVMarkerList* TDVTableCellData::GetMarkerList(bool allowCreate) {
+    TDVTableItemInfo* t = GetTable();
+    if (t == nullptr || (t->State & TDVTableItemInfo::kStateAttached) == 0) return nullptr;
+    TCustomDVData* h = t->HoldingData();
+    return h != nullptr && h != this ? h->GetMarkerList(allowCreate) : nullptr;
+}
+
+TDVSeqList* TDVTableCellData::GetSeqList(bool allowCreate) {
+    TDVTableItemInfo* t = GetTable();
+    if (t == nullptr || (t->State & TDVTableItemInfo::kStateAttached) == 0) return nullptr;
+    TCustomDVData* h = t->HoldingData();
+    return h != nullptr && h != this ? h->GetSeqList(allowCreate) : nullptr;
+}
+
+void TDVTableCellData::DoControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo* item,
+                                       platform::TDocControl* control) {
+    TCustomDVData* h = Holder();
+    if (h != nullptr && h != this) h->DoControlAction(action, itemNo, item, control);
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+TDVTableRow::TDVTableRow(int colCount, TDVTableRows* rows) : rows_(rows) {
+    for (int i = 0; i < colCount; ++i) AddCell();
+}
+
+TCustomDVData* TDVTableRow::GetOwnerDVData() { return rows_ != nullptr ? rows_->DVData : nullptr; }
+
+TDVTableCellData* TDVTableRow::AddCell() {
+    auto cell = std::make_unique<TDVTableCellData>(this);
+    TDVTableCellData* p = cell.get();
+    Add(std::move(cell));
+    return p;
+}
+
+TDVTableCellData* TDVTableRow::InsertCell(int index) {
+    auto cell = std::make_unique<TDVTableCellData>(this);
+    TDVTableCellData* p = cell.get();
+    Insert(index, std::move(cell));
+    return p;
+}
+
+void TDVTableRow::InsertEmpty(int index) { Insert(index, nullptr); }
+
+void TDVTableRow::InsertCellObject(int index, std::unique_ptr<TDVTableCellData> cell) {
+    if (cell != nullptr) cell->SetDataList(this);
+    Insert(index, std::move(cell));
+}
+
+void TDVTableRow::PutCell(int index, std::unique_ptr<TDVTableCellData> cell) {
+    if (cell != nullptr) cell->SetDataList(this);
+    Put(index, std::move(cell));
+}
+
+std::unique_ptr<TDVTableCellData> TDVTableRow::TakeCell(int index) {
+    std::unique_ptr<TDVTableCellData> cell(static_cast<TDVTableCellData*>(DeleteAsPointer(index).release()));
+    Insert(index, nullptr);
+    if (cell != nullptr) cell->SetDataList(nullptr);
+    return cell;
+}
+
+int TDVTableRow::GetBestHeight() const {
+    int best = 0;
+    for (int i = 0; i < Count(); ++i) {
+        TDVTableCellData* c = GetCell(i);
+        if (c != nullptr && c->RowSpan < 2) best = std::max(best, c->BestHeight);
+    }
+    return best;
+}
+
+int TDVTableRow::GetHeight(bool useBest) const {
+    int h = 0;
+    for (int i = 0; i < Count(); ++i) {
+        TDVTableCellData* c = GetCell(i);
+        if (c != nullptr && c->RowSpan < 2) h = std::max(h, c->GetHeight(useBest));
+    }
+    return h == 0 ? 10 : h;
+}
+
+bool TDVTableRow::HasCellsOutside(int rowIndex, int firstRow, int rowCount) const {
+    if (firstRow > rowIndex) return false;
+    const int64_t last = int64_t{firstRow} + rowCount - 1;
+    for (int i = 0; i < Count(); ++i) {
+        TDVTableCellData* c = GetCell(i);
+        if (c != nullptr && int64_t{rowIndex} + c->RowSpan - 1 > last) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Row lists
+
+TDVTableRows::TDVTableRows(int rowCount, int colCount, TCustomDVData* data, TDVTableItemInfo* table)
+    : DVData(data), Table(table) {
+    Reset(rowCount, colCount);
+}
+
+void TDVTableRows::Reset(int rowCount, int colCount) {
+    CheckTableSize(rowCount, colCount);
+    Clear();
+    for (int r = 0; r < rowCount; ++r) AddRow(colCount);
+}
+
+bool TDVTableRows::IsEmpty() const { return Count() == 0 || Items(0)->Count() == 0; }
+
+TDVTableRow* TDVTableRows::AddRow(int colCount) {
+    CheckTableSize(int64_t{Count()} + 1, colCount);
+    auto row = std::make_unique<TDVTableRow>(colCount, this);
+    TDVTableRow* p = row.get();
+    Add(std::move(row));
+    return p;
+}
+
+TDVTableRow* TDVTableRows::InsertRow(int index, int colCount) {
+    CheckTableSize(int64_t{Count()} + 1, colCount);
+    if (index < 0 || index > Count()) throw EDocViewError(dverr::InvalidRowCol);
+    auto row = std::make_unique<TDVTableRow>(colCount, this);
+    TDVTableRow* p = row.get();
+    Insert(index, std::move(row));
+    return p;
+}
+
+void TDVTableRows::InsertRowObject(int index, std::unique_ptr<TDVTableRow> row) {
+    if (index < 0 || index > Count()) throw EDocViewError(dverr::InvalidRowCol);
+    if (row != nullptr) row->SetRows(this);
+    Insert(index, std::move(row));
+}
+
+TDVTableCellData* TDVTableRows::GetMainCell(int row, int col, int& mainRow, int& mainCol) const {
+    mainRow = mainCol = -1;
+    if (row < 0 || row >= Count() || col < 0) return nullptr;
+    for (int r = row; r >= 0; --r) {
+        TDVTableRow* rowObj = Items(r);
+        if (rowObj == nullptr) continue;
+        for (int c = std::min(col, rowObj->Count() - 1); c >= 0; --c) {
+            TDVTableCellData* cell = rowObj->GetCell(c);
+            if (cell == nullptr) continue;
+            if (r == row && c == col) {
+                mainRow = r;
+                mainCol = c;
+                return cell;
+            }
+            if (int64_t{c} + cell->ColSpan > col && int64_t{r} + cell->RowSpan > row) {
+                mainRow = r;
+                mainCol = c;
+                return cell;
+            }
+            break;  // the nearest cell to the left does not reach: try the row above
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Formatting record
+
+TDVTableItemFormattingInfo::TDVTableItemFormattingInfo(bool withPageList) : WithPageList(withPageList) {}
+
+void TDVTableItemFormattingInfo::Clear() {
+    ColWidths.Clear();
+    ColStarts.Clear();
+    RowHeights.Clear();
+    RowStarts.Clear();
+}
+
+void TDVTableItemFormattingInfo::ResetCounts() { Clear(); }
+
+// ---------------------------------------------------------------------------
+// The table
+
+TDVTableItemInfo::TDVTableItemInfo(TDVDocumentHooks* data) : TDVFullLineItemInfo(data) {
+    InitTable(1, 1, data);
+    ItemOptions |= 64;
+}
+
+TDVTableItemInfo::TDVTableItemInfo(int rowCount, int colCount, TDVDocumentHooks* data)
+    : TDVFullLineItemInfo(data) {
+    InitTable(rowCount, colCount, data);
+}
+
+std::unique_ptr<TDVTableItemInfo> TDVTableItemInfo::CreateWithSize(int rowCount, int colCount,
+                                                                   TDVDocumentHooks* data) {
+    CheckTableSize(rowCount, colCount);
+    return std::make_unique<TDVTableItemInfo>(rowCount, colCount, data);
+}
+
+void TDVTableItemInfo::InitTable(int rowCount, int colCount, TDVDocumentHooks* data) {
+    CheckTableSize(rowCount, colCount);
+    formatting_ = std::make_unique<TDVTableItemFormattingInfo>(false);
+    StyleNo = dvsTable;
+    rows_ = std::make_unique<TDVTableRows>(0, 0, dynamic_cast<TCustomDVData*>(data), this);
+    rows_->Reset(rowCount, colCount);
+    State |= kStateLayOutAgain;
+}
+
+TDVTableItemInfo::~TDVTableItemInfo() {
+    formatting_->Clear();
+    rows_.reset();
+    formatting_.reset();
+    background_.reset();
+}
+
+TDVTableCellData* TDVTableItemInfo::GetCell(int row, int col) const {
+    if (row < 0 || row >= rows_->Count()) throw EDocViewError(dverr::InvalidRowCol);
+    TDVTableRow* r = rows_->Items(row);
+    if (col < 0 || col >= r->Count()) throw EDocViewError(dverr::InvalidRowCol);
+    return r->GetCell(col);
+}
+
+int TDVTableItemInfo::ColCount() const { return rows_->Count() == 0 ? 0 : rows_->Items(0)->Count(); }
+
+int TDVTableItemInfo::RowCount() const { return rows_->Count(); }
+
+TColor TDVTableItemInfo::GetTableColor(bool useDocumentColor) {
+    if (Color != platform::clNone) return Color;
+    TCustomDVData* h = HoldingData();
+    if (h != nullptr) {
+        if (TDVStyle* style = h->GetDVStyle()) {
+            const TColor c = style->ParaStyles().Items(ParaNo).Background.Color;
+            if (c != platform::clNone) return c;
+        }
+        if (useDocumentColor) return h->GetColor();
+    }
+    return platform::clNone;
+}
+
+TBackgroundStyle TDVTableItemInfo::GetBackgroundStyle() const {
+    return background_ != nullptr ? background_->Style : TBackgroundStyle::bsNoBitmap;
+}
+
+void TDVTableItemInfo::SetBackgroundStyle(TBackgroundStyle style) {
+    if (background_ == nullptr) {
+        if (style == TBackgroundStyle::bsNoBitmap) return;
+        background_ = std::make_unique<TDVBackground>();
+    }
+    background_->Style = style;
+    if (background_->Style == TBackgroundStyle::bsNoBitmap && background_->GetImage() == nullptr) background_.reset();
+    Changed();
+}
+
+platform::TGraphic* TDVTableItemInfo::GetBackgroundImage() const {
+    return background_ != nullptr ? background_->GetImage() : nullptr;
+}
+
+void TDVTableItemInfo::SetBackgroundImage(const platform::TGraphic* graphic) {
+    if (background_ == nullptr) {
+        if (graphic == nullptr) return;
+        background_ = std::make_unique<TDVBackground>();
+    }
+    background_->AssignImage(graphic);
+    if (background_->Style == TBackgroundStyle::bsNoBitmap && background_->GetImage() == nullptr) background_.reset();
+    Changed();
+}
+
+void TDVTableItemInfo::Inserted(TDVDocumentHooks* data, int itemNo) {
+    TDVFullLineItemInfo::Inserted(data, itemNo);
+    if (auto* d = dynamic_cast<TCustomDVData*>(data)) {
+        rows_->DVData = d;
+        State |= kStateAttached;
+    }
+    Changed();
+}
+
+void TDVTableItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
+    TDVFullLineItemInfo::MovingToUndoList(itemNo, data);
+    State &= static_cast<uint16_t>(~(kStateAttached | kStateInEditor));
+}
+
+void TDVTableItemInfo::MovingFromUndoList(int itemNo, TDVDocumentHooks* data) {
+    TDVFullLineItemInfo::MovingFromUndoList(itemNo, data);
+    if (auto* d = dynamic_cast<TCustomDVData*>(data)) {
+        rows_->DVData = d;
+        State |= kStateAttached;
+    }
+    Changed();
+}
+
+TDVDocumentHooks* TDVTableItemInfo::GetSubData(void*& position, int code) {
+    int64_t slot = code == 0 ? 0 : DecodePosition(position);
+    position = nullptr;
+    const int64_t cols = ColCount();
+    if (cols == 0 || slot < 0) return nullptr;
+    const int64_t total = int64_t{RowCount()} * cols;
+    for (; slot < total; ++slot) {
+        TDVTableRow* row = rows_->Items(static_cast<int>(slot / cols));
+        const int c = static_cast<int>(slot % cols);
+        if (c >= row->Count()) continue;
+        if (TDVTableCellData* cell = row->GetCell(c)) {
+            if (slot + 1 < total) position = EncodePosition(slot + 1);
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+void RegisterTableItemType() { RegisterItemType(dvsTable, TDVTableItemInfo::Class()); }
+
+}  // namespace richtext
