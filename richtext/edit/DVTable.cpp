@@ -96,7 +96,7 @@ void TDVTableCellData::SetBackgroundImage(const platform::TGraphic* graphic) {
 }
 
 int TDVTableCellData::GetHeight(bool useBest) {
-    const int best = std::max(0, BestHeight);
+    const int best = ClampLength(BestHeight);
     if (useBest && BestHeight != 0) return best;
     return std::max(DocumentHeight, best);
 }
@@ -332,7 +332,7 @@ int TDVTableRow::GetBestHeight() const {
     int best = 0;
     for (int i = 0; i < Count(); ++i) {
         TDVTableCellData* c = GetCell(i);
-        if (c != nullptr && c->RowSpan < 2) best = std::max(best, c->BestHeight);
+        if (c != nullptr && c->RowSpan < 2) best = std::max(best, ClampLength(c->BestHeight));
     }
     return best;
 }
@@ -393,6 +393,36 @@ void TDVTableRows::InsertRowObject(int index, std::unique_ptr<TDVTableRow> row) 
     if (index < 0 || index > Count()) throw EDocViewError(dverr::InvalidRowCol);
     if (row != nullptr) row->SetRows(this);
     Insert(index, std::move(row));
+}
+
+int64_t TDVTableRows::GetRangeBestWidth(int firstRow, int firstCol, int rowCount, int colCount) const {
+    int64_t best = 0;
+    bool negative = false;
+    const int lastRow = static_cast<int>(std::min<int64_t>(int64_t{firstRow} + rowCount, Count()));
+    for (int r = std::max(0, firstRow); r < lastRow; ++r) {
+        TDVTableRow* row = Items(r);
+        const int lastCol = static_cast<int>(std::min<int64_t>(int64_t{firstCol} + colCount, row->Count()));
+        int64_t sum = 0;
+        bool rowNegative = false;
+        for (int c = std::max(0, firstCol); c < lastCol; ++c) {
+            TDVTableCellData* cell = row->GetCell(c);
+            if (cell == nullptr || cell->BestWidth == 0) continue;
+            if (cell->BestWidth < 0) {
+                if (!rowNegative) sum = 0;
+                rowNegative = true;
+                sum += cell->BestWidth;
+            } else if (!rowNegative) {
+                sum += cell->BestWidth;
+            }
+        }
+        if (rowNegative) {
+            best = negative ? std::min(best, sum) : sum;
+            negative = true;
+        } else if (!negative) {
+            best = std::max(best, sum);
+        }
+    }
+    return best;
 }
 
 TDVTableCellData* TDVTableRows::GetMainCell(int row, int col, int& mainRow, int& mainCol) const {

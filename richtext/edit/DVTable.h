@@ -33,6 +33,8 @@ void CheckTableSize(int64_t rowCount, int64_t colCount);
 
 // Lengths read from callers and files are clamped where they are used.
 inline constexpr int32_t kDVTableMaxLength = 32767;
+// Tables nest at most this deep; deeper tables are neither laid out nor painted.
+inline constexpr int kDVTableMaxNesting = 64;
 
 enum TDVTableOption : uint16_t {
     dvtoEditing = 1 << 0,
@@ -191,6 +193,10 @@ public:
     TDVTableRow* InsertRow(int index, int colCount);
     void InsertRowObject(int index, std::unique_ptr<TDVTableRow> row);
     TDVTableRow* GetItem(int index) const { return Items(index); }
+    // Per row, the sum of the positive BestWidth values of the cells in the
+    // column range, or of the negative ones once one appears; over the rows
+    // the most negative sum when one is negative, else the largest.
+    int64_t GetRangeBestWidth(int firstRow, int firstCol, int rowCount, int colCount) const;
     // The cell covering (row, col): its own or the merged cell whose spans
     // reach it from the left or above; nullptr (-1, -1) when none does.
     TDVTableCellData* GetMainCell(int row, int col, int& mainRow, int& mainCol) const;
@@ -286,6 +292,22 @@ public:
     // The table's background colour: Color, else its paragraph's
     // background, else (when asked) the holding document's colour.
     TColor GetTableColor(bool useDocumentColor);
+
+    // --- Layout (DVTableLayout.cpp) ---
+    // Lays the table out for the available width docWidth into target (the
+    // table's own record on the screen), formatting every cell to its width.
+    void Layout(int docWidth, bool force, const TDVResolutionInfo* r, TDVTableItemFormattingInfo& target);
+    // The smallest width, with or without the table's own BestWidth.
+    int MinWidth(bool withBest, const TDVResolutionInfo* r);
+    // Whether every column gets a pixel width from its cells.
+    bool AllColumnsFixed() const;
+    int GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data) override;
+    void AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int docWidth, const TDVResolutionInfo* r,
+                          TDVDrawLineInfo* printDrawItem, bool force, bool printing, int& descent,
+                          int& height) override;
+    bool GetBoolProperty(int code) const override;
+    // The width the last layout was made for (0: none).
+    int32_t StoredWidth = 0;
 
     // --- Item operations ---
     int GetHeight(TDVStyle&) const override { return formatting_->TableHeight; }
