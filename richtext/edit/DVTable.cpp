@@ -456,6 +456,7 @@ TDVTableCellData* TDVTableRows::GetMainCell(int row, int col, int& mainRow, int&
 TDVTableItemFormattingInfo::TDVTableItemFormattingInfo(bool withPageList) : WithPageList(withPageList) {}
 
 void TDVTableItemFormattingInfo::Clear() {
+    CoverMap.clear();
     ColWidths.Clear();
     ColStarts.Clear();
     RowHeights.Clear();
@@ -556,6 +557,9 @@ void TDVTableItemInfo::Inserted(TDVDocumentHooks* data, int itemNo) {
     if (auto* d = dynamic_cast<TCustomDVData*>(data)) {
         rows_->DVData = d;
         State |= kStateAttached;
+        State &= static_cast<uint16_t>(~kStateInEditor);
+        if (auto* top = dynamic_cast<TCustomDVFormattedData*>(d->GetTopData()); top != nullptr && top->IsEditor())
+            State |= kStateInEditor;
     }
     Changed();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/Graphics.h"
 #include "richtext/model/DVBack.h"
@@ -209,6 +210,10 @@ public:
 
     TDVIntegerList ColWidths, ColStarts, RowHeights, RowStarts;
     int32_t TableWidth = 0, TableHeight = 0;
+    // The covering cell of every slot, as row * ColCount + column of the
+    // cell's own slot (-1: none), made by each layout so that painting finds
+    // the cells reaching into a row without walking the grid.
+    std::vector<int32_t> CoverMap;
     // Only the printing copy of the record keeps pages.
     bool WithPageList = false;
 
@@ -308,6 +313,32 @@ public:
     bool GetBoolProperty(int code) const override;
     // The width the last layout was made for (0: none).
     int32_t StoredWidth = 0;
+
+    // --- Painting (DVTablePaint.cpp) ---
+    // Paints rows firstRow..lastRow of the layout f with the table's top-left
+    // corner at (x, y) on canvas, inside clip (canvas coordinates). lastRow
+    // -1: the last row.
+    void PaintTo(platform::TCanvas& canvas, int x, int y, const platform::TRect& clip,
+                 const TDVTableItemFormattingInfo& f, int firstRow = 0, int lastRow = -1);
+    void PaintFullWidth(int left, int right, int top, TCanvas& canvas, uint32_t state, TDVStyle& style,
+                        const platform::TRect& clip, const TDVDrawLineInfo* drawItem) override;
+    void PaintTableBackground(platform::TCanvas& canvas, const platform::TRect& r);
+    // One border (the table's with row and column -1, or a cell's); width is
+    // the property value. Rings stop at the rectangle's middle and lines are
+    // cut to the clip, so any width ends.
+    void DrawBorder(platform::TCanvas& canvas, int left, int top, int right, int bottom, int width,
+                    TColor lightColor, TColor color, TColor backgroundColor, TDVTableBorderStyle style,
+                    bool showGrid, bool editing, bool printing, const platform::TRect& clip,
+                    const TDVBooleanRect* visibleBorders, int row, int col);
+    // A rule of width lines, the first at x - width div 2 (y likewise).
+    void DrawVRule(platform::TCanvas& canvas, int x, int top, int bottom, int width, const platform::TRect& clip);
+    void DrawHRule(platform::TCanvas& canvas, int y, int left, int right, int width, const platform::TRect& clip);
+    static int GetAlignOffset(int a, int b, int alignment);
+    // Whether the grid line of a hidden side (0 top, 1 bottom, 2 left,
+    // 3 right) of the cell at (row, col) is left to a neighbour's border.
+    bool SkipGridSide(int row, int col, int side);
+    // The last index whose start is below value (0 for lists shorter than 2).
+    static int FindStartIndex(int64_t value, const TDVIntegerList& starts);
 
     // --- Item operations ---
     int GetHeight(TDVStyle&) const override { return formatting_->TableHeight; }

@@ -547,6 +547,8 @@ struct TDVTableLayouter {
                 cell->Top = SatCoord(rowStarts[static_cast<size_t>(r)]);
                 cell->Height = SatCoord(std::max<int64_t>(0, ch));
             }
+        out.CoverMap.assign(cover.size(), -1);
+        for (size_t i = 0; i < cover.size(); ++i) out.CoverMap[i] = static_cast<int32_t>(cover[i]);
         for (int c = 0; c < C; ++c) {
             out.ColWidths.Add(SatCoord(w[static_cast<size_t>(c)]));
             out.ColStarts.Add(SatCoord(starts[static_cast<size_t>(c)]));
