@@ -36,6 +36,32 @@ TDVTableCellData::~TDVTableCellData() = default;
 
 TDVTableRow* TDVTableCellData::Row() const { return static_cast<TDVTableRow*>(DataList()); }
 
+namespace {
+const std::string kNoText;
+}
+
+const std::string& TDVTableCellData::GetBackgroundImageFileName() const {
+    return texts_ != nullptr ? texts_->BackgroundImageFileName : kNoText;
+}
+
+void TDVTableCellData::SetBackgroundImageFileName(const std::string& value) {
+    if (texts_ == nullptr) {
+        if (value.empty()) return;
+        texts_ = std::make_unique<TTexts>();
+    }
+    texts_->BackgroundImageFileName = value;
+}
+
+const std::string& TDVTableCellData::GetHint() const { return texts_ != nullptr ? texts_->Hint : kNoText; }
+
+void TDVTableCellData::SetHint(const std::string& value) {
+    if (texts_ == nullptr) {
+        if (value.empty()) return;
+        texts_ = std::make_unique<TTexts>();
+    }
+    texts_->Hint = value;
+}
+
 TDVTableItemInfo* TDVTableCellData::GetTable() const {
     if (undoOwner_ != nullptr) return nullptr;
     TDVTableRow* row = Row();
@@ -146,8 +172,8 @@ void TDVTableCellData::AssignAttributes(const TDVTableCellData& source, bool div
     } else {
         background_.reset();
     }
-    BackgroundImageFileName = source.BackgroundImageFileName;
-    Hint = source.Hint;
+    if (source.texts_ != nullptr) texts_ = std::make_unique<TTexts>(*source.texts_);
+    else texts_.reset();
     if (divideSizes) {
         BestWidth = colDivisor != 0 ? static_cast<int32_t>(int64_t{source.BestWidth} / colDivisor) : source.BestWidth;
         BestHeight =
@@ -262,8 +288,8 @@ int TDVTableCellData::GetVertScrollOffset() {
 std::string TDVTableCellData::DoItemHint(TDVDocumentHooks*, int itemNo, const std::string&) {
     TDVTableItemInfo* t = GetTable();
     TCustomDVData* h = t != nullptr ? t->HoldingData() : nullptr;
-    std::string answer = h != nullptr && h != this ? h->DoItemHint(this, itemNo, Hint) : Hint;
-    return answer.empty() ? Hint : answer;
+    std::string answer = h != nullptr && h != this ? h->DoItemHint(this, itemNo, GetHint()) : GetHint();
+    return answer.empty() ? GetHint() : answer;
 }
 
 TDVMarkerList* TDVTableCellData::GetMarkerList(bool allowCreate) {

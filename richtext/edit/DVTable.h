@@ -88,8 +88,12 @@ public:
     int32_t BestHeight = 0;
     TDVBooleanRect VisibleBorders{true};
     TDVCellVAlign VAlign = TDVCellVAlign::dvcVDefault;
-    std::string BackgroundImageFileName;
-    std::string Hint;
+    // The file name of the background picture and the default hint of the
+    // cell's items; most cells have neither, so they are kept apart.
+    const std::string& GetBackgroundImageFileName() const;
+    void SetBackgroundImageFileName(const std::string& value);
+    const std::string& GetHint() const;
+    void SetHint(const std::string& value);
     int32_t RowSpan = 1;
     int32_t ColSpan = 1;
     // Laid out: position relative to the table, and size.
@@ -145,6 +149,10 @@ private:
     int CellHPadding() const;
     int CellVPadding() const;
 
+    struct TTexts {
+        std::string BackgroundImageFileName, Hint;
+    };
+    std::unique_ptr<TTexts> texts_;
     std::unique_ptr<TDVBackground> background_;
     TCustomDVData* undoOwner_ = nullptr;
 };

@@ -36,7 +36,7 @@ TEST(TableModel, NewTablesHoldOneEmptyParagraphPerCellAndTheDefaults) {
                 EXPECT_EQ(cell->BestHeight, 0);
                 EXPECT_TRUE(cell->VisibleBorders.IsAllEqual(true));
                 EXPECT_EQ(cell->VAlign, TDVCellVAlign::dvcVDefault);
-                EXPECT_EQ(cell->Hint, "");
+                EXPECT_EQ(cell->GetHint(), "");
                 EXPECT_FALSE(cell->HasBackgroundObject());
                 EXPECT_EQ(cell->GetTable(), t);
                 EXPECT_EQ(cell->StateSet(), 0u);
@@ -377,8 +377,8 @@ TEST(TableCells, AttributesAndGeometryAreCopied) {
     a->BorderLightColor = 0x778899;
     a->VisibleBorders.SetValues(false, true, false, true);
     a->VAlign = TDVCellVAlign::dvcBottom;
-    a->BackgroundImageFileName = "back.bmp";
-    a->Hint = "hint";
+    a->SetBackgroundImageFileName("back.bmp");
+    a->SetHint("hint");
     a->BestWidth = -50;
     a->BestHeight = 90;
     a->SetBackgroundStyle(TBackgroundStyle::bsTiled);
@@ -392,8 +392,8 @@ TEST(TableCells, AttributesAndGeometryAreCopied) {
     EXPECT_EQ(b->BorderLightColor, 0x778899);
     EXPECT_TRUE(b->VisibleBorders.IsEqualToValues(false, true, false, true));
     EXPECT_EQ(b->VAlign, TDVCellVAlign::dvcBottom);
-    EXPECT_EQ(b->BackgroundImageFileName, "back.bmp");
-    EXPECT_EQ(b->Hint, "hint");
+    EXPECT_EQ(b->GetBackgroundImageFileName(), "back.bmp");
+    EXPECT_EQ(b->GetHint(), "hint");
     EXPECT_EQ(b->GetBackgroundStyle(), TBackgroundStyle::bsTiled);
     EXPECT_EQ(b->BestWidth, 0);
     EXPECT_EQ(b->BestHeight, 0);
