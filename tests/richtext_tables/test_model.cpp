@@ -142,9 +142,9 @@ TEST(TableModel, HostileSizesAreRefusedBeforeAnythingIsMade) {
 TEST(TableModel, GetCellOutsideTheGridRaises) {
     auto t = TDVTableItemInfo::CreateWithSize(2, 3, nullptr);
     const std::pair<int, int> outside[] = {{-1, 0}, {0, -1}, {2, 0}, {0, 3}, {INT32_MIN, INT32_MAX}};
-    for (auto [r, c] : outside) {
-        SCOPED_TRACE(testing::Message() << r << ", " << c);
-        ExpectDocViewError([&] { t->GetCell(r, c); }, "Invalid row or column index");
+    for (const std::pair<int, int>& slot : outside) {
+        SCOPED_TRACE(testing::Message() << slot.first << ", " << slot.second);
+        ExpectDocViewError([&] { t->GetCell(slot.first, slot.second); }, "Invalid row or column index");
     }
     EXPECT_NE(t->GetCell(1, 2), nullptr);
 }
