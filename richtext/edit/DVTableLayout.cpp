@@ -612,6 +612,21 @@ void TDVTableItemInfo::AdjustToDocWidth(TCanvas&, TDVStyle&, int docWidth, const
     Layout(docWidth, force, nullptr, FormattingInfo());
 }
 
+int TDVTableItemInfo::BuildJumps(int, int, int jumpNo) {
+    TCustomDVData* h = HoldingData();
+    auto* outer = h != nullptr ? dynamic_cast<TCustomDVFormattedData*>(h->GetOutermostData()) : nullptr;
+    if (outer == nullptr) return jumpNo;
+    DepthGuard depth;
+    if (!depth.ok) return jumpNo;
+    int count = jumpNo;
+    for (int r = 0; r < RowCount(); ++r) {
+        TDVTableRow* row = Rows().Items(r);
+        for (int c = 0; c < row->Count(); ++c)
+            if (TDVTableCellData* cell = row->GetCell(c)) cell->BuildJumpList(count, &outer->Jumps);
+    }
+    return count;
+}
+
 bool TDVTableItemInfo::GetBoolProperty(int code) const { return TDVFullLineItemInfo::GetBoolProperty(code); }
 
 }  // namespace richtext

@@ -273,3 +273,37 @@ TEST(TableLayout, DeeplyNestedTablesEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hyperlink in a cell, in a nested table's cell too, is found where it is
+// painted and numbered after the links before the table.
+TEST(TableLayout, HyperlinksInCellsAreFound) {
+    Doc doc(400);
+    const int link = doc.AddTextStyle();
+    doc.style.TextStyles().Items(link).Jump = true;
+    doc.Text("before", 0, link);
+    TDVTableItemInfo* t = AddTable(*doc.data, 2, 2);
+    t->GetCell(1, 1)->AddStyledText("cell link", link, -1);
+    TDVTableItemInfo* inner = AddTable(*t->GetCell(0, 1), 1, 1);
+    inner->GetCell(0, 0)->AddStyledText("inner", link, -1);
+    doc.Format();
+    ASSERT_EQ(doc.data->JumpCount, 3);
+    struct Case {
+        TCustomDVFormattedData* cell;
+        int id;
+    };
+    for (const Case& c : {Case{inner->GetCell(0, 0), 1}, Case{t->GetCell(1, 1), 2}}) {
+        SCOPED_TRACE(c.id);
+        int ox = 0, oy = 0;
+        c.cell->GetOrigin(ox, oy);
+        const int last = c.cell->DrawLines.Count() - 1;
+        const TDVDrawLineInfo* di = c.cell->DrawLines.Items(last);
+        const int found = doc.data->FindJumpAt(ox + di->Left + 2, oy + di->Top + 2, false);
+        ASSERT_GE(found, 0);
+        EXPECT_EQ(doc.data->Jumps[static_cast<size_t>(found)]->DVData, c.cell);
+        EXPECT_EQ(doc.data->Jumps[static_cast<size_t>(found)]->Id, c.id);
+    }
+}
+
+}  // namespace
