@@ -321,7 +321,12 @@ TDVTableRow::TDVTableRow(int colCount, TDVTableRows* rows) : rows_(rows) {
 
 TCustomDVData* TDVTableRow::GetOwnerDVData() { return rows_ != nullptr ? rows_->DVData : nullptr; }
 
+void TDVTableRow::CheckRoom() const {
+    CheckTableSize(rows_ != nullptr ? std::max(rows_->Count(), 1) : 1, int64_t{Count()} + 1);
+}
+
 TDVTableCellData* TDVTableRow::AddCell() {
+    CheckRoom();
     auto cell = std::make_unique<TDVTableCellData>(this);
     TDVTableCellData* p = cell.get();
     Add(std::move(cell));
@@ -329,20 +334,29 @@ TDVTableCellData* TDVTableRow::AddCell() {
 }
 
 TDVTableCellData* TDVTableRow::InsertCell(int index) {
+    CheckRoom();
+    if (index < 0 || index > Count()) throw EDocViewError(dverr::InvalidRowCol);
     auto cell = std::make_unique<TDVTableCellData>(this);
     TDVTableCellData* p = cell.get();
     Insert(index, std::move(cell));
     return p;
 }
 
-void TDVTableRow::InsertEmpty(int index) { Insert(index, nullptr); }
+void TDVTableRow::InsertEmpty(int index) {
+    CheckRoom();
+    if (index < 0 || index > Count()) throw EDocViewError(dverr::InvalidRowCol);
+    Insert(index, nullptr);
+}
 
 void TDVTableRow::InsertCellObject(int index, std::unique_ptr<TDVTableCellData> cell) {
+    CheckRoom();
+    if (index < 0 || index > Count()) throw EDocViewError(dverr::InvalidRowCol);
     if (cell != nullptr) cell->SetDataList(this);
     Insert(index, std::move(cell));
 }
 
 void TDVTableRow::PutCell(int index, std::unique_ptr<TDVTableCellData> cell) {
+    if (index < 0 || index >= Count()) throw EDocViewError(dverr::InvalidRowCol);
     if (cell != nullptr) cell->SetDataList(this);
     Put(index, std::move(cell));
 }

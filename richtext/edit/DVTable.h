@@ -185,6 +185,9 @@ public:
     bool HasCellsOutside(int rowIndex, int firstRow, int rowCount) const;
 
 private:
+    // Raises "No memory" when one more slot would pass the bound on cells.
+    void CheckRoom() const;
+
     TDVTableRows* rows_;
 };
 

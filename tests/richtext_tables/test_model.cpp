@@ -137,6 +137,15 @@ TEST(TableModel, HostileSizesAreRefusedBeforeAnythingIsMade) {
     ExpectDocViewError([&] { t->Rows().AddRow(-1); }, "Invalid row or column index");
     ExpectDocViewError([&] { t->Rows().InsertRow(5, 1); }, "Invalid row or column index");
     EXPECT_EQ(t->RowCount(), 1);
+    // So do slots added to a row, and places outside it.
+    TDVTableRow wide(0, nullptr);
+    for (int i = 0; i < (1 << 18); ++i) wide.InsertEmpty(wide.Count());
+    ExpectDocViewError([&] { wide.AddCell(); }, "No memory");
+    ExpectDocViewError([&] { wide.InsertEmpty(0); }, "No memory");
+    EXPECT_EQ(wide.Count(), 1 << 18);
+    ExpectDocViewError([&] { t->Rows().Items(0)->InsertCell(2); }, "Invalid row or column index");
+    ExpectDocViewError([&] { t->Rows().Items(0)->PutCell(1, nullptr); }, "Invalid row or column index");
+    ExpectDocViewError([&] { t->Rows().Items(0)->InsertEmpty(-1); }, "Invalid row or column index");
 }
 
 TEST(TableModel, GetCellOutsideTheGridRaises) {

@@ -125,6 +125,49 @@ TEST(DataList, CellsClimbToTheDocumentThatHoldsTheirTable) {
     EXPECT_EQ(y, 0);
 }
 
+TEST(DataList, CellHintsAndPlacement) {
+    struct Hinting : TDVCanvasFormattedData {
+        using TDVCanvasFormattedData::TDVCanvasFormattedData;
+        std::string answer;
+        std::string DoItemHint(TDVDocumentHooks*, int, const std::string& hint) override {
+            return answer.empty() ? answer : answer + "/" + hint;
+        }
+    };
+    Doc doc(400);
+    Hinting holder(&doc.style);
+    holder.AreaWidth = 400;
+    holder.AddStyledText("above", 0, 0);
+    TDVTableItemInfo* t = AddTable(holder, 2, 2);
+    TDVTableCellData* cell = t->GetCell(1, 1);
+    cell->SetHint("cell");
+    struct Case {
+        const char* answer;
+        const char* hint;
+    };
+    for (const Case c : {Case{"", "cell"}, Case{"app", "app/cell"}}) {
+        holder.answer = c.answer;
+        EXPECT_EQ(cell->DoItemHint(cell, 0, ""), c.hint);
+    }
+    holder.Format();
+    // The cell's document starts at the table's place plus the cell's and
+    // the padding; its area is the cell less the paddings.
+    int tx = 0, ty = 0;
+    ASSERT_TRUE(holder.ItemDocumentPosition(1, tx, ty));
+    int x = 0, y = 0;
+    cell->GetOrigin(x, y);
+    EXPECT_EQ(x, tx + cell->Left + 1);
+    EXPECT_EQ(y, ty + cell->Top + 1 + cell->GetVShift());
+    EXPECT_EQ(cell->GetAreaWidth(), cell->Width - 2);
+    EXPECT_EQ(cell->GetAreaHeight(), cell->Height - 2);
+    t->DrawX = 30;
+    t->DrawY = 50;
+    EXPECT_EQ(cell->GetHorzScrollOffset(), -(30 + 1 + cell->Left));
+    EXPECT_EQ(cell->GetVertScrollOffset(), -(50 + 1 + cell->Top + cell->GetVShift()));
+    EXPECT_EQ(cell->GetColor(), platform::clWindow);
+    cell->Color = 0x00FF00;
+    EXPECT_EQ(cell->GetColor(), 0x00FF00);
+}
+
 TEST(DataList, CellsInUndoListsAskTheOwnerOfTheList) {
     Doc doc(600);
     doc.data->Options = dvoShowItemHints | dvoClientTextWidth;
