@@ -627,6 +627,9 @@ int TDVTableItemInfo::BuildJumps(int, int, int jumpNo) {
     return count;
 }
 
-bool TDVTableItemInfo::GetBoolProperty(int code) const { return TDVFullLineItemInfo::GetBoolProperty(code); }
+bool TDVTableItemInfo::GetBoolProperty(int code) const {
+    if (code == 3 || code == 4 || code == 5 || code == 9 || code == 11) return true;
+    return TDVFullLineItemInfo::GetBoolProperty(code);
+}
 
 }  // namespace richtext

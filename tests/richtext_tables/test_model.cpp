@@ -78,6 +78,12 @@ TEST(TableModel, NewTablesHoldOneEmptyParagraphPerCellAndTheDefaults) {
     }
 }
 
+TEST(TableModel, BooleanProperties) {
+    auto t = TDVTableItemInfo::CreateWithSize(1, 1, nullptr);
+    const bool expected[] = {true, true, true, true, true, true, false, false, false, true, false, true, true};
+    for (int code = 0; code < 13; ++code) EXPECT_EQ(t->GetBoolProperty(code), expected[code]) << code;
+}
+
 TEST(TableModel, CellPaddingSetsBothPaddings) {
     auto t = TDVTableItemInfo::CreateWithSize(1, 1, nullptr);
     t->SetCellPadding(7);
