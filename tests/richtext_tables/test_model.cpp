@@ -2,6 +2,7 @@
 // bounds on sizes, the cells' measures and the item hooks of the model.
 #include "TableTestSupport.h"
 
+#include "platform/ui/Controls.h"
 #include "richtext/model/DVItemGraphic.h"
 
 using namespace tabletest;
@@ -82,6 +83,24 @@ TEST(TableModel, BooleanProperties) {
     auto t = TDVTableItemInfo::CreateWithSize(1, 1, nullptr);
     const bool expected[] = {true, true, true, true, true, true, false, false, false, true, false, true, true};
     for (int code = 0; code < 13; ++code) EXPECT_EQ(t->GetBoolProperty(code), expected[code]) << code;
+}
+
+TEST(TableModel, RowAndColumnCursorsAreSmallArrows) {
+    struct Case {
+        platform::TCursor cursor;
+        int hotX, hotY;
+    };
+    for (const Case c : {Case{platform::crSelectRow, 13, 8}, Case{platform::crSelectCol, 8, 13}}) {
+        SCOPED_TRACE(c.cursor);
+        platform::TCursorInfo info = platform::CursorInfo(c.cursor);
+        EXPECT_EQ(info.shape, platform::TCursorShape::csBitmap);
+        EXPECT_EQ(info.image.Width(), 16);
+        EXPECT_EQ(info.hotX, c.hotX);
+        EXPECT_EQ(info.hotY, c.hotY);
+        // The tip lies on the arrow's white outline; the corner is empty.
+        EXPECT_EQ(info.image.Canvas().Pixels(c.hotX, c.hotY), 0xFFFFFFu);
+        EXPECT_NE(info.image.Canvas().Pixels(0, 0), 0xFFFFFFu);
+    }
 }
 
 TEST(TableModel, CellPaddingSetsBothPaddings) {
