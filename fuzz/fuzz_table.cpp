@@ -104,10 +104,12 @@ void SetProperties(TDVTableItemInfo& t, Input& in) {
                 if (t.RowCount() == 0 || t.ColCount() == 0) break;
                 const int r = static_cast<int>(static_cast<uint32_t>(v) % static_cast<uint32_t>(t.RowCount()));
                 const int c = static_cast<int>((static_cast<uint32_t>(v) >> 16) % static_cast<uint32_t>(t.ColCount()));
+                if (c >= t.Rows().Items(r)->Count()) break;
                 TDVTableCellData* cell = t.GetCell(r, c);
                 const int32_t w = in.Int();
-                switch (in.Byte() % 8) {
+                switch (in.Byte() % 9) {
                     case 0: t.Rows().Items(r)->PutCell(c, nullptr); break;
+                    case 8: t.Rows().Items(r)->Delete(c); break;  // rows of unequal length
                     case 1: if (cell) cell->RowSpan = w; break;
                     case 2: if (cell) cell->ColSpan = w; break;
                     case 3: if (cell) cell->BestWidth = w; break;
@@ -129,6 +131,7 @@ void Check(TDVTableItemInfo& t) {
                         t.CellVSpacing >= 0;
     for (int r = 0; r < t.RowCount(); ++r)
         for (int c = 0; c < t.ColCount(); ++c) {
+            if (c >= t.Rows().Items(r)->Count()) continue;
             TDVTableCellData* cell = t.GetCell(r, c);
             if (cell == nullptr) continue;
             if (cell->Width < 0 || cell->Height < 0) abort();
@@ -158,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int depth = in.Byte() % (kDVTableMaxNesting + 4);
         for (int d = 0; d < depth && in.left > 0; ++d) {
             if (current->RowCount() == 0 || current->ColCount() == 0) break;
-            TDVTableCellData* cell = current->GetCell(in.Byte() % current->RowCount(), in.Byte() % current->ColCount());
+            TDVTableRow* row = current->Rows().Items(in.Byte() % current->RowCount());
+            if (row->Count() == 0) break;
+            TDVTableCellData* cell = row->GetCell(in.Byte() % row->Count());
             if (cell == nullptr) break;
             cell->AddStyledText(in.Bytes(in.Byte() % 24), 0, 0);
             std::unique_ptr<TDVTableItemInfo> inner = MakeTable(in, cell);
