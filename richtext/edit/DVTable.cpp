@@ -263,6 +263,50 @@ void TDVTableCellData::GetOutermostOrigin(int& x, int& y) {
     y = SatCoord(int64_t{hy} + ty + Top + CellVPadding() + GetVShift());
 }
 
+void TDVTableCellData::PaintToBuffer(int itemNo, platform::TRect& r, bool& useBitmap,
+                                     std::unique_ptr<platform::TBitmap>& bitmap, TColor& color, bool computeRect) {
+    TDVItemFormattedData::PaintToBuffer(itemNo, r, useBitmap, bitmap, color, computeRect);
+    if (useBitmap || itemNo < 0 || itemNo >= ItemListCount()) return;
+    TDVTableItemInfo* t = GetTable();
+    // A colour of the cell's own (or of its paragraph) hides the table's picture.
+    if (t == nullptr || Color != platform::clNone || color != GetColor()) return;
+    TDVBackground* tb = t->Background();
+    if (tb == nullptr || !tb->HasImage()) return;
+    int64_t left = r.Left, top = r.Top, right = r.Right, bottom = r.Bottom;
+    if (computeRect) {
+        const int d = ItemToFirstDrawItem(itemNo);
+        TDVStyle* style = GetDVStyle();
+        if (d < 0 || style == nullptr) return;
+        TCustomDVItemInfo* item = GetItem(itemNo);
+        const TDVDrawLineInfo& di = *DrawLines.Items(d);
+        left = int64_t{di.Left} + item->GetHSpacing();
+        top = int64_t{di.Top} + item->GetVSpacing();
+        right = left + std::max(0, item->GetImageWidth(*style));
+        bottom = top + std::max(0, item->GetImageHeight(*style));
+    }
+    // Only the part inside the cell's area is buffered.
+    const int64_t visLeft = std::max<int64_t>(left, 0), visTop = std::max<int64_t>(top, 0);
+    const int64_t visRight = std::min<int64_t>(right, GetAreaWidth());
+    const int64_t visBottom = std::min<int64_t>(bottom, GetAreaHeight());
+    const int64_t w = visRight - visLeft, h = visBottom - visTop;
+    if (w <= 0 || h <= 0 || w > platform::kMaxImageDimension || h > platform::kMaxImageDimension ||
+        w * h > platform::kMaxImagePixels)
+        return;
+    r = platform::TRect(SatCoord(visLeft), SatCoord(visTop), SatCoord(visRight), SatCoord(visBottom));
+    if (!bitmap) bitmap = std::make_unique<platform::TBitmap>();
+    bitmap->SetSize(static_cast<int>(w), static_cast<int>(h));
+    // The table's corner in the buffer: the cell's document starts at the
+    // cell's place plus the padding and the vertical shift.
+    const int64_t tableX = -(int64_t{Left} + CellHPadding()) - visLeft;
+    const int64_t tableY = -(int64_t{Top} + CellVPadding() + GetVShift()) - visTop;
+    const TDVTableItemFormattingInfo& f = t->FormattingInfo();
+    const platform::TRect tableRect(SatCoord(tableX), SatCoord(tableY), SatCoord(tableX + f.TableWidth),
+                                    SatCoord(tableY + f.TableHeight));
+    tb->DrawItemBackground(bitmap->Canvas(), tableRect, platform::TRect(0, 0, static_cast<int>(w), static_cast<int>(h)),
+                           false, color, TDVResolutionInfo{});
+    useBitmap = true;
+}
+
 int TDVTableCellData::GetAreaWidth() {
     if (GetTable() == nullptr) return 0;
     return SatCoord(std::max<int64_t>(0, int64_t{Width} - 2 * int64_t{CellHPadding()}));

@@ -136,6 +136,12 @@ public:
     int GetHorzScrollOffset() override;
     int GetVertScrollOffset() override;
     TDVBackground* GetBackground() override { return background_.get(); }
+    // Behind an item that draws itself transparently: the cell's own
+    // background, else (with no colour of its own) the table's picture
+    // placed relative to the table. The buffer covers the asked rectangle
+    // only, never the whole cell.
+    void PaintToBuffer(int itemNo, platform::TRect& r, bool& useBitmap, std::unique_ptr<platform::TBitmap>& bitmap,
+                       TColor& color, bool computeRect) override;
     std::string DoItemHint(TDVDocumentHooks* data, int itemNo, const std::string& hint) override;
     TDVMarkerList* GetMarkerList(bool allowCreate) override;
     TDVSeqList* GetSeqList(bool allowCreate) override;

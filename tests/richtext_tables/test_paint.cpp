@@ -349,6 +349,41 @@ TEST(TablePaint, DeeplyNestedTablesPaint) {
     EXPECT_NE(bmp.Canvas().Pixels(5, 5), kMark);
 }
 
+// Behind a transparent picture in a cell: the table's picture, placed
+// relative to the table, in a buffer of the asked rectangle only.
+TEST(TablePaint, BuffersBehindCellItemsShowTheTablePicture) {
+    Doc doc(300);
+    TDVTableItemInfo* t = AddTable(*doc.data, 2, 2);
+    t->GetCell(1, 1)->BestHeight = 5000;
+    TBitmap stripes(2, 1);
+    stripes.Canvas().SetPixel(0, 0, 0x0000FF);
+    stripes.Canvas().SetPixel(1, 0, 0x00FF00);
+    t->SetBackgroundImage(&stripes);
+    t->SetBackgroundStyle(TBackgroundStyle::bsTiled);
+    doc.Format();
+    TDVTableCellData* cell = t->GetCell(1, 1);
+    TRect r(0, 0, 10, 4);
+    bool useBitmap = false;
+    std::unique_ptr<TBitmap> buffer;
+    TColor color = platform::clNone;
+    cell->PaintToBuffer(0, r, useBitmap, buffer, color, false);
+    ASSERT_TRUE(useBitmap);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->Width(), 10);
+    EXPECT_EQ(buffer->Height(), 4);
+    // Column 0 of the buffer lies at the table's x = cell left + padding.
+    const int tableX = cell->Left + 1;
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(buffer->Canvas().Pixels(x, 0), (tableX + x) % 2 == 0 ? 0x0000FFu : 0x00FF00u) << x;
+    // A colour of the cell's own hides the table's picture.
+    cell->Color = 0x808080;
+    buffer.reset();
+    useBitmap = false;
+    cell->PaintToBuffer(0, r, useBitmap, buffer, color, false);
+    EXPECT_FALSE(useBitmap);
+    EXPECT_EQ(color, 0x808080u);
+}
+
 TEST(TablePaint, FindStartIndexAndAlignOffsets) {
     TDVIntegerList starts;
     for (int v : {2, 20, 40, 60}) starts.Add(v);
