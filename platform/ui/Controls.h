@@ -74,6 +74,8 @@ constexpr TCursor crCross = -3;
 constexpr TCursor crIBeam = -4;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crJump = 101;        // over hyperlinks: the pointing hand
+constexpr TCursor crSelectRow = 104;   // left of a table row: a small arrow pointing right
+constexpr TCursor crSelectCol = 105;   // above a table column: a small arrow pointing down
 constexpr TCursor crLineSelect = 106;  // left margin of documents: an arrow pointing right
 
 // What a cursor number shows.

@@ -59,6 +59,30 @@ TCursorEntry MakeLineSelectCursor() {
     return e;
 }
 
+// The row and column selection cursors of tables: a small solid black arrow
+// pointing right (rows) or down (columns), hot at its tip, drawn once.
+TCursorEntry MakeSmallArrowCursor(bool down) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const QPoint right[] = {{2, 6}, {8, 6}, {8, 3}, {13, 8}, {8, 13}, {8, 10}, {2, 10}};
+    QPolygon arrow;
+    for (const QPoint& pt : right) arrow << (down ? QPoint(pt.y(), pt.x()) : pt);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::white);
+        p.setBrush(Qt::black);
+        p.drawPolygon(arrow);
+    }
+    TCursorEntry e;
+    e.info.shape = TCursorShape::csBitmap;
+    SetBitmapImage(e.info.image, image);
+    e.info.hotX = down ? 8 : 13;
+    e.info.hotY = down ? 13 : 8;
+    e.cursor = QCursor(QPixmap::fromImage(image), e.info.hotX, e.info.hotY);
+    return e;
+}
+
 TCursorEntry ShapeEntry(TCursorShape shape, Qt::CursorShape qt) {
     TCursorEntry e;
     e.info.shape = shape;
@@ -77,6 +101,8 @@ std::map<TCursor, TCursorEntry>& CursorTable() {
         t.emplace(crHandPoint, ShapeEntry(TCursorShape::csPointingHand, Qt::PointingHandCursor));
         t.emplace(crJump, ShapeEntry(TCursorShape::csPointingHand, Qt::PointingHandCursor));
         t.emplace(crLineSelect, MakeLineSelectCursor());
+        t.emplace(crSelectRow, MakeSmallArrowCursor(false));
+        t.emplace(crSelectCol, MakeSmallArrowCursor(true));
         return t;
     }();
     return table;

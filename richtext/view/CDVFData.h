@@ -289,6 +289,8 @@ public:
     virtual void ReleaseChosenData();
     // Whether the control showing this document is being destroyed.
     virtual bool IsControlDestroying() { return false; }
+    // Whether this is the data of an editor (tables in it show their grid).
+    virtual bool IsEditor() { return false; }
 
     // Protection. Options are ordinals of the option sets.
     bool ParaHasOption(int paraNo, TDVParaOption option);

@@ -981,8 +981,10 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
             UpdateVScrollBar();
             const int vshift = GetVAlignShift();
             for (auto& j : Jumps) {
-                if (j->DrawItemNo < 0 || j->DrawItemNo >= DrawLines.Count()) continue;
-                const TDVDrawLineInfo* di = DrawLines.Items(j->DrawItemNo);
+                // A jump of a nested document (a table's cell) numbers a draw item of that document.
+                TCustomDVFormattedData* owner = j->DVData != nullptr ? j->DVData : this;
+                if (j->DrawItemNo < 0 || j->DrawItemNo >= owner->DrawLines.Count()) continue;
+                const TDVDrawLineInfo* di = owner->DrawLines.Items(j->DrawItemNo);
                 int ox = 0, oy = 0;
                 if (j->DVData != nullptr) j->DVData->GetOrigin(ox, oy);
                 j->Left = SatCoord(int64_t{di->Left} + ox);

@@ -1,0 +1,383 @@
+// Tables: one document item holding a grid of rows; each row holds one slot
+// per column, a cell (a complete nested formatted document) or nothing where
+// a merged cell to its left or above covers the slot. Cells ask the document
+// that holds the table for their settings.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Graphics.h"
+#include "richtext/model/DVBack.h"
+#include "richtext/model/DVClasses.h"
+#include "richtext/model/DVItem.h"
+#include "richtext/model/DVStyle.h"
+#include "richtext/view/DVDataList.h"
+
+namespace richtext {
+
+class TDVTableItemInfo;
+class TDVTableRow;
+class TDVTableRows;
+
+// Grids are bounded before anything is allocated: more rows, or more cells,
+// than this raise "No memory". Row and column operations and the readers of
+// stored tables apply the same bound.
+inline constexpr int64_t kDVTableMaxRows = int64_t{1} << 18;
+inline constexpr int64_t kDVTableMaxCells = int64_t{1} << 18;
+// Throws "Invalid row or column index" for a negative count and "No memory"
+// for a grid past the bounds above.
+void CheckTableSize(int64_t rowCount, int64_t colCount);
+
+// Lengths read from callers and files are clamped where they are used.
+inline constexpr int32_t kDVTableMaxLength = 32767;
+// Tables nest at most this deep; deeper tables are neither laid out nor painted.
+inline constexpr int kDVTableMaxNesting = 64;
+
+enum TDVTableOption : uint16_t {
+    dvtoEditing = 1 << 0,
+    dvtoRowSizing = 1 << 1,
+    dvtoColSizing = 1 << 2,
+    dvtoRowSelect = 1 << 3,
+    dvtoColSelect = 1 << 4,
+    dvtoNoCellSelect = 1 << 5,
+    dvtoRTFSaveCellPixelBestWidth = 1 << 6,
+    dvtoRTFAllowAutofit = 1 << 7,
+    dvtoHideGridLines = 1 << 8,
+    dvtoOverlappingCorners = 1 << 9,
+    dvtoCellBelowBorders = 1 << 10,
+    dvtoIgnoreContentWidth = 1 << 11,
+    dvtoIgnoreContentHeight = 1 << 12
+};
+using TDVTableOptions = uint16_t;
+
+enum TDVTablePrintOption : uint8_t {
+    dvtoHalftoneBorders = 1 << 0,
+    dvtoRowsSplit = 1 << 1,
+    dvtoWhiteBackground = 1 << 2
+};
+using TDVTablePrintOptions = uint8_t;
+
+enum class TDVTableBorderStyle : uint8_t { dvtbRaised, dvtbLowered, dvtbColor, dvtbRaisedColor, dvtbLoweredColor };
+enum class TDVCellVAlign : uint8_t { dvcTop, dvcMiddle, dvcBottom, dvcVDefault };
+
+// A wanted length: > 0 pixels, < 0 minus a percentage, 0 automatic.
+using TDVHTMLLength = int32_t;
+
+using TDVCellEditingEvent =
+    std::function<void(TDVTableItemInfo* sender, int row, int col, bool automatic, bool& allowEdit)>;
+using TDVCellEndEditEvent = std::function<void(TDVTableItemInfo* sender, int row, int col, bool clearing)>;
+using TDVTableDrawBorderEvent = std::function<void(
+    TDVTableItemInfo* sender, platform::TCanvas& canvas, int left, int top, int right, int bottom, int width,
+    TColor lightColor, TColor color, TColor backgroundColor, TDVTableBorderStyle style, bool printing,
+    const TDVBooleanRect& visibleBorders, int row, int col, bool& doDefault)>;
+
+// One cell: a nested formatted document plus the cell's attributes.
+class TDVTableCellData : public TDVItemFormattedData {
+public:
+    explicit TDVTableCellData(TDVTableRow* row);
+    ~TDVTableCellData() override;
+
+    TColor Color = platform::clNone;
+    TColor BorderColor = platform::clNone;
+    TColor BorderLightColor = platform::clNone;
+    TDVHTMLLength BestWidth = 0;
+    int32_t BestHeight = 0;
+    TDVBooleanRect VisibleBorders{true};
+    TDVCellVAlign VAlign = TDVCellVAlign::dvcVDefault;
+    // The file name of the background picture and the default hint of the
+    // cell's items; most cells have neither, so they are kept apart.
+    const std::string& GetBackgroundImageFileName() const;
+    void SetBackgroundImageFileName(const std::string& value);
+    const std::string& GetHint() const;
+    void SetHint(const std::string& value);
+    int32_t RowSpan = 1;
+    int32_t ColSpan = 1;
+    // Laid out: position relative to the table, and size.
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+
+    // The row that holds the cell (nullptr while it lies in an undo list).
+    TDVTableRow* Row() const;
+    // The table that holds the cell; nullptr while detached.
+    TDVTableItemInfo* GetTable() const;
+    // The document that keeps the cell while it lies in an undo list.
+    TCustomDVData* UndoOwner() const { return undoOwner_; }
+
+    // Background picture and style; the record is freed again once empty.
+    TBackgroundStyle GetBackgroundStyle() const;
+    void SetBackgroundStyle(TBackgroundStyle style);
+    platform::TGraphic* GetBackgroundImage() const;
+    void SetBackgroundImage(const platform::TGraphic* graphic);
+    bool HasBackgroundObject() const { return background_ != nullptr; }
+
+    int GetHeight(bool useBest);
+    int GetMinContentWidth(TDVStyle& style, const TDVResolutionInfo* r, bool device);
+    TDVCellVAlign GetEffectiveVAlign() const;
+    int GetVShift();
+    void AssignAttributes(const TDVTableCellData& source, bool divideSizes, int rowDivisor, int colDivisor);
+    void AssignGeometry(const TDVTableCellData& source);
+    bool CanDeleteContent();
+    void MovingToUndoList(TCustomDVData* owner);
+    void MovingFromUndoList();
+
+    // --- Overrides of the nested document ---
+    TCustomDVData* GetEnclosingData() override;
+    TCustomDVData* GetOuterEnclosingData() override;
+    TDVOptions GetOptions() override;
+    void DoItemAction(TDVItemAction action, TCustomDVItemInfo* item, std::string& text) override;
+    TColor GetColor() override;
+    void GetOrigin(int& x, int& y) override;
+    void GetOutermostOrigin(int& x, int& y) override;
+    int GetAreaWidth() override;
+    int GetAreaHeight() override;
+    int GetHorzScrollOffset() override;
+    int GetVertScrollOffset() override;
+    TDVBackground* GetBackground() override { return background_.get(); }
+    // Behind an item that draws itself transparently: the cell's own
+    // background, else (with no colour of its own) the table's picture
+    // placed relative to the table. The buffer covers the asked rectangle
+    // only, never the whole cell.
+    void PaintToBuffer(int itemNo, platform::TRect& r, bool& useBitmap, std::unique_ptr<platform::TBitmap>& bitmap,
+                       TColor& color, bool computeRect) override;
+    std::string DoItemHint(TDVDocumentHooks* data, int itemNo, const std::string& hint) override;
+    TDVMarkerList* GetMarkerList(bool allowCreate) override;
+    TDVSeqList* GetSeqList(bool allowCreate) override;
+    void DoControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo* item,
+                         platform::TDocControl* control) override;
+    bool AllowsPageBreaks() override { return false; }
+
+private:
+    // The document that holds the table (the undo owner while detached).
+    TCustomDVData* Holder() const;
+    int CellHPadding() const;
+    int CellVPadding() const;
+
+    struct TTexts {
+        std::string BackgroundImageFileName, Hint;
+    };
+    std::unique_ptr<TTexts> texts_;
+    std::unique_ptr<TDVBackground> background_;
+    TCustomDVData* undoOwner_ = nullptr;
+};
+
+// One row: the column slots.
+class TDVTableRow : public TDVDataList {
+public:
+    TDVTableRow(int colCount, TDVTableRows* rows);
+
+    TDVCellVAlign VAlign = TDVCellVAlign::dvcTop;
+    bool PageBreakBefore = false;
+    TDVTableRows* Rows() const { return rows_; }
+    void SetRows(TDVTableRows* rows) { rows_ = rows; }
+
+    TCustomDVData* GetOwnerDVData() override;
+
+    TDVTableCellData* GetCell(int index) const { return static_cast<TDVTableCellData*>(Items(index)); }
+    TDVTableCellData* AddCell();
+    TDVTableCellData* InsertCell(int index);
+    void InsertEmpty(int index);
+    void InsertCellObject(int index, std::unique_ptr<TDVTableCellData> cell);
+    void PutCell(int index, std::unique_ptr<TDVTableCellData> cell);
+    // Takes the cell out of its slot, leaving nil there.
+    std::unique_ptr<TDVTableCellData> TakeCell(int index);
+
+    // The largest BestHeight of the cells not spanning rows (0: none).
+    int GetBestHeight() const;
+    // The largest height of those cells; 10 when that is 0.
+    int GetHeight(bool useBest) const;
+    bool HasCellsOutside(int rowIndex, int firstRow, int rowCount) const;
+
+private:
+    // Raises "No memory" when one more slot would pass the bound on cells.
+    void CheckRoom() const;
+
+    TDVTableRows* rows_;
+};
+
+// The rows of one table.
+class TDVTableRows : public TDVList<TDVTableRow> {
+public:
+    TDVTableRows(int rowCount, int colCount, TCustomDVData* data, TDVTableItemInfo* table);
+
+    TCustomDVData* DVData = nullptr;
+    TDVTableItemInfo* Table = nullptr;
+
+    void Reset(int rowCount, int colCount);
+    bool IsEmpty() const;
+    TDVTableRow* AddRow(int colCount);
+    TDVTableRow* InsertRow(int index, int colCount);
+    void InsertRowObject(int index, std::unique_ptr<TDVTableRow> row);
+    TDVTableRow* GetItem(int index) const { return Items(index); }
+    // Per row, the sum of the positive BestWidth values of the cells in the
+    // column range, or of the negative ones once one appears; over the rows
+    // the most negative sum when one is negative, else the largest.
+    int64_t GetRangeBestWidth(int firstRow, int firstCol, int rowCount, int colCount) const;
+    // The cell covering (row, col): its own or the merged cell whose spans
+    // reach it from the left or above; nullptr (-1, -1) when none does.
+    TDVTableCellData* GetMainCell(int row, int col, int& mainRow, int& mainCol) const;
+};
+
+// The result of laying the table out, in device units.
+class TDVTableItemFormattingInfo {
+public:
+    explicit TDVTableItemFormattingInfo(bool withPageList = false);
+
+    TDVIntegerList ColWidths, ColStarts, RowHeights, RowStarts;
+    int32_t TableWidth = 0, TableHeight = 0;
+    // The covering cell of every slot, as row * ColCount + column of the
+    // cell's own slot (-1: none), made by each layout so that painting finds
+    // the cells reaching into a row without walking the grid.
+    std::vector<int32_t> CoverMap;
+    // Only the printing copy of the record keeps pages.
+    bool WithPageList = false;
+
+    void Clear();
+    void ResetCounts();
+};
+
+class TDVTableItemInfo : public TDVFullLineItemInfo {
+public:
+    // The registry's constructor: one row of one cell.
+    explicit TDVTableItemInfo(TDVDocumentHooks* data = nullptr);
+    TDVTableItemInfo(int rowCount, int colCount, TDVDocumentHooks* data);
+    ~TDVTableItemInfo() override;
+    DV_ITEM_CLASS(TDVTableItemInfo)
+
+    // A table of the given size for data (checked against the bounds first).
+    static std::unique_ptr<TDVTableItemInfo> CreateWithSize(int rowCount, int colCount, TDVDocumentHooks* data);
+
+    // State bits.
+    static constexpr uint16_t kStateAttached = 1 << 0;
+    static constexpr uint16_t kStateInEditor = 1 << 1;
+    static constexpr uint16_t kStateLayOutAgain = 1 << 2;
+    static constexpr uint16_t kStateResizingColumn = 1 << 4;
+    static constexpr uint16_t kStateResizeShift = 1 << 5;
+    static constexpr uint16_t kStateCellsSelected = 1 << 8;
+
+    // --- Published properties ---
+    TDVTableOptions Options = dvtoEditing | dvtoRowSizing | dvtoColSizing | dvtoRowSelect | dvtoColSelect;
+    TDVTablePrintOptions PrintOptions = dvtoHalftoneBorders | dvtoRowsSplit;
+    TDVHTMLLength BestWidth = 0;
+    TColor Color = platform::clWindow;
+    int32_t HeadingRowCount = 0;
+    std::string TextRowSeparator = "\r\n";
+    std::string TextColSeparator = "\r\n";
+    int32_t BorderWidth = 0;
+    TColor BorderColor = platform::clWindowText;
+    TColor BorderLightColor = platform::clBtnHighlight;
+    TDVTableBorderStyle BorderStyle = TDVTableBorderStyle::dvtbRaised;
+    int32_t BorderHSpacing = 2, BorderVSpacing = 2;
+    TDVBooleanRect VisibleBorders{true};
+    int32_t CellBorderWidth = 0;
+    TColor CellBorderColor = platform::clWindowText;
+    TColor CellBorderLightColor = platform::clBtnHighlight;
+    TDVTableBorderStyle CellBorderStyle = TDVTableBorderStyle::dvtbLowered;
+    int32_t CellHSpacing = 2, CellVSpacing = 2;
+    int32_t CellHPadding = 1, CellVPadding = 1;
+    int32_t HRuleWidth = 0, VRuleWidth = 0;
+    TColor HRuleColor = platform::clWindowText, VRuleColor = platform::clWindowText;
+    bool HOutermostRule = false, VOutermostRule = false;
+    TDVCellEditingEvent OnCellEditing;
+    TDVCellEndEditEvent OnCellEndEdit;
+    TDVTableDrawBorderEvent OnDrawBorder;
+
+    int GetCellPadding() const { return CellHPadding; }
+    void SetCellPadding(int value) { CellHPadding = CellVPadding = value; }
+    TBackgroundStyle GetBackgroundStyle() const;
+    void SetBackgroundStyle(TBackgroundStyle style);
+    platform::TGraphic* GetBackgroundImage() const;
+    void SetBackgroundImage(const platform::TGraphic* graphic);
+    TDVBackground* Background() const { return background_.get(); }
+
+    // --- Grid ---
+    TDVTableRows& Rows() { return *rows_; }
+    const TDVTableRows& Rows() const { return *rows_; }
+    TDVTableItemFormattingInfo& FormattingInfo() { return *formatting_; }
+    // The slot as it stands (nullptr when covered); outside the grid raises
+    // "Invalid row or column index".
+    TDVTableCellData* GetCell(int row, int col) const;
+    int ColCount() const;
+    int RowCount() const;
+    // The document holding the table (the constructor's until inserted).
+    TCustomDVData* HoldingData() const { return rows_->DVData; }
+
+    uint16_t State = 0;
+    // The position where the table was last drawn (cells' scroll offsets).
+    int32_t DrawX = 0, DrawY = 0;
+
+    // A change of content, properties or structure: the next layout runs
+    // whatever the width.
+    void Changed() { State |= kStateLayOutAgain; }
+    // The table's background colour: Color, else its paragraph's
+    // background, else (when asked) the holding document's colour.
+    TColor GetTableColor(bool useDocumentColor);
+
+    // --- Layout (DVTableLayout.cpp) ---
+    // Lays the table out for the available width docWidth into target (the
+    // table's own record on the screen), formatting every cell to its width.
+    void Layout(int docWidth, bool force, const TDVResolutionInfo* r, TDVTableItemFormattingInfo& target);
+    // The smallest width, with or without the table's own BestWidth.
+    int MinWidth(bool withBest, const TDVResolutionInfo* r);
+    // Whether every column gets a pixel width from its cells.
+    bool AllColumnsFixed() const;
+    int GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data) override;
+    void AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int docWidth, const TDVResolutionInfo* r,
+                          TDVDrawLineInfo* printDrawItem, bool force, bool printing, int& descent,
+                          int& height) override;
+    bool GetBoolProperty(int code) const override;
+    // The width the last layout was made for (0: none).
+    int32_t StoredWidth = 0;
+
+    // --- Painting (DVTablePaint.cpp) ---
+    // Paints rows firstRow..lastRow of the layout f with the table's top-left
+    // corner at (x, y) on canvas, inside clip (canvas coordinates). lastRow
+    // -1: the last row.
+    void PaintTo(platform::TCanvas& canvas, int x, int y, const platform::TRect& clip,
+                 const TDVTableItemFormattingInfo& f, int firstRow = 0, int lastRow = -1);
+    void PaintFullWidth(int left, int right, int top, TCanvas& canvas, uint32_t state, TDVStyle& style,
+                        const platform::TRect& clip, const TDVDrawLineInfo* drawItem) override;
+    void PaintTableBackground(platform::TCanvas& canvas, const platform::TRect& r);
+    // One border (the table's with row and column -1, or a cell's); width is
+    // the property value. Rings stop at the rectangle's middle and lines are
+    // cut to the clip, so any width ends.
+    void DrawBorder(platform::TCanvas& canvas, int left, int top, int right, int bottom, int width,
+                    TColor lightColor, TColor color, TColor backgroundColor, TDVTableBorderStyle style,
+                    bool showGrid, bool editing, bool printing, const platform::TRect& clip,
+                    const TDVBooleanRect* visibleBorders, int row, int col);
+    // A rule of width lines, the first at x - width div 2 (y likewise).
+    void DrawVRule(platform::TCanvas& canvas, int x, int top, int bottom, int width, const platform::TRect& clip);
+    void DrawHRule(platform::TCanvas& canvas, int y, int left, int right, int width, const platform::TRect& clip);
+    static int GetAlignOffset(int a, int b, int alignment);
+    // Whether the grid line of a hidden side (0 top, 1 bottom, 2 left,
+    // 3 right) of the cell at (row, col) is left to a neighbour's border.
+    bool SkipGridSide(int row, int col, int side);
+    // The last index whose start is below value (0 for lists shorter than 2).
+    static int FindStartIndex(int64_t value, const TDVIntegerList& starts);
+
+    // --- Item operations ---
+    int GetHeight(TDVStyle&) const override { return formatting_->TableHeight; }
+    int GetWidth(TDVStyle&) const override { return formatting_->TableWidth; }
+    void Inserted(TDVDocumentHooks* data, int itemNo) override;
+    void MovingToUndoList(int itemNo, TDVDocumentHooks* data) override;
+    void MovingFromUndoList(int itemNo, TDVDocumentHooks* data) override;
+    TDVDocumentHooks* GetSubData(void*& position, int code) override;
+    // The hyperlinks of the cells join the outermost document's list, in
+    // row order, numbered on from jumpNo.
+    int BuildJumps(int left, int top, int jumpNo) override;
+    void ContentChanging() override {}
+
+private:
+    void InitTable(int rowCount, int colCount, TDVDocumentHooks* data);
+
+    std::unique_ptr<TDVTableItemFormattingInfo> formatting_;
+    std::unique_ptr<TDVTableRows> rows_;
+    std::unique_ptr<TDVBackground> background_;
+};
+
+// Registers the table kind with the item registry (beside the standard kinds).
+void RegisterTableItemType();
+
+}  // namespace richtext

@@ -1,0 +1,635 @@
+// Table layout: column widths from minimal, pixel, percentage and automatic
+// widths, merged cells spread over their columns, row heights, and every
+// cell's place and size. All sums run in 64 bits; lengths read from the
+// properties are clamped where they are used.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "richtext/edit/DVTable.h"
+
+namespace richtext {
+
+namespace {
+
+constexpr int64_t kLen = kDVTableMaxLength;
+
+int64_t Len(int64_t v) { return std::clamp<int64_t>(v, 0, kLen); }
+int64_t Spacing(int64_t v) { return std::clamp<int64_t>(v, -kLen, kLen); }
+int64_t Percent(int64_t bestWidth) { return std::clamp<int64_t>(-bestWidth, 1, 1000); }
+int64_t Sat(int64_t v) { return std::clamp<int64_t>(v, -kDVCoordLimit, kDVCoordLimit); }
+
+// a * b / c rounded to nearest (halves away from zero); 0 for c = 0.
+int64_t MulDiv64(int64_t a, int64_t b, int64_t c) {
+    if (c == 0) return 0;
+    const __int128 p = static_cast<__int128>(a) * b;
+    __int128 q = p / c, r = p % c;
+    if (r != 0) {
+        const __int128 ar = r < 0 ? -r : r, ac = c < 0 ? -static_cast<__int128>(c) : c;
+        if (2 * ar >= ac) q += ((p < 0) != (c < 0)) ? -1 : 1;
+    }
+    return static_cast<int64_t>(std::clamp<__int128>(q, INT64_MIN / 4, INT64_MAX / 4));
+}
+
+// d / n rounded to nearest, halves to even (n > 0).
+int64_t RoundHalfEven(int64_t d, int64_t n) {
+    int64_t q = d / n, r = d % n;
+    if (r < 0) {
+        r += n;
+        --q;
+    }
+    if (2 * r > n || (2 * r == n && (q & 1) != 0)) ++q;
+    return q;
+}
+
+thread_local int layoutDepth = 0;
+
+struct DepthGuard {
+    bool ok;
+    DepthGuard() : ok(++layoutDepth <= kDVTableMaxNesting) {}
+    ~DepthGuard() { --layoutDepth; }
+};
+
+}  // namespace
+
+// The working state of one layout or minimum-width computation.
+struct TDVTableLayouter {
+    TDVTableItemInfo& t;
+    TDVTableRows& rows;
+    TDVResolutionInfo res;
+    bool device;
+    TDVStyle* style;
+    int R, C;
+    int64_t bw, bhs, bvs, chs, cvs, chp, cvp, cbw;
+    // The covering cell of every slot (index r * C + c of its own slot; -1: none).
+    std::vector<int64_t> cover;
+    std::vector<int64_t> w;
+    std::vector<int> kind;
+    int64_t free = 0;
+    bool allFixed = false;
+    int64_t added = 0;
+
+    TDVTableLayouter(TDVTableItemInfo& table, const TDVResolutionInfo* r)
+        : t(table), rows(table.Rows()), res(r != nullptr ? *r : TDVResolutionInfo{}),
+          device(r != nullptr && (r->ScreenX != r->DeviceX || r->ScreenY != r->DeviceY)) {
+        TCustomDVData* h = t.HoldingData();
+        style = h != nullptr ? h->GetDVStyle() : nullptr;
+        R = t.RowCount();
+        C = t.ColCount();
+        bw = Len(t.BorderWidth);
+        bhs = Spacing(t.BorderHSpacing);
+        bvs = Spacing(t.BorderVSpacing);
+        chs = Spacing(t.CellHSpacing);
+        cvs = Spacing(t.CellVSpacing);
+        chp = Len(t.CellHPadding);
+        cvp = Len(t.CellVPadding);
+        cbw = Len(t.CellBorderWidth);
+        BuildCover();
+    }
+
+    int64_t SX(int64_t v) const {
+        return res.ScreenX > 0 && res.DeviceX > 0 ? MulDiv64(v, res.DeviceX, res.ScreenX) : v;
+    }
+    int64_t SY(int64_t v) const {
+        return res.ScreenY > 0 && res.DeviceY > 0 ? MulDiv64(v, res.DeviceY, res.ScreenY) : v;
+    }
+
+    TDVTableCellData* Slot(int r, int c) const {
+        TDVTableRow* row = rows.Items(r);
+        return c < row->Count() ? row->GetCell(c) : nullptr;
+    }
+    int SpanCols(int c, const TDVTableCellData* cell) const {
+        return static_cast<int>(std::clamp<int64_t>(cell->ColSpan, 1, int64_t{C} - c));
+    }
+    int SpanRows(int r, const TDVTableCellData* cell) const {
+        return static_cast<int>(std::clamp<int64_t>(cell->RowSpan, 1, int64_t{R} - r));
+    }
+
+    void BuildCover() {
+        cover.assign(static_cast<size_t>(R) * static_cast<size_t>(C), -1);
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < C; ++c) {
+                TDVTableCellData* cell = Slot(r, c);
+                if (cell == nullptr) continue;
+                const int64_t own = int64_t{r} * C + c;
+                const int rs = SpanRows(r, cell), cs = SpanCols(c, cell);
+                for (int rr = r; rr < r + rs; ++rr)
+                    for (int cc = c; cc < c + cs; ++cc) {
+                        int64_t& slot = cover[static_cast<size_t>(int64_t{rr} * C + cc)];
+                        // A slot's own cell wins; otherwise the first cell to reach it.
+                        if (rr == r && cc == c) slot = own;
+                        else if (slot < 0 && Slot(rr, cc) == nullptr) slot = own;
+                    }
+            }
+    }
+    TDVTableCellData* Cover(int r, int c, int& mr, int& mc) const {
+        const int64_t i = cover[static_cast<size_t>(int64_t{r} * C + c)];
+        if (i < 0) {
+            mr = mc = -1;
+            return nullptr;
+        }
+        mr = static_cast<int>(i / C);
+        mc = static_cast<int>(i % C);
+        return Slot(mr, mc);
+    }
+
+    int64_t CellMin(TDVTableCellData* cell) const {
+        if (style == nullptr) return 0;
+        return std::max(0, cell->GetMinContentWidth(*style, device ? &res : nullptr, device));
+    }
+    int64_t ColMinContentWidth(int c) const {
+        int64_t m = 0;
+        for (int r = 0; r < R; ++r)
+            if (TDVTableCellData* cell = Slot(r, c); cell != nullptr && cell->ColSpan <= 1)
+                m = std::max(m, CellMin(cell));
+        return m;
+    }
+    bool ColHasPercentWidth(int c) const {
+        for (int r = 0; r < R; ++r) {
+            if (TDVTableCellData* cell = Slot(r, c)) {
+                if (cell->ColSpan <= 1 && cell->BestWidth < 0) return true;
+                continue;
+            }
+            int mr = 0, mc = 0;
+            TDVTableCellData* main = Cover(r, c, mr, mc);
+            if (main == nullptr || main->BestWidth >= 0) continue;
+            if (mc + SpanCols(mc, main) - 1 == c) return true;
+        }
+        return false;
+    }
+    int64_t ColPercentWidth(int c, int64_t tableWidth) const {
+        int64_t m = 0;
+        for (int r = 0; r < R; ++r)
+            if (TDVTableCellData* cell = Slot(r, c); cell != nullptr && cell->ColSpan <= 1 && cell->BestWidth < 0)
+                m = std::max(m, Percent(cell->BestWidth) * tableWidth / 100);
+        return m;
+    }
+    int64_t ColBestPixelWidth(int c) const {
+        int64_t m = 0;
+        for (int r = 0; r < R; ++r)
+            if (TDVTableCellData* cell = Slot(r, c); cell != nullptr && cell->ColSpan <= 1) {
+                if (cell->BestWidth < 0) return 0;
+                m = std::max<int64_t>(m, Len(cell->BestWidth));
+            }
+        return m;
+    }
+    bool AllColumnsFixed() const {
+        if (R == 0 || C == 0) return false;
+        std::vector<char> own(static_cast<size_t>(C), 0), fixed(static_cast<size_t>(C), 0);
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < C; ++c)
+                if (Slot(r, c) != nullptr) own[static_cast<size_t>(c)] = 1;
+        for (char o : own)
+            if (!o) return false;
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < C; ++c) {
+                int mr = 0, mc = 0;
+                TDVTableCellData* main = Cover(r, c, mr, mc);
+                if (main == nullptr) continue;
+                if (main->BestWidth < 0) return false;
+                if (main->BestWidth > 0 && mc + SpanCols(mc, main) - 1 == c) fixed[static_cast<size_t>(c)] = 1;
+            }
+        for (char f : fixed)
+            if (!f) return false;
+        return true;
+    }
+
+    int64_t Frame() const {
+        return SX(2 * (bw + bhs) + (int64_t{C} - 1) * chs + int64_t{C} * 2 * cbw);
+    }
+    int64_t Paddings() const { return SX(int64_t{C} * 2 * chp); }
+    int64_t SumW() const {
+        int64_t s = 0;
+        for (int64_t v : w) s += v;
+        return s;
+    }
+
+    // Spreads the content width x of the merged cell at column c over its n
+    // columns. level: 0 minimum mode, else the highest kind that may grow.
+    void Spread(int64_t x, int c, int n, int level, int depth) {
+        for (; x != 0; ++depth) {
+            const bool minMode = level == 0;
+            const int64_t pad = SX(2 * chp);
+            const int64_t target = x + pad;
+            const int64_t g = SX(2 * chp + chs + 2 * cbw);
+            int64_t offered = SX(-chs - 2 * cbw);
+            for (int j = c; j < c + n; ++j) offered += w[static_cast<size_t>(j)] + g;
+            std::vector<int> eligible;
+            if (minMode) {
+                for (int j = c; j < c + n; ++j) eligible.push_back(j);
+            } else {
+                for (int k = 0; k <= level && eligible.empty(); ++k)
+                    for (int j = c; j < c + n; ++j)
+                        if (kind[static_cast<size_t>(j)] <= k) eligible.push_back(j);
+            }
+            if (offered >= target || eligible.empty()) return;
+            const bool proportional = !minMode || depth >= 31;
+            int64_t nEl = static_cast<int64_t>(eligible.size()), sum = 0, zeros = 0;
+            for (int j : eligible) {
+                const int64_t wp = w[static_cast<size_t>(j)] + pad;
+                if (wp == 0) ++zeros;
+                sum += (proportional && wp == 0) ? 1 : wp;
+            }
+            int64_t missing = target - offered;
+            if (!minMode && !allFixed) {
+                missing = std::min(missing, free);
+                free -= missing + zeros;
+            }
+            int64_t share = missing + sum;
+            if (proportional) {
+                for (int j : eligible) {
+                    int64_t& col = w[static_cast<size_t>(j)];
+                    const int64_t wp = col + pad == 0 ? 1 : col + pad;
+                    const int64_t nw = sum > 0 ? MulDiv64(wp, share, sum) : 0;
+                    added += nw - (col + pad);
+                    col = nw - pad;
+                    sum -= wp;
+                    share -= nw;
+                }
+                return;
+            }
+            std::vector<char> gone(eligible.size(), 0);
+            for (size_t i = 0; i < eligible.size() && nEl > 0 && share > 0; ++i) {
+                const int64_t s = RoundHalfEven(share, nEl);
+                const int64_t wp = w[static_cast<size_t>(eligible[i])] + pad;
+                if (wp >= s) {
+                    share -= wp;
+                    --nEl;
+                    gone[i] = 1;
+                }
+            }
+            for (size_t i = 0; i < eligible.size() && nEl > 0 && share > 0; ++i) {
+                if (gone[i]) continue;
+                const int64_t s = RoundHalfEven(share, nEl);
+                int64_t& col = w[static_cast<size_t>(eligible[i])];
+                if (col + pad < s) {
+                    added += s - (col + pad);
+                    col = s - pad;
+                    share -= s;
+                    --nEl;
+                }
+            }
+        }
+    }
+
+    // Every merged cell, in row order, spreads what want() answers for it.
+    template <class Want>
+    void SpreadMerged(int level, Want want) {
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < C; ++c) {
+                TDVTableCellData* cell = Slot(r, c);
+                if (cell == nullptr || cell->ColSpan <= 1) continue;
+                const int n = SpanCols(c, cell);
+                bool use = true;
+                const int64_t x = want(cell, use);
+                if (!use) continue;
+                Spread(x, c, n, level, 0);
+                if (level > 0)
+                    for (int j = c; j < c + n; ++j)
+                        if (kind[static_cast<size_t>(j)] == 0) kind[static_cast<size_t>(j)] = level;
+            }
+    }
+
+    void MinColumns() {
+        w.assign(static_cast<size_t>(C), 0);
+        kind.assign(static_cast<size_t>(C), 0);
+        if ((t.Options & dvtoIgnoreContentWidth) == 0)
+            for (int c = 0; c < C; ++c) w[static_cast<size_t>(c)] = ColMinContentWidth(c);
+    }
+
+    int64_t MinWidth(bool withBest) {
+        if (R == 0 || C == 0) return Sat(SX(2 * (bw + bhs)));
+        const bool ignore = (t.Options & dvtoIgnoreContentWidth) != 0;
+        const bool useBest = withBest && t.BestWidth == 0;
+        MinColumns();
+        if (useBest)
+            for (int c = 0; c < C; ++c)
+                w[static_cast<size_t>(c)] = std::max(w[static_cast<size_t>(c)], SX(ColBestPixelWidth(c)));
+        added = 0;
+        SpreadMerged(0, [&](TDVTableCellData* cell, bool&) {
+            int64_t x = ignore ? 0 : CellMin(cell);
+            if (useBest && cell->BestWidth > 0) x = std::max(x, SX(Len(cell->BestWidth)));
+            return x;
+        });
+        int64_t m = Paddings() + Frame() + SumW();
+        if (withBest && t.BestWidth > 0) m = std::max(m, SX(Len(t.BestWidth)));
+        return Sat(m);
+    }
+
+    int64_t TableWidth(int64_t available) {
+        if (t.BestWidth > 0) return Sat(SX(Len(t.BestWidth)));
+        if (t.BestWidth < 0) return Sat(Percent(t.BestWidth) * std::max<int64_t>(0, available) / 100);
+        if (AllColumnsFixed()) return 0;
+        return Sat(std::max(MinWidth(true), available));
+    }
+
+    void Columns(int64_t& W) {
+        const bool ignore = (t.Options & dvtoIgnoreContentWidth) != 0;
+        allFixed = AllColumnsFixed();
+        const int64_t minNoBest = MinWidth(false);
+        MinColumns();
+        const int64_t pad = SX(2 * chp);
+        auto minimumSpread = [&] {
+            if (!ignore) SpreadMerged(0, [&](TDVTableCellData* cell, bool&) { return CellMin(cell); });
+        };
+        if (!allFixed && W <= minNoBest) {
+            minimumSpread();
+            W = minNoBest;
+            return;
+        }
+        const int64_t wp = W - Frame();
+        // a. merged cells' minimums
+        minimumSpread();
+        free = wp - Paddings() - SumW();
+        // b. percentage columns
+        if (!allFixed) {
+            std::vector<int64_t> p(static_cast<size_t>(C), 0);
+            std::vector<char> take(static_cast<size_t>(C), 0), hasPct(static_cast<size_t>(C), 0);
+            int64_t P = 0, Cw = 0;
+            for (int c = 0; c < C; ++c) {
+                hasPct[static_cast<size_t>(c)] = ColHasPercentWidth(c);
+                p[static_cast<size_t>(c)] = std::max<int64_t>(0, ColPercentWidth(c, wp) - pad);
+                if (p[static_cast<size_t>(c)] > w[static_cast<size_t>(c)]) {
+                    take[static_cast<size_t>(c)] = 1;
+                    P += p[static_cast<size_t>(c)];
+                    Cw += w[static_cast<size_t>(c)];
+                }
+            }
+            free += Cw;
+            int64_t divisor = std::max(free, P);
+            int64_t restWidths = Cw;
+            for (int c = 0; c < C; ++c) {
+                const size_t i = static_cast<size_t>(c);
+                if (!take[i]) {
+                    if (hasPct[i]) kind[i] = 2;
+                    continue;
+                }
+                restWidths -= w[i];
+                int64_t share = divisor > 0 ? MulDiv64(p[i], free, divisor) : 0;
+                divisor -= p[i];
+                if (share > 0) kind[i] = 2;
+                share = std::min(share, free - restWidths);
+                if (share > w[i]) w[i] = share;
+                free -= w[i];
+            }
+        }
+        // c. percentage merged cells
+        if (free > 0)
+            SpreadMerged(2, [&](TDVTableCellData* cell, bool& use) {
+                use = cell->BestWidth < 0;
+                return use ? MulDiv64(Percent(cell->BestWidth), wp, 100) - pad : 0;
+            });
+        // d. fixed pixel columns
+        if (allFixed) {
+            for (int c = 0; c < C; ++c) {
+                const size_t i = static_cast<size_t>(c);
+                const int64_t px = SX(ColBestPixelWidth(c));
+                if (kind[i] == 0 && px > 0) {
+                    kind[i] = 1;
+                    w[i] = std::max(w[i], px);
+                }
+            }
+        } else if (free >= 1) {
+            std::vector<int64_t> want(static_cast<size_t>(C), 0);
+            int64_t S = 0;
+            for (int c = 0; c < C; ++c) {
+                const size_t i = static_cast<size_t>(c);
+                const int64_t px = SX(ColBestPixelWidth(c));
+                if (kind[i] != 0 || px <= 0) continue;
+                kind[i] = 1;
+                if (px > w[i]) {
+                    want[i] = px;
+                    S += px;
+                    free += w[i];
+                }
+            }
+            int64_t divisor = std::min(S, free);
+            for (int c = 0; c < C && S > 0; ++c) {
+                const size_t i = static_cast<size_t>(c);
+                if (want[i] == 0) continue;
+                int64_t give = std::min(MulDiv64(want[i], divisor, S), free);
+                give = std::max(give, w[i]);
+                w[i] = give;
+                free -= give;
+                divisor -= give;
+                S -= want[i];
+            }
+        }
+        // e. fixed merged cells
+        if (allFixed || free > 0)
+            SpreadMerged(1, [&](TDVTableCellData* cell, bool& use) {
+                use = cell->BestWidth > 0;
+                return use ? SX(Len(cell->BestWidth)) : 0;
+            });
+        // g. what is left
+        if (free > 0) {
+            int autos = 0, fixedCols = 0;
+            for (int k : kind) {
+                if (k == 0) ++autos;
+                if (k == 1) ++fixedCols;
+            }
+            if (autos > 0) {
+                for (int c = 0; c < C && free > 0; ++c) {
+                    const size_t i = static_cast<size_t>(c);
+                    if (kind[i] != 0) continue;
+                    const int64_t s = free / autos--;
+                    w[i] += s;
+                    free -= s;
+                }
+            } else {
+                std::vector<int64_t> weight(static_cast<size_t>(C), 0);
+                int64_t sum = 0;
+                for (int c = 0; c < C; ++c) {
+                    const size_t i = static_cast<size_t>(c);
+                    const bool pct = ColHasPercentWidth(c);
+                    if (fixedCols > 0 ? pct : !pct) continue;
+                    weight[i] = fixedCols > 0 ? std::max<int64_t>(1, SX(ColBestPixelWidth(c)))
+                                              : std::max<int64_t>(1, ColPercentWidth(c, wp) - pad);
+                    sum += weight[i];
+                }
+                for (int c = 0; c < C && free > 0 && sum > 0; ++c) {
+                    const size_t i = static_cast<size_t>(c);
+                    if (weight[i] == 0) continue;
+                    const int64_t give = std::min(MulDiv64(free, weight[i], sum), free);
+                    w[i] += give;
+                    free -= give;
+                    sum -= weight[i];
+                }
+            }
+        }
+        if (allFixed) W = Frame() + Paddings() + SumW();
+    }
+
+    void Run(int64_t W, TDVTableItemFormattingInfo& out) {
+        out.Clear();
+        const bool ignoreHeight = (t.Options & dvtoIgnoreContentHeight) != 0;
+        Columns(W);
+        for (int64_t& v : w) v = std::clamp<int64_t>(v, 0, kDVCoordLimit);
+        // Column starts; the remainder of the gaps falls to the last columns.
+        const int64_t gTotal = SX(int64_t{C} * (2 * (chp + cbw) + chs));
+        std::vector<int64_t> starts(static_cast<size_t>(C));
+        int64_t start = SX(bw + bhs + cbw), g = gTotal;
+        for (int c = 0, n = C; c < C; ++c, --n) {
+            starts[static_cast<size_t>(c)] = start;
+            const int64_t step = g / n;
+            start += w[static_cast<size_t>(c)] + step;
+            g -= step;
+        }
+        const int64_t hpad = SX(2 * chp), vpad = SY(2 * cvp);
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < C; ++c) {
+                TDVTableCellData* cell = Slot(r, c);
+                if (cell == nullptr) continue;
+                const int n = SpanCols(c, cell);
+                int64_t width = w[static_cast<size_t>(c)] + hpad;
+                for (int j = c + 1; j < c + n; ++j) width += w[static_cast<size_t>(j)];
+                width += MulDiv64(gTotal, n - 1, C);
+                cell->Left = SatCoord(starts[static_cast<size_t>(c)]);
+                cell->Width = SatCoord(std::max<int64_t>(0, width));
+                cell->Format();
+            }
+        // Row heights.
+        std::vector<int64_t> h(static_cast<size_t>(R));
+        int64_t height = SY(2 * (int64_t{R} * cvp + bw + bvs) + (int64_t{R} - 1) * cvs + 2 * int64_t{R} * cbw);
+        for (int r = 0; r < R; ++r) {
+            h[static_cast<size_t>(r)] = SY(rows.Items(r)->GetHeight(ignoreHeight));
+            height += h[static_cast<size_t>(r)];
+        }
+        // Cells spanning rows make room for themselves.
+        const int64_t rowGap = SY(cvs + 2 * cvp + 2 * cbw);
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < C; ++c) {
+                TDVTableCellData* cell = Slot(r, c);
+                if (cell == nullptr || cell->RowSpan <= 1) continue;
+                const int m = SpanRows(r, cell);
+                if (m <= 1) continue;
+                const int64_t need = SY(cell->GetHeight(ignoreHeight)) + vpad;
+                int64_t offer = SY(-cvs - 2 * cbw);
+                for (int rr = r; rr < r + m; ++rr) offer += h[static_cast<size_t>(rr)] + rowGap;
+                if (offer >= need) continue;
+                int64_t d = need - offer;
+                height += d;
+                std::vector<int> grow;
+                for (int rr = r; rr < r + m; ++rr)
+                    if (!rows.Items(rr)->HasCellsOutside(rr, r, m)) grow.push_back(rr);
+                if (grow.empty())
+                    for (int rr = r; rr < r + m; ++rr) grow.push_back(rr);
+                int64_t sum = 0;
+                for (int rr : grow) sum += h[static_cast<size_t>(rr)];
+                int64_t left = static_cast<int64_t>(grow.size());
+                for (int rr : grow) {
+                    // Rows of no height share evenly.
+                    const int64_t give = sum > 0 ? MulDiv64(h[static_cast<size_t>(rr)], d, sum) : d / left;
+                    sum -= h[static_cast<size_t>(rr)];
+                    --left;
+                    h[static_cast<size_t>(rr)] += give;
+                    d -= give;
+                }
+            }
+        // Row starts and cell heights.
+        const int64_t vTotal = SY(int64_t{R} * (2 * (cvp + cbw) + cvs));
+        std::vector<int64_t> rowStarts(static_cast<size_t>(R));
+        int64_t top = SY(bw + bvs + cbw), vg = vTotal;
+        for (int r = 0, n = R; r < R; ++r, --n) {
+            rowStarts[static_cast<size_t>(r)] = top;
+            const int64_t step = vg / n;
+            top += h[static_cast<size_t>(r)] + step;
+            vg -= step;
+        }
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < C; ++c) {
+                TDVTableCellData* cell = Slot(r, c);
+                if (cell == nullptr) continue;
+                const int m = SpanRows(r, cell);
+                int64_t ch = h[static_cast<size_t>(r)] + vpad;
+                for (int rr = r + 1; rr < r + m; ++rr) ch += h[static_cast<size_t>(rr)];
+                ch += MulDiv64(vTotal, m - 1, R);
+                cell->Top = SatCoord(rowStarts[static_cast<size_t>(r)]);
+                cell->Height = SatCoord(std::max<int64_t>(0, ch));
+            }
+        out.CoverMap.assign(cover.size(), -1);
+        for (size_t i = 0; i < cover.size(); ++i) out.CoverMap[i] = static_cast<int32_t>(cover[i]);
+        for (int c = 0; c < C; ++c) {
+            out.ColWidths.Add(SatCoord(w[static_cast<size_t>(c)]));
+            out.ColStarts.Add(SatCoord(starts[static_cast<size_t>(c)]));
+        }
+        for (int r = 0; r < R; ++r) {
+            out.RowHeights.Add(SatCoord(h[static_cast<size_t>(r)]));
+            out.RowStarts.Add(SatCoord(rowStarts[static_cast<size_t>(r)]));
+        }
+        out.TableWidth = std::max(0, SatCoord(W));
+        out.TableHeight = std::max(0, SatCoord(height));
+    }
+};
+
+void TDVTableItemInfo::Layout(int docWidth, bool force, const TDVResolutionInfo* r,
+                              TDVTableItemFormattingInfo& target) {
+    DepthGuard depth;
+    if (!depth.ok) {
+        target.Clear();
+        target.TableWidth = target.TableHeight = 0;
+        return;
+    }
+    TDVTableLayouter l(*this, r);
+    if (l.R == 0 || l.C == 0) {
+        target.Clear();
+        target.TableWidth = SatCoord(std::max<int64_t>(0, l.SX(2 * (l.bw + l.bhs))));
+        target.TableHeight = SatCoord(std::max<int64_t>(0, l.SY(2 * (l.bw + l.bvs))));
+        StoredWidth = 0;
+        State &= static_cast<uint16_t>(~kStateLayOutAgain);
+        return;
+    }
+    // Cells change without telling their table (text added through a cell's
+    // own document operations), so a table is laid out on every request;
+    // force and the lay-out-again bit are kept for the callers that set them.
+    (void)force;
+    const int64_t W = l.TableWidth(docWidth);
+    State &= static_cast<uint16_t>(~kStateLayOutAgain);
+    StoredWidth = SatCoord(W);
+    l.Run(W, target);
+}
+
+int TDVTableItemInfo::MinWidth(bool withBest, const TDVResolutionInfo* r) {
+    DepthGuard depth;
+    if (!depth.ok) return 0;
+    TDVTableLayouter l(*this, r);
+    return SatCoord(std::max<int64_t>(0, l.MinWidth(withBest)));
+}
+
+bool TDVTableItemInfo::AllColumnsFixed() const {
+    TDVTableLayouter l(const_cast<TDVTableItemInfo&>(*this), nullptr);
+    return l.AllColumnsFixed();
+}
+
+int TDVTableItemInfo::GetMinWidth(const TDVResolutionInfo* r, TCanvas*, TDVDocumentHooks*) {
+    return MinWidth(true, r);
+}
+
+void TDVTableItemInfo::AdjustToDocWidth(TCanvas&, TDVStyle&, int docWidth, const TDVResolutionInfo*,
+                                        TDVDrawLineInfo*, bool force, bool printing, int& descent, int& height) {
+    descent = height = 0;
+    if (printing) return;  // the printing copy is laid out by the printing code
+    Layout(docWidth, force, nullptr, FormattingInfo());
+}
+
+int TDVTableItemInfo::BuildJumps(int, int, int jumpNo) {
+    TCustomDVData* h = HoldingData();
+    auto* outer = h != nullptr ? dynamic_cast<TCustomDVFormattedData*>(h->GetOutermostData()) : nullptr;
+    if (outer == nullptr) return jumpNo;
+    DepthGuard depth;
+    if (!depth.ok) return jumpNo;
+    int count = jumpNo;
+    for (int r = 0; r < RowCount(); ++r) {
+        TDVTableRow* row = Rows().Items(r);
+        for (int c = 0; c < row->Count(); ++c)
+            if (TDVTableCellData* cell = row->GetCell(c)) cell->BuildJumpList(count, &outer->Jumps);
+    }
+    return count;
+}
+
+bool TDVTableItemInfo::GetBoolProperty(int code) const {
+    if (code == 3 || code == 4 || code == 5 || code == 9 || code == 11) return true;
+    return TDVFullLineItemInfo::GetBoolProperty(code);
+}
+
+}  // namespace richtext

@@ -1,0 +1,381 @@
+// Table painting: the table's background, rules, border, and each cell's
+// background, document and border, in that order. Loops over widths are
+// bounded by the rectangle and the clip, so lengths from files cannot make
+// them run for ever or paint outside the table.
+#include <algorithm>
+#include <cstdint>
+
+#include "richtext/edit/DVTable.h"
+
+namespace richtext {
+
+using platform::TRect;
+
+namespace {
+
+constexpr int64_t kLen = kDVTableMaxLength;
+int64_t Len(int64_t v) { return std::clamp<int64_t>(v, 0, kLen); }
+int64_t Spacing(int64_t v) { return std::clamp<int64_t>(v, -kLen, kLen); }
+int Sat(int64_t v) { return SatCoord(v); }
+
+thread_local int paintDepth = 0;
+
+// A solid one-pixel line with both end pixels, by filling.
+void HLine(platform::TCanvas& c, int64_t x1, int64_t x2, int64_t y, TColor color) {
+    if (x2 < x1) return;
+    c.Brush().Style = platform::TBrushStyle::bsSolid;
+    c.Brush().Color = color;
+    c.FillRect(TRect(Sat(x1), Sat(y), Sat(x2 + 1), Sat(y + 1)));
+}
+void VLine(platform::TCanvas& c, int64_t x, int64_t y1, int64_t y2, TColor color) {
+    if (y2 < y1) return;
+    c.Brush().Style = platform::TBrushStyle::bsSolid;
+    c.Brush().Color = color;
+    c.FillRect(TRect(Sat(x), Sat(y1), Sat(x + 1), Sat(y2 + 1)));
+}
+
+bool SameRGB(TColor a, TColor b) { return platform::ColorToRGB(a) == platform::ColorToRGB(b); }
+
+// Rows of a vertical line cut to the clip's rows widened by one pixel.
+void CutRows(int64_t& y1, int64_t& y2, const TRect& clip) {
+    y1 = std::max<int64_t>(y1, int64_t{clip.Top} - 1);
+    y2 = std::min<int64_t>(y2, int64_t{clip.Bottom});
+}
+
+}  // namespace
+
+int TDVTableItemInfo::GetAlignOffset(int a, int b, int alignment) {
+    if (alignment == 1) return Sat((int64_t{b} - a) / 2);
+    if (alignment == 2) return Sat(int64_t{b} - a);
+    return 0;
+}
+
+int TDVTableItemInfo::FindStartIndex(int64_t value, const TDVIntegerList& starts) {
+    const int n = starts.Count();
+    if (n < 2) return 0;
+    int lo = 0, hi = n - 1, found = 0;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (starts[mid] < value) {
+            found = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return found;
+}
+
+void TDVTableItemInfo::DrawVRule(platform::TCanvas& canvas, int x, int top, int bottom, int width, const TRect& clip) {
+    if (width <= 0) return;
+    int64_t y1 = top, y2 = int64_t{bottom} - 1;
+    if (y1 < int64_t{clip.Top} - 1) y1 = int64_t{clip.Top} - 1;
+    if (y2 > clip.Bottom) y2 = clip.Bottom;
+    const int64_t first = int64_t{x} - width / 2;
+    // Only the lines inside the clip's columns.
+    const int64_t from = std::max<int64_t>(first, clip.Left), to = std::min<int64_t>(first + width - 1, clip.Right - 1);
+    for (int64_t cx = from; cx <= to; ++cx) VLine(canvas, cx, y1, y2, VRuleColor);
+}
+
+void TDVTableItemInfo::DrawHRule(platform::TCanvas& canvas, int y, int left, int right, int width, const TRect& clip) {
+    if (width <= 0) return;
+    const int64_t first = int64_t{y} - width / 2;
+    const int64_t from = std::max<int64_t>(first, clip.Top), to = std::min<int64_t>(first + width - 1, clip.Bottom - 1);
+    const int64_t x1 = std::max<int64_t>(left, int64_t{clip.Left} - 1);
+    const int64_t x2 = std::min<int64_t>(int64_t{right} - 1, clip.Right);
+    for (int64_t cy = from; cy <= to; ++cy) HLine(canvas, x1, x2, cy, HRuleColor);
+}
+
+void TDVTableItemInfo::DrawBorder(platform::TCanvas& canvas, int left, int top, int right, int bottom, int width,
+                                  TColor lightColor, TColor color, TColor backgroundColor,
+                                  TDVTableBorderStyle style, bool showGrid, bool editing, bool printing,
+                                  const TRect& clip, const TDVBooleanRect* visibleBorders, int row, int col) {
+    if (clip.Left > right || clip.Right < left || clip.Top > bottom || clip.Bottom < top) return;
+    if (OnDrawBorder) {
+        bool doDefault = true;
+        const TDVBooleanRect all(true);
+        OnDrawBorder(this, canvas, left, top, right, bottom, width, lightColor, color, backgroundColor, style,
+                     printing, visibleBorders != nullptr ? *visibleBorders : all, row, col, doDefault);
+        if (!doDefault) return;
+    }
+    const auto visible = [&](bool TDVBooleanRect::*side) { return visibleBorders == nullptr || visibleBorders->*side; };
+    const int64_t w = Len(width);
+    // Grid lines in place of hidden borders.
+    if (showGrid && !printing && editing) {
+        auto& pen = canvas.Pen();
+        pen.Width = 1;
+        pen.Style = platform::TPenStyle::psDot;
+        pen.Color = platform::clBtnFace;
+        pen.Mode = platform::TPenMode::pmCopy;
+        canvas.Brush().Style = platform::TBrushStyle::bsClear;
+        if (w == 0) {
+            canvas.Rectangle(left, top, right, bottom);
+        } else if (visibleBorders != nullptr && !visibleBorders->IsAllEqual(true)) {
+            auto skip = [&](int side) { return row >= 0 && SkipGridSide(row, col, side); };
+            if (!visibleBorders->Top && !skip(0)) {
+                canvas.MoveTo(left, top);
+                canvas.LineTo(right, top);
+            }
+            if (!visibleBorders->Bottom && !skip(1)) {
+                canvas.MoveTo(left, bottom);
+                canvas.LineTo(right, bottom);
+            }
+            int64_t y1 = top, y2 = bottom;
+            CutRows(y1, y2, clip);
+            if (!visibleBorders->Left && !skip(2)) {
+                canvas.MoveTo(left, Sat(y1));
+                canvas.LineTo(left, Sat(y2));
+            }
+            if (!visibleBorders->Right && !skip(3)) {
+                canvas.MoveTo(right, Sat(y1));
+                canvas.LineTo(right, Sat(y2));
+            }
+        }
+        pen.Style = platform::TPenStyle::psSolid;
+    }
+    if (w == 0) return;
+    const int64_t L = left, T = top, R1 = int64_t{right} - 1, B1 = int64_t{bottom} - 1;
+    // Rings past the middle of the rectangle would be reversed lines.
+    const int64_t rings = std::min<int64_t>(w, std::max<int64_t>(0, std::min(R1 - L, B1 - T) / 2 + 1));
+    if (style == TDVTableBorderStyle::dvtbColor) {
+        if (color == platform::clNone) return;
+        if (visibleBorders == nullptr || visibleBorders->IsAllEqual(true)) {
+            const int64_t pw = std::min<int64_t>(w, std::max<int64_t>(0, std::min(R1 - L, B1 - T) + 1));
+            canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+            canvas.Brush().Color = color;
+            canvas.FillRect(TRect(Sat(L), Sat(T), right, Sat(T + pw)));
+            canvas.FillRect(TRect(Sat(L), Sat(B1 - pw + 1), right, bottom));
+            canvas.FillRect(TRect(Sat(L), Sat(T), Sat(L + pw), bottom));
+            canvas.FillRect(TRect(Sat(R1 - pw + 1), Sat(T), right, bottom));
+            return;
+        }
+        const bool overlapping = (Options & dvtoOverlappingCorners) != 0;
+        for (int64_t i = 0; i < rings; ++i) {
+            const int64_t l = overlapping ? L : L + i, t = overlapping ? T : T + i;
+            const int64_t r = overlapping ? R1 : R1 - i, b = overlapping ? B1 : B1 - i;
+            int64_t y1 = t, y2 = b;
+            CutRows(y1, y2, clip);
+            if (visible(&TDVBooleanRect::Left)) VLine(canvas, L + i, y1, y2, color);
+            if (visible(&TDVBooleanRect::Right)) VLine(canvas, R1 - i, y1, y2, color);
+            if (visible(&TDVBooleanRect::Top)) HLine(canvas, l, r, T + i, color);
+            if (visible(&TDVBooleanRect::Bottom)) HLine(canvas, l, r, B1 - i, color);
+        }
+        return;
+    }
+    TColor topLeft = color, bottomRight = lightColor;
+    const TColor highlight = SameRGB(backgroundColor, platform::clBtnHighlight) ? platform::clBtnFace
+                                                                                 : platform::clBtnHighlight;
+    switch (style) {
+    case TDVTableBorderStyle::dvtbRaised: topLeft = highlight; bottomRight = platform::clBtnShadow; break;
+    case TDVTableBorderStyle::dvtbLowered: topLeft = platform::clBtnShadow; bottomRight = highlight; break;
+    case TDVTableBorderStyle::dvtbRaisedColor: topLeft = lightColor; bottomRight = color; break;
+    default: topLeft = color; bottomRight = lightColor; break;
+    }
+    for (int64_t i = 0; i < rings; ++i) {
+        if (visible(&TDVBooleanRect::Top)) HLine(canvas, L + i, R1 - i, T + i, topLeft);
+        int64_t y1 = T + i, y2 = B1 - i;
+        CutRows(y1, y2, clip);
+        if (visible(&TDVBooleanRect::Left)) VLine(canvas, L + i, y1, y2, topLeft);
+    }
+    for (int64_t i = 0; i < rings; ++i) {
+        if (visible(&TDVBooleanRect::Bottom)) HLine(canvas, L + i, R1 - i, B1 - i, bottomRight);
+        int64_t y1 = T + i, y2 = B1 - i;
+        CutRows(y1, y2, clip);
+        if (visible(&TDVBooleanRect::Right)) VLine(canvas, R1 - i, y1, y2, bottomRight);
+    }
+}
+
+bool TDVTableItemInfo::SkipGridSide(int row, int col, int side) {
+    const TDVTableItemFormattingInfo& f = FormattingInfo();
+    const int R = RowCount(), C = ColCount();
+    TDVTableCellData* cell = GetCell(row, col);
+    if (cell == nullptr) return false;
+    const int m = static_cast<int>(std::clamp<int64_t>(cell->RowSpan, 1, int64_t{R} - row));
+    const int n = static_cast<int>(std::clamp<int64_t>(cell->ColSpan, 1, int64_t{C} - col));
+    auto covering = [&](int r, int c) -> TDVTableCellData* {
+        if (r < 0 || c < 0 || r >= R || c >= C) return nullptr;
+        const size_t i = static_cast<size_t>(int64_t{r} * C + c);
+        if (i >= f.CoverMap.size() || f.CoverMap[i] < 0) return nullptr;
+        return GetCell(f.CoverMap[i] / C, f.CoverMap[i] % C);
+    };
+    const bool outer = BorderWidth >= 1;
+    switch (side) {
+    case 0:
+        if (row == 0) return BorderVSpacing < 0 && outer && VisibleBorders.Top;
+        if (auto* o = covering(row - 1, col)) return CellVSpacing < 0 && o->VisibleBorders.Bottom;
+        return false;
+    case 1:
+        if (row + m - 1 == R - 1) return BorderVSpacing < 0 && outer && VisibleBorders.Bottom;
+        if (auto* o = covering(row + m, col)) return CellVSpacing < 0 && o->VisibleBorders.Top;
+        return false;
+    case 2:
+        if (col == 0) return BorderHSpacing < 0 && outer && VisibleBorders.Left;
+        if (auto* o = covering(row, col - 1)) return CellHSpacing < 0 && o->VisibleBorders.Right;
+        return false;
+    default:
+        if (col + n - 1 == C - 1) return BorderHSpacing < 0 && outer && VisibleBorders.Right;
+        if (auto* o = covering(row, col + n)) return CellHSpacing < 0 && o->VisibleBorders.Left;
+        return false;
+    }
+}
+
+void TDVTableItemInfo::PaintTableBackground(platform::TCanvas& canvas, const TRect& r) {
+    if (background_ != nullptr && background_->HasImage()) {
+        background_->DrawItemBackground(canvas, r, canvas.ClipRect(), false, Color, TDVResolutionInfo{});
+    } else if (Color != platform::clNone) {
+        canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+        canvas.Brush().Color = Color;
+        canvas.FillRect(r);
+    }
+}
+
+void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TRect& clip,
+                               const TDVTableItemFormattingInfo& f, int firstRow, int lastRow) {
+    if (++paintDepth > kDVTableMaxNesting) {
+        --paintDepth;
+        return;
+    }
+    struct Leave {
+        ~Leave() { --paintDepth; }
+    } leave;
+    const int R = RowCount(), C = ColCount();
+    const int64_t X = x, Y = y;
+    const int64_t right = X + std::max(0, f.TableWidth), bottom = Y + std::max(0, f.TableHeight);
+    const TRect tableRect(x, y, Sat(right), Sat(bottom));
+    // Nothing of the table may land outside its rectangle.
+    const TRect saved = canvas.ClipRect();
+    const bool hadClip = canvas.HasClip();
+    TRect area(std::max(clip.Left, tableRect.Left), std::max(clip.Top, tableRect.Top),
+               std::min(clip.Right, tableRect.Right), std::min(clip.Bottom, tableRect.Bottom));
+    if (hadClip)
+        area = TRect(std::max(area.Left, saved.Left), std::max(area.Top, saved.Top), std::min(area.Right, saved.Right),
+                     std::min(area.Bottom, saved.Bottom));
+    if (area.Right <= area.Left || area.Bottom <= area.Top) return;
+    canvas.SetClipRect(area);
+    struct RestoreClip {
+        platform::TCanvas& c;
+        TRect r;
+        bool had;
+        ~RestoreClip() {
+            if (had) c.SetClipRect(r);
+            else c.ResetClip();
+        }
+    } restore{canvas, saved, hadClip};
+    DrawX = x;
+    DrawY = y;
+
+    const int64_t bw = Len(BorderWidth), bhs = Spacing(BorderHSpacing), bvs = Spacing(BorderVSpacing);
+    const int64_t chs = Spacing(CellHSpacing), cvs = Spacing(CellVSpacing), cbw = Len(CellBorderWidth);
+    const int64_t chp = Len(CellHPadding), cvp = Len(CellVPadding);
+    (void)chp;
+    (void)cvp;
+    const bool showGrid = (Options & dvtoHideGridLines) == 0;
+    const bool editing = (State & kStateInEditor) != 0;
+    TCustomDVData* holder = HoldingData();
+    const TColor docColor = holder != nullptr ? holder->GetColor() : platform::clNone;
+
+    // 2. Background.
+    PaintTableBackground(canvas, tableRect);
+    // 3. Vertical rules.
+    const int64_t vw = Len(VRuleWidth), hw = Len(HRuleWidth);
+    const bool vRules = vw != 0 && VRuleColor != platform::clNone;
+    const bool hRules = hw != 0 && HRuleColor != platform::clNone;
+    if (vRules && C > 0 && f.ColStarts.Count() == C) {
+        const int64_t h = (chs + 2 * cbw + 1) / 2;
+        const int64_t e = hRules && HOutermostRule ? bw + bhs / 2 : 0;
+        const int top = Sat(Y + e), bot = Sat(bottom - e);
+        const int first = FindStartIndex(int64_t{area.Left} - X - (bw + chs + bhs), f.ColStarts);
+        if (VOutermostRule && first == 0) DrawVRule(canvas, Sat(X + bw + bhs / 2), top, bot, Sat(vw), area);
+        for (int c = first; c <= C - 2; ++c) {
+            const int64_t pos = X + f.ColStarts[c + 1] - h;
+            if (pos - vw > area.Right) break;
+            DrawVRule(canvas, Sat(pos), top, bot, Sat(vw), area);
+        }
+        if (VOutermostRule)
+            DrawVRule(canvas, Sat(right - (bw + bhs / 2) - 1 + (vw % 2 == 0 ? 1 : 0)), top, bot, Sat(vw), area);
+    }
+    // 4. Horizontal rules.
+    if (hRules && R > 0 && f.RowStarts.Count() == R) {
+        const int64_t h = (cvs + 2 * cbw + 1) / 2;
+        const int64_t e = vRules && VOutermostRule ? bw + bhs / 2 : 0;
+        const int l = Sat(X + e), r = Sat(right - e);
+        const int first = FindStartIndex(int64_t{area.Top} - Y - bw, f.RowStarts);
+        if (HOutermostRule && first <= 1) DrawHRule(canvas, Sat(Y + bw + bvs / 2), l, r, Sat(hw), area);
+        for (int row = first; row <= R - 2; ++row) {
+            const int64_t pos = Y + f.RowStarts[row + 1] - h;
+            if (pos - hw > area.Bottom) break;
+            DrawHRule(canvas, Sat(pos), l, r, Sat(hw), area);
+        }
+        if (HOutermostRule)
+            DrawHRule(canvas, Sat(bottom - (bw + bvs / 2) - 1 + (hw % 2 == 0 ? 1 : 0)), l, r, Sat(hw), area);
+    }
+    // 5. The table border.
+    DrawBorder(canvas, x, y, Sat(right), Sat(bottom), BorderWidth, BorderLightColor, BorderColor, docColor,
+               BorderStyle, showGrid, editing, false, area, &VisibleBorders, -1, -1);
+    // 6. The cells.
+    if (R == 0 || C == 0 || f.RowStarts.Count() != R || f.CoverMap.size() != static_cast<size_t>(R) * C) return;
+    if (lastRow < 0 || lastRow >= R) lastRow = R - 1;
+    firstRow = std::max(firstRow, FindStartIndex(int64_t{area.Top} - Y, f.RowStarts));
+    auto paintCell = [&](int row, int col, TDVTableCellData* cell) {
+        const int64_t cl = X + cell->Left, ct = Y + cell->Top;
+        const int64_t cr = cl + cell->Width, cb = ct + cell->Height;
+        // a. background
+        if (cell->Color != platform::clNone || cell->HasBackgroundObject()) {
+            TRect r(Sat(cl), Sat(ct), Sat(cr), Sat(cb));
+            if (Options & dvtoCellBelowBorders)
+                r = TRect(Sat(cl - cbw), Sat(ct - cbw), Sat(cr + cbw), Sat(cb + cbw));
+            if (TDVBackground* b = cell->GetBackground(); b != nullptr && b->HasImage()) {
+                b->DrawItemBackground(canvas, r, area, false, cell->Color, TDVResolutionInfo{});
+            } else if (cell->Color != platform::clNone) {
+                canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+                canvas.Brush().Color = cell->Color;
+                canvas.FillRect(r);
+            }
+        }
+        // b. content, inside the cell
+        const TRect cellClip(std::max<int>(area.Left, Sat(cl)), std::max<int>(area.Top, Sat(ct)),
+                             std::min<int>(area.Right, Sat(cr)), std::min<int>(area.Bottom, Sat(cb)));
+        if (cellClip.Right > cellClip.Left && cellClip.Bottom > cellClip.Top) {
+            canvas.SetClipRect(cellClip);
+            cell->PaintDrawLines(canvas, TRect(0, 0, cellClip.Right, cellClip.Bottom), 0, 0, false, false, false,
+                                 false);
+            canvas.SetClipRect(area);
+        }
+        // c. border
+        DrawBorder(canvas, Sat(cl - cbw), Sat(ct - cbw), Sat(cr + cbw), Sat(cb + cbw), CellBorderWidth,
+                   cell->BorderLightColor != platform::clNone ? cell->BorderLightColor : CellBorderLightColor,
+                   cell->BorderColor != platform::clNone ? cell->BorderColor : CellBorderColor, Color,
+                   CellBorderStyle, showGrid, editing, false, area, &cell->VisibleBorders, row, col);
+    };
+    // Cells reaching into the first painted row from above, each once.
+    if (firstRow > 0) {
+        int32_t last = -1;
+        for (int c = 0; c < C; ++c) {
+            const int32_t own = f.CoverMap[static_cast<size_t>(int64_t{firstRow} * C + c)];
+            if (own < 0 || own / C >= firstRow || own == last) continue;
+            last = own;
+            bool seen = false;
+            for (int k = 0; k < c && !seen; ++k) seen = f.CoverMap[static_cast<size_t>(int64_t{firstRow} * C + k)] == own;
+            if (seen) continue;
+            if (TDVTableCellData* cell = GetCell(own / C, own % C)) paintCell(own / C, own % C, cell);
+        }
+    }
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (Y + f.RowStarts[row] - cbw > area.Bottom) break;
+        TDVTableRow* rowObj = Rows().Items(row);
+        for (int c = 0; c < C && c < rowObj->Count(); ++c)
+            if (TDVTableCellData* cell = rowObj->GetCell(c)) paintCell(row, c, cell);
+    }
+}
+
+void TDVTableItemInfo::PaintFullWidth(int left, int, int top, TCanvas& canvas, uint32_t, TDVStyle&,
+                                      const TRect& clip, const TDVDrawLineInfo* drawItem) {
+    int64_t x = left;
+    if (drawItem != nullptr) {
+        auto* h = dynamic_cast<TCustomDVFormattedData*>(HoldingData());
+        x += int64_t{drawItem->Left} - (h != nullptr ? h->GetLeftMargin() : 0);
+    }
+    PaintTo(canvas, Sat(x), top, clip, FormattingInfo());
+}
+
+}  // namespace richtext
