@@ -513,6 +513,26 @@ TEST(TableModel, CellsAreSubDocumentsInRowOrder) {
     EXPECT_TRUE(SubDocumentsOf(empty.get()).empty());
 }
 
+// The walks through nested documents reach the last cell of the largest
+// grid a table may hold.
+TEST(TableModel, WalksReachEveryCellOfTheLargestGrid) {
+    Doc doc;
+    TDVTableItemInfo* t = AddTable(*doc.data, 2, static_cast<int>(kDVTableMaxCells / 2));
+    TDVTableCellData* last = t->GetCell(1, t->ColCount() - 1);
+    last->AddStyledText("last", 0, 0);
+    const std::vector<TCustomDVData*> subs = SubDocumentsOf(t);
+    ASSERT_EQ(static_cast<int64_t>(subs.size()), kDVTableMaxCells);
+    EXPECT_EQ(subs.back(), last);
+    bool found = false;
+    int u1 = 0;
+    doc.data->EnumItems(
+        [&](TCustomDVData* d, int itemNo, bool&, int&, void*) {
+            if (d == last && d->GetItemRawText(itemNo) == "last") found = true;
+        },
+        u1, nullptr);
+    EXPECT_TRUE(found);
+}
+
 TEST(TableModel, ChangesAskForANewLayout) {
     Doc doc;
     TDVTableItemInfo* t = AddTable(*doc.data, 1, 1);
