@@ -512,7 +512,17 @@ struct TDVTableLayouter {
                 TDVTableCellData* cell = Slot(r, c);
                 if (cell == nullptr || cell->RowSpan <= 1) continue;
                 const int m = SpanRows(r, cell);
-                if (m <= 1) continue;
+                if (m <= 1) {
+                    // A span reaching past the last row counts up to it: the
+                    // cell sits in its one row, which the row measures left
+                    // out because of the span.
+                    const int64_t need = SY(cell->GetHeight(ignoreHeight));
+                    if (need > h[static_cast<size_t>(r)]) {
+                        height += need - h[static_cast<size_t>(r)];
+                        h[static_cast<size_t>(r)] = need;
+                    }
+                    continue;
+                }
                 const int64_t need = SY(cell->GetHeight(ignoreHeight)) + vpad;
                 int64_t offer = SY(-cvs - 2 * cbw);
                 for (int rr = r; rr < r + m; ++rr) offer += h[static_cast<size_t>(rr)] + rowGap;

@@ -193,6 +193,26 @@ TEST(TableLayout, RowSpansGrowTheirRowsInProportion) {
     EXPECT_EQ(t->GetCell(1, 1)->Top, 40);
 }
 
+// A cell whose row span reaches past the last row still makes its row as
+// high as its content, whatever the span says.
+TEST(TableLayout, RowSpansPastTheLastRowCountUpToIt) {
+    const int32_t spans[] = {2, 3, INT32_MAX};
+    for (int32_t span : spans) {
+        SCOPED_TRACE(span);
+        Doc doc(300);
+        TDVTableItemInfo* t = AddTable(*doc.data, 2, 2);
+        Bare(*t);
+        TDVTableCellData* cell = t->GetCell(1, 0);
+        cell->RowSpan = span;
+        cell->BestHeight = 70;
+        doc.Format();
+        const TDVTableItemFormattingInfo& f = t->FormattingInfo();
+        EXPECT_EQ(f.RowHeights[1], 70);
+        EXPECT_EQ(cell->Height, 70);
+        EXPECT_EQ(f.TableHeight, f.RowStarts[1] + 70);
+    }
+}
+
 TEST(TableLayout, ContentAddedAfterALayoutShowsInTheNext) {
     Doc doc(300);
     TDVTableItemInfo* t = AddTable(*doc.data, 1, 1);
