@@ -474,6 +474,9 @@ TDVTableRow* TDVTableRows::InsertRow(int index, int colCount) {
 }
 
 void TDVTableRows::InsertRowObject(int index, std::unique_ptr<TDVTableRow> row) {
+    // The row joins the grid: it counts at the grid's width or its own.
+    CheckTableSize(int64_t{Count()} + 1,
+                   std::max(row != nullptr ? row->Count() : 0, Count() > 0 ? Items(0)->Count() : 0));
     if (index < 0 || index > Count()) throw EDocViewError(dverr::InvalidRowCol);
     if (row != nullptr) row->SetRows(this);
     Insert(index, std::move(row));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gfx/Graphics.h"
+#include "richtext/model/CDVData.h"
 #include "richtext/model/DVBack.h"
 #include "richtext/model/DVClasses.h"
 #include "richtext/model/DVItem.h"
@@ -28,6 +29,8 @@ class TDVTableRows;
 // stored tables apply the same bound.
 inline constexpr int64_t kDVTableMaxRows = int64_t{1} << 18;
 inline constexpr int64_t kDVTableMaxCells = int64_t{1} << 18;
+// The model's walks through nested documents visit every cell of a grid.
+static_assert(kDVTableMaxCells <= kMaxSubDocumentsPerItem);
 // Throws "Invalid row or column index" for a negative count and "No memory"
 // for a grid past the bounds above.
 void CheckTableSize(int64_t rowCount, int64_t colCount);

@@ -113,14 +113,24 @@ struct TDVTableLayouter {
                 if (cell == nullptr) continue;
                 const int64_t own = int64_t{r} * C + c;
                 const int rs = SpanRows(r, cell), cs = SpanCols(c, cell);
-                for (int rr = r; rr < r + rs; ++rr)
-                    for (int cc = c; cc < c + cs; ++cc) {
-                        int64_t& slot = cover[static_cast<size_t>(int64_t{rr} * C + cc)];
-                        // A slot's own cell wins; otherwise the first cell to reach it.
-                        if (rr == r && cc == c) slot = own;
-                        else if (slot < 0 && Slot(rr, cc) == nullptr) slot = own;
+                cover[static_cast<size_t>(own)] = own;
+                // A slot's own cell wins; otherwise the first cell to reach
+                // it. A span stops at the first slot that holds a cell or is
+                // already covered, so a grid whose spans overlap (a broken
+                // file) costs no more than a sound one: every slot is taken
+                // once, and every cell stops once per row.
+                for (int rr = r; rr < r + rs; ++rr) {
+                    if (rr > r && !Free(rr, c)) break;
+                    for (int cc = rr == r ? c + 1 : c; cc < c + cs; ++cc) {
+                        if (!Free(rr, cc)) break;
+                        cover[static_cast<size_t>(int64_t{rr} * C + cc)] = own;
                     }
+                }
             }
+    }
+    // Whether the slot holds no cell and no cell covers it yet.
+    bool Free(int r, int c) const {
+        return cover[static_cast<size_t>(int64_t{r} * C + c)] < 0 && Slot(r, c) == nullptr;
     }
     TDVTableCellData* Cover(int r, int c, int& mr, int& mc) const {
         const int64_t i = cover[static_cast<size_t>(int64_t{r} * C + c)];
@@ -502,7 +512,17 @@ struct TDVTableLayouter {
                 TDVTableCellData* cell = Slot(r, c);
                 if (cell == nullptr || cell->RowSpan <= 1) continue;
                 const int m = SpanRows(r, cell);
-                if (m <= 1) continue;
+                if (m <= 1) {
+                    // A span reaching past the last row counts up to it: the
+                    // cell sits in its one row, which the row measures left
+                    // out because of the span.
+                    const int64_t need = SY(cell->GetHeight(ignoreHeight));
+                    if (need > h[static_cast<size_t>(r)]) {
+                        height += need - h[static_cast<size_t>(r)];
+                        h[static_cast<size_t>(r)] = need;
+                    }
+                    continue;
+                }
                 const int64_t need = SY(cell->GetHeight(ignoreHeight)) + vpad;
                 int64_t offer = SY(-cvs - 2 * cbw);
                 for (int rr = r; rr < r + m; ++rr) offer += h[static_cast<size_t>(rr)] + rowGap;

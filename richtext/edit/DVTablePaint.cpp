@@ -4,6 +4,7 @@
 // them run for ever or paint outside the table.
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 #include "richtext/edit/DVTable.h"
 
@@ -316,6 +317,8 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     if (R == 0 || C == 0 || f.RowStarts.Count() != R || f.CoverMap.size() != static_cast<size_t>(R) * C) return;
     if (lastRow < 0 || lastRow >= R) lastRow = R - 1;
     firstRow = std::max(firstRow, FindStartIndex(int64_t{area.Top} - Y, f.RowStarts));
+    // A range past the grid paints no cells.
+    if (firstRow > lastRow) return;
     auto paintCell = [&](int row, int col, TDVTableCellData* cell) {
         const int64_t cl = X + cell->Left, ct = Y + cell->Top;
         const int64_t cr = cl + cell->Width, cb = ct + cell->Height;
@@ -349,15 +352,13 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     };
     // Cells reaching into the first painted row from above, each once.
     if (firstRow > 0) {
-        int32_t last = -1;
+        std::unordered_set<int32_t> painted;
         for (int c = 0; c < C; ++c) {
             const int32_t own = f.CoverMap[static_cast<size_t>(int64_t{firstRow} * C + c)];
-            if (own < 0 || own / C >= firstRow || own == last) continue;
-            last = own;
-            bool seen = false;
-            for (int k = 0; k < c && !seen; ++k) seen = f.CoverMap[static_cast<size_t>(int64_t{firstRow} * C + k)] == own;
-            if (seen) continue;
-            if (TDVTableCellData* cell = GetCell(own / C, own % C)) paintCell(own / C, own % C, cell);
+            if (own < 0 || own / C >= firstRow || !painted.insert(own).second) continue;
+            TDVTableRow* rowObj = Rows().Items(own / C);
+            if (own % C >= rowObj->Count()) continue;
+            if (TDVTableCellData* cell = rowObj->GetCell(own % C)) paintCell(own / C, own % C, cell);
         }
     }
     for (int row = firstRow; row <= lastRow; ++row) {

@@ -168,9 +168,11 @@ extern bool CSSHTMLParagraphAsDiv;
 extern bool TextPageBreakFormFeed;
 
 class TCustomDVData;
-// The documents an item holds (a note's, later a table's cells), in order,
-// without except; at most kMaxSubDocumentsPerItem of them.
-inline constexpr int kMaxSubDocumentsPerItem = 100000;
+// The documents an item holds (a note's, a table's cells), in order,
+// without except; at most kMaxSubDocumentsPerItem of them. The bound is the
+// largest grid a table may hold, so every cell of a table is walked; an item
+// answering more documents is cut short here.
+inline constexpr int kMaxSubDocumentsPerItem = 1 << 18;
 std::vector<TCustomDVData*> SubDocumentsOf(TCustomDVItemInfo* item, const TCustomDVData* except = nullptr);
 // Called for every item of a document and its sub-documents; cont false stops.
 using TDVEnumItemsProc =

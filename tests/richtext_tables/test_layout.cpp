@@ -193,6 +193,26 @@ TEST(TableLayout, RowSpansGrowTheirRowsInProportion) {
     EXPECT_EQ(t->GetCell(1, 1)->Top, 40);
 }
 
+// A cell whose row span reaches past the last row still makes its row as
+// high as its content, whatever the span says.
+TEST(TableLayout, RowSpansPastTheLastRowCountUpToIt) {
+    const int32_t spans[] = {2, 3, INT32_MAX};
+    for (int32_t span : spans) {
+        SCOPED_TRACE(span);
+        Doc doc(300);
+        TDVTableItemInfo* t = AddTable(*doc.data, 2, 2);
+        Bare(*t);
+        TDVTableCellData* cell = t->GetCell(1, 0);
+        cell->RowSpan = span;
+        cell->BestHeight = 70;
+        doc.Format();
+        const TDVTableItemFormattingInfo& f = t->FormattingInfo();
+        EXPECT_EQ(f.RowHeights[1], 70);
+        EXPECT_EQ(cell->Height, 70);
+        EXPECT_EQ(f.TableHeight, f.RowStarts[1] + 70);
+    }
+}
+
 TEST(TableLayout, ContentAddedAfterALayoutShowsInTheNext) {
     Doc doc(300);
     TDVTableItemInfo* t = AddTable(*doc.data, 1, 1);
@@ -253,6 +273,71 @@ TEST(TableLayout, HostileLengthsStayInRange) {
                 EXPECT_LE(int64_t{cell->Left} + cell->Width, kDVCoordLimit);
                 EXPECT_LE(int64_t{cell->Top} + cell->Height, kDVCoordLimit);
             }
+    }
+}
+
+// Spans that overlap their neighbours (a broken file) stop at the first slot
+// holding a cell or already covered: each slot is covered once, by its own
+// cell when it has one, and the cover of a wide broken row is made in one
+// pass instead of one walk per cell.
+TEST(TableLayout, OverlappingSpansCoverEachSlotOnce) {
+    struct Case {
+        const char* name;
+        int rows, cols;
+        std::function<void(TDVTableItemInfo&)> set;
+        std::vector<int32_t> cover;  // empty: every slot its own
+    };
+    const Case cases[] = {
+        {"every cell spans the whole table", 3, 3,
+         [](TDVTableItemInfo& t) {
+             for (int r = 0; r < 3; ++r)
+                 for (int c = 0; c < 3; ++c) t.GetCell(r, c)->ColSpan = t.GetCell(r, c)->RowSpan = INT32_MAX;
+         },
+         {}},
+        {"a wide row of spanning cells", 1, 100000,
+         [](TDVTableItemInfo& t) {
+             for (int c = 0; c < t.ColCount(); ++c) t.GetCell(0, c)->ColSpan = INT32_MAX;
+         },
+         {}},
+        {"a span stops at a cell in its way", 2, 3,
+         [](TDVTableItemInfo& t) {
+             t.GetCell(0, 0)->ColSpan = 3;
+             t.GetCell(0, 0)->RowSpan = 2;
+             t.Rows().Items(0)->PutCell(2, nullptr);
+             t.Rows().Items(1)->PutCell(0, nullptr);
+             t.Rows().Items(1)->PutCell(2, nullptr);
+         },
+         {0, 1, -1, 0, 4, -1}},
+        {"the first cell to reach a slot keeps it", 2, 2,
+         [](TDVTableItemInfo& t) {
+             t.GetCell(0, 0)->RowSpan = 2;
+             t.GetCell(0, 1)->RowSpan = 2;
+             t.GetCell(0, 0)->ColSpan = 2;
+             t.Rows().Items(1)->PutCell(0, nullptr);
+             t.Rows().Items(1)->PutCell(1, nullptr);
+         },
+         {0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc doc(600);
+        TDVTableItemInfo* t = AddTable(*doc.data, c.rows, c.cols);
+        c.set(*t);
+        doc.Format();
+        const TDVTableItemFormattingInfo& f = t->FormattingInfo();
+        ASSERT_EQ(f.CoverMap.size(), static_cast<size_t>(c.rows) * c.cols);
+        if (c.cover.empty()) {
+            for (size_t i = 0; i < f.CoverMap.size(); ++i) ASSERT_EQ(f.CoverMap[i], static_cast<int32_t>(i));
+        } else {
+            EXPECT_EQ(f.CoverMap, c.cover);
+        }
+        for (int r = 0; r < c.rows; ++r)
+            for (int col = 0; col < c.cols; ++col)
+                if (TDVTableCellData* cell = t->GetCell(r, col)) {
+                    ASSERT_GE(cell->Width, 0);
+                    ASSERT_LE(int64_t{cell->Left} + cell->Width, f.TableWidth);
+                    ASSERT_LE(int64_t{cell->Top} + cell->Height, f.TableHeight);
+                }
     }
 }
 

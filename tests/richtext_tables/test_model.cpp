@@ -162,6 +162,18 @@ TEST(TableModel, HostileSizesAreRefusedBeforeAnythingIsMade) {
     ExpectDocViewError([&] { t->Rows().AddRow(-1); }, "Invalid row or column index");
     ExpectDocViewError([&] { t->Rows().InsertRow(5, 1); }, "Invalid row or column index");
     EXPECT_EQ(t->RowCount(), 1);
+    // A row made apart and put in counts with the rows already there.
+    auto full = TDVTableItemInfo::CreateWithSize(1 << 18, 0, nullptr);
+    ExpectDocViewError([&] { full->Rows().InsertRowObject(1, std::make_unique<TDVTableRow>(0, nullptr)); },
+                       "No memory");
+    EXPECT_EQ(full->RowCount(), 1 << 18);
+    auto wideRows = TDVTableItemInfo::CreateWithSize(2, 0, nullptr);
+    for (int r = 0; r < 2; ++r)
+        for (int i = 0; i < (1 << 17); ++i) wideRows->Rows().Items(r)->InsertEmpty(i);
+    auto third = std::make_unique<TDVTableRow>(0, nullptr);
+    third->InsertEmpty(0);
+    ExpectDocViewError([&] { wideRows->Rows().InsertRowObject(2, std::move(third)); }, "No memory");
+    EXPECT_EQ(wideRows->RowCount(), 2);
     // So do slots added to a row, and places outside it.
     TDVTableRow wide(0, nullptr);
     for (int i = 0; i < (1 << 18); ++i) wide.InsertEmpty(wide.Count());
@@ -511,6 +523,26 @@ TEST(TableModel, CellsAreSubDocumentsInRowOrder) {
 
     auto empty = TDVTableItemInfo::CreateWithSize(0, 0, nullptr);
     EXPECT_TRUE(SubDocumentsOf(empty.get()).empty());
+}
+
+// The walks through nested documents reach the last cell of the largest
+// grid a table may hold.
+TEST(TableModel, WalksReachEveryCellOfTheLargestGrid) {
+    Doc doc;
+    TDVTableItemInfo* t = AddTable(*doc.data, 2, static_cast<int>(kDVTableMaxCells / 2));
+    TDVTableCellData* last = t->GetCell(1, t->ColCount() - 1);
+    last->AddStyledText("last", 0, 0);
+    const std::vector<TCustomDVData*> subs = SubDocumentsOf(t);
+    ASSERT_EQ(static_cast<int64_t>(subs.size()), kDVTableMaxCells);
+    EXPECT_EQ(subs.back(), last);
+    bool found = false;
+    int u1 = 0;
+    doc.data->EnumItems(
+        [&](TCustomDVData* d, int itemNo, bool&, int&, void*) {
+            if (d == last && d->GetItemRawText(itemNo) == "last") found = true;
+        },
+        u1, nullptr);
+    EXPECT_TRUE(found);
 }
 
 TEST(TableModel, ChangesAskForANewLayout) {

@@ -285,6 +285,33 @@ TEST(TablePaint, AMergedCellIsPaintedOnceFromItsMiddleRow) {
     EXPECT_EQ(calls, 1);
 }
 
+// Row ranges outside the grid paint the table's frame and no cell.
+TEST(TablePaint, RowRangesPastTheGridPaintNoCells) {
+    Doc doc(200);
+    TDVTableItemInfo* t = AddTable(*doc.data, 3, 2);
+    t->GetCell(0, 0)->RowSpan = 2;
+    t->Rows().Items(1)->PutCell(0, nullptr);
+    doc.Format();
+    const TDVTableItemFormattingInfo& f = t->FormattingInfo();
+    struct Case {
+        int firstRow, lastRow;
+        int cells;
+    };
+    const Case cases[] = {{3, -1, 0}, {3, 2, 0}, {1000000, -1, 0}, {INT32_MAX, INT32_MAX, 0}, {2, 1, 0}, {2, -1, 2},
+                          {1, 1, 2}, {-5, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rows " << c.firstRow << ".." << c.lastRow);
+        int cells = 0;
+        t->OnDrawBorder = [&](TDVTableItemInfo*, platform::TCanvas&, int, int, int, int, int, TColor, TColor, TColor,
+                              TDVTableBorderStyle, bool, const TDVBooleanRect&, int row, int, bool&) {
+            if (row >= 0) ++cells;
+        };
+        TBitmap bmp = Marked(220, 200);
+        t->PaintTo(bmp.Canvas(), 0, 0, TRect(0, 0, 220, 200), f, c.firstRow, c.lastRow);
+        EXPECT_EQ(cells, c.cells);
+    }
+}
+
 // Lengths over their whole range paint in bounded time and nothing outside
 // the table's rectangle.
 TEST(TablePaint, HostileLengthsPaintInsideTheTable) {
