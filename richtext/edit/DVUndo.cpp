@@ -1,6 +1,8 @@
 #include "richtext/edit/DVUndo.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "richtext/edit/DVEDVData.h"
@@ -309,35 +311,57 @@ bool TDVUndoInfos::IsExhausted() const {
 void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
     if (Records.empty()) return;
     data.Deselect(nullptr, false);
-    // The items the group touches, in the numbering before the undo.
+    // The items the group touches, in the numbering before the undo: the
+    // draw items still carry those numbers. Each record names its items in
+    // the numbering left by the records undone before it, so the range is
+    // kept in both numberings: items before its start are never renumbered,
+    // and an item after its end in the current numbering is that number less
+    // the items added so far in the old one.
     bool needFormat = false, needOutermost = false;
-    int startItemNo = data.ItemListCount() - 1, endItemNo = 0, added = 0;
+    bool any = false;
+    int startItemNo = 0, endItemNo = 0, added = 0;  // endItemNo: old numbering
     for (auto it = Records.rbegin(); it != Records.rend(); ++it) {
         TDVUndoInfo* rec = it->get();
         needFormat = needFormat || rec->RequiresFormat();
         needOutermost = needOutermost || rec->RequiresFormatOfOutermost();
-        int a = startItemNo, b = endItemNo;
+        constexpr int kNone = std::numeric_limits<int>::min();
+        int a = kNone, b = kNone;
         rec->SetItemsRange(a, b, data);
-        if (added > 0) b += added;
         const int n = rec->ItemsAdded();
-        if (n > 0) b += n;
-        added += n;
-        startItemNo = std::min(startItemNo, a);
-        endItemNo = std::max(endItemNo, b);
-    }
-    if (endItemNo < startItemNo) std::swap(startItemNo, endItemNo);
-    startItemNo = std::max(startItemNo, 0);
-    endItemNo = std::max(endItemNo, startItemNo);
-    if (int64_t{endItemNo} + added < startItemNo) endItemNo = startItemNo - added;
-    endItemNo = std::min(endItemNo, data.ItemListCount() - 1);
-    int firstDrawItemNo = 0, lastDrawItemNo = data.DrawLines.Count() - 1;
-    if (data.DrawLines.Count() > 0 && data.ItemListCount() > 0) {
-        const int f = data.FindFirstDrawItemOfItem(std::max(startItemNo, 0));
-        firstDrawItemNo = f >= 0 ? f : 0;
-        if (endItemNo >= 0) {
-            const int l = data.ItemToLastDrawItem(endItemNo);
-            if (l >= 0) lastDrawItemNo = l;
+        if (a != kNone) {
+            if (b == kNone || b < a) b = a;
+            // The items touched before this record runs: an insertion names
+            // its new items (they push the later ones down), a deletion the
+            // items it removes.
+            int64_t hi = b;
+            if (n > 0) hi = std::max<int64_t>(a, int64_t{b} - n);
+            else if (n < 0) hi = std::max<int64_t>(b, int64_t{a} - n - 1);
+            const int64_t oldHi = hi - added;
+            if (!any) {
+                startItemNo = a;
+                endItemNo = static_cast<int>(std::clamp<int64_t>(oldHi, a, std::numeric_limits<int>::max()));
+                any = true;
+            } else {
+                startItemNo = std::min(startItemNo, a);
+                if (hi > int64_t{endItemNo} + added)
+                    endItemNo = static_cast<int>(std::min<int64_t>(oldHi, std::numeric_limits<int>::max()));
+            }
         }
+        added += n;
+    }
+    const int oldCount = data.ItemListCount();
+    if (!any) {
+        startItemNo = 0;
+        endItemNo = oldCount - 1;
+    }
+    startItemNo = std::clamp(startItemNo, 0, std::max(oldCount - 1, 0));
+    endItemNo = std::clamp(endItemNo, startItemNo, std::max(oldCount - 1, 0));
+    int firstDrawItemNo = 0, lastDrawItemNo = data.DrawLines.Count() - 1;
+    if (data.DrawLines.Count() > 0 && oldCount > 0) {
+        const int f = data.FindFirstDrawItemOfItem(startItemNo);
+        firstDrawItemNo = f >= 0 ? f : 0;
+        const int l = data.ItemToLastDrawItem(endItemNo);
+        if (l >= 0) lastDrawItemNo = l;
     }
 
     // The undo, with the width decision outside brackets of property changes.
@@ -366,7 +390,7 @@ void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
     const int count = data.ItemListCount();
     if (count > 0) {
         int first = std::clamp(startItemNo, 0, count - 1);
-        int last = std::clamp(endItemNo + std::max(added, 0), first, count - 1);
+        int last = static_cast<int>(std::clamp<int64_t>(int64_t{endItemNo} + added, first, count - 1));
         data.ExpandToLines(first, last);
         for (int i = first; i <= last; ++i) data.GetItem(i)->ClearLiveSpellingResult();
     }

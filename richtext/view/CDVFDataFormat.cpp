@@ -1011,6 +1011,15 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
             if (onlyTail) ScrollToY((GetOptions() & dvoScrollToEnd) ? DocumentHeight : scrollAtStart);
             if (keepPosition && sel.StartItemNo >= 0)
                 StoreSelectionBounds(sel.StartItemNo, sel.StartOffs, sel.EndItemNo, sel.EndOffs);
+            // A selection whose pieces the new layout no longer has (a
+            // shortened text laid out in full) is dropped, never read past
+            // the end of the draw items.
+            const int n = DrawLines.Count();
+            if (FirstDrawItemNo < -1 || FirstDrawItemNo >= n || LastDrawItemNo < -1 || LastDrawItemNo >= n ||
+                (FirstDrawItemNo < 0) != (LastDrawItemNo < 0)) {
+                FirstDrawItemNo = LastDrawItemNo = -1;
+                FirstDrawItemOffs = LastDrawItemOffs = 0;
+            }
         }
     } catch (...) {
         // Nothing half-made is claimed: the layout is dropped.

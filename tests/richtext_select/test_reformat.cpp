@@ -243,6 +243,38 @@ TEST(ReformatRange, DeletedItemLowersLaterNumbersWithoutMoving) {
     p.Expect("joined items");
 }
 
+// Text shortened under a selection on its last line, then laid out: in full
+// or in part, the selection names pieces of the new layout or none.
+TEST(ReformatRange, SelectionOnLinesThatAreGoneStaysInsideTheLayout) {
+    struct Case {
+        const char* name;
+        bool partial;
+    };
+    for (const Case& c : {Case{"full format", false}, Case{"partial reformat", true}}) {
+        SCOPED_TRACE(c.name);
+        Plain p(120);
+        p.data->Options |= dvoAllowSelection;
+        p.Para("a long paragraph that wraps onto many lines in a narrow area of text");
+        p.Para("end");
+        p.data->Format();
+        const int before = p.data->DrawLines.Count();
+        ASSERT_GT(before, 4);
+        p.data->SelectRange(0, 60, 0, 62);
+        ASSERT_GE(p.data->FirstDrawItemNo, before - 4);
+        p.data->SetItemRawText(0, "short");
+        if (c.partial) p.data->ReformatParaOfDrawItem(0, before - 2, false, 0);
+        else p.data->Format();
+        const int n = p.data->DrawLines.Count();
+        ASSERT_EQ(n, 2);
+        for (int no : {p.data->FirstDrawItemNo, p.data->LastDrawItemNo}) {
+            EXPECT_GE(no, -1);
+            EXPECT_LT(no, n);
+        }
+        const TDVSelectionRange r = p.data->ReadSelectionRange(false);
+        for (int item : {r.StartItemNo, r.EndItemNo}) EXPECT_LT(item, p.data->ItemListCount());
+    }
+}
+
 TEST(ReformatRange, SameHeightChangeKeepsLaterDrawItems) {
     Plain p;
     for (int i = 0; i < 6; ++i) p.Para("parrafo " + std::to_string(i));
