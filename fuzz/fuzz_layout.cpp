@@ -28,6 +28,8 @@
 #include "richtext/model/DVWordPaint.h"
 #include "richtext/view/DVCanvasData.h"
 
+#include "FuzzInput.h"
+
 using namespace richtext;
 
 namespace {
@@ -35,27 +37,7 @@ namespace {
 constexpr int kMaxItems = 160;
 constexpr size_t kMaxText = 4096;
 
-struct Input {
-    const uint8_t* p;
-    size_t left;
-    uint8_t Byte() {
-        if (left == 0) return 0;
-        --left;
-        return *p++;
-    }
-    int32_t Int() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t{Byte()} << (8 * i);
-        return static_cast<int32_t>(v);
-    }
-    std::string Bytes(size_t n) {
-        n = std::min(n, left);
-        std::string s(reinterpret_cast<const char*>(p), n);
-        p += n;
-        left -= n;
-        return s;
-    }
-};
+using Input = FuzzInput;
 
 void Build(TDVCanvasFormattedData& data, TDVStyle& style, Input& in, int count) {
     const int textStyles = style.TextStyles().Count();

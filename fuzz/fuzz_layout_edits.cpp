@@ -19,6 +19,8 @@
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DVCanvasData.h"
 
+#include "FuzzInput.h"
+
 using namespace richtext;
 
 namespace {
@@ -26,21 +28,8 @@ namespace {
 constexpr int kMaxSteps = 64;
 constexpr int kMaxParagraphs = 24;
 
-// Choices read from the input; zeros once it is used up.
-struct ByteChoices {
-    const uint8_t* p;
-    size_t left;
-    uint8_t Byte() {
-        if (left == 0) return 0;
-        --left;
-        return *p++;
-    }
-    int Below(int n) {
-        if (n <= 1) return 0;
-        const uint32_t v = uint32_t{Byte()} | uint32_t{Byte()} << 8;
-        return static_cast<int>(v % static_cast<uint32_t>(n));
-    }
-    bool Chance(int percent) { return Below(100) < percent; }
+// Choices read from the input, and points for the mouse.
+struct ByteChoices : FuzzInput {
     int Coord() {
         // Mostly on the document, sometimes far outside either way.
         const int16_t v = static_cast<int16_t>(uint16_t{Byte()} | uint16_t{Byte()} << 8);
@@ -138,7 +127,7 @@ void Mouse(TDVCanvasFormattedData& d, ByteChoices& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ByteChoices in{data, size};
+    ByteChoices in{{data, size}};
     TDVStyle style;
     randomdoc::SetUpSheet(style, in);
     TDVCanvasFormattedData d(&style);

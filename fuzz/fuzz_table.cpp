@@ -19,6 +19,8 @@
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DVCanvasData.h"
 
+#include "FuzzInput.h"
+
 using namespace richtext;
 
 namespace {
@@ -26,27 +28,7 @@ namespace {
 constexpr platform::TColor kMark = 0x00123456;
 constexpr int64_t kBuildCells = 4096;
 
-struct Input {
-    const uint8_t* p;
-    size_t left;
-    uint8_t Byte() {
-        if (left == 0) return 0;
-        --left;
-        return *p++;
-    }
-    int32_t Int() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t{Byte()} << (8 * i);
-        return static_cast<int32_t>(v);
-    }
-    std::string Bytes(size_t n) {
-        n = std::min(n, left);
-        std::string s(reinterpret_cast<const char*>(p), n);
-        p += n;
-        left -= n;
-        return s;
-    }
-};
+using Input = FuzzInput;
 
 bool Documented(const EDocViewError& e) {
     const std::string m = e.what();

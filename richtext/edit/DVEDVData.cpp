@@ -1,6 +1,8 @@
 #include "richtext/edit/DVEDVData.h"
 
 #include <algorithm>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/ui/DocControls.h"
@@ -525,32 +527,52 @@ TDVPropertyObject* TDVEditDVData::PropertyTarget(int itemNo, TDVPropertyObject* 
     return target;
 }
 
+namespace {
+
+// One property of an item (or of its sub-object) set to a value, the old one
+// recorded first; nothing happens when the value is already there.
+template <class Record, class Value, class Fill>
+TDVUndoModifyItemProps* SetOneProperty(TDVUndoList* list, TCustomDVItemInfo* item, TDVPropertyObject* target,
+                                       std::unique_ptr<TDVUndoModifyItemProps> undoClass, const Value& value,
+                                       const std::string& propName, Fill fill) {
+    Value old{};
+    bool known = false;
+    if constexpr (std::is_same_v<Value, std::string>) known = target->ReadStrProperty(propName, old);
+    else known = target->ReadIntProperty(propName, old);
+    if (!known) UndoError();
+    if (old == value) return nullptr;
+    Record* raw = nullptr;
+    if (list != nullptr) {
+        if (!undoClass) undoClass = std::make_unique<Record>();
+        raw = dynamic_cast<Record*>(undoClass.get());
+        if (raw == nullptr) UndoError();
+        raw->PropName = propName;
+        raw->OldValue = old;
+        fill(*raw);
+        list->AddInfo(std::move(undoClass));
+    }
+    item->BeforePropertyChange();
+    if constexpr (std::is_same_v<Value, std::string>) target->WriteStrProperty(propName, value);
+    else target->WriteIntProperty(propName, value);
+    item->AfterPropertyChange();
+    return raw;
+}
+
+}  // namespace
+
 TDVUndoModifyItemProps* TDVEditDVData::Do_ModifyItemIntProperty(int itemNo, TDVPropertyObject* subObject,
                                                                 std::unique_ptr<TDVUndoModifyItemProps> undoClass,
                                                                 bool affectsWidth, bool requiresReformat,
                                                                 int32_t value, const std::string& propName) {
     TDVPropertyObject* target = PropertyTarget(itemNo, subObject);
-    int32_t old = 0;
-    if (!target->ReadIntProperty(propName, old)) UndoError();
-    if (old == value) return nullptr;
-    TDVUndoModifyItemIntProperty* raw = nullptr;
-    if (TDVUndoList* list = GetUndoList()) {
-        if (!undoClass) undoClass = std::make_unique<TDVUndoModifyItemIntProperty>();
-        raw = dynamic_cast<TDVUndoModifyItemIntProperty*>(undoClass.get());
-        if (raw == nullptr) UndoError();
-        raw->ItemNo = itemNo;
-        raw->PropName = propName;
-        raw->OldValue = old;
-        raw->AffectsWidth = affectsWidth;
-        raw->RequiresReformat = requiresReformat;
-        raw->SubObject = subObject;
-        list->AddInfo(std::move(undoClass));
-    }
-    TCustomDVItemInfo* item = GetItem(itemNo);
-    item->BeforePropertyChange();
-    target->WriteIntProperty(propName, value);
-    item->AfterPropertyChange();
-    return raw;
+    return SetOneProperty<TDVUndoModifyItemIntProperty>(
+        GetUndoList(), GetItem(itemNo), target, std::move(undoClass), value, propName,
+        [&](TDVUndoModifyItemIntProperty& r) {
+            r.ItemNo = itemNo;
+            r.AffectsWidth = affectsWidth;
+            r.RequiresReformat = requiresReformat;
+            r.SubObject = subObject;
+        });
 }
 
 TDVUndoModifyItemProps* TDVEditDVData::Do_ModifyItemStrProperty(int itemNo, TDVPropertyObject* subObject,
@@ -558,25 +580,11 @@ TDVUndoModifyItemProps* TDVEditDVData::Do_ModifyItemStrProperty(int itemNo, TDVP
                                                                 const std::string& value,
                                                                 const std::string& propName) {
     TDVPropertyObject* target = PropertyTarget(itemNo, subObject);
-    std::string old;
-    if (!target->ReadStrProperty(propName, old)) UndoError();
-    if (old == value) return nullptr;
-    TDVUndoModifyItemStrProperty* raw = nullptr;
-    if (TDVUndoList* list = GetUndoList()) {
-        if (!undoClass) undoClass = std::make_unique<TDVUndoModifyItemStrProperty>();
-        raw = dynamic_cast<TDVUndoModifyItemStrProperty*>(undoClass.get());
-        if (raw == nullptr) UndoError();
-        raw->ItemNo = itemNo;
-        raw->PropName = propName;
-        raw->OldValue = old;
-        raw->SubObject = subObject;
-        list->AddInfo(std::move(undoClass));
-    }
-    TCustomDVItemInfo* item = GetItem(itemNo);
-    item->BeforePropertyChange();
-    target->WriteStrProperty(propName, value);
-    item->AfterPropertyChange();
-    return raw;
+    return SetOneProperty<TDVUndoModifyItemStrProperty>(GetUndoList(), GetItem(itemNo), target, std::move(undoClass),
+                                                        value, propName, [&](TDVUndoModifyItemStrProperty& r) {
+                                                            r.ItemNo = itemNo;
+                                                            r.SubObject = subObject;
+                                                        });
 }
 
 TDVUndoModifyItemProps* TDVEditDVData::Do_ModifyItemIntProperties(int itemNo, TDVPropertyObject* subObject,
