@@ -589,6 +589,10 @@ private:
 
 private:
     friend struct TDVFormatter;
+    // The font cache the layout measures with: the host's, or one of its own
+    // (returned, owned by the caller) when the host keeps none.
+    std::unique_ptr<TDVFontInfoCache> AcquireFontInfoCache(platform::TCanvas* canvas, TDVStyle* style,
+                                                           TDVFontInfoCache*& cache);
     void FormatParagraphRange(int firstDrawItemNo, int lastDrawItemNo, int itemsAdded);
     bool IsParaStartDrawItem(int drawItemNo, int itemsAdded) const;
     std::vector<std::unique_ptr<TDVJumpInfo>> laterJumps_;  // reused by the partial reformat

@@ -895,6 +895,19 @@ void TCustomDVFormattedData::Format(bool noCaching) {
     FormatDocument(false, true, false, 0, GetFormatCanvas(), false, noCaching, false);
 }
 
+std::unique_ptr<TDVFontInfoCache> TCustomDVFormattedData::AcquireFontInfoCache(platform::TCanvas* canvas,
+                                                                               TDVStyle* style,
+                                                                               TDVFontInfoCache*& cache) {
+    CreateFontInfoCache(canvas);
+    cache = GetFontInfoCache(canvas, this);
+    std::unique_ptr<TDVFontInfoCache> own;
+    if (cache == nullptr) {
+        own = std::make_unique<TDVFontInfoCacheLowResource>(this, canvas, canvas, style, false);
+        cache = own.get();
+    }
+    return own;
+}
+
 void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool noScroll, int depth,
                                             platform::TCanvas* canvas, bool onlyTail, bool noCaching, bool flag2) {
     if (FormattingGuard) {
@@ -963,13 +976,7 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
             f.stateFlags = GetStateFlags();
             f.collectJumps = (f.stateFlags & dvstCollectJumps) != 0;
             f.noCaching = noCaching;
-            CreateFontInfoCache(canvas);
-            f.cache = GetFontInfoCache(canvas, this);
-            std::unique_ptr<TDVFontInfoCache> ownCache;
-            if (f.cache == nullptr) {
-                ownCache = std::make_unique<TDVFontInfoCacheLowResource>(this, canvas, canvas, style, false);
-                f.cache = ownCache.get();
-            }
+            std::unique_ptr<TDVFontInfoCache> ownCache = AcquireFontInfoCache(canvas, style, f.cache);
             for (int i = firstItem; i < count; ++i) f.FormatItem(i);
             TDVFontInfoCache* released = f.cache;
             ReleaseFontInfoCache(released);

@@ -217,13 +217,7 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         f.collectJumps = collect;
         JumpCount = startId;
         DrawLines.OpenHole(first, last);
-        CreateFontInfoCache(canvas);
-        f.cache = GetFontInfoCache(canvas, this);
-        std::unique_ptr<TDVFontInfoCache> ownCache;
-        if (f.cache == nullptr) {
-            ownCache = std::make_unique<TDVFontInfoCacheLowResource>(this, canvas, canvas, style, false);
-            f.cache = ownCache.get();
-        }
+        std::unique_ptr<TDVFontInfoCache> ownCache = AcquireFontInfoCache(canvas, style, f.cache);
         for (int i = firstItem; i <= lastItem; ++i) f.FormatItem(i);
         TDVFontInfoCache* released = f.cache;
         ReleaseFontInfoCache(released);

@@ -18,15 +18,6 @@ void Type(EditDoc& doc, int itemNo, int offs, const std::string& ch) {
 
 int CaretOffs(EditDoc& doc) { return doc.D().ReadSelectionRange().EndOffs; }
 
-void ExpectThrows(const std::function<void()>& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "expected \"" << message << "\"";
-    } catch (const EDocViewError& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
-
 TEST(UndoTyping, RunIsOneGroupUndoneAndRedoneOneCharacterPerCall) {
     struct Case {
         const char* name;

@@ -10,15 +10,6 @@
 namespace edittest {
 namespace {
 
-void ExpectThrows(const std::function<void()>& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "expected \"" << message << "\"";
-    } catch (const EDocViewError& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
-
 // Runs change as one step, then checks that undo gives back the start and
 // redo the end.
 void RoundTrip(EditDoc& doc, const std::function<void()>& change) {
