@@ -1,5 +1,6 @@
 // The table's grid: construction, defaults, the slots of merged cells, the
 // bounds on sizes, the cells' measures and the item hooks of the model.
+#include "GridCheck.h"
 #include "TableTestSupport.h"
 
 #include "platform/ui/Controls.h"
@@ -566,3 +567,44 @@ TEST(TableModel, ChangesAskForANewLayout) {
 }
 
 }  // namespace
+
+// The grid checker the structure tests and fuzz targets rely on: it accepts
+// sound grids and names each kind of broken one.
+TEST(TableGridCheck, AcceptsSoundGridsAndNamesBrokenOnes) {
+    struct Case {
+        const char* name;
+        std::function<void(TDVTableItemInfo&)> change;
+        const char* fault;  // start of the message; "" for a sound grid
+    };
+    const Case cases[] = {
+        {"default", [](TDVTableItemInfo&) {}, ""},
+        {"2 x 2 merge",
+         [](TDVTableItemInfo& t) {
+             t.GetCell(0, 0)->ColSpan = 2;
+             t.GetCell(0, 0)->RowSpan = 2;
+             t.Rows().Items(0)->PutCell(1, nullptr);
+             t.Rows().Items(1)->PutCell(0, nullptr);
+             t.Rows().Items(1)->PutCell(1, nullptr);
+         },
+         ""},
+        {"hole", [](TDVTableItemInfo& t) { t.Rows().Items(1)->PutCell(1, nullptr); }, "slot (1, 1) not covered"},
+        {"span past the grid", [](TDVTableItemInfo& t) { t.GetCell(2, 2)->RowSpan = 2; }, "span past the grid"},
+        {"cell under a merge", [](TDVTableItemInfo& t) { t.GetCell(0, 0)->ColSpan = 2; }, "a cell lies under the merged cell"},
+        {"crossing merges",
+         [](TDVTableItemInfo& t) {
+             t.GetCell(0, 1)->RowSpan = 2;
+             t.GetCell(1, 0)->ColSpan = 2;
+             t.Rows().Items(1)->PutCell(1, nullptr);
+         },
+         "slot (1, 1) covered twice"},
+        {"span 0", [](TDVTableItemInfo& t) { t.GetCell(1, 0)->ColSpan = 0; }, "span below 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = TDVTableItemInfo::CreateWithSize(3, 3, nullptr);
+        c.change(*t);
+        const std::string fault = tabletest::GridFault(t->Rows());
+        EXPECT_EQ(fault.substr(0, std::string(c.fault).size()), c.fault) << fault;
+        EXPECT_EQ(fault.empty(), std::string(c.fault).empty()) << fault;
+    }
+}
