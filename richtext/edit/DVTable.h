@@ -372,6 +372,16 @@ public:
     int BuildJumps(int left, int top, int jumpNo) override;
     void ContentChanging() override {}
 
+    // --- RTF output (DVTableRTF.cpp) ---
+    // The colours of the table's borders, rules and cells, added to the
+    // file's colour table; the cells' documents are walked by the writer.
+    void FillRTFTables(TDVRTFSaveInfo& info, TDVDocumentHooks* data) override;
+    // The rows at table level info.Level + 1; the cells' documents written
+    // one level deeper. A layout that does not match the grid is made again
+    // before the cell edges are written.
+    void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
+                  TDVRTFSaveInfo& info) override;
+
 private:
     void InitTable(int rowCount, int colCount, TDVDocumentHooks* data);
 

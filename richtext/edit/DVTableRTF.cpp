@@ -1,0 +1,252 @@
+// RTF output of tables: the colours a table needs in the colour table, and
+// the table written row by row, each cell's document written by the
+// document writer one nesting level deeper. Rows of a table inside a cell
+// take the nested form: the cells' bodies each ended by "\nestcell", then
+// the row words in a "\*\nesttableprops" group ended by "\nestrow".
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "richtext/edit/DVTable.h"
+#include "richtext/model/DVFMisc.h"
+#include "richtext/model/DVFuncs.h"
+
+namespace richtext {
+
+namespace {
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+// N(x): a length in pixels (any size) times the factor, rounded half to
+// even and clamped to 32 bits.
+int32_t N(double pixels, double factor) { return DVNearest(pixels * factor); }
+int32_t N(int64_t pixels, double factor) { return N(static_cast<double>(pixels), factor); }
+
+// A stored percentage (-P) as fiftieths of a percent, clamped.
+int64_t Fiftieths(int32_t stored) { return std::min<int64_t>(-int64_t{stored} * 50, INT32_MAX); }
+
+// The colour's index in the file's colour table; -1 when it is not there.
+int ColorIndexOf(const TDVRTFSaveInfo& info, TColor color) {
+    return info.ColorTable != nullptr ? info.ColorTable->IndexOf(color) : -1;
+}
+
+void AddBorderColors(TDVColorList& colors, TDVTableBorderStyle style, TColor color, TColor light) {
+    switch (style) {
+        case TDVTableBorderStyle::dvtbRaised:
+        case TDVTableBorderStyle::dvtbLowered:
+            colors.AddUnique(platform::clBtnHighlight);
+            colors.AddUnique(platform::clBtnShadow);
+            colors.AddUnique(platform::clBtnFace);
+            break;
+        case TDVTableBorderStyle::dvtbColor: colors.AddUnique(color); break;
+        case TDVTableBorderStyle::dvtbRaisedColor:
+        case TDVTableBorderStyle::dvtbLoweredColor:
+            colors.AddUnique(color);
+            colors.AddUnique(light);
+            break;
+    }
+}
+
+// The border words of one level (prefix "tr" or "cl"). A colour missing
+// from the colour table writes no colour word.
+std::string BorderWords(const char* prefix, TDVTableBorderStyle style, int32_t width, TColor color, TColor light,
+                        const TDVBooleanRect* visible, const TDVRTFSaveInfo& info) {
+    std::string s;
+    if (width <= 0) return s;
+    const int32_t wt = N(int64_t{width}, info.TwipsPerPixel);
+    static const char* const kSides[4] = {"brdrl", "brdrt", "brdrr", "brdrb"};
+    for (int side = 0; side < 4; ++side) {
+        if (visible != nullptr) {
+            const bool shown = side == 0 ? visible->Left : side == 1 ? visible->Top : side == 2 ? visible->Right
+                                                                                                : visible->Bottom;
+            if (!shown) continue;
+        }
+        const bool leftTop = side < 2;
+        s += std::string("\\") + prefix + kSides[side];
+        TColor used = platform::clNone;
+        bool colored = true;
+        switch (style) {
+            case TDVTableBorderStyle::dvtbRaised:
+                s += "\\brdroutset\\brdrw" + Num(wt);
+                colored = false;
+                break;
+            case TDVTableBorderStyle::dvtbLowered:
+                s += "\\brdrinset\\brdrw" + Num(wt);
+                colored = false;
+                break;
+            case TDVTableBorderStyle::dvtbColor: used = color; break;
+            case TDVTableBorderStyle::dvtbRaisedColor: used = leftTop ? light : color; break;
+            case TDVTableBorderStyle::dvtbLoweredColor: used = leftTop ? color : light; break;
+        }
+        if (colored) {
+            s += "\\brdrs\\brdrw" + Num(wt);
+            const int index = ColorIndexOf(info, used);
+            if (index >= 0) s += "\\brdrcf" + Num(index);
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+void TDVTableItemInfo::FillRTFTables(TDVRTFSaveInfo& info, TDVDocumentHooks*) {
+    if (info.ColorTable == nullptr) return;
+    TDVColorList& colors = *info.ColorTable;
+    colors.AddUnique(Color);
+    AddBorderColors(colors, BorderStyle, BorderColor, BorderLightColor);
+    AddBorderColors(colors, CellBorderStyle, CellBorderColor, CellBorderLightColor);
+    if (VRuleWidth > 0) colors.AddUnique(VRuleColor);
+    if (HRuleWidth > 0) colors.AddUnique(HRuleColor);
+    // The cells' own documents are walked by the document writer.
+    for (int r = 0; r < RowCount(); ++r) {
+        const TDVTableRow* row = rows_->Items(r);
+        for (int c = 0; c < row->Count(); ++c) {
+            const TDVTableCellData* cell = row->GetCell(c);
+            if (cell == nullptr) continue;
+            colors.AddUnique(cell->Color);
+            colors.AddUnique(cell->BorderColor);
+            colors.AddUnique(cell->BorderLightColor);
+        }
+    }
+}
+
+void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, const std::string&,
+                                TDVRTFSaveInfo& info) {
+    auto* holder = dynamic_cast<TCustomDVData*>(data);
+    const int rowCount = RowCount();
+    const int colCount = ColCount();
+    const double f = info.TwipsPerPixel;
+    const int level = info.Level;
+    const bool nested = level > 0;
+    const std::string itap = Num(int64_t{level} + 1);
+
+    // The column lists must describe the grid as it stands: a table never
+    // laid out, or changed in structure since, is laid out again.
+    TDVTableItemFormattingInfo& fi = FormattingInfo();
+    auto listsMatch = [&] { return fi.ColStarts.Count() == colCount && fi.ColWidths.Count() == colCount; };
+    if (!listsMatch()) Layout(StoredWidth > 0 ? StoredWidth : 600, true, nullptr, fi);
+    const bool haveLists = listsMatch();
+
+    // The alignment word from the table's paragraph.
+    std::string align;
+    if (TDVStyle* style = holder != nullptr ? holder->GetDVStyle() : nullptr) {
+        const int paraCount = style->ParaStyles().Count();
+        if (paraCount > 0) {
+            const int32_t p = ParaNo >= 0 && ParaNo < paraCount ? ParaNo : 0;
+            const TDVAlignment a = style->ParaStyles().Items(p).Alignment;
+            if (a == TDVAlignment::dvaRight) align = "\\trqr";
+            else if (a == TDVAlignment::dvaCenter) align = "\\trqc";
+        }
+    }
+    auto extra = [&](TDVRTFSaveArea area, int row, int col) {
+        return holder != nullptr ? holder->DoSaveRTFExtra(area, this, row, col, false) : std::string();
+    };
+
+    const int32_t padL = N(int64_t{CellHPadding}, f);
+    const int32_t padT = N(int64_t{CellVPadding}, f);
+    const int32_t gap = N(static_cast<double>((int64_t{CellHPadding} + CellBorderWidth) * 2 + CellHSpacing) / 2, f);
+    const int32_t hspace = N(static_cast<double>(CellHSpacing) / 2, f);
+
+    for (int r = 0; r < rowCount; ++r) {
+        TDVTableRow* row = rows_->Items(r);
+        // The row's words and its cells' definitions.
+        std::string props = "\\trowd" + align + "\\trgaph" + Num(gap) + "\\trleft0\\itap" + itap;
+        if (r < HeadingRowCount) props += "\\trhdr";
+        const int bestHeight = row->GetBestHeight();
+        if (bestHeight > 0) props += "\\trrh" + Num(N(int64_t{bestHeight}, f));
+        props += "\\trpaddl" + Num(padL) + "\\trpaddt" + Num(padT) + "\\trpaddr" + Num(padL) + "\\trpaddb" +
+                 Num(padT) + "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
+        props += "\\trspdl" + Num(hspace) + "\\trspdr" + Num(hspace) + "\\trspdfl3\\trspdfr3";
+        const int32_t top = r == 0 ? BorderVSpacing : CellVSpacing;
+        const int32_t bottom = r == rowCount - 1 ? BorderVSpacing : CellVSpacing;
+        props += "\\trspdt" + Num(N(static_cast<double>(top) / 2, f)) + "\\trspdft3";
+        props += "\\trspdb" + Num(N(static_cast<double>(bottom) / 2, f)) + "\\trspdfb3";
+        if (BestWidth > 0)
+            props += "\\trwWidth" + Num(N(int64_t{BestWidth} + 2 * int64_t{BorderWidth}, f)) + "\\trftsWidth3";
+        else if (BestWidth < 0)
+            props += "\\trwWidth" + Num(Fiftieths(BestWidth)) + "\\trftsWidth2";
+        else {
+            props += "\\trftsWidth1";
+            if (Options & dvtoRTFAllowAutofit) props += "\\trautofit1";
+        }
+        if (!(PrintOptions & dvtoRowsSplit)) props += "\\trkeep\\trkeepfollow";
+        if (r == rowCount - 1 && !nested) props += "\\lastrow";
+        props += "\\docviewtbw" + Num(BestWidth);
+        props += BorderWords("tr", BorderStyle, BorderWidth, BorderColor, BorderLightColor, &VisibleBorders, info);
+        props += extra(TDVRTFSaveArea::dv_rtfs_RowProps, r, -1);
+
+        for (int c = 0; c < colCount; ++c) {
+            int mr = -1, mc = -1;
+            TDVTableCellData* main = rows_->GetMainCell(r, c, mr, mc);
+            if (main == nullptr || c > mc) continue;
+            TDVTableCellData* own = c < row->Count() ? row->GetCell(c) : nullptr;
+            if (own == nullptr) props += "\\clvmrg";
+            else {
+                if (own->RowSpan > 1) props += "\\clvmgf";
+                if (own->BestWidth > 0) {
+                    if (Options & dvtoRTFSaveCellPixelBestWidth)
+                        props += "\\clwWidth" + Num(N(int64_t{own->BestWidth}, f)) + "\\clftsWidth3";
+                    else
+                        props += "\\clwWidth0";
+                } else if (own->BestWidth < 0) {
+                    props += "\\clwWidth" + Num(Fiftieths(own->BestWidth)) + "\\clftsWidth2";
+                } else {
+                    props += "\\clftsWidth1";
+                }
+                props += "\\docviewcbw" + Num(own->BestWidth) + "\\docviewcbh" + Num(own->BestHeight);
+            }
+            props += BorderWords("cl", CellBorderStyle, CellBorderWidth,
+                                 main->BorderColor != platform::clNone ? main->BorderColor : CellBorderColor,
+                                 main->BorderLightColor != platform::clNone ? main->BorderLightColor
+                                                                            : CellBorderLightColor,
+                                 &main->VisibleBorders, info);
+            const TColor back = main->Color != platform::clNone ? main->Color : Color;
+            if (back != platform::clNone) {
+                const int index = ColorIndexOf(info, back);
+                if (index >= 0) props += "\\clcbpat" + Num(index);
+            }
+            const TDVCellVAlign va = main->GetEffectiveVAlign();
+            if (va == TDVCellVAlign::dvcMiddle) props += "\\clvertalc";
+            else if (va == TDVCellVAlign::dvcBottom) props += "\\clvertalb";
+            props += extra(TDVRTFSaveArea::dv_rtfs_CellProps, r, c);
+            const int64_t last = std::min<int64_t>(int64_t{mc} + std::max(1, main->ColSpan) - 1, colCount - 1);
+            int64_t right = 0;
+            if (haveLists) right = int64_t{fi.ColStarts[static_cast<int>(last)]} + fi.ColWidths[static_cast<int>(last)];
+            props += "\\cellx" + Num(N(static_cast<double>(right) * f + static_cast<double>(CellHSpacing) * f / 2, 1.0));
+        }
+
+        // The cells' bodies.
+        auto writeBodies = [&](const char* cellWord) {
+            WriteStreamString(stream, "\\pard\\intbl\\itap" + itap + "{");
+            for (int c = 0; c < colCount; ++c) {
+                int mr = -1, mc = -1;
+                TDVTableCellData* main = rows_->GetMainCell(r, c, mr, mc);
+                if (main == nullptr || c > mc) continue;
+                WriteStreamString(stream, "{");
+                TDVTableCellData* own = c < row->Count() ? row->GetCell(c) : nullptr;
+                if (own != nullptr) {
+                    const int n = own->ItemListCount();
+                    if (n > 0)
+                        own->WriteRTF(stream, "", 0, own->ItemStartOffset(0), n - 1, own->ItemEndOffset(n - 1), false,
+                                      level + 1, platform::clNone, &info);
+                }
+                WriteStreamString(stream, std::string("\\") + cellWord + "}");
+            }
+            WriteStreamString(stream, "}");
+        };
+        if (!nested) {
+            WriteStreamString(stream, "{" + props);
+            writeBodies("cell");
+            WriteStreamString(stream, "\\pard\\intbl\\itap" + itap + "\\row}");
+        } else {
+            writeBodies("nestcell");
+            WriteStreamString(stream, "{\\*\\nesttableprops" + props + "\\nestrow}{\\nonesttables\\par}");
+        }
+    }
+    // The document's own words follow the table again.
+    info.CurTextStyle = -1;
+    info.CurParaNo = -1;
+    info.CurListLevel = nullptr;
+}
+
+}  // namespace richtext
