@@ -243,6 +243,9 @@ void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, co
             WriteStreamString(stream, "{\\*\\nesttableprops" + props + "\\nestrow}{\\nonesttables\\par}");
         }
     }
+    // A nested table leaves the paragraph state of its cells behind: the
+    // document around it continues at its own level.
+    if (nested && rowCount > 0) WriteStreamString(stream, "\\pard\\intbl\\itap" + Num(level));
     // The document's own words follow the table again.
     info.CurTextStyle = -1;
     info.CurParaNo = -1;
