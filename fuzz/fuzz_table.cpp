@@ -7,15 +7,19 @@
 // bitmap under a clip from the input. Only the documented errors may be
 // raised, sizes stay in range, cells lie inside the table when its spacings
 // are not negative, and nothing is painted outside the table's rectangle.
+// The document written as RTF reads back without error.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/Graphics.h"
 #include "richtext/edit/DVTable.h"
+#include "platform/rtl/Classes.h"
+#include "richtext/model/DVRTF.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DVCanvasData.h"
 
@@ -157,6 +161,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         doc.Format();
         Check(*outer);
+        {
+            platform::TMemoryStream ms;
+            const int n = doc.ItemListCount();
+            doc.WriteRTF(ms, "", 0, doc.ItemStartOffset(0), n - 1, doc.ItemEndOffset(n - 1), false, 0,
+                         platform::clNone, nullptr);
+            const std::string rtf = ms.AsString();
+            platform::TMemoryStream back(std::vector<uint8_t>(rtf.begin(), rtf.end()));
+            TDVRTFReader reader;
+            reader.OnTable = [](TDVRTFReader&, TDVRTFTableEventKind, bool& processed) { processed = true; };
+            if (reader.ReadFromStream(back) != rtf_err_OK) abort();
+        }
         platform::TBitmap bmp(320, 240);
         bmp.Canvas().Brush().Color = kMark;
         bmp.Canvas().FillRect(platform::TRect(0, 0, 320, 240));
