@@ -185,6 +185,22 @@ TEST(TableRtfOutput, RowAndCellWords) {
     }
 }
 
+TEST(TableRtfOutput, AlignmentFromTheTableParagraph) {
+    const std::vector<std::pair<TDVAlignment, std::string>> cases = {
+        {TDVAlignment::dvaLeft, ""}, {TDVAlignment::dvaRight, "\\trqr"},
+        {TDVAlignment::dvaCenter, "\\trqc"}, {TDVAlignment::dvaJustify, ""}};
+    for (const auto& [alignment, word] : cases) {
+        SCOPED_TRACE(static_cast<int>(alignment));
+        Doc doc(400);
+        int paraNo = 0;
+        doc.AddPara(paraNo).Alignment = alignment;
+        TDVTableItemInfo* t = AddTable(*doc.data, 1, 1);
+        t->ParaNo = paraNo;
+        const std::string rtf = WriteTable(*t, *doc.data);
+        EXPECT_NE(rtf.find("{\\trowd" + word + "\\trgaph"), std::string::npos) << rtf;
+    }
+}
+
 TEST(TableRtfOutput, BorderWords) {
     struct TCase {
         TDVTableBorderStyle style;
