@@ -5,7 +5,9 @@
 // the row words in a "\*\nesttableprops" group ended by "\nestrow".
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "richtext/edit/DVTable.h"
 #include "richtext/model/DVFMisc.h"
@@ -147,8 +149,37 @@ void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, co
     const int32_t gap = N(static_cast<double>((int64_t{CellHPadding} + CellBorderWidth) * 2 + CellHSpacing) / 2, f);
     const int32_t hspace = N(static_cast<double>(CellHSpacing) / 2, f);
 
+    // The covering cell of each slot of the current row, found from the
+    // row's own cells and the row above, so that a cell spanning many rows
+    // is not looked for again from every slot it covers.
+    struct TMain {
+        TDVTableCellData* cell = nullptr;
+        int row = -1, col = -1;
+    };
+    std::vector<TMain> above(static_cast<size_t>(std::max(colCount, 0))), mains(above.size());
+    auto findMains = [&](int r) {
+        const TDVTableRow* row = rows_->Items(r);
+        int left = -1;
+        for (int c = 0; c < colCount; ++c) {
+            TMain m;
+            TDVTableCellData* own = c < row->Count() ? row->GetCell(c) : nullptr;
+            if (own != nullptr) left = c;
+            if (own != nullptr) m = {own, r, c};
+            else if (left >= 0 && row->GetCell(left)->RowSpan >= 1 &&
+                     int64_t{left} + row->GetCell(left)->ColSpan > c)
+                m = {row->GetCell(left), r, left};
+            else if (const TMain& a = above[static_cast<size_t>(c)];
+                     a.cell != nullptr && int64_t{a.row} + a.cell->RowSpan > r)
+                m = a;
+            mains[static_cast<size_t>(c)] = m;
+        }
+        above.swap(mains);
+        return std::cref(above);
+    };
+
     for (int r = 0; r < rowCount; ++r) {
         TDVTableRow* row = rows_->Items(r);
+        const std::vector<TMain>& rowMains = findMains(r);
         // The row's words and its cells' definitions.
         std::string props = "\\trowd" + align + "\\trgaph" + Num(gap) + "\\trleft0\\itap" + itap;
         if (r < HeadingRowCount) props += "\\trhdr";
@@ -176,8 +207,9 @@ void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, co
         props += extra(TDVRTFSaveArea::dv_rtfs_RowProps, r, -1);
 
         for (int c = 0; c < colCount; ++c) {
-            int mr = -1, mc = -1;
-            TDVTableCellData* main = rows_->GetMainCell(r, c, mr, mc);
+            const TMain& m = rowMains[static_cast<size_t>(c)];
+            TDVTableCellData* main = m.cell;
+            const int mc = m.col;
             if (main == nullptr || c > mc) continue;
             TDVTableCellData* own = c < row->Count() ? row->GetCell(c) : nullptr;
             if (own == nullptr) props += "\\clvmrg";
@@ -219,9 +251,8 @@ void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, co
         auto writeBodies = [&](const char* cellWord) {
             WriteStreamString(stream, "\\pard\\intbl\\itap" + itap + "{");
             for (int c = 0; c < colCount; ++c) {
-                int mr = -1, mc = -1;
-                TDVTableCellData* main = rows_->GetMainCell(r, c, mr, mc);
-                if (main == nullptr || c > mc) continue;
+                const TMain& m = rowMains[static_cast<size_t>(c)];
+                if (m.cell == nullptr || c > m.col) continue;
                 WriteStreamString(stream, "{");
                 TDVTableCellData* own = c < row->Count() ? row->GetCell(c) : nullptr;
                 if (own != nullptr) {

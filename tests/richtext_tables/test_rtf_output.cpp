@@ -353,6 +353,43 @@ TEST(TableRtfOutput, MergedCells) {
     EXPECT_EQ(CountOf(second, "\\cell}"), 3u) << second;
 }
 
+TEST(TableRtfOutput, MergedRectangles) {
+    struct TCase {
+        const char* name;
+        int rows, cols;
+        int mainRow, mainCol, rowSpan, colSpan;
+        std::vector<size_t> edgesPerRow;
+        size_t vmergeFirst, vmergeRest;
+    };
+    const std::vector<TCase> cases = {
+        {"tall cell over five rows", 5, 2, 0, 1, 5, 1, {2, 2, 2, 2, 2}, 1, 4},
+        {"two by two in three by three", 3, 3, 1, 1, 2, 2, {3, 2, 2}, 1, 1},
+        {"whole table", 2, 2, 0, 0, 2, 2, {1, 1}, 1, 1},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        Doc doc(400);
+        TDVTableItemInfo* t = AddTable(*doc.data, k.rows, k.cols);
+        Fill(*t);
+        TDVTableCellData* main = t->GetCell(k.mainRow, k.mainCol);
+        main->RowSpan = k.rowSpan;
+        main->ColSpan = k.colSpan;
+        for (int r = k.mainRow; r < k.mainRow + k.rowSpan; ++r)
+            for (int c = k.mainCol; c < k.mainCol + k.colSpan; ++c)
+                if (r != k.mainRow || c != k.mainCol) t->Rows().GetItem(r)->TakeCell(c);
+        EXPECT_EQ(tabletest::GridFault(t->Rows()), "");
+        const std::string rtf = WriteTable(*t, *doc.data);
+        const auto edges = CellEdges(rtf);
+        ASSERT_EQ(edges.size(), static_cast<size_t>(k.rows));
+        for (size_t r = 0; r < edges.size(); ++r) EXPECT_EQ(edges[r].size(), k.edgesPerRow[r]) << r;
+        EXPECT_EQ(CountOf(rtf, "\\clvmgf"), k.vmergeFirst);
+        EXPECT_EQ(CountOf(rtf, "\\clvmrg"), k.vmergeRest);
+        // The merged cell's text once.
+        const std::string text = "r" + std::to_string(k.mainRow) + "c" + std::to_string(k.mainCol);
+        EXPECT_EQ(CountOf(rtf, text), 1u);
+    }
+}
+
 TEST(TableRtfOutput, NestedTableUsesTheNestedRowForm) {
     Doc doc(400);
     TDVTableItemInfo* outer = AddTable(*doc.data, 1, 2);
