@@ -45,6 +45,16 @@ bool HoldsOnlyEmptyText(const TDVTableCellData& cell) {
     return cell.ItemListCount() == 1 && cell.GetItem(0)->StyleNo >= 0 && cell.GetItemRawText(0).empty();
 }
 
+// Removes the entries [index, index + count) in one pass: the entries after
+// the range move up over it and the range, now at the end, is freed from
+// the last entry, so a large deletion stays linear.
+template <class T>
+void DeleteRange(TDVList<T>& list, int index, int count) {
+    const int n = list.Count();
+    for (int i = index + count; i < n; ++i) list.Exchange(i - count, i);
+    for (int i = n - 1; i >= n - count; --i) list.Delete(i);
+}
+
 void ErrorBeep(TCustomDVData* data) {
     if (auto* f = dynamic_cast<TCustomDVFormattedData*>(data)) f->Beep();
     else platform::Beep();
@@ -64,7 +74,7 @@ void TDVTableRows::InsertRowsAt(int index, int count) {
 
 void TDVTableRows::DeleteRowsAt(int index, int count) {
     if (index < 0 || count < 0 || int64_t{index} + count > Count()) throw EDocViewError(dverr::InvalidRowCol);
-    for (int i = index + count - 1; i >= index; --i) Delete(i);
+    DeleteRange(*this, index, count);
 }
 
 void TDVTableRows::SetSpan(int row, int col, bool isColSpan, int value) {
@@ -116,7 +126,7 @@ void TDVTableRows::InsertEmptySlots(int row, int col, int rowCount, int colCount
 void TDVTableRows::DeleteSlots(int row, int col, int rowCount, int colCount) {
     CheckBlock(*this, row, col, rowCount, colCount);
     for (int r = row; r < row + rowCount; ++r)
-        for (int c = col + colCount - 1; c >= col; --c) GetItem(r)->Delete(c);
+        DeleteRange(*GetItem(r), col, colCount);
 }
 
 int32_t TDVTableRows::SplitCellHorz(int row, int col, bool divideHeight, int newRow) {
@@ -399,12 +409,12 @@ void TDVTableRows::DeleteColumns(int index, int count, bool divideWidths) {
 // The table's operations
 
 void TDVTableItemInfo::InsertCols(int index, int count, int copyIndex, bool /*select*/) {
-    rows_->InsertColumns(index, count, copyIndex, true);
+    rows_->InsertColumns(index, count, copyIndex, false);
     Changed();
 }
 
 void TDVTableItemInfo::InsertRows(int index, int count, int copyIndex, bool /*select*/) {
-    rows_->InsertRows(index, count, true, copyIndex);
+    rows_->InsertRows(index, count, false, copyIndex);
     Changed();
 }
 
@@ -419,17 +429,34 @@ void TDVTableItemInfo::DeleteRows(int index, int count, bool divideHeights) {
 }
 
 void TDVTableItemInfo::DeleteEmptyRows() {
-    bool changed = false;
-    for (int r = rows_->Count() - 1; r >= 0; --r) {
-        const TDVTableRow* row = rows_->GetItem(r);
+    // The result of deleting each row in which no cell starts through
+    // DeleteRows, from the last to the first, made in one pass: such a row
+    // starts no cell, so nothing is split, and every cell spanning into it
+    // loses one row of its span.
+    TDVTableRows& rows = *rows_;
+    const int rowCount = rows.Count();
+    std::vector<int> emptyBefore(static_cast<size_t>(rowCount) + 1, 0);
+    for (int r = 0; r < rowCount; ++r) {
+        const TDVTableRow* row = rows.GetItem(r);
         bool empty = true;
         for (int c = 0; c < row->Count() && empty; ++c) empty = row->GetCell(c) == nullptr;
-        if (!empty) continue;
-        // Through the row deletion, so the cells spanning into the row shrink.
-        rows_->DeleteRows(r, 1, false);
-        changed = true;
+        emptyBefore[static_cast<size_t>(r) + 1] = emptyBefore[static_cast<size_t>(r)] + (empty ? 1 : 0);
     }
-    if (changed) Changed();
+    if (emptyBefore.back() == 0) return;
+    for (int r = 0; r < rowCount; ++r) {
+        TDVTableRow* row = rows.GetItem(r);
+        for (int c = 0; c < row->Count(); ++c) {
+            TDVTableCellData* cell = row->GetCell(c);
+            if (cell == nullptr) continue;
+            const int64_t end = std::min<int64_t>(int64_t{r} + cell->RowSpan, rowCount);
+            cell->RowSpan -= emptyBefore[static_cast<size_t>(end)] - emptyBefore[static_cast<size_t>(r)];
+        }
+    }
+    int kept = 0;
+    for (int r = 0; r < rowCount; ++r)
+        if (emptyBefore[static_cast<size_t>(r) + 1] == emptyBefore[static_cast<size_t>(r)]) rows.Exchange(kept++, r);
+    for (int r = rowCount - 1; r >= kept; --r) rows.Delete(r);
+    Changed();
 }
 
 bool TDVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan) {

@@ -251,6 +251,26 @@ TEST(TableStructure, DeletingShrinksOrSplitsMergedCells) {
         EXPECT_EQ(t->GetCell(0, 0)->RowSpan, 1);
         EXPECT_EQ(t->GetCell(0, 1)->RowSpan, 1);
     }
+    {
+        SCOPED_TRACE("several empty rows give what deleting each through the row deletion gives");
+        auto build = [](Doc& doc) {
+            TDVTableItemInfo* t = AddTable(*doc.data, 5, 2);
+            Merge(t, 0, 0, 1, 4);
+            Merge(t, 0, 1, 1, 2);  // row 1 empty
+            Merge(t, 2, 1, 1, 2);  // row 3 empty
+            return t;
+        };
+        Doc doc, twin;
+        TDVTableItemInfo* t = build(doc);
+        TDVTableItemInfo* expected = build(twin);
+        expected->DeleteRows(3, 1, false);
+        expected->DeleteRows(1, 1, false);
+        t->DeleteEmptyRows();
+        ExpectGrid(t);
+        EXPECT_EQ(t->RowCount(), 3);
+        EXPECT_EQ(t->GetCell(0, 0)->RowSpan, 2);
+        EXPECT_EQ(Snapshot(t->Rows()), Snapshot(expected->Rows()));
+    }
 }
 
 TEST(TableStructure, BadIndexesAndSizesChangeNothing) {
