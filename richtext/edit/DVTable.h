@@ -259,6 +259,10 @@ public:
     void InsertRows(int index, int count, bool divideHeights, int copyIndex);
     void DeleteRows(int index, int count, bool divideHeights);
     void DeleteColumns(int index, int count, bool divideWidths);
+    // Empties the listed cells (rows[i], cols[i]), leaving one empty text
+    // item in the style of each cell's first untagged text item and the
+    // paragraph style of its first item (0 where there is none).
+    void ClearCells(const std::vector<int>& rows, const std::vector<int>& cols);
 };
 
 // The result of laying the table out, in device units.

@@ -187,6 +187,25 @@ void TDVTableRows::JoinCellVert(int row, int col, int32_t bestWidth, int newCol)
     GetItem(row)->Put(newCol, nullptr);
 }
 
+void TDVTableRows::ClearCells(const std::vector<int>& rows, const std::vector<int>& cols) {
+    if (rows.size() != cols.size()) throw EDocViewError(dverr::InvalidRowCol);
+    // Every listed slot is checked before any cell is emptied.
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (CellAt(*this, rows[i], cols[i]) == nullptr) throw EDocViewError(dverr::InvalidRowCol);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        TDVTableCellData* cell = CellAt(*this, rows[i], cols[i]);
+        int32_t styleNo = 0;
+        const int32_t paraNo = cell->ItemListCount() > 0 ? cell->GetItem(0)->ParaNo : 0;
+        for (int item = 0; item < cell->ItemListCount(); ++item)
+            if (cell->GetItem(item)->StyleNo >= 0 && cell->ItemTagValue(item).IsEmpty()) {
+                styleNo = cell->GetItem(item)->StyleNo;
+                break;
+            }
+        cell->Clear();
+        cell->AddTextItemRaw("", styleNo, TDVTag{}, paraNo);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Merging
 

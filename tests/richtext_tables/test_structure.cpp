@@ -273,6 +273,37 @@ TEST(TableStructure, DeletingShrinksOrSplitsMergedCells) {
     }
 }
 
+TEST(TableStructure, ClearedCellsKeepTheirFirstStyles) {
+    Doc doc;
+    int paraNo = 0;
+    doc.AddPara(paraNo);
+    const int styleNo = doc.AddTextStyle();
+    TDVTableItemInfo* t = AddTable(*doc.data, 2, 2);
+    Merge(t, 0, 0, 2, 1);
+    TDVTableCellData* cell = t->GetCell(0, 0);
+    cell->Clear();
+    cell->AddTextItemRaw("tagged", 0, TDVTag::FromInt(7), paraNo);
+    cell->AddTextItemRaw("plain", styleNo, TDVTag{}, paraNo);
+    Put(t, 1, 1, "other");
+    const TDVTableCellData* untouched = t->GetCell(1, 0);
+    t->Rows().ClearCells({0, 1}, {0, 1});
+    ExpectGrid(t);
+    ASSERT_EQ(cell->ItemListCount(), 1);
+    EXPECT_EQ(cell->GetItemRawText(0), "");
+    EXPECT_EQ(cell->GetItem(0)->StyleNo, styleNo);
+    EXPECT_EQ(cell->GetItem(0)->ParaNo, paraNo);
+    EXPECT_EQ(cell->ColSpan, 2);
+    ASSERT_EQ(t->GetCell(1, 1)->ItemListCount(), 1);
+    EXPECT_EQ(t->GetCell(1, 1)->GetItem(0)->StyleNo, 0);
+    EXPECT_EQ(t->GetCell(1, 0), untouched);
+    // A covered slot or a list of another length is refused before any
+    // cell is emptied.
+    Put(t, 1, 0, "kept");
+    ExpectDocViewError([&] { t->Rows().ClearCells({1, 0}, {0, 1}); }, dverr::InvalidRowCol);
+    EXPECT_EQ(t->GetCell(1, 0)->ItemListCount(), 2);
+    ExpectDocViewError([&] { t->Rows().ClearCells({0, 1}, {0}); }, dverr::InvalidRowCol);
+}
+
 TEST(TableStructure, BadIndexesAndSizesChangeNothing) {
     Doc doc;
     TDVTableItemInfo* t = AddTable(*doc.data, 2, 3);
