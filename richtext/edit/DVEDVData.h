@@ -39,6 +39,7 @@ class TDVEditDVData : public TDocViewDVData {
 public:
     explicit TDVEditDVData(TCustomDocView* control);
     ~TDVEditDVData() override;
+    bool IsEditor() override { return true; }
 
     // Both lists belong to the outermost data of the document chain and are
     // made on first use.

@@ -221,6 +221,48 @@ public:
     // The cell covering (row, col): its own or the merged cell whose spans
     // reach it from the left or above; nullptr (-1, -1) when none does.
     TDVTableCellData* GetMainCell(int row, int col, int& mainRow, int& mainCol) const;
+
+    // --- Structure: merging, splitting, rows and columns (DVTableMerge.cpp) ---
+    // Primitives, each with its inverse. Blocks are (row, col, rowCount,
+    // colCount); every primitive that adds slots checks the grid's bounds
+    // before allocating, and raises "Invalid row or column index" for a
+    // range outside the grid.
+    void InsertRowsAt(int index, int count);
+    void DeleteRowsAt(int index, int count);
+    void SetSpan(int row, int col, bool isColSpan, int value);
+    void SpreadOverEmptyCells(int row, int col, int colSpan);
+    void UnspreadCell(int row, int col, int colSpan);
+    void FreeCells(int row, int col, int rowCount, int colCount);
+    void CreateCells(int row, int col, int rowCount, int colCount);
+    void InsertEmptySlots(int row, int col, int rowCount, int colCount);
+    void DeleteSlots(int row, int col, int rowCount, int colCount);
+    // Splits the cell at (row, col) at newRow (newCol); answers the old
+    // BestHeight (BestWidth), which the join takes back.
+    int32_t SplitCellHorz(int row, int col, bool divideHeight, int newRow);
+    void JoinCellHorz(int row, int col, int32_t bestHeight, int newRow);
+    int32_t SplitCellVert(int row, int col, bool divideWidth, int newCol);
+    void JoinCellVert(int row, int col, int32_t bestWidth, int newCol);
+    // Cuts the spans to the grid; answers whether a merge is needed (false
+    // for a top-left corner outside the grid). A span below 1 raises
+    // "Parameters for cell merging are not correct".
+    bool NormalizeMergeSpans(int topRow, int leftCol, int& rowSpan, int& colSpan) const;
+    bool CanMerge(int topRow, int leftCol, bool lenient, int rowSpan, int colSpan) const;
+    // Merges the rectangle into its top-left cell; answers whether it did.
+    // An impossible rectangle (or one outside the grid) is refused with a
+    // beep and nothing changes.
+    bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowUndo, bool lenient,
+                    bool setBestWidth);
+    void DoMerge(int topRow, int leftCol, int rowSpan, int colSpan, bool setBestWidth);
+    // Merged cells are kept whole: a cell covering the place widens or
+    // shrinks, one cut by a deletion is split first.
+    void InsertColumns(int index, int count, int copyIndex, bool divideWidths);
+    void InsertRows(int index, int count, bool divideHeights, int copyIndex);
+    void DeleteRows(int index, int count, bool divideHeights);
+    void DeleteColumns(int index, int count, bool divideWidths);
+    // Empties the listed cells (rows[i], cols[i]), leaving one empty text
+    // item in the style of each cell's first untagged text item and the
+    // paragraph style of its first item (0 where there is none).
+    void ClearCells(const std::vector<int>& rows, const std::vector<int>& cols);
 };
 
 // The result of laying the table out, in device units.
@@ -381,6 +423,20 @@ public:
     // before the cell edges are written.
     void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                   TDVRTFSaveInfo& info) override;
+
+    // --- Rows and columns (DVTableMerge.cpp) ---
+    // Bad indexes raise "Invalid row or column index"; each change lays the
+    // table out again and marks the holding document changed.
+    void InsertCols(int index, int count, int copyIndex, bool select);
+    void InsertRows(int index, int count, int copyIndex, bool select);
+    void DeleteCols(int index, int count, bool divideWidths);
+    void DeleteRows(int index, int count, bool divideHeights);
+    // Deletes every row in which no column holds a cell of its own, from
+    // the last row to the first; cells spanning into them shrink.
+    void DeleteEmptyRows();
+    // Strict merge of the rectangle into its top-left cell; a top-left
+    // corner outside the grid raises "Invalid row or column index".
+    bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan);
 
 private:
     void InitTable(int rowCount, int colCount, TDVDocumentHooks* data);
