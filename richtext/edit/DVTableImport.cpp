@@ -93,9 +93,9 @@ class TableBuilder final : public TDVRTFTableBuilder {
 public:
     void TableEvent(TDVRTFReaderProperties& props, TDVRTFTableEventKind kind, bool& processed) override;
     bool OwnsTarget(const TCustomDVData* data) const override {
+        // Items only ever go into the current working cell of an open table.
         for (const auto& rec : stack_)
-            for (int c = 0; c < rec->Work->Rows().GetItem(0)->Count(); ++c)
-                if (rec->WorkCell(c) == data) return true;
+            if (rec->WorkCell(rec->Column) == data) return true;
         return false;
     }
     void ItemInserted(TCustomDVData*, int) override {}
