@@ -70,6 +70,10 @@ std::string Grid(TDVTableItemInfo& t) {
 // Every table, nested ones too, with its nesting level (1 outermost).
 void ForEachTable(TCustomDVData& d, int level, const std::function<void(TDVTableItemInfo&, int)>& fn) {
     for (int i = 0; i < d.ItemListCount(); ++i) {
+        if (auto* note = dynamic_cast<TCustomDVNoteItemInfo*>(d.GetItem(i))) {
+            if (note->Document) ForEachTable(*note->Document, level, fn);
+            continue;
+        }
         auto* t = dynamic_cast<TDVTableItemInfo*>(d.GetItem(i));
         if (t == nullptr) continue;
         fn(*t, level);
@@ -83,6 +87,8 @@ std::string AllText(TCustomDVData& d) {
     std::string s;
     for (int i = 0; i < d.ItemListCount(); ++i) {
         s += d.Items()[static_cast<size_t>(i)].Text;
+        if (auto* note = dynamic_cast<TCustomDVNoteItemInfo*>(d.GetItem(i)))
+            if (note->Document) s += AllText(*note->Document);
         if (auto* t = dynamic_cast<TDVTableItemInfo*>(d.GetItem(i)))
             for (int r = 0; r < t->RowCount(); ++r)
                 for (int c = 0; c < t->ColCount(); ++c)
@@ -216,6 +222,28 @@ TEST(RtfTableImport, NestingIsBoundedAndTextKept) {
     const std::string all = AllText(*im.doc.data);
     for (int level = 1; level <= depth; ++level)
         EXPECT_NE(all.find("t" + std::to_string(level)), std::string::npos) << level;
+    ExpectSoundGrids(im);
+}
+
+TEST(RtfTableImport, NestingIsCountedThroughNotes) {
+    // 63 tables deep, then a note in the innermost cell holding three more.
+    std::string rtf = "{\\rtf1 \\pard\\intbl\\itap63 outer{\\super\\chftn}{\\footnote \\pard\\plain\\chftn ";
+    for (int level = 3; level >= 1; --level) {
+        rtf += "\\pard\\intbl\\itap" + std::to_string(level) + " n" + std::to_string(level);
+        rtf += level > 1 ? "\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}" : "\\cell\\row ";
+    }
+    rtf += "}";
+    for (int level = 63; level >= 1; --level)
+        rtf += "\\pard\\intbl\\itap" + std::to_string(level) +
+               (level > 1 ? "\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}" : "\\cell\\row ");
+    rtf += "\\pard end\\par}";
+    Imported im(rtf);
+    int deepest = 0;
+    ForEachTable(*im.doc.data, 1, [&](TDVTableItemInfo&, int level) { deepest = std::max(deepest, level); });
+    EXPECT_GE(deepest, 63);
+    EXPECT_LE(deepest, kDVTableMaxNesting);
+    const std::string all = AllText(*im.doc.data);
+    for (const char* text : {"outer", "n1", "n2", "n3", "end"}) EXPECT_NE(all.find(text), std::string::npos) << text;
     ExpectSoundGrids(im);
 }
 
