@@ -528,6 +528,9 @@ void TableBuilder::CellEnd(TDVRTFReaderProperties& props) {
 
 void TableBuilder::TableEvent(TDVRTFReaderProperties& props, TDVRTFTableEventKind kind, bool& processed) {
     processed = true;
+    // A cell, row or table end belongs to the innermost open table only
+    // while the text goes into its current cell (not into a note inside it).
+    auto current = [&] { return !stack_.empty() && props.Target() == stack_.back()->WorkCell(stack_.back()->Column); };
     switch (kind) {
     case dvf_tbl_TableStart:
         if (static_cast<int>(stack_.size()) >= kDVTableMaxNesting || flattened_ > 0) ++flattened_;
@@ -539,20 +542,20 @@ void TableBuilder::TableEvent(TDVRTFReaderProperties& props, TDVRTFTableEventKin
             --flattened_;
             break;
         }
-        if (stack_.empty()) break;
+        if (stack_.empty() || (kind == dvf_tbl_TableEnd && !current())) break;
         processed = EndTable(props, kind == dvf_tbl_TableForcedEnd);
         break;
     case dvf_tbl_CellEnd:
-        if (flattened_ > 0 || stack_.empty()) break;
+        if (flattened_ > 0 || !current()) break;
         if (stack_.back()->LastRow) {
             stack_.back()->LastRow = false;
             EndTable(props, true);
-            if (stack_.empty()) break;
+            if (!current()) break;
         }
         CellEnd(props);
         break;
     case dvf_tbl_RowEnd: {
-        if (flattened_ > 0 || stack_.empty()) break;
+        if (flattened_ > 0 || !current()) break;
         TTableSubDataInfo& rec = *stack_.back();
         const int ended = rec.Column;
         RowEnd(props, ended > 0 ? ended : 1, ended + 1);

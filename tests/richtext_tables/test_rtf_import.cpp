@@ -187,6 +187,17 @@ TEST(RtfTableImport, UnfinishedRowsAndLastRows) {
         ExpectSoundGrids(im);
     }
     {
+        SCOPED_TRACE("a last row in a note's table followed by a cell leaves the outer table alone");
+        Imported im("{\\rtf1 \\trowd\\cellx2000\\intbl A{\\super\\chftn}{\\footnote \\pard\\plain\\chftn "
+                     "\\trowd\\lastrow\\cellx900\\intbl N\\cell\\row \\intbl Z\\cell}\\cell\\row "
+                     "\\trowd\\cellx2000\\intbl B\\cell\\row \\pard x\\par}");
+        ASSERT_EQ(im.tables.size(), 1u);
+        EXPECT_EQ(im.Table().RowCount(), 2);
+        const std::string all = AllText(*im.doc.data);
+        for (const char* text : {"A", "N", "Z", "B"}) EXPECT_NE(all.find(text), std::string::npos) << text;
+        ExpectSoundGrids(im);
+    }
+    {
         SCOPED_TRACE("a parse error finishes the open table");
         Imported im("{\\rtf1 " + kRow2 + "\\intbl C\\cell }}}}");
         ASSERT_GE(im.tables.size(), 1u);
