@@ -4,7 +4,9 @@
 // tables deep, and stays within the bounds on columns, rows and cells.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "GridCheck.h"
@@ -22,9 +24,12 @@ namespace {
 
 using namespace richtext;
 
-void Check(bool ok) {
-    if (!ok) std::abort();
+void CheckAt(bool ok, int line) {
+    if (ok) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
+#define Check(ok) CheckAt((ok), __LINE__)
 
 // level: the tables around d.
 void CheckTables(TCustomDVData& d, int level) {
@@ -37,7 +42,9 @@ void CheckTables(TCustomDVData& d, int level) {
         auto* t = dynamic_cast<TDVTableItemInfo*>(item);
         if (t == nullptr) continue;
         Check(level + 1 <= kDVTableMaxNesting);
-        Check(tabletest::GridFault(t->Rows()).empty());
+        const std::string fault = tabletest::GridFault(t->Rows());
+        if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
+        Check(fault.empty());
         Check(t->RowCount() > 0 && t->ColCount() > 0);
         Check(t->ColCount() <= kRTFImportMaxColumns);
         Check(t->RowCount() <= kDVTableMaxRows);

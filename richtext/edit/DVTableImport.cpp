@@ -192,22 +192,20 @@ void TableBuilder::InsertColumn(TTableSubDataInfo& rec, int at, bool split) {
     }
     // Column at is split: the new slot at comes before it, and every cell
     // covering the old column grows over the new one, keeping its extent.
-    for (int r = 0; r < rowCount; ++r) rows.GetItem(r)->InsertEmpty(at);
+    // The covering cells are found before the grid changes.
+    std::vector<TDVTableCellData*> grow;
+    for (int r = 0; r < rowCount; ++r) {
+        int mr = -1, mc = -1;
+        TDVTableCellData* main = rows.GetMainCell(r, at, mr, mc);
+        if (main != nullptr && mr == r) grow.push_back(main);
+    }
     for (int r = 0; r < rowCount; ++r) {
         TDVTableRow* row = rows.GetItem(r);
-        int mr = -1, mc = -1;
-        if (row->GetCell(at + 1) != nullptr) {
-            // The cell began at the split column: it moves into the new slot.
-            std::unique_ptr<TDVTableCellData> cell = row->TakeCell(at + 1);
-            cell->ColSpan += 1;
-            row->PutCell(at, std::move(cell));
-            continue;
-        }
-        // Covered: the main cell (found through the slot after the new one)
-        // grows once, in its own row.
-        TDVTableCellData* main = rows.GetMainCell(r, at + 1, mr, mc);
-        if (main != nullptr && mr == r && mc < at) main->ColSpan += 1;
+        row->InsertEmpty(at);
+        // A cell that began at the split column moves into the new slot.
+        if (row->GetCell(at + 1) != nullptr) row->PutCell(at, row->TakeCell(at + 1));
     }
+    for (TDVTableCellData* cell : grow) cell->ColSpan += 1;
 }
 
 int TableBuilder::EdgeIndex(TTableSubDataInfo& rec, std::vector<int64_t>& edges, int64_t x, bool simulate) {

@@ -132,6 +132,14 @@ TEST(RtfTableImport, GridsFromEdgesAndMergeMarks) {
          "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl A\\cell B\\cell C\\cell\\row "
          "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl D\\cell\\row ",
          "A,B,C|D,~[1x2],."},
+        {"split of a merged cell's last column",
+         "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\intbl A\\cell \\cell\\row "
+         "\\trowd\\cellx1500\\cellx2000\\intbl C\\cell D\\cell\\row ",
+         "A[1x3],.,.|C[1x2],.,D"},
+        {"split under a vertical merge",
+         "\\trowd\\clvmgf\\cellx1000\\intbl A\\cell\\row \\trowd\\clvmrg\\cellx1000\\intbl \\cell\\row "
+         "\\trowd\\cellx500\\cellx1000\\intbl C\\cell D\\cell\\row ",
+         "A[2x2],.|.,.|C,D"},
         {"horizontal merge", "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\intbl A\\cell B\\cell\\row ", "AB[1x2],."},
         {"horizontal merge mark at column 0", "\\trowd\\clmrg\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row ", "A,B"},
         {"vertical merge",
