@@ -307,8 +307,9 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
     TDVTableRows& rows = rec.Table->Rows();
     while (rows.Count() > 0 && rows.GetItem(0)->Count() < colCount) InsertColumn(rec, rows.GetItem(0)->Count(), false);
     const int r = rows.Count();
-    TDVTableRow* row = rows.AddRow(colCount);
-    for (int c = 0; c < colCount; ++c) row->TakeCell(c);
+    // The row starts with empty slots: cells are made only where one goes.
+    TDVTableRow* row = rows.AddRow(0);
+    for (int c = 0; c < colCount; ++c) row->InsertEmpty(c);
     int prev = std::min(startIdx, colCount - 1);
     if (prev > 0) {
         row->PutCell(0, Filler(row));
