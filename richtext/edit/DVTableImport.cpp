@@ -193,11 +193,18 @@ void TableBuilder::InsertColumn(TTableSubDataInfo& rec, int at, bool split) {
     // Column at is split: the new slot at comes before it, and every cell
     // covering the old column grows over the new one, keeping its extent.
     // The covering cells are found before the grid changes.
+    // In its own row a cell covering the column is the first one met going
+    // left from it (cells of a row never overlap); cells reaching the slot
+    // from above grow in their own row.
     std::vector<TDVTableCellData*> grow;
     for (int r = 0; r < rowCount; ++r) {
-        int mr = -1, mc = -1;
-        TDVTableCellData* main = rows.GetMainCell(r, at, mr, mc);
-        if (main != nullptr && mr == r) grow.push_back(main);
+        const TDVTableRow* row = rows.GetItem(r);
+        for (int c = at; c >= 0; --c) {
+            TDVTableCellData* cell = row->GetCell(c);
+            if (cell == nullptr) continue;
+            if (int64_t{c} + cell->ColSpan > at) grow.push_back(cell);
+            break;
+        }
     }
     for (int r = 0; r < rowCount; ++r) {
         TDVTableRow* row = rows.GetItem(r);
