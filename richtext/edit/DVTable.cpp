@@ -1,4 +1,5 @@
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTableImport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -683,6 +684,9 @@ TDVDocumentHooks* TDVTableItemInfo::GetSubData(void*& position, int code) {
     return nullptr;
 }
 
-void RegisterTableItemType() { RegisterItemType(dvsTable, TDVTableItemInfo::Class()); }
+void RegisterTableItemType() {
+    RegisterItemType(dvsTable, TDVTableItemInfo::Class());
+    RegisterRTFTableImport();
+}
 
 }  // namespace richtext
