@@ -384,8 +384,8 @@ public:
                         const std::string& text, bool forceContinue) const override;
     // The record of the cells of the rectangle only (a copied selection);
     // the rectangle is cut to the grid.
-    void WriteDVFSelectedCells(TStream& stream, TDVDocumentHooks* data, int32_t paraNo, const std::string& text,
-                               int firstRow, int firstCol, int rowCount, int colCount, bool forceContinue) const;
+    void WriteDVFCellRange(TStream& stream, TDVDocumentHooks* data, int32_t paraNo, const std::string& text,
+                           int firstRow, int firstCol, int rowCount, int colCount, bool forceContinue) const;
     void BeginDVFRead(int saveType) override { dvfSaveType_ = saveType; }
     int GetDVFNameLine() const override { return 0; }
     bool ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) override;

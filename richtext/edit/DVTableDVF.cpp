@@ -479,6 +479,25 @@ private:
     TSaveRange range_;
 };
 
+// Sets dvfoSaveBinary on the document for its lifetime.
+class TBinaryCells {
+public:
+    explicit TBinaryCells(TCustomDVData* doc) : doc_(doc) {
+        if (doc_ == nullptr) return;
+        saved_ = doc_->GetDVFOptions();
+        doc_->SetDVFOptions(static_cast<uint16_t>(saved_ | dvfoSaveBinary));
+    }
+    ~TBinaryCells() {
+        if (doc_ != nullptr) doc_->SetDVFOptions(saved_);
+    }
+    TBinaryCells(const TBinaryCells&) = delete;
+    TBinaryCells& operator=(const TBinaryCells&) = delete;
+
+private:
+    TCustomDVData* doc_;
+    uint16_t saved_ = 0;
+};
+
 void WriteRecord(const TDVTableItemInfo& table, TStream& stream, TDVDocumentHooks* data, int32_t paraNo,
                  const std::string& text, bool forceContinue, TSaveRange range) {
     const bool binary = data != nullptr && (data->GetDVFOptions() & dvfoSaveBinary) != 0;
@@ -489,7 +508,14 @@ void WriteRecord(const TDVTableItemInfo& table, TStream& stream, TDVDocumentHook
     WriteStreamLine(stream, "1");
     TDVTableSW sw(const_cast<TDVTableItemInfo&>(table), range);
     platform::TMemoryStream ms;
-    platform::WritePropStream(ms, sw);
+    {
+        // The block becomes hexadecimal text as a whole; the cells' documents
+        // inside it are kept binary, or every nesting level would double the
+        // size of the levels below it.
+        TCustomDVData* doc = dynamic_cast<TCustomDVData*>(data);
+        TBinaryCells binaryCells(binary ? nullptr : doc);
+        platform::WritePropStream(ms, sw);
+    }
     if (binary) WriteDVFBinaryBlock(stream, ms.AsString());
     else WriteStreamLine(stream, StringToHex(ms.AsString()));
 }
@@ -522,9 +548,9 @@ void TDVTableItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, i
     WriteRecord(*this, stream, data, paraNo, text, forceContinue, TSaveRange{0, 0, RowCount(), ColCount(), false});
 }
 
-void TDVTableItemInfo::WriteDVFSelectedCells(TStream& stream, TDVDocumentHooks* data, int32_t paraNo,
-                                             const std::string& text, int firstRow, int firstCol, int rowCount,
-                                             int colCount, bool forceContinue) const {
+void TDVTableItemInfo::WriteDVFCellRange(TStream& stream, TDVDocumentHooks* data, int32_t paraNo,
+                                         const std::string& text, int firstRow, int firstCol, int rowCount,
+                                         int colCount, bool forceContinue) const {
     TSaveRange range;
     range.FirstRow = std::clamp(firstRow, 0, RowCount());
     range.FirstCol = std::clamp(firstCol, 0, ColCount());

@@ -278,7 +278,7 @@ TEST(TableDVF, SelectedCellsWriteTheRectangleWithSpansCut) {
         Merge(*t, 0, 0, 2, 2);
         Fill(*t);
         platform::TMemoryStream ms;
-        t->WriteDVFSelectedCells(ms, doc.data.get(), 0, "", c.row, c.col, c.rows, c.cols, false);
+        t->WriteDVFCellRange(ms, doc.data.get(), 0, "", c.row, c.col, c.rows, c.cols, false);
         auto back = ReadRecord(doc, Lines(ms.AsString()));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(GridFault(back->Rows()), "");
@@ -325,7 +325,10 @@ public:
         return cls;
     }
     void DefineProperties(platform::TPropDefiner& d) override {
-        for (const auto& [name, value] : Own) d.DefineBinary(name, [value] { return value; }, [](const std::string&) {});
+        for (const auto& property : Own) {
+            const std::string value = property.second;
+            d.DefineBinary(property.first, [value] { return value; }, [](const std::string&) {});
+        }
     }
     std::string Write() {
         if (!OfT.empty()) {
@@ -444,17 +447,24 @@ TEST(TableDVF, TextBlocksMustBeWholeHex) {
 
 TEST(TableDVF, NestingPastTheBoundFailsTheLoad) {
     RegisterTableItemType();
-    for (const int levels : {kDVTableMaxNesting, kDVTableMaxNesting + 1}) {
-        SCOPED_TRACE(levels);
-        StreamDoc first;
-        TCustomDVData* into = first.data.get();
-        for (int i = 0; i < levels; ++i) into = AddTable(*into, 1, 1)->GetCell(0, 0);
-        into->AddTextItem("deepest", 0, TDVTag{}, 0);
-        const std::string bytes = SaveDoc(*first.data, true);
-        StreamDoc second;
-        EXPECT_EQ(LoadDoc(*second.data, bytes), levels <= kDVTableMaxNesting);
-        ExpectSoundGrids(*second.data);
-    }
+    // Text records keep the nested cells' documents binary, so that a deep
+    // table does not double in size at every level.
+    for (const bool binary : {false, true})
+        for (const int levels : {kDVTableMaxNesting, kDVTableMaxNesting + 1}) {
+            SCOPED_TRACE(testing::Message() << levels << (binary ? " binary" : " text"));
+            StreamDoc first;
+            TCustomDVData* into = first.data.get();
+            for (int i = 0; i < levels; ++i) into = AddTable(*into, 1, 1)->GetCell(0, 0);
+            into->AddTextItem("deepest", 0, TDVTag{}, 0);
+            const std::string bytes = SaveDoc(*first.data, binary);
+            EXPECT_LT(bytes.size(), 200000u);
+            StreamDoc second;
+            EXPECT_EQ(LoadDoc(*second.data, bytes), levels <= kDVTableMaxNesting);
+            ExpectSoundGrids(*second.data);
+            if (levels <= kDVTableMaxNesting) {
+                EXPECT_EQ(SaveDoc(*second.data, binary), bytes);
+            }
+        }
 }
 
 }  // namespace
