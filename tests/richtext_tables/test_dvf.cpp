@@ -365,6 +365,8 @@ TEST(TableDVF, HostileCellListsFailTheLoadAndLeaveNoGrid) {
         {"negative rows", Seq().Int(-1).Int(2).Start().End().s, false},
         {"negative columns", Seq().Int(2).Int(-2).Start().End().s, false},
         {"rows and columns at 2^31 - 1", Seq().Int(big).Int(big).Start().Cell(1, 1).End().s, false},
+        {"columns whose product with the rows overflows",
+         Seq().Int(2).Int(int64_t{6003387363726722307}).Start().Cell(1, 1).End().s, false},
         {"cells past the bound", Seq().Int(1024).Int(1024).Start().Cell(1, 1).End().s, false},
         {"column span 0", Seq().Int(1).Int(2).Start().Cell(0, 1).Cell(1, 1).End().s, false},
         {"row span below 0", Seq().Int(1).Int(1).Start().Cell(1, -3).End().s, false},
