@@ -22,7 +22,9 @@ int64_t DecodePosition(void* p) { return static_cast<int64_t>(reinterpret_cast<i
 
 void CheckTableSize(int64_t rowCount, int64_t colCount) {
     if (rowCount < 0 || colCount < 0) throw EDocViewError(dverr::InvalidRowCol);
-    if (rowCount > kDVTableMaxRows || rowCount * colCount > kDVTableMaxCells) throw EDocViewError(dverr::NoMemory);
+    // Divided rather than multiplied: counts read from files may be huge.
+    if (rowCount > kDVTableMaxRows || (colCount > 0 && rowCount > kDVTableMaxCells / colCount))
+        throw EDocViewError(dverr::NoMemory);
 }
 
 // ---------------------------------------------------------------------------

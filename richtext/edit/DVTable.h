@@ -438,8 +438,27 @@ public:
     // corner outside the grid raises "Invalid row or column index".
     bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan);
 
+    // --- Stored form (DVTableDVF.cpp) ---
+    // The file name of the background picture (string attribute 3, the
+    // extra property "filename").
+    std::string BackgroundImageFileName;
+    int GetDVFExtraPropertyCount() const override;
+    void SaveDVFExtraProperties(TStream& stream) const override;
+    bool ReadStrAttribute(int number, std::string& text) const override;
+    bool WriteStrAttribute(int number, const std::string& text) override;
+    void WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int itemNo, int32_t paraNo,
+                        const std::string& text, bool forceContinue) const override;
+    // The record of the cells of the rectangle only (a copied selection);
+    // the rectangle is cut to the grid.
+    void WriteDVFCellRange(TStream& stream, TDVDocumentHooks* data, int32_t paraNo, const std::string& text,
+                           int firstRow, int firstCol, int rowCount, int colCount, bool forceContinue) const;
+    void BeginDVFRead(int saveType) override { dvfSaveType_ = saveType; }
+    int GetDVFNameLine() const override { return 0; }
+    bool ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) override;
+
 private:
     void InitTable(int rowCount, int colCount, TDVDocumentHooks* data);
+    int dvfSaveType_ = 0;
 
     std::unique_ptr<TDVTableItemFormattingInfo> formatting_;
     std::unique_ptr<TDVTableRows> rows_;
