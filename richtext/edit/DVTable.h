@@ -23,6 +23,12 @@ namespace richtext {
 class TDVTableItemInfo;
 class TDVTableRow;
 class TDVTableRows;
+class TDVUndoTableInfo;
+class TDVUndoDeleteRows;
+class TDVUndoDeleteCols;
+class TDVUndoCellsClear;
+class TDVUndoMerge;
+enum class TDVTableUndoKind : uint8_t;
 
 // Grids are bounded before anything is allocated: more rows, or more cells,
 // than this raise "No memory". Row and column operations and the readers of
@@ -261,8 +267,45 @@ public:
     void DeleteColumns(int index, int count, bool divideWidths);
     // Empties the listed cells (rows[i], cols[i]), leaving one empty text
     // item in the style of each cell's first untagged text item and the
-    // paragraph style of its first item (0 where there is none).
-    void ClearCells(const std::vector<int>& rows, const std::vector<int>& cols);
+    // paragraph style of its first item (0 where there is none). With a
+    // record the cells themselves go to it and new empty cells with the
+    // same attributes, geometry and spans take their slots.
+    void ClearCells(const std::vector<int>& rows, const std::vector<int>& cols,
+                    TDVUndoCellsClear* record = nullptr);
+
+    // --- Undo (DVTableMerge.cpp) ---
+    // Whether the primitives record: the table is attached to its document
+    // and that document is editing data.
+    bool RecordsUndo() const;
+    // A record of the kind from the table undo factory when the primitives
+    // record (itemNo -1: the table's own number is looked up); nullptr when
+    // nothing is recorded.
+    TDVUndoTableInfo* MakeUndoRecord(int itemNo, TDVTableUndoKind kind);
+    // In an editor: the cell's document becomes one empty text item in
+    // styleNo and paraNo (the old styles recorded first). Elsewhere the
+    // cell keeps its default empty item.
+    void ResetEmptyCellStyle(int itemNo, int row, int col, int32_t styleNo, int32_t paraNo);
+    // With a record, the rows go to it, their cells to the undo list;
+    // without one they are freed.
+    void MoveRowsToUndo(int itemNo, int index, TDVUndoDeleteRows* record, int count);
+    // Puts the rows back at index, in list order, their cells owned again.
+    void RestoreRows(int index, std::vector<std::unique_ptr<TDVTableRow>>& list);
+    // The same for the slots of a column range in every row.
+    void MoveColsToUndo(int itemNo, int index, TDVUndoDeleteCols* record, int count);
+    void RestoreCols(int index, int count, std::vector<std::unique_ptr<TDVTableCellData>>& list);
+    // The cells of the block are owned by their rows again and leave the
+    // undo list.
+    void RestoreCellsFromUndo(int row, int col, int rowCount, int colCount);
+    // Puts the cleared cells of the record back, freeing those that
+    // replaced them.
+    void UndoClearCells(TDVUndoCellsClear& record);
+    // Gives every merged cell of the record back its slot and its items,
+    // and the top-left cell its old spans and BestWidth.
+    void UndoMerge(TDVUndoMerge& record);
+
+private:
+    void DoMergeRecorded(int topRow, int leftCol, int rowSpan, int colSpan, bool setBestWidth,
+                         TDVUndoMerge* record);
 };
 
 // The result of laying the table out, in device units.

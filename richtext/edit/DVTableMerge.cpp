@@ -1,14 +1,20 @@
 // The shape of a table's grid: merging a rectangle into one cell, inserting
 // and deleting rows and columns while merged cells stay whole, splitting and
-// joining merged cells, and the primitive steps these are made of. Nothing is
-// recorded for undo yet: each primitive has its inverse beside it.
+// joining merged cells, and the primitive steps these are made of. Inside an
+// editor each primitive asks the table undo factory for its record before it
+// changes anything; each has its inverse beside it, which the records call.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/Dialogs.h"
+#include "richtext/edit/DVEDVData.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTableUndo.h"
+#include "richtext/model/DVMarker.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/view/CDVFData.h"
 
 namespace richtext {
@@ -60,7 +66,112 @@ void ErrorBeep(TCustomDVData* data) {
     else platform::Beep();
 }
 
+// Takes the entries [index, index + count) out of the list in order, in one
+// linear pass (the same exchanges as DeleteRange, then each object put back
+// at its place in the range; empty entries stay empty).
+template <class T>
+std::vector<std::unique_ptr<T>> TakeRange(TDVList<T>& list, int index, int count) {
+    std::vector<T*> wanted(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) wanted[static_cast<size_t>(i)] = list.Items(index + i);
+    const int n = list.Count();
+    for (int i = index + count; i < n; ++i) list.Exchange(i - count, i);
+    std::unordered_map<const T*, size_t> place;
+    for (size_t k = 0; k < wanted.size(); ++k)
+        if (wanted[k] != nullptr) place.emplace(wanted[k], k);
+    std::vector<std::unique_ptr<T>> taken(static_cast<size_t>(count));
+    for (int i = n - 1; i >= n - count; --i) {
+        std::unique_ptr<T> p = list.DeleteAsPointer(i);
+        if (p != nullptr) taken[place.at(p.get())] = std::move(p);
+    }
+    return taken;
+}
+
+// Inserts the objects at index in their order, in one linear pass: they are
+// appended and the tail rotated into place by three reversals.
+template <class T, class U>
+void InsertRange(TDVList<T>& list, int index, std::vector<std::unique_ptr<U>>& items) {
+    const int n = list.Count(), count = static_cast<int>(items.size());
+    for (auto& p : items) list.Add(std::unique_ptr<T>(p.release()));
+    items.clear();
+    auto reverse = [&list](int lo, int hi) {
+        for (; lo < hi; ++lo, --hi) list.Exchange(lo, hi);
+    };
+    reverse(index, n - 1);
+    reverse(n, n + count - 1);
+    reverse(index, n + count - 1);
+}
+
+// The style of a cell's first untagged text item (0: none) and the
+// paragraph style of its first item (0: empty).
+void FirstStyles(const TDVTableCellData& cell, int32_t& styleNo, int32_t& paraNo) {
+    styleNo = 0;
+    paraNo = cell.ItemListCount() > 0 ? cell.GetItem(0)->ParaNo : 0;
+    for (int item = 0; item < cell.ItemListCount(); ++item)
+        if (cell.GetItem(item)->StyleNo >= 0 && cell.ItemTagValue(item).IsEmpty()) {
+            styleNo = cell.GetItem(item)->StyleNo;
+            return;
+        }
+}
+
+void MakeEmpty(TDVTableCellData& cell, int32_t styleNo, int32_t paraNo) {
+    cell.Clear();
+    cell.AddTextItemRaw("", styleNo, TDVTag{}, paraNo);
+}
+
+// Moves the last count items of from to the end of to, with their
+// checkpoints, list markers and sequence numbers.
+void MoveTailItems(TCustomDVData& from, int count, TCustomDVData& to) {
+    TDVItemList& src = from.Items();
+    count = std::clamp(count, 0, static_cast<int>(src.size()));
+    const size_t first = src.size() - static_cast<size_t>(count);
+    TDVItemList moved;
+    for (size_t i = first; i < src.size(); ++i) {
+        TDVItemEntry& e = src[i];
+        if (e.Item->Checkpoint != nullptr) from.UnlinkCheckpoint(e.Item->Checkpoint.get(), true);
+        if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(e.Item.get())) from.UnregisterMarker(m);
+        if (auto* seq = dynamic_cast<TDVSeqItemInfo*>(e.Item.get())) from.UnregisterSeqItem(seq);
+        moved.push_back(std::move(e));
+    }
+    src.erase(src.begin() + static_cast<std::ptrdiff_t>(first), src.end());
+    for (auto& e : moved) {
+        if (e.Item->GetContinuesPara()) e.Item->ParaNo = -1;
+        to.AddItem(e.Text, std::move(e.Item));
+    }
+}
+
+// A cell leaves the grid for an undo list: its items hear it, its state
+// flags are cleared.
+void CellToUndo(TDVTableCellData& cell, TCustomDVData* owner) {
+    cell.MovingToUndoList(owner);
+    for (int bit = 0; bit < 40; ++bit) cell.ClearState(bit);
+}
+
+template <class R>
+R* Record(TDVUndoTableInfo* info) {
+    return static_cast<R*>(info);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Undo recording
+
+bool TDVTableRows::RecordsUndo() const {
+    if (Table == nullptr || DVData == nullptr || (Table->State & TDVTableItemInfo::kStateAttached) == 0) return false;
+    // A table nested in a cell records into the editor that holds it all.
+    return dynamic_cast<TDVEditDVData*>(DVData->GetTopData()) != nullptr;
+}
+
+TDVUndoTableInfo* TDVTableRows::MakeUndoRecord(int itemNo, TDVTableUndoKind kind) {
+    if (!RecordsUndo()) return nullptr;
+    auto* editor = dynamic_cast<TDVEditDVData*>(DVData->GetTopData());
+    if (itemNo < 0) itemNo = DVData->IndexOfItem(Table);
+    TDVUndoTableInfo* record = GetTableUndoFactory().MakeRecord(*editor, *Table, itemNo, kind);
+    if (record == nullptr) return nullptr;
+    if (record->Kind != kind) throw EDocViewError(dverr::UndoError);
+    record->ItemNo = itemNo;
+    return record;
+}
 
 // ---------------------------------------------------------------------------
 // Primitives
@@ -69,6 +180,10 @@ void TDVTableRows::InsertRowsAt(int index, int count) {
     if (index < 0 || index > Count() || count < 0) throw EDocViewError(dverr::InvalidRowCol);
     const int cols = ColCountOf(*this);
     CheckTableSize(int64_t{Count()} + count, cols);
+    if (auto* rec = Record<TDVUndoInsertTableRows>(MakeUndoRecord(-1, TDVTableUndoKind::InsertTableRows))) {
+        rec->Index = index;
+        rec->Count = count;
+    }
     for (int i = 0; i < count; ++i) InsertRow(index + i, cols);
 }
 
@@ -81,13 +196,25 @@ void TDVTableRows::SetSpan(int row, int col, bool isColSpan, int value) {
     TDVTableCellData* cell = CellAt(*this, row, col);
     if (cell == nullptr) throw EDocViewError(dverr::InvalidRowCol);
     int32_t& span = isColSpan ? cell->ColSpan : cell->RowSpan;
-    if (span != value) span = value;
+    if (span == value) return;
+    if (auto* rec = Record<TDVUndoSpan>(MakeUndoRecord(-1, TDVTableUndoKind::Span))) {
+        rec->Row = row;
+        rec->Col = col;
+        rec->IsColSpan = isColSpan;
+        rec->OldValue = span;
+    }
+    span = value;
 }
 
 void TDVTableRows::SpreadOverEmptyCells(int row, int col, int colSpan) {
     CheckBlock(*this, row, col, 1, colSpan);
     TDVTableCellData* cell = CellAt(*this, row, col);
     if (cell == nullptr) throw EDocViewError(dverr::InvalidRowCol);
+    if (auto* rec = Record<TDVUndoSpreadOverEmptyCells>(MakeUndoRecord(-1, TDVTableUndoKind::SpreadOverEmptyCells))) {
+        rec->Row = row;
+        rec->Col = col;
+        rec->ColSpan = colSpan;
+    }
     for (int c = col + 1; c < col + colSpan; ++c) GetItem(row)->Put(c, nullptr);
     cell->ColSpan = colSpan;
 }
@@ -103,6 +230,12 @@ void TDVTableRows::UnspreadCell(int row, int col, int colSpan) {
 
 void TDVTableRows::FreeCells(int row, int col, int rowCount, int colCount) {
     CheckBlock(*this, row, col, rowCount, colCount);
+    if (auto* rec = Record<TDVUndoFreeEmptyCell>(MakeUndoRecord(-1, TDVTableUndoKind::FreeEmptyCell))) {
+        rec->Row = row;
+        rec->Col = col;
+        rec->RowCount = rowCount;
+        rec->ColCount = colCount;
+    }
     for (int r = row; r < row + rowCount; ++r)
         for (int c = col; c < col + colCount; ++c) GetItem(r)->Put(c, nullptr);
 }
@@ -119,6 +252,13 @@ void TDVTableRows::InsertEmptySlots(int row, int col, int rowCount, int colCount
     CheckBlock(*this, row, col, rowCount, 0);
     if (colCount < 0) throw EDocViewError(dverr::InvalidRowCol);
     if (rowCount > 0) CheckTableSize(Count(), int64_t{ColCountOf(*this)} + colCount);
+    if (rowCount > 0 && colCount > 0)
+        if (auto* rec = Record<TDVUndoInsertEmptyCell>(MakeUndoRecord(-1, TDVTableUndoKind::InsertEmptyCell))) {
+            rec->Row = row;
+            rec->Col = col;
+            rec->RowCount = rowCount;
+            rec->ColCount = colCount;
+        }
     for (int r = row; r < row + rowCount; ++r)
         for (int i = 0; i < colCount; ++i) GetItem(r)->InsertEmpty(col);
 }
@@ -135,6 +275,13 @@ int32_t TDVTableRows::SplitCellHorz(int row, int col, bool divideHeight, int new
         CellAt(*this, newRow, col) != nullptr)
         throw EDocViewError(dverr::InvalidRowCol);
     const int32_t oldSpan = cell->RowSpan, oldHeight = cell->BestHeight;
+    if (auto* rec = Record<TDVUndoCellSpitHorz>(MakeUndoRecord(-1, TDVTableUndoKind::CellSplitHorz))) {
+        rec->Row = row;
+        rec->Col = col;
+        rec->NewRow = newRow;
+        rec->DivideHeight = divideHeight;
+        rec->OldBestHeight = oldHeight;
+    }
     TDVTableRow* target = GetItem(newRow);
     auto part = std::make_unique<TDVTableCellData>(target);
     part->AssignAttributes(*cell, false, 1, 1);
@@ -164,6 +311,13 @@ int32_t TDVTableRows::SplitCellVert(int row, int col, bool divideWidth, int newC
         CellAt(*this, row, newCol) != nullptr)
         throw EDocViewError(dverr::InvalidRowCol);
     const int32_t oldSpan = cell->ColSpan, oldWidth = cell->BestWidth;
+    if (auto* rec = Record<TDVUndoCellSpitVert>(MakeUndoRecord(-1, TDVTableUndoKind::CellSplitVert))) {
+        rec->Row = row;
+        rec->Col = col;
+        rec->NewCol = newCol;
+        rec->DivideWidth = divideWidth;
+        rec->OldBestWidth = oldWidth;
+    }
     TDVTableRow* target = GetItem(row);
     auto part = std::make_unique<TDVTableCellData>(target);
     part->AssignAttributes(*cell, false, 1, 1);
@@ -187,22 +341,159 @@ void TDVTableRows::JoinCellVert(int row, int col, int32_t bestWidth, int newCol)
     GetItem(row)->Put(newCol, nullptr);
 }
 
-void TDVTableRows::ClearCells(const std::vector<int>& rows, const std::vector<int>& cols) {
+void TDVTableRows::ClearCells(const std::vector<int>& rows, const std::vector<int>& cols, TDVUndoCellsClear* record) {
     if (rows.size() != cols.size()) throw EDocViewError(dverr::InvalidRowCol);
     // Every listed slot is checked before any cell is emptied.
     for (size_t i = 0; i < rows.size(); ++i)
         if (CellAt(*this, rows[i], cols[i]) == nullptr) throw EDocViewError(dverr::InvalidRowCol);
+    if (record != nullptr) {
+        record->Rows = rows;
+        record->Cols = cols;
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         TDVTableCellData* cell = CellAt(*this, rows[i], cols[i]);
-        int32_t styleNo = 0;
-        const int32_t paraNo = cell->ItemListCount() > 0 ? cell->GetItem(0)->ParaNo : 0;
-        for (int item = 0; item < cell->ItemListCount(); ++item)
-            if (cell->GetItem(item)->StyleNo >= 0 && cell->ItemTagValue(item).IsEmpty()) {
-                styleNo = cell->GetItem(item)->StyleNo;
-                break;
+        int32_t styleNo = 0, paraNo = 0;
+        FirstStyles(*cell, styleNo, paraNo);
+        if (record == nullptr) {
+            MakeEmpty(*cell, styleNo, paraNo);
+            continue;
+        }
+        // The cell itself goes to the record; a new one with the same
+        // attributes, sizes, geometry and spans takes its slot.
+        TDVTableRow* row = GetItem(rows[i]);
+        auto fresh = std::make_unique<TDVTableCellData>(row);
+        fresh->AssignAttributes(*cell, false, 1, 1);
+        fresh->BestWidth = cell->BestWidth;
+        fresh->BestHeight = cell->BestHeight;
+        fresh->AssignGeometry(*cell);
+        fresh->RowSpan = cell->RowSpan;
+        fresh->ColSpan = cell->ColSpan;
+        MakeEmpty(*fresh, styleNo, paraNo);
+        cell->Deselect(nullptr, false);
+        CellToUndo(*cell, DVData);
+        record->Cells.push_back(row->TakeCell(cols[i]));
+        row->PutCell(cols[i], std::move(fresh));
+    }
+}
+
+void TDVTableRows::UndoClearCells(TDVUndoCellsClear& record) {
+    if (record.Rows.size() != record.Cols.size() || record.Cells.size() != record.Rows.size())
+        throw EDocViewError(dverr::UndoError);
+    for (size_t i = 0; i < record.Rows.size(); ++i)
+        if (record.Cells[i] == nullptr || CellAt(*this, record.Rows[i], record.Cols[i]) == nullptr)
+            throw EDocViewError(dverr::UndoError);
+    for (size_t i = record.Rows.size(); i-- > 0;) {
+        TDVTableCellData* cell = record.Cells[i].get();
+        GetItem(record.Rows[i])->PutCell(record.Cols[i], std::move(record.Cells[i]));
+        cell->MovingFromUndoList();
+    }
+    record.Cells.clear();
+    record.Rows.clear();
+    record.Cols.clear();
+}
+
+void TDVTableRows::ResetEmptyCellStyle(int itemNo, int row, int col, int32_t styleNo, int32_t paraNo) {
+    if (!RecordsUndo()) return;
+    TDVTableCellData* cell = CellAt(*this, row, col);
+    if (cell == nullptr) throw EDocViewError(dverr::InvalidRowCol);
+    if (auto* rec = Record<TDVUndoChangeEmptyCellStyles>(MakeUndoRecord(itemNo, TDVTableUndoKind::ChangeEmptyCellStyles))) {
+        rec->Row = row;
+        rec->Col = col;
+        rec->OldStyleNo = cell->ItemListCount() > 0 ? cell->GetItem(0)->StyleNo : 0;
+        rec->OldParaNo = cell->ItemListCount() > 0 ? cell->GetItem(0)->ParaNo : 0;
+    }
+    MakeEmpty(*cell, styleNo, paraNo);
+}
+
+void TDVTableRows::MoveRowsToUndo(int itemNo, int index, TDVUndoDeleteRows* record, int count) {
+    if (index < 0 || count < 0 || int64_t{index} + count > Count()) throw EDocViewError(dverr::InvalidRowCol);
+    (void)itemNo;
+    if (record == nullptr) {
+        DeleteRowsAt(index, count);
+        return;
+    }
+    record->Index = index;
+    record->Count = count;
+    for (int r = index; r < index + count; ++r) {
+        TDVTableRow* row = GetItem(r);
+        for (int c = 0; c < row->Count(); ++c)
+            if (TDVTableCellData* cell = row->GetCell(c)) CellToUndo(*cell, DVData);
+    }
+    for (auto& row : TakeRange(*this, index, count)) {
+        row->SetRows(nullptr);
+        record->Rows.push_back(std::move(row));
+    }
+}
+
+void TDVTableRows::RestoreRows(int index, std::vector<std::unique_ptr<TDVTableRow>>& list) {
+    if (index < 0 || index > Count()) throw EDocViewError(dverr::InvalidRowCol);
+    const int cols = ColCountOf(*this);
+    for (const auto& row : list)
+        if (row == nullptr || (Count() > 0 && row->Count() != cols)) throw EDocViewError(dverr::UndoError);
+    CheckTableSize(int64_t{Count()} + static_cast<int64_t>(list.size()), list.empty() ? cols : list[0]->Count());
+    for (auto& row : list) {
+        row->SetRows(this);
+        for (int c = 0; c < row->Count(); ++c)
+            if (TDVTableCellData* cell = row->GetCell(c)) {
+                cell->SetDataList(row.get());
+                cell->MovingFromUndoList();
             }
-        cell->Clear();
-        cell->AddTextItemRaw("", styleNo, TDVTag{}, paraNo);
+    }
+    InsertRange(*this, index, list);
+}
+
+void TDVTableRows::MoveColsToUndo(int itemNo, int index, TDVUndoDeleteCols* record, int count) {
+    CheckBlock(*this, 0, index, Count(), count);
+    (void)itemNo;
+    if (record == nullptr) {
+        DeleteSlots(0, index, Count(), count);
+        return;
+    }
+    record->Index = index;
+    record->Count = count;
+    record->Cells.reserve(record->Cells.size() + static_cast<size_t>(Count()) * static_cast<size_t>(count));
+    for (int r = 0; r < Count(); ++r) {
+        TDVTableRow* row = GetItem(r);
+        for (int c = index; c < index + count; ++c)
+            if (TDVTableCellData* cell = row->GetCell(c)) CellToUndo(*cell, DVData);
+        auto taken = TakeRange(*row, index, count);
+        for (size_t k = taken.size(); k-- > 0;)
+            record->Cells.emplace_back(static_cast<TDVTableCellData*>(taken[k].release()));
+    }
+}
+
+void TDVTableRows::RestoreCols(int index, int count, std::vector<std::unique_ptr<TDVTableCellData>>& list) {
+    const int rowCount = Count();
+    if (count < 0 || static_cast<int64_t>(list.size()) != int64_t{rowCount} * count)
+        throw EDocViewError(dverr::UndoError);
+    CheckBlock(*this, 0, index, rowCount, 0);
+    CheckTableSize(rowCount, int64_t{ColCountOf(*this)} + count);
+    // Each row's cells were filed from the last column to the first.
+    for (int r = 0; r < rowCount; ++r) {
+        TDVTableRow* row = GetItem(r);
+        std::vector<std::unique_ptr<TDVTableCellData>> cells(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            auto& cell = list[static_cast<size_t>(r) * count + k];
+            if (cell != nullptr) {
+                cell->SetDataList(row);
+                cell->MovingFromUndoList();
+            }
+            cells[static_cast<size_t>(count - 1 - k)] = std::move(cell);
+        }
+        InsertRange(*row, index, cells);
+    }
+    list.clear();
+}
+
+void TDVTableRows::RestoreCellsFromUndo(int row, int col, int rowCount, int colCount) {
+    CheckBlock(*this, row, col, rowCount, colCount);
+    for (int r = row; r < row + rowCount; ++r) {
+        TDVTableRow* rowObj = GetItem(r);
+        for (int c = col; c < col + colCount; ++c)
+            if (TDVTableCellData* cell = rowObj->GetCell(c)) {
+                cell->SetDataList(rowObj);
+                if (cell->UndoOwner() != nullptr) cell->MovingFromUndoList();
+            }
     }
 }
 
@@ -254,32 +545,84 @@ bool TDVTableRows::CanMerge(int topRow, int leftCol, bool lenient, int rowSpan, 
     return true;
 }
 
-bool TDVTableRows::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool /*allowUndo*/, bool lenient,
+bool TDVTableRows::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowUndo, bool lenient,
                               bool setBestWidth) {
     if (!NormalizeMergeSpans(topRow, leftCol, rowSpan, colSpan)) return false;
     if (!CanMerge(topRow, leftCol, lenient, rowSpan, colSpan)) {
         ErrorBeep(DVData);
         return false;
     }
-    DoMerge(topRow, leftCol, rowSpan, colSpan, setBestWidth);
+    TDVUndoMerge* record =
+        allowUndo ? Record<TDVUndoMerge>(MakeUndoRecord(-1, TDVTableUndoKind::Merge)) : nullptr;
+    DoMergeRecorded(topRow, leftCol, rowSpan, colSpan, setBestWidth, record);
     return true;
 }
 
 void TDVTableRows::DoMerge(int topRow, int leftCol, int rowSpan, int colSpan, bool setBestWidth) {
+    DoMergeRecorded(topRow, leftCol, rowSpan, colSpan, setBestWidth, nullptr);
+}
+
+void TDVTableRows::DoMergeRecorded(int topRow, int leftCol, int rowSpan, int colSpan, bool setBestWidth,
+                                   TDVUndoMerge* record) {
     TDVTableCellData* main = CellAt(*this, topRow, leftCol);
     if (main == nullptr) throw EDocViewError(dverr::InvalidRowCol);
     CheckBlock(*this, topRow, leftCol, rowSpan, colSpan);
+    if (record != nullptr) {
+        record->Row = topRow;
+        record->Col = leftCol;
+        record->OldColSpan = main->ColSpan;
+        record->OldRowSpan = main->RowSpan;
+        record->OldBestWidth = main->BestWidth;
+        record->NewColSpan = colSpan;
+        record->NewRowSpan = rowSpan;
+        record->OldItemCount = main->ItemListCount();
+    }
     if (setBestWidth) main->BestWidth = Saturate32(GetRangeBestWidth(topRow, leftCol, rowSpan, colSpan));
     for (int r = topRow; r < topRow + rowSpan; ++r)
         for (int c = leftCol; c < leftCol + colSpan; ++c) {
             if (r == topRow && c == leftCol) continue;
             TDVTableCellData* cell = GetItem(r)->GetCell(c);
             if (cell == nullptr) continue;
-            if (!HoldsOnlyEmptyText(*cell)) main->TakeItemsFrom(cell);
-            GetItem(r)->Put(c, nullptr);
+            int given = 0;
+            if (!HoldsOnlyEmptyText(*cell)) {
+                const int before = main->ItemListCount();
+                main->TakeItemsFrom(cell);
+                given = main->ItemListCount() - before;
+            }
+            if (record == nullptr) {
+                GetItem(r)->Put(c, nullptr);
+                continue;
+            }
+            CellToUndo(*cell, DVData);
+            TDVUndoMergeItem item;
+            item.Row = r;
+            item.Col = c;
+            item.ItemCount = given;
+            item.Cell = GetItem(r)->TakeCell(c);
+            record->Items.push_back(std::move(item));
         }
     main->ColSpan = colSpan;
     main->RowSpan = rowSpan;
+}
+
+void TDVTableRows::UndoMerge(TDVUndoMerge& record) {
+    TDVTableCellData* main = CellAt(*this, record.Row, record.Col);
+    if (main == nullptr) throw EDocViewError(dverr::UndoError);
+    for (const TDVUndoMergeItem& item : record.Items)
+        if (item.Cell == nullptr || CellAt(*this, item.Row, item.Col) != nullptr) throw EDocViewError(dverr::UndoError);
+    main->BestWidth = record.OldBestWidth;
+    for (size_t i = record.Items.size(); i-- > 0;) {
+        TDVUndoMergeItem& item = record.Items[i];
+        TDVTableCellData* cell = item.Cell.get();
+        GetItem(item.Row)->PutCell(item.Col, std::move(item.Cell));
+        cell->MovingFromUndoList();
+        MoveTailItems(*main, std::min(item.ItemCount, main->ItemListCount() - record.OldItemCount), *cell);
+    }
+    record.Items.clear();
+    if (main->ItemListCount() > record.OldItemCount)
+        main->DeleteItems(record.OldItemCount, main->ItemListCount() - record.OldItemCount);
+    main->ColSpan = record.OldColSpan;
+    main->RowSpan = record.OldRowSpan;
 }
 
 // ---------------------------------------------------------------------------
@@ -320,11 +663,18 @@ void TDVTableRows::InsertColumns(int index, int count, int copyIndex, bool divid
             if (divideWidths) source->BestWidth = Scale(source->BestWidth, source->ColSpan, int64_t{source->ColSpan} + count);
         }
         TDVTableRow* row = GetItem(r);
+        int32_t styleNo = 0, paraNo = 0;
+        if (source != nullptr) FirstStyles(*source, styleNo, paraNo);
         for (int i = 0; i < count; ++i) {
+            if (auto* rec = Record<TDVUndoInsertTableCell>(MakeUndoRecord(-1, TDVTableUndoKind::InsertTableCell))) {
+                rec->Row = r;
+                rec->Col = index + i;
+            }
             TDVTableCellData* cell = row->InsertCell(index + i);
             if (source != nullptr) {
                 cell->AssignAttributes(*source, true, 1, source->ColSpan);
-                cell->RowSpan = span;
+                ResetEmptyCellStyle(-1, r, index + i, styleNo, paraNo);
+                SetSpan(r, index + i, false, span);
             }
         }
         if (span > 1) InsertEmptySlots(r + 1, index, span - 1, count);
@@ -367,8 +717,11 @@ void TDVTableRows::InsertRows(int index, int count, bool divideHeights, int copy
             while (c + span < end && !noted[static_cast<size_t>(c + span)]) ++span;
             if (divideHeights)
                 source->BestHeight = Scale(source->BestHeight, source->RowSpan, int64_t{source->RowSpan} + count);
+            int32_t styleNo = 0, paraNo = 0;
+            FirstStyles(*source, styleNo, paraNo);
             for (int r = index; r < index + count; ++r) {
                 GetItem(r)->GetCell(c)->AssignAttributes(*source, true, source->RowSpan, 1);
+                ResetEmptyCellStyle(-1, r, c, styleNo, paraNo);
                 if (span > 1) SpreadOverEmptyCells(r, c, span);
             }
         }
@@ -399,7 +752,8 @@ void TDVTableRows::DeleteRows(int index, int count, bool divideHeights) {
             if (divideHeights) cell->BestHeight = Scale(cell->BestHeight, span, cell->RowSpan);
             SetSpan(r, c, false, span);
         }
-    DeleteRowsAt(index, count);
+    auto* rec = Record<TDVUndoDeleteRows>(MakeUndoRecord(-1, TDVTableUndoKind::DeleteRows));
+    MoveRowsToUndo(-1, index, rec, count);
 }
 
 void TDVTableRows::DeleteColumns(int index, int count, bool divideWidths) {
@@ -421,7 +775,8 @@ void TDVTableRows::DeleteColumns(int index, int count, bool divideWidths) {
             if (divideWidths) cell->BestWidth = Scale(cell->BestWidth, span, cell->ColSpan);
             SetSpan(r, c, true, span);
         }
-    DeleteSlots(0, index, rowCount, count);
+    auto* rec = Record<TDVUndoDeleteCols>(MakeUndoRecord(-1, TDVTableUndoKind::DeleteCols));
+    MoveColsToUndo(-1, index, rec, count);
 }
 
 // ---------------------------------------------------------------------------
@@ -448,11 +803,36 @@ void TDVTableItemInfo::DeleteRows(int index, int count, bool divideHeights) {
 }
 
 void TDVTableItemInfo::DeleteEmptyRows() {
+    TDVTableRows& rows = *rows_;
+    if (rows.RecordsUndo()) {
+        // Inside an editor each run of empty rows goes through the row
+        // deletion, which records it; from the last run to the first.
+        bool changed = false;
+        int r = rows.Count() - 1;
+        while (r >= 0) {
+            auto isEmpty = [&rows](int i) {
+                const TDVTableRow* row = rows.GetItem(i);
+                for (int c = 0; c < row->Count(); ++c)
+                    if (row->GetCell(c) != nullptr) return false;
+                return true;
+            };
+            if (!isEmpty(r)) {
+                --r;
+                continue;
+            }
+            int first = r;
+            while (first > 0 && isEmpty(first - 1)) --first;
+            rows.DeleteRows(first, r - first + 1, false);
+            changed = true;
+            r = first - 1;
+        }
+        if (changed) Changed();
+        return;
+    }
     // The result of deleting each row in which no cell starts through
     // DeleteRows, from the last to the first, made in one pass: such a row
     // starts no cell, so nothing is split, and every cell spanning into it
     // loses one row of its span.
-    TDVTableRows& rows = *rows_;
     const int rowCount = rows.Count();
     std::vector<int> emptyBefore(static_cast<size_t>(rowCount) + 1, 0);
     for (int r = 0; r < rowCount; ++r) {
