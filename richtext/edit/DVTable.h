@@ -467,6 +467,17 @@ public:
     void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                   TDVRTFSaveInfo& info) override;
 
+    // --- HTML and plain text (DVTableHTML.cpp) ---
+    // The table as HTML: the classic form, or the style-sheet form when CSS
+    // is asked for (info.CSS) or the options hold dvsoHtmlCSS; the cells'
+    // documents are written by their own writers.
+    void WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
+                   TDVHTMLSaveInfo& info) override;
+    // The cells' texts, TextColSeparator between the cells of a row and
+    // TextRowSeparator after each row.
+    void GetPlainText(std::string& text, TDVDocumentHooks* data, int itemNo, int lineWidthChars,
+                      bool unicode) const override;
+
     // --- Rows and columns (DVTableMerge.cpp) ---
     // Bad indexes raise "Invalid row or column index"; each change lays the
     // table out again and marks the holding document changed.
