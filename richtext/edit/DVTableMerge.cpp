@@ -165,11 +165,11 @@ bool TDVTableRows::RecordsUndo() const {
 TDVUndoTableInfo* TDVTableRows::MakeUndoRecord(int itemNo, TDVTableUndoKind kind) {
     if (!RecordsUndo()) return nullptr;
     auto* editor = dynamic_cast<TDVEditDVData*>(DVData->GetTopData());
-    if (itemNo < 0) itemNo = DVData->IndexOfItem(Table);
-    TDVUndoTableInfo* record = GetTableUndoFactory().MakeRecord(*editor, *Table, itemNo, kind);
+    TDVUndoTableInfo* record = GetTableUndoFactory().MakeRecord(*editor, *Table, kind);
     if (record == nullptr) return nullptr;
     if (record->Kind != kind) throw EDocViewError(dverr::UndoError);
-    record->ItemNo = itemNo;
+    // Looked up only for a record: the walk is linear in the document.
+    record->ItemNo = itemNo >= 0 ? itemNo : DVData->IndexOfItem(Table);
     return record;
 }
 

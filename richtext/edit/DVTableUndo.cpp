@@ -20,7 +20,7 @@ TDVUndoMergeItem::TDVUndoMergeItem(TDVUndoMergeItem&&) noexcept = default;
 TDVUndoMergeItem& TDVUndoMergeItem::operator=(TDVUndoMergeItem&&) noexcept = default;
 TDVUndoMergeItem::~TDVUndoMergeItem() = default;
 
-TDVUndoTableInfo* TDVTableUndoFactory::MakeRecord(TDVEditDVData&, TDVTableItemInfo&, int, TDVTableUndoKind) {
+TDVUndoTableInfo* TDVTableUndoFactory::MakeRecord(TDVEditDVData&, TDVTableItemInfo&, TDVTableUndoKind) {
     return nullptr;
 }
 

@@ -151,12 +151,12 @@ public:
 };
 
 // Makes the grid's undo records. A record it answers is already placed in
-// the document's current undo list (which owns it); nullptr: none.
+// the editor's current undo list (which owns it); nullptr: none. The
+// primitive then sets the record's ItemNo and fills its fields.
 class TDVTableUndoFactory {
 public:
     virtual ~TDVTableUndoFactory() = default;
-    virtual TDVUndoTableInfo* MakeRecord(TDVEditDVData& data, TDVTableItemInfo& table, int itemNo,
-                                         TDVTableUndoKind kind);
+    virtual TDVUndoTableInfo* MakeRecord(TDVEditDVData& editor, TDVTableItemInfo& table, TDVTableUndoKind kind);
 };
 
 // The factory in use; the default one makes no records.

@@ -25,7 +25,7 @@ public:
     bool Recording = true;
     std::vector<std::unique_ptr<TDVUndoTableInfo>> Records;
 
-    TDVUndoTableInfo* MakeRecord(TDVEditDVData&, TDVTableItemInfo&, int, TDVTableUndoKind kind) override {
+    TDVUndoTableInfo* MakeRecord(TDVEditDVData&, TDVTableItemInfo&, TDVTableUndoKind kind) override {
         if (!Recording) return nullptr;
         std::unique_ptr<TDVUndoTableInfo> r;
         switch (kind) {
