@@ -1,7 +1,10 @@
 // A table as HTML, in the classic and the style-sheet forms, and as plain
 // text. Cells are left empty (or their bodies aside) so the table's own
 // markup is checked exactly.
+#include <unistd.h>
+
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "TableTestSupport.h"
@@ -360,6 +363,49 @@ TEST(TableHtml, CellsWithContentGoToTheirDocumentsWriter) {
         EXPECT_NE(html.find("<td>"), std::string::npos);
         EXPECT_NE(html.find("</td>\r\n</tr>\r\n</table>\r\n"), std::string::npos);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableHtml, BackgroundPicturesAreSavedBesideThePage) {
+    // Without the stored names the document's picture saver writes each
+    // picture beside the page; the table and the cell name their own files.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quorva_table_html_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const platform::TBitmap pic = Picture();
+    Doc doc;
+    TDVTableItemInfo* t = Plain(doc, 1, 2);
+    t->SetBackgroundImage(&pic);
+    t->BackgroundImageFileName = "/elsewhere/kept.png";  // not asked for
+    t->GetCell(0, 1)->SetBackgroundImage(&pic);
+    platform::TMemoryStream out;
+    TDVHTMLSaveInfo info;
+    info.Path = (dir / "page.html").string();
+    info.ImagesPrefix = "img";
+    t->WriteHTML(out, doc.data.get(), 0, "", info);
+    const std::string html = out.AsString();
+    auto locationIn = [](const std::string& line) {
+        const size_t at = line.find(" background=\"");
+        if (at == std::string::npos) return std::string();
+        const size_t from = at + 13;
+        return line.substr(from, line.find('"', from) - from);
+    };
+    const std::string tableFile = locationIn(LineOf(html, "<table"));
+    const std::string cellFile = locationIn(LineOf(html, "<td background"));
+    ASSERT_FALSE(tableFile.empty()) << html;
+    ASSERT_FALSE(cellFile.empty()) << html;
+    EXPECT_NE(tableFile, cellFile);
+    EXPECT_EQ(html.find("kept.png"), std::string::npos);
+    for (const std::string& f : {tableFile, cellFile}) {
+        const std::filesystem::path p = std::filesystem::path(f).is_absolute() ? std::filesystem::path(f) : dir / f;
+        EXPECT_TRUE(std::filesystem::exists(p)) << p;
+    }
+    EXPECT_EQ(info.ImageCounter, 2);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
