@@ -8,6 +8,7 @@
 
 #include "ReportDoc.h"
 #include "platform/rtl/BufferedStream.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileIO.h"
 
 using namespace rtfwrite;
@@ -107,7 +108,7 @@ TEST(RtfReport, WrittenThroughTheAtomicStreamAndReadBack) {
     std::u16string readAll;
     for (const std::u16string& p : read) readAll += p + u"\n";
     for (const std::u16string& w : plainWords)
-        EXPECT_NE(readAll.find(w), std::u16string::npos) << ConvertFromUnicodeText(65001, CopyWideStringToBytes(w));
+        EXPECT_NE(readAll.find(w), std::u16string::npos) << platform::Utf16ToUtf8(w);
 
     // Runs: each text item's text comes back in its style's font, size,
     // bold, italic and colour.
@@ -175,11 +176,11 @@ TEST(RtfReport, WrittenThroughTheAtomicStreamAndReadBack) {
     std::string lo;
     ASSERT_TRUE(platform::ReadWholeFile(conv + "/writers_report.txt", lo));
     for (const std::u16string& p : DocParagraphs(doc)) {
-        const std::string utf8 = ConvertFromUnicodeText(65001, CopyWideStringToBytes(p));
+        const std::string utf8 = platform::Utf16ToUtf8(p);
         EXPECT_NE(lo.find(utf8), std::string::npos) << utf8;
     }
     for (const std::u16string& w : plainWords) {
-        const std::string utf8 = ConvertFromUnicodeText(65001, CopyWideStringToBytes(w));
+        const std::string utf8 = platform::Utf16ToUtf8(w);
         EXPECT_NE(lo.find(utf8), std::string::npos) << utf8;
     }
 }
