@@ -139,7 +139,7 @@ TEST(RtfTableImport, GridsFromEdgesAndMergeMarks) {
         {"split under a vertical merge",
          "\\trowd\\clvmgf\\cellx1000\\intbl A\\cell\\row \\trowd\\clvmrg\\cellx1000\\intbl \\cell\\row "
          "\\trowd\\cellx500\\cellx1000\\intbl C\\cell D\\cell\\row ",
-         "A[2x2],.|.,.|C,D"},
+         "A[1x2],.|C,D"},
         {"horizontal merge", "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\intbl A\\cell B\\cell\\row ", "AB[1x2],."},
         {"horizontal merge mark at column 0", "\\trowd\\clmrg\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row ", "A,B"},
         {"vertical merge",
@@ -147,9 +147,16 @@ TEST(RtfTableImport, GridsFromEdgesAndMergeMarks) {
          "\\trowd\\clvmrg\\cellx1000\\cellx2000\\intbl \\cell D\\cell\\row ",
          "A[2x1],B|.,D"},
         {"vertical merge over a merged pair",
-         "\\trowd\\clmgf\\clvmgf\\cellx1000\\clmrg\\cellx2000\\intbl A\\cell \\cell\\row "
-         "\\trowd\\clvmrg\\cellx2000\\intbl \\cell\\row ",
-         "A[2x2],.|.,."},
+         "\\trowd\\clmgf\\clvmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl A\\cell \\cell B\\cell\\row "
+         "\\trowd\\clvmrg\\cellx2000\\cellx3000\\intbl \\cell C\\cell\\row ",
+         "A[2x2],.,B|.,.,C"},
+        {"vertical merge with the horizontal marks repeated",
+         "\\trowd\\clmgf\\clvmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl A\\cell \\cell B\\cell\\row "
+         "\\trowd\\clmgf\\clvmrg\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl \\cell \\cell C\\cell\\row "
+         "\\trowd\\clmgf\\clvmrg\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl X\\cell \\cell D\\cell\\row ",
+         "AX[3x2],.,B|.,.,C|.,.,D"},
+        {"rows that a vertical merge covers whole go",
+         "\\trowd\\clvmgf\\cellx1000\\intbl A\\cell\\row \\trowd\\clvmrg\\cellx1000\\intbl \\cell\\row ", "A"},
         {"misaligned vertical merge stands alone",
          "\\trowd\\cellx2000\\intbl A\\cell\\row \\trowd\\cellx1000\\clvmrg\\cellx2000\\intbl C\\cell D\\cell\\row ",
          "A[1x2],.|C,D"},
