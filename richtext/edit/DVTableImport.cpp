@@ -71,6 +71,13 @@ bool IsBlank(TCustomDVData* d) {
     return d->GetItem(0)->StyleNo >= 0 && d->Items()[0].Text.empty();
 }
 
+// Whether d holds an item other than text.
+bool HoldsObjects(TCustomDVData* d) {
+    for (int i = 0; i < d->ItemListCount(); ++i)
+        if (d->GetItem(i)->StyleNo < 0 && d->GetItem(i)->StyleNo != dvsListMarker) return true;
+    return false;
+}
+
 // One table under construction.
 struct TTableSubDataInfo {
     TCustomDVData* SavedTarget = nullptr;
@@ -191,6 +198,7 @@ void TableBuilder::Restart(TTableSubDataInfo& rec, TDVRTFReaderProperties& props
 std::unique_ptr<TDVTableCellData> TableBuilder::Filler(const TTableSubDataInfo& rec, TDVTableRow* row) const {
     auto cell = std::make_unique<TDVTableCellData>(row);
     cell->VisibleBorders.SetAll(false);
+    cell->Clear();
     cell->AddTextItemRaw("", rec.FillerTextStyle, TDVTag{}, rec.FillerParaStyle);
     return cell;
 }
@@ -364,6 +372,7 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
         row->PutCell(prev, std::make_unique<TDVTableCellData>(row));
         TDVTableCellData* cell = row->GetCell(prev);
         cell->ColSpan = c - prev + 1;
+        cell->Clear();
         cell->TakeItemsFrom(work);
         if (cell->ItemListCount() == 0) cell->AddTextItemRaw("", 0, TDVTag{}, 0);
         made.push_back({prev, hasProps ? static_cast<size_t>(i) : SIZE_MAX, hContinues});
@@ -578,14 +587,23 @@ void TableBuilder::InsertFinished(TDVRTFReaderProperties& props, TTableSubDataIn
 bool TableBuilder::EndTable(TDVRTFReaderProperties& props, bool forced) {
     TTableSubDataInfo& rec = *stack_.back();
     if (!forced && !rec.RowEnded && rec.Column == 0) return false;
-    // Cells ended since the last row end close as a last row.
-    if (rec.Column > 0) RowEnd(props, rec.Column, rec.Column);
+    // Cells ended since the last row end close as a last row. Content after
+    // the last ended cell that is more than text (a table, a picture, a note)
+    // closes as that row's last cell: moved out as paragraphs it would be lost.
     TDVTableCellData* rest = rec.WorkCell(rec.Column);
+    const bool keepRest = HoldsObjects(rest);
+    if (rec.Column > 0 || keepRest) RowEnd(props, rec.Column + (keepRest ? 1 : 0), rec.Column + (keepRest ? 1 : 0));
     if (props.TakePageBreak(rest)) rec.PageBreakAfter = true;
     InsertFinished(props, rec);
     props.SetTarget(rec.SavedTarget);
-    // A page break met in the table applies to what follows it.
-    if (rec.PageBreakAfter) props.SetPageBreak(rec.SavedTarget);
+    // A page break met in the table applies to what follows it: in a cell of
+    // an enclosing table, to what follows that table.
+    if (rec.PageBreakAfter) {
+        if (stack_.size() > 1 && stack_[stack_.size() - 2]->WorkCell(stack_[stack_.size() - 2]->Column) == rec.SavedTarget)
+            stack_[stack_.size() - 2]->PageBreakAfter = true;
+        else
+            props.SetPageBreak(rec.SavedTarget);
+    }
     if (!IsBlank(rest)) {
         // Content after the last ended cell goes to the enclosing document.
         unpacking_ = true;
