@@ -145,6 +145,10 @@ TEST(RtfTableImport, GridsFromEdgesAndMergeMarks) {
          "\\trowd\\cellx500\\cellx1000\\intbl C\\cell D\\cell\\row ",
          "A[1x2],.|C,D"},
         {"horizontal merge", "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\intbl A\\cell B\\cell\\row ", "AB[1x2],."},
+        {"a merge start as the row's last cell keeps its own edge",
+         "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl A\\cell B\\cell C\\cell\\row "
+         "\\trowd\\cellx1000\\clmgf\\cellx2000\\intbl D\\cell E\\cell\\row ",
+         "A,B,C|D,E,~"},
         {"horizontal merge mark at column 0", "\\trowd\\clmrg\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row ", "A,B"},
         {"vertical merge",
          "\\trowd\\clvmgf\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row "
@@ -300,7 +304,8 @@ TEST(RtfTableImport, FloodsStayWithinTheBounds) {
             rtf += "\\trowd\\cellx" + std::to_string(i * 3) + "\\intbl r" + std::to_string(i) + "\\cell\\row ";
         rtf += "\\pard x\\par}";
         Imported im(rtf);
-        ASSERT_GE(im.tables.size(), 1u);
+        // The bound on cells ends the table; the rows after start a new one.
+        ASSERT_GT(im.tables.size(), 1u);
         const std::string all = AllText(*im.doc.data);
         EXPECT_NE(all.find("r1r2"), std::string::npos);
         EXPECT_NE(all.find("r3000"), std::string::npos);
@@ -533,9 +538,11 @@ TEST(RtfTableImport, BorderKindMapping) {
         {1, 30, false, S::dvbSingle, 2, 0},
         {1, 30, true, S::dvbSingle, 2, 0},
         {2, 30, false, S::dvbSingle, 4, 0},
+        {2, 30, true, S::dvbSingle, 4, 0},
         {4, 30, false, S::dvbDouble, 2, 3},
         {4, 30, true, S::dvbDouble, 2, 3},
         {7, 300, false, S::dvbSingle, 1, 0},
+        {7, 300, true, S::dvbSingle, 1, 0},
         {12, 60, false, S::dvbThickOutside, 2, 3},
         {12, 60, true, S::dvbThickInside, 2, 3},
         {13, 60, false, S::dvbThickInside, 3, 5},
