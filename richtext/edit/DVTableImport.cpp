@@ -475,9 +475,9 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
         // Our own width word: pixels, or a negative percentage; it wins.
         rec.PixelWidths = true;
         rec.PreferredWidth = rp.BestWidth;
-    } else if (rec.PixelWidths) {
-    } else if (rec.PreferredWidth == 0 || (rec.PreferredWidth > 0 && rp.BestWidth > rec.PreferredWidth) ||
-               (rec.PreferredWidth < 0 && rp.BestWidth < 0 && rp.BestWidth < rec.PreferredWidth)) {
+    } else if (!rec.PixelWidths &&
+               (rec.PreferredWidth == 0 || (rec.PreferredWidth > 0 && rp.BestWidth > rec.PreferredWidth) ||
+                (rec.PreferredWidth < 0 && rp.BestWidth < 0 && rp.BestWidth < rec.PreferredWidth))) {
         rec.PreferredWidth = rp.BestWidth;
     }
     rec.Table->Changed();
