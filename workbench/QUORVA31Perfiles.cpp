@@ -3,6 +3,7 @@
 // dialog, and runs the message loop until the main window closes.
 #include "imaging/PngImage1.h"
 #include "platform/ui/Forms.h"
+#include "workbench/UArranque.h"
 #include "workbench/UDialog.h"
 #include "workbench/UMainP.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
     app.Initialize(argc, argv);
     // Picture formats beyond the platform's own.
     imaging::RegisterPNGImage();
+    // The engine's tables, before the report view can read any RTF.
+    quorva::RegisterDocumentClasses();
     app.SetTitle("QUORVA 3.1");
     app.CreateForm<quorva::TfrmMain>();
     app.CreateForm<quorva::TOKDlg>();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "richtext/edit/DVTable.h"
@@ -70,6 +71,13 @@ bool IsBlank(TCustomDVData* d) {
     return d->GetItem(0)->StyleNo >= 0 && d->Items()[0].Text.empty();
 }
 
+// Whether d holds an item other than text.
+bool HoldsObjects(TCustomDVData* d) {
+    for (int i = 0; i < d->ItemListCount(); ++i)
+        if (d->GetItem(i)->StyleNo < 0 && d->GetItem(i)->StyleNo != dvsListMarker) return true;
+    return false;
+}
+
 // One table under construction.
 struct TTableSubDataInfo {
     TCustomDVData* SavedTarget = nullptr;
@@ -79,6 +87,13 @@ struct TTableSubDataInfo {
     int Column = 0;
     bool RowEnded = false, LastRow = false;
     bool CellGaveWidth = false;
+    bool PixelWidths = false;     // a row gave the table's width in pixels
+    bool PageBreakAfter = false;  // a page break met in a cell: it goes after the table
+    int32_t FillerTextStyle = 0, FillerParaStyle = 0;
+    // Cells that continue the vertical merge of the cell above them. They
+    // are merged when the table is finished, one rectangle per merged cell:
+    // merging row by row would check ever taller rectangles.
+    std::unordered_set<const TDVTableCellData*> VCont;
     bool EqualBorderColors = true;
     int64_t PadHSum = 0, PadVSum = 0, PadCount = 0;
     int64_t VSpacingSum = 0, HSpacingSum = 0, OuterVSpacing = 0, PrevBottom = 0;
@@ -119,7 +134,9 @@ private:
     // column as needed); with simulate, only the edge list changes.
     int EdgeIndex(TTableSubDataInfo& rec, std::vector<int64_t>& edges, int64_t x, bool simulate);
     void InsertColumn(TTableSubDataInfo& rec, int at, bool split);
-    std::unique_ptr<TDVTableCellData> Filler(TDVTableRow* row) const;
+    std::unique_ptr<TDVTableCellData> Filler(const TTableSubDataInfo& rec, TDVTableRow* row) const;
+    // The vertical merges noted while reading, through the rows' merge.
+    void MergeVertically(TTableSubDataInfo& rec);
     void ApplyCell(TTableSubDataInfo& rec, TDVTableCellData& cell, const TDVRTFCellProperties& cp,
                    const TDVRTFRowProperties& rp, int64_t leftEdge, int64_t rightEdge);
     void FinishProperties(TTableSubDataInfo& rec, TDVRTFReaderProperties& props);
@@ -145,6 +162,10 @@ void TableBuilder::StartTable(TDVRTFReaderProperties& props) {
     t.BorderStyle = TDVTableBorderStyle::dvtbRaisedColor;
     t.CellBorderStyle = TDVTableBorderStyle::dvtbLoweredColor;
     t.CellBorderColor = t.BorderColor = t.BorderLightColor = t.CellBorderLightColor = platform::clWindowText;
+    // A page break waiting before the table breaks before it.
+    if (props.TakePageBreak(props.Target())) t.SetPageBreakBefore(true);
+    rec->FillerTextStyle = props.TextStyleMode == dvrsUseSpecified ? props.TextStyleNo() : 0;
+    rec->FillerParaStyle = props.GetTableParaStyleNo();
     rec->Work = TDVTableItemInfo::CreateWithSize(1, 1, props.MainData());
     stack_.push_back(std::move(rec));
     Target(props, *stack_.back(), true);
@@ -164,6 +185,8 @@ void TableBuilder::Restart(TTableSubDataInfo& rec, TDVRTFReaderProperties& props
     rec.Table = std::move(fresh);
     rec.Edges.clear();
     rec.CellGaveWidth = false;
+    rec.PixelWidths = false;
+    rec.VCont.clear();
     rec.EqualBorderColors = true;
     rec.PadHSum = rec.PadVSum = rec.PadCount = 0;
     rec.VSpacingSum = rec.HSpacingSum = rec.OuterVSpacing = rec.PrevBottom = 0;
@@ -172,9 +195,11 @@ void TableBuilder::Restart(TTableSubDataInfo& rec, TDVRTFReaderProperties& props
     rec.PreferredWidth = 0;
 }
 
-std::unique_ptr<TDVTableCellData> TableBuilder::Filler(TDVTableRow* row) const {
+std::unique_ptr<TDVTableCellData> TableBuilder::Filler(const TTableSubDataInfo& rec, TDVTableRow* row) const {
     auto cell = std::make_unique<TDVTableCellData>(row);
     cell->VisibleBorders.SetAll(false);
+    cell->Clear();
+    cell->AddTextItemRaw("", rec.FillerTextStyle, TDVTag{}, rec.FillerParaStyle);
     return cell;
 }
 
@@ -186,7 +211,7 @@ void TableBuilder::InsertColumn(TTableSubDataInfo& rec, int at, bool split) {
         // A new column over all earlier rows: one blank filler spanning them.
         for (int r = 0; r < rowCount; ++r) rows.GetItem(r)->InsertEmpty(at);
         TDVTableRow* row0 = rows.GetItem(0);
-        row0->PutCell(at, Filler(row0));
+        row0->PutCell(at, Filler(rec, row0));
         row0->GetCell(at)->RowSpan = rowCount;
         return;
     }
@@ -253,8 +278,9 @@ void TableBuilder::ApplyCell(TTableSubDataInfo& rec, TDVTableCellData& cell, con
         cell.BorderLightColor != cell.BorderColor)
         rec.EqualBorderColors = false;
     if (cp.BestWidth != 0) rec.CellGaveWidth = true;
-    if (rp.DVExtra && cp.BestWidth > 0) {
-        cell.BestWidth = std::min(cp.BestWidth, int(kDVTableMaxLength));
+    if (cp.PixelWidth) {
+        // Our own width word: pixels, or a negative percentage.
+        cell.BestWidth = static_cast<TDVHTMLLength>(std::clamp(cp.BestWidth, -1000, int(kDVTableMaxLength)));
     } else if (rec.CellGaveWidth) {
         if (cp.BestWidth < 1) {
             // A percentage in fiftieths: 1..1000 %.
@@ -319,49 +345,38 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
     for (int c = 0; c < colCount; ++c) row->InsertEmpty(c);
     int prev = std::min(startIdx, colCount - 1);
     if (prev > 0) {
-        row->PutCell(0, Filler(row));
+        row->PutCell(0, Filler(rec, row));
         row->GetCell(0)->ColSpan = prev;
     }
+    // Each cell of the row first gets its own slots and items; the merge
+    // marks are applied afterwards through the rows' merge, which refuses
+    // any rectangle that would cut another cell.
+    struct Made {
+        int col;
+        size_t props;          // index into the row's cell properties (or none)
+        bool hContinues;       // joins the cell before it
+    };
+    std::vector<Made> made;
     TDVTableCellData* last = nullptr;  // the last cell of this row that took items
     for (int i = 0; i < cellCount; ++i) {
         TDVTableCellData* work = rec.Work->Rows().GetItem(0)->GetCell(i);
-        const TDVRTFCellProperties cp =
-            i < static_cast<int>(rp.Cells.size()) ? rp.Cells[static_cast<size_t>(i)] : TDVRTFCellProperties{};
         if (prev >= colCount) {
             // No column left: the cell joins the last one.
             if (last != nullptr && !IsBlank(work)) last->TakeItemsFrom(work);
             continue;
         }
         const int c = std::clamp(rightIdx[static_cast<size_t>(i)] - 1, prev, colCount - 1);
-        TDVTableCellData* into = nullptr;
-        int mr = -1, mc = -1;
-        if (cp.HMerge == 2 && last != nullptr && prev > 0) {
-            TDVTableCellData* main = rows.GetMainCell(r, prev - 1, mr, mc);
-            if (main == last && mr == r && mc + main->ColSpan == prev) {
-                main->ColSpan = c - mc + 1;
-                into = main;
-            }
-        } else if (cp.VMerge == 2 && r > 0) {
-            TDVTableCellData* main = rows.GetMainCell(r - 1, prev, mr, mc);
-            if (main != nullptr && mc == prev && mc + main->ColSpan - 1 == c && mr + main->RowSpan == r) {
-                main->RowSpan += 1;
-                into = main;
-            }
-        }
-        if (into != nullptr) {
-            if (!IsBlank(work)) into->TakeItemsFrom(work);
-        } else {
-            row->PutCell(prev, std::make_unique<TDVTableCellData>(row));
-            TDVTableCellData* cell = row->GetCell(prev);
-            cell->ColSpan = c - prev + 1;
-            const int64_t le = rec.Edges[static_cast<size_t>(prev)];
-            const int64_t re = rec.Edges[static_cast<size_t>(std::min<size_t>(c + 1, rec.Edges.size() - 1))];
-            ApplyCell(rec, *cell, cp, rp, le, re);
-            cell->Clear();
-            cell->TakeItemsFrom(work);
-            if (cell->ItemListCount() == 0) cell->AddTextItemRaw("", 0, TDVTag{}, 0);
-            last = cell;
-        }
+        const bool hasProps = i < static_cast<int>(rp.Cells.size());
+        // A continued horizontal merge at column 0 has nothing to join.
+        const bool hContinues = hasProps && rp.Cells[static_cast<size_t>(i)].HMerge == 2 && last != nullptr;
+        row->PutCell(prev, std::make_unique<TDVTableCellData>(row));
+        TDVTableCellData* cell = row->GetCell(prev);
+        cell->ColSpan = c - prev + 1;
+        cell->Clear();
+        cell->TakeItemsFrom(work);
+        if (cell->ItemListCount() == 0) cell->AddTextItemRaw("", 0, TDVTag{}, 0);
+        made.push_back({prev, hasProps ? static_cast<size_t>(i) : SIZE_MAX, hContinues});
+        last = cell;
         prev = c + 1;
     }
     // What came after the last ended cell joins the row's last cell.
@@ -370,8 +385,44 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
         if (last != nullptr && !IsBlank(work)) last->TakeItemsFrom(work);
     }
     if (prev < colCount) {
-        row->PutCell(prev, Filler(row));
+        row->PutCell(prev, Filler(rec, row));
         row->GetCell(prev)->ColSpan = colCount - prev;
+    }
+    // Horizontal merges: each run of continued cells joins the cell that
+    // starts it. The cell's own right edge ends the run, the last cell's too.
+    std::vector<Made> mains;
+    for (size_t k = 0; k < made.size(); ++k) {
+        if (made[k].hContinues) continue;  // taken by the run before it
+        size_t end = k;
+        while (end + 1 < made.size() && made[end + 1].hContinues) ++end;
+        if (end > k) {
+            const TDVTableCellData* lastOfRun = row->GetCell(made[end].col);
+            const int span = made[end].col + lastOfRun->ColSpan - made[k].col;
+            if (!rows.MergeCells(r, made[k].col, span, 1, false, true, false)) {
+                // Refused: the cells stand alone with their own properties.
+                for (size_t j = k; j <= end; ++j) mains.push_back({made[j].col, made[j].props, false});
+                continue;
+            }
+        }
+        mains.push_back(made[k]);
+    }
+    // Vertical merges: a continued cell joins the cell above only when that
+    // one starts at the same column and spans the same columns; otherwise
+    // it stands alone rather than swallowing cells of either row.
+    for (const Made& m : mains) {
+        if (r == 0 || m.props == SIZE_MAX || rp.Cells[m.props].VMerge != 2) continue;
+        const TDVTableCellData* cell = row->GetCell(m.col);
+        const TDVTableCellData* above = rows.GetItem(r - 1)->GetCell(m.col);
+        if (cell != nullptr && above != nullptr && above->ColSpan == cell->ColSpan) rec.VCont.insert(cell);
+    }
+    // The cells no merge covers take their properties.
+    for (const Made& m : mains) {
+        TDVTableCellData* cell = row->GetCell(m.col);
+        if (cell == nullptr || rec.VCont.count(cell) != 0) continue;
+        const TDVRTFCellProperties cp = m.props != SIZE_MAX ? rp.Cells[m.props] : TDVRTFCellProperties{};
+        const int64_t le = rec.Edges[static_cast<size_t>(m.col)];
+        const int64_t re = rec.Edges[std::min<size_t>(static_cast<size_t>(m.col) + cell->ColSpan, rec.Edges.size() - 1)];
+        ApplyCell(rec, *cell, cp, rp, le, re);
     }
     // Row properties summed over the rows.
     if (rp.Heading) rec.Table->HeadingRowCount = rows.Count();
@@ -420,18 +471,66 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
     if (rp.UsePaddingTop) rec.PadVSum += rp.PaddingTop;
     if (rp.UsePaddingBottom) rec.PadVSum += rp.PaddingBottom;
     rec.PadCount += 2;
-    if (rp.DVExtra && rp.BestWidth > 0) {
+    if (rp.PixelWidth) {
+        // Our own width word: pixels, or a negative percentage; it wins.
+        rec.PixelWidths = true;
         rec.PreferredWidth = rp.BestWidth;
-    } else if (rec.PreferredWidth == 0 || (rec.PreferredWidth > 0 && rp.BestWidth > rec.PreferredWidth) ||
-               (rec.PreferredWidth < 0 && rp.BestWidth < 0 && rp.BestWidth < rec.PreferredWidth)) {
+    } else if (!rec.PixelWidths &&
+               (rec.PreferredWidth == 0 || (rec.PreferredWidth > 0 && rp.BestWidth > rec.PreferredWidth) ||
+                (rec.PreferredWidth < 0 && rp.BestWidth < 0 && rp.BestWidth < rec.PreferredWidth))) {
         rec.PreferredWidth = rp.BestWidth;
     }
     rec.Table->Changed();
 }
 
+void TableBuilder::MergeVertically(TTableSubDataInfo& rec) {
+    if (rec.VCont.empty()) return;
+    TDVTableRows& rows = rec.Table->Rows();
+    const int rowCount = rows.Count();
+    if (rowCount == 0) return;
+    const int colCount = rows.GetItem(0)->Count();
+    // top[c]: the first row of the run of cells at column c that ends in
+    // the row before; each run becomes one rectangle.
+    struct Run {
+        int top, col, rows, cols;
+    };
+    std::vector<Run> runs;
+    std::vector<int> top(static_cast<size_t>(colCount), -1), runOf(static_cast<size_t>(colCount), -1);
+    for (int r = 0; r < rowCount; ++r) {
+        const TDVTableRow* row = rows.GetItem(r);
+        for (int c = 0; c < colCount; ++c) {
+            const TDVTableCellData* cell = row->GetCell(c);
+            int& t = top[static_cast<size_t>(c)];
+            int& run = runOf[static_cast<size_t>(c)];
+            if (cell == nullptr) {
+                // Covered from the left: a run at this column ends.
+                t = run = -1;
+                continue;
+            }
+            const TDVTableCellData* above = r > 0 ? rows.GetItem(r - 1)->GetCell(c) : nullptr;
+            if (rec.VCont.count(cell) != 0 && above != nullptr && above->ColSpan == cell->ColSpan && t >= 0) {
+                if (run < 0) {
+                    run = static_cast<int>(runs.size());
+                    runs.push_back({t, c, 1, cell->ColSpan});
+                }
+                runs[static_cast<size_t>(run)].rows = r - t + 1;
+            } else {
+                t = r;
+                run = -1;
+            }
+        }
+    }
+    rec.VCont.clear();
+    for (const Run& run : runs) rows.MergeCells(run.top, run.col, run.cols, run.rows, false, true, false);
+}
+
 void TableBuilder::FinishProperties(TTableSubDataInfo& rec, TDVRTFReaderProperties& props) {
     TDVTableItemInfo& t = *rec.Table;
     auto px = [&](int64_t twips) { return std::clamp(RoundPx(static_cast<double>(twips) * ppt_), -32767, 32767); };
+    MergeVertically(rec);
+    // Rows that vertical merges covered whole go; the cells spanning them shrink.
+    t.DeleteEmptyRows();
+    t.HeadingRowCount = std::min(t.HeadingRowCount, t.RowCount());
     if (rec.EqualBorderColors) t.CellBorderStyle = TDVTableBorderStyle::dvtbColor;
     if (t.BorderColor == t.BorderLightColor) t.BorderStyle = TDVTableBorderStyle::dvtbColor;
     if (props.UseSingleCellPadding) {
@@ -446,7 +545,7 @@ void TableBuilder::FinishProperties(TTableSubDataInfo& rec, TDVRTFReaderProperti
         for (int c = 0; c < row->Count(); ++c) {
             TDVTableCellData* cell = row->GetCell(c);
             if (cell == nullptr) continue;
-            if (cell->BestWidth > 2 * t.CellHPadding) cell->BestWidth -= 2 * t.CellHPadding;
+            if (!rec.PixelWidths && cell->BestWidth > 2 * t.CellHPadding) cell->BestWidth -= 2 * t.CellHPadding;
             if (cell->ItemListCount() == 0) cell->AddTextItemRaw("", 0, TDVTag{}, 0);
         }
     }
@@ -459,7 +558,9 @@ void TableBuilder::FinishProperties(TTableSubDataInfo& rec, TDVRTFReaderProperti
     t.CellHSpacing = rec.RowsGiveHSpacing && rowCount > 0 ? std::max(0, px(rec.HSpacingSum / rowCount)) : -1;
     t.BorderHSpacing = t.CellHSpacing;
     const int64_t avgTableBorder = rec.TableBorderCount > 0 ? rec.TableBorderSum / rec.TableBorderCount : 0;
-    if (rec.PreferredWidth > 0) t.BestWidth = std::clamp(px(rec.PreferredWidth - avgTableBorder), 0, int(kDVTableMaxLength));
+    if (rec.PixelWidths)
+        t.BestWidth = static_cast<TDVHTMLLength>(std::clamp<int64_t>(rec.PreferredWidth, -1000, kDVTableMaxLength));
+    else if (rec.PreferredWidth > 0) t.BestWidth = std::clamp(px(rec.PreferredWidth - avgTableBorder), 0, int(kDVTableMaxLength));
     else if (rec.PreferredWidth < 0)
         t.BestWidth = static_cast<TDVHTMLLength>(-std::clamp<int64_t>(-rec.PreferredWidth / 50, 1, 1000));
     auto avgWidth = [&](int64_t sum, int64_t count) {
@@ -479,17 +580,30 @@ void TableBuilder::InsertFinished(TDVRTFReaderProperties& props, TTableSubDataIn
     if (rec.Table->RowCount() == 0 || rec.Table->ColCount() == 0) return;
     FinishProperties(rec, props);
     props.SetTarget(rec.SavedTarget);
+    rec.Table->ParaNo = props.GetTableParaStyleNo();
     props.InsertItem("", std::move(rec.Table), rtf_ts_NewPara);
 }
 
 bool TableBuilder::EndTable(TDVRTFReaderProperties& props, bool forced) {
     TTableSubDataInfo& rec = *stack_.back();
     if (!forced && !rec.RowEnded && rec.Column == 0) return false;
-    // Cells ended since the last row end close as a last row.
-    if (rec.Column > 0) RowEnd(props, rec.Column, rec.Column);
+    // Cells ended since the last row end close as a last row. Content after
+    // the last ended cell that is more than text (a table, a picture, a note)
+    // closes as that row's last cell: moved out as paragraphs it would be lost.
     TDVTableCellData* rest = rec.WorkCell(rec.Column);
+    const bool keepRest = HoldsObjects(rest);
+    if (rec.Column > 0 || keepRest) RowEnd(props, rec.Column + (keepRest ? 1 : 0), rec.Column + (keepRest ? 1 : 0));
+    if (props.TakePageBreak(rest)) rec.PageBreakAfter = true;
     InsertFinished(props, rec);
     props.SetTarget(rec.SavedTarget);
+    // A page break met in the table applies to what follows it: in a cell of
+    // an enclosing table, to what follows that table.
+    if (rec.PageBreakAfter) {
+        if (stack_.size() > 1 && stack_[stack_.size() - 2]->WorkCell(stack_[stack_.size() - 2]->Column) == rec.SavedTarget)
+            stack_[stack_.size() - 2]->PageBreakAfter = true;
+        else
+            props.SetPageBreak(rec.SavedTarget);
+    }
     if (!IsBlank(rest)) {
         // Content after the last ended cell goes to the enclosing document.
         unpacking_ = true;
@@ -518,7 +632,11 @@ void TableBuilder::CellEnd(TDVRTFReaderProperties& props) {
         item->StyleNo = props.GetCurrentTextStyleNo(false, false);
         item->ParaNo = props.GetCurrentParaStyleNo();
         props.InsertItem("", std::move(item), rtf_ts_NewPara);
+        // The empty paragraph may have a list marker: its level takes the
+        // paragraph's indents as at any paragraph end.
+        props.UpdateMarker();
     }
+    if (props.TakePageBreak(cell)) rec.PageBreakAfter = true;
     TDVTableRow* row = rec.Work->Rows().GetItem(0);
     if (rec.Column + 1 < row->Count()) {
         ++rec.Column;
@@ -564,6 +682,7 @@ void TableBuilder::TableEvent(TDVRTFReaderProperties& props, TDVRTFTableEventKin
         if (flattened_ > 0 || !current()) break;
         TTableSubDataInfo& rec = *stack_.back();
         const int ended = rec.Column;
+        if (props.TakePageBreak(rec.WorkCell(ended))) rec.PageBreakAfter = true;
         RowEnd(props, ended > 0 ? ended : 1, ended + 1);
         const auto* rp = props.Reader()->RTFState.RowProps.get();
         rec.LastRow = rp != nullptr && rp->LastRow;

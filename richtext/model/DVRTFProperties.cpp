@@ -554,6 +554,7 @@ void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
     }
     case rtf_pa_docviewcbw:
         CurCell().BestWidth = p;
+        CurCell().PixelWidth = true;
         st.Row().DVExtra = true;
         break;
     case rtf_pa_docviewcbh:
@@ -562,6 +563,7 @@ void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
         break;
     case rtf_pa_docviewtbw:
         st.Row().BestWidth = p;
+        st.Row().PixelWidth = true;
         st.Row().DVExtra = true;
         break;
     default:

@@ -232,6 +232,7 @@ public:
     TColor PatternColor = 0;
     int Shading = 0;
     int BestHeight = 0;
+    bool PixelWidth = false;  // BestWidth came from the private pixel-width word
     void Finalize();
 };
 
@@ -256,6 +257,7 @@ public:
     std::array<TDVRTFBorderSide, 4> Border;
     TDVRTFCellPropsList Cells;
     bool DVExtra = false;
+    bool PixelWidth = false;  // BestWidth came from the private pixel-width word
     int PaddingLeft = 0, PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0;
     int SpacingLeft = 0, SpacingTop = 0, SpacingRight = 0, SpacingBottom = 0;
     bool UsePaddingLeft = false, UsePaddingTop = false, UsePaddingRight = false, UsePaddingBottom = false;

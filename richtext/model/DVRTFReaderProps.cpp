@@ -206,6 +206,7 @@ void TDVRTFReaderProperties::PrepareReader(TDVRTFReader& reader) {
 
     pageBreakPending_ = false;
     pageBreakData_ = nullptr;
+    tableParaStyle_ = -1;
     refused_ = false;
     insertedCount_ = 0;
     pendingBookmark_.clear();
@@ -653,6 +654,18 @@ void TDVRTFReaderProperties::DoBookmarkStart(const std::string& name) {
 void TDVRTFReaderProperties::DoRequiredPageBreak() {
     pageBreakPending_ = true;
     pageBreakData_ = target_;
+}
+
+bool TDVRTFReaderProperties::TakePageBreak(const TCustomDVData* data) {
+    if (!pageBreakPending_ || pageBreakData_ != data) return false;
+    pageBreakPending_ = false;
+    pageBreakData_ = nullptr;
+    return true;
+}
+
+void TDVRTFReaderProperties::SetPageBreak(TCustomDVData* data) {
+    pageBreakPending_ = true;
+    pageBreakData_ = data;
 }
 
 void TDVRTFReaderProperties::DoHeaderFooter(TDVRTFHeaderFooterType hfType, bool starting, bool& supported) {

@@ -131,10 +131,21 @@ public:
     int32_t GetItemParaNo(TDVRTFPosition position);
     // Inserts into the current target; false when the main data refused.
     void InsertItem(const std::string& text, std::unique_ptr<TCustomDVItemInfo> item, TDVRTFPosition position);
+    // A page break waiting for the next item of data: taken (answers whether
+    // there was one) or put back for another document.
+    bool TakePageBreak(const TCustomDVData* data);
+    void SetPageBreak(TCustomDVData* data);
+    // Updates the list level of the last list marker from the current
+    // paragraph, as at a paragraph's end.
+    void UpdateMarker() { DoUpdateMarker(); }
 
     // --- Style choice (public for the table layer and tests) ---
     int32_t GetCurrentTextStyleNo(bool unicode, bool protectStyle);
     int32_t GetCurrentParaStyleNo();
+    // The paragraph style of tables and of the blank cells that fill their
+    // rows: paragraph style 0 without indents, found or added once per read
+    // (the closest one in dvrsUseClosest, ParaStyleNo in dvrsUseSpecified).
+    int32_t GetTableParaStyleNo();
     // Styles added by the current (or last) read.
     int AddedTextStyles() const { return addedText_; }
     int AddedParaStyles() const { return addedPara_; }
@@ -206,6 +217,7 @@ private:
     void BuildParaDesc(ParaDesc& d) const;
     int FindParaStyle(const ParaDesc& d);
     int FindClosestParaStyle(const ParaDesc& d);
+    void ParaDescOf(const TParaInfo& s, bool compareTabs, ParaDesc& d) const;
     int AddParaStyle(const ParaDesc& d);
     bool Usable(const TCustomDVInfo& style) const { return !StyleFilter || StyleFilter(style); }
     void NotifyAddStyle(TCustomDVInfo& style);
@@ -235,6 +247,7 @@ private:
     std::string pendingBookmark_;
     TCustomDVData* pageBreakData_ = nullptr;
     bool pageBreakPending_ = false;
+    int tableParaStyle_ = -1;  // found or added by this read
     TDVRTFHeaderFooterType hfMode_ = rtf_hf_MainText;
     // Open notes, innermost last: where the note item is and the document
     // that was the target before it.

@@ -407,6 +407,59 @@ int32_t TDVRTFReaderProperties::GetCurrentParaStyleNo() {
     return 0;
 }
 
+void TDVRTFReaderProperties::ParaDescOf(const TParaInfo& s, bool compareTabs, ParaDesc& sd) const {
+    sd.Alignment = s.Alignment;
+    sd.FirstIndent = s.FirstIndent;
+    sd.LeftIndent = s.LeftIndent;
+    sd.RightIndent = s.RightIndent;
+    sd.SpaceBefore = s.SpaceBefore;
+    sd.SpaceAfter = s.SpaceAfter;
+    sd.LineSpacingType = s.LineSpacingType;
+    sd.LineSpacing = s.LineSpacing;
+    sd.Multiple = s.LineSpacingType == TDVLineSpacingType::dvlsPercent;
+    sd.Negative = s.LineSpacingType == TDVLineSpacingType::dvlsLineHeightExact;
+    sd.RawSpacing = sd.Negative ? -1 : 1;
+    sd.Background = s.Background.Color;
+    sd.KeepLines = (s.Options & dvpaoKeepLinesTogether) != 0;
+    sd.KeepNext = (s.Options & dvpaoKeepWithNext) != 0;
+    sd.CompareTabs = compareTabs;
+    if (sd.CompareTabs)
+        for (int i = 0; i < s.Tabs.Count(); ++i) sd.Tabs.push_back({s.Tabs[i].Position(), s.Tabs[i].Align, s.Tabs[i].Leader});
+    if (s.Border.Style != TDVBorderStyle::dvbNone) {
+        sd.HasBorder = true;
+        sd.BorderStyle = s.Border.Style;
+        sd.BorderWidth = s.Border.Width;
+        sd.BorderInternal = s.Border.InternalWidth;
+        sd.BorderColor = s.Border.Color;
+        sd.Visible[0] = s.Border.VisibleBorders.Left;
+        sd.Visible[1] = s.Border.VisibleBorders.Top;
+        sd.Visible[2] = s.Border.VisibleBorders.Right;
+        sd.Visible[3] = s.Border.VisibleBorders.Bottom;
+        sd.Offsets[0] = s.Border.BorderOffsets.Left;
+        sd.Offsets[1] = s.Border.BorderOffsets.Top;
+        sd.Offsets[2] = s.Border.BorderOffsets.Right;
+        sd.Offsets[3] = s.Border.BorderOffsets.Bottom;
+    }
+}
+
+int32_t TDVRTFReaderProperties::GetTableParaStyleNo() {
+    if (style_ == nullptr) return 0;
+    const int count = style_->ParaStyles().Count();
+    if (ParaStyleMode == dvrsUseSpecified) return paraStyleNo_ < count ? paraStyleNo_ : 0;
+    if (tableParaStyle_ >= 0 && tableParaStyle_ < count) return tableParaStyle_;
+    // Paragraph style 0 without its indents: tables are never indented.
+    ParaDesc d;
+    if (count > 0) ParaDescOf(style_->ParaStyles().Items(0), style_->SpacesInTab < 1, d);
+    d.FirstIndent = d.LeftIndent = d.RightIndent = 0;
+    if (ParaStyleMode == dvrsUseClosest) {
+        tableParaStyle_ = FindClosestParaStyle(d);
+    } else {
+        const int found = FindParaStyle(d);
+        tableParaStyle_ = found >= 0 ? found : AddParaStyle(d);
+    }
+    return tableParaStyle_;
+}
+
 int TDVRTFReaderProperties::FindParaStyle(const ParaDesc& d) {
     TParaInfos& styles = style_->ParaStyles();
     if (paraIndexed_ > styles.Count()) {
@@ -417,38 +470,9 @@ int TDVRTFReaderProperties::FindParaStyle(const ParaDesc& d) {
         TParaInfo& s = styles.Items(paraIndexed_);
         // Other paragraph options than the two keep flags: never a match.
         if (!Usable(s) || (s.Options & ~(dvpaoKeepLinesTogether | dvpaoKeepWithNext)) != 0) continue;
-        ParaDesc sd;
-        sd.Alignment = s.Alignment;
-        sd.FirstIndent = s.FirstIndent;
-        sd.LeftIndent = s.LeftIndent;
-        sd.RightIndent = s.RightIndent;
-        sd.SpaceBefore = s.SpaceBefore;
-        sd.SpaceAfter = s.SpaceAfter;
         if (s.LineSpacingType == TDVLineSpacingType::dvlsSpaceBetween) continue;
-        sd.LineSpacingType = s.LineSpacingType;
-        sd.LineSpacing = s.LineSpacing;
-        sd.Background = s.Background.Color;
-        sd.KeepLines = (s.Options & dvpaoKeepLinesTogether) != 0;
-        sd.KeepNext = (s.Options & dvpaoKeepWithNext) != 0;
-        sd.CompareTabs = d.CompareTabs;
-        if (sd.CompareTabs)
-            for (int i = 0; i < s.Tabs.Count(); ++i)
-                sd.Tabs.push_back({s.Tabs[i].Position(), s.Tabs[i].Align, s.Tabs[i].Leader});
-        if (s.Border.Style != TDVBorderStyle::dvbNone) {
-            sd.HasBorder = true;
-            sd.BorderStyle = s.Border.Style;
-            sd.BorderWidth = s.Border.Width;
-            sd.BorderInternal = s.Border.InternalWidth;
-            sd.BorderColor = s.Border.Color;
-            sd.Visible[0] = s.Border.VisibleBorders.Left;
-            sd.Visible[1] = s.Border.VisibleBorders.Top;
-            sd.Visible[2] = s.Border.VisibleBorders.Right;
-            sd.Visible[3] = s.Border.VisibleBorders.Bottom;
-            sd.Offsets[0] = s.Border.BorderOffsets.Left;
-            sd.Offsets[1] = s.Border.BorderOffsets.Top;
-            sd.Offsets[2] = s.Border.BorderOffsets.Right;
-            sd.Offsets[3] = s.Border.BorderOffsets.Bottom;
-        }
+        ParaDesc sd;
+        ParaDescOf(s, d.CompareTabs, sd);
         paraIndex_.try_emplace(sd.Key(), paraIndexed_);
     }
     const auto it = paraIndex_.find(d.Key());

@@ -3,6 +3,7 @@
 // that keep a hostile file's grid in proportion to its size.
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/rtl/Classes.h"
 #include "richtext/edit/DVTableImport.h"
 #include "richtext/model/DVFuncs.h"
+#include "richtext/model/DVMarker.h"
 #include "richtext/model/DVNote.h"
 #include "richtext/model/DVRTFReaderProps.h"
 
@@ -23,9 +25,11 @@ struct Imported {
     uint8_t code = 0;
     std::vector<TDVTableItemInfo*> tables;  // top-level tables in document order
 
-    explicit Imported(const std::string& rtf) {
+    explicit Imported(const std::string& rtf,
+                      const std::function<void(TDVRTFReaderProperties&, Doc&)>& setUp = nullptr) {
         RegisterTableItemType();
         TDVRTFReaderProperties props;
+        if (setUp) setUp(props, doc);
         platform::TMemoryStream ms(std::vector<uint8_t>(rtf.begin(), rtf.end()));
         code = props.ReadFromStream(ms, doc.data.get());
         for (int i = 0; i < doc.data->ItemListCount(); ++i)
@@ -139,17 +143,28 @@ TEST(RtfTableImport, GridsFromEdgesAndMergeMarks) {
         {"split under a vertical merge",
          "\\trowd\\clvmgf\\cellx1000\\intbl A\\cell\\row \\trowd\\clvmrg\\cellx1000\\intbl \\cell\\row "
          "\\trowd\\cellx500\\cellx1000\\intbl C\\cell D\\cell\\row ",
-         "A[2x2],.|.,.|C,D"},
+         "A[1x2],.|C,D"},
         {"horizontal merge", "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\intbl A\\cell B\\cell\\row ", "AB[1x2],."},
+        {"a merge start as the row's last cell keeps its own edge",
+         "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl A\\cell B\\cell C\\cell\\row "
+         "\\trowd\\cellx1000\\clmgf\\cellx2000\\intbl D\\cell E\\cell\\row ",
+         "A,B,C|D,E,~"},
         {"horizontal merge mark at column 0", "\\trowd\\clmrg\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row ", "A,B"},
         {"vertical merge",
          "\\trowd\\clvmgf\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row "
          "\\trowd\\clvmrg\\cellx1000\\cellx2000\\intbl \\cell D\\cell\\row ",
          "A[2x1],B|.,D"},
         {"vertical merge over a merged pair",
-         "\\trowd\\clmgf\\clvmgf\\cellx1000\\clmrg\\cellx2000\\intbl A\\cell \\cell\\row "
-         "\\trowd\\clvmrg\\cellx2000\\intbl \\cell\\row ",
-         "A[2x2],.|.,."},
+         "\\trowd\\clmgf\\clvmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl A\\cell \\cell B\\cell\\row "
+         "\\trowd\\clvmrg\\cellx2000\\cellx3000\\intbl \\cell C\\cell\\row ",
+         "A[2x2],.,B|.,.,C"},
+        {"vertical merge with the horizontal marks repeated",
+         "\\trowd\\clmgf\\clvmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl A\\cell \\cell B\\cell\\row "
+         "\\trowd\\clmgf\\clvmrg\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl \\cell \\cell C\\cell\\row "
+         "\\trowd\\clmgf\\clvmrg\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl X\\cell \\cell D\\cell\\row ",
+         "AX[3x2],.,B|.,.,C|.,.,D"},
+        {"rows that a vertical merge covers whole go",
+         "\\trowd\\clvmgf\\cellx1000\\intbl A\\cell\\row \\trowd\\clvmrg\\cellx1000\\intbl \\cell\\row ", "A"},
         {"misaligned vertical merge stands alone",
          "\\trowd\\cellx2000\\intbl A\\cell\\row \\trowd\\cellx1000\\clvmrg\\cellx2000\\intbl C\\cell D\\cell\\row ",
          "A[1x2],.|C,D"},
@@ -289,7 +304,8 @@ TEST(RtfTableImport, FloodsStayWithinTheBounds) {
             rtf += "\\trowd\\cellx" + std::to_string(i * 3) + "\\intbl r" + std::to_string(i) + "\\cell\\row ";
         rtf += "\\pard x\\par}";
         Imported im(rtf);
-        ASSERT_GE(im.tables.size(), 1u);
+        // The bound on cells ends the table; the rows after start a new one.
+        ASSERT_GT(im.tables.size(), 1u);
         const std::string all = AllText(*im.doc.data);
         EXPECT_NE(all.find("r1r2"), std::string::npos);
         EXPECT_NE(all.find("r3000"), std::string::npos);
@@ -339,6 +355,175 @@ TEST(RtfTableImport, RowAndCellProperties) {
     }
 }
 
+TEST(RtfTableImport, TableParagraphStyle) {
+    // Style 0 is indented; a table takes it without indents.
+    auto indented = [](TDVRTFReaderProperties&, Doc& d) {
+        d.style.ParaStyles().Items(0).LeftIndent = 30;
+        d.style.ParaStyles().Items(0).FirstIndent = 10;
+        d.style.TextStyles().Add();
+    };
+    const std::string twoTables = "{\\rtf1 " + kRow2 + "\\trowd\\cellx1000\\cellx2000\\intbl C\\cell\\row \\pard x\\par "
+                                  "\\trowd\\cellx1000\\intbl B\\cell\\row \\pard y\\par}";
+    {
+        SCOPED_TRACE("added once when missing");
+        Imported im(twoTables, [&](TDVRTFReaderProperties& p, Doc& d) {
+            indented(p, d);
+            p.ParaStyleMode = dvrsAddIfNeeded;
+        });
+        ASSERT_EQ(im.tables.size(), 2u);
+        const int no = im.Table(0).ParaNo;
+        ASSERT_GT(no, 0);
+        EXPECT_EQ(im.Table(1).ParaNo, no);
+        const TParaInfo& p = im.doc.style.ParaStyles().Items(no);
+        EXPECT_EQ(p.LeftIndent, 0);
+        EXPECT_EQ(p.FirstIndent, 0);
+        // The blank cell filling the second row takes it too.
+        TDVTableCellData* filler = im.Table(0).GetCell(1, 1);
+        ASSERT_NE(filler, nullptr);
+        ASSERT_EQ(filler->ItemListCount(), 1);
+        EXPECT_EQ(filler->GetItem(0)->ParaNo, no);
+        EXPECT_EQ(filler->GetItem(0)->StyleNo, 0);
+    }
+    {
+        SCOPED_TRACE("the closest existing one");
+        int plain = -1;
+        Imported im(twoTables, [&](TDVRTFReaderProperties& p, Doc& d) {
+            indented(p, d);
+            d.AddPara(plain).LeftIndent = 0;
+            d.style.ParaStyles().Items(plain).FirstIndent = 0;
+            p.ParaStyleMode = dvrsUseClosest;
+        });
+        ASSERT_EQ(im.tables.size(), 2u);
+        EXPECT_EQ(im.Table(0).ParaNo, plain);
+        EXPECT_EQ(im.doc.style.ParaStyles().Count(), plain + 1);
+    }
+    {
+        SCOPED_TRACE("the specified one, with the specified text style in blank cells");
+        int given = -1;
+        Imported im(twoTables, [&](TDVRTFReaderProperties& p, Doc& d) {
+            indented(p, d);
+            d.AddPara(given);
+            p.ParaStyleMode = dvrsUseSpecified;
+            p.TextStyleMode = dvrsUseSpecified;
+            p.SetParaStyleNo(given);
+            p.SetTextStyleNo(1);
+        });
+        ASSERT_EQ(im.tables.size(), 2u);
+        EXPECT_EQ(im.Table(0).ParaNo, given);
+        TDVTableCellData* filler = im.Table(0).GetCell(1, 1);
+        ASSERT_NE(filler, nullptr);
+        EXPECT_EQ(filler->GetItem(0)->ParaNo, given);
+        EXPECT_EQ(filler->GetItem(0)->StyleNo, 1);
+    }
+}
+
+TEST(RtfTableImport, PageBreaksAroundTables) {
+    auto breakBefore = [](TCustomDVData& d, const std::string& text) {
+        for (int i = 0; i < d.ItemListCount(); ++i)
+            if (d.Items()[static_cast<size_t>(i)].Text == text) return d.GetItem(i)->GetPageBreakBefore();
+        ADD_FAILURE() << "no item " << text;
+        return false;
+    };
+    {
+        SCOPED_TRACE("a break before the table is the table's");
+        Imported im("{\\rtf1 \\pard x\\par\\page \\trowd\\cellx1000\\intbl A\\cell\\row \\pard y\\par}");
+        ASSERT_EQ(im.tables.size(), 1u);
+        EXPECT_TRUE(im.Table().GetPageBreakBefore());
+        EXPECT_FALSE(breakBefore(*im.doc.data, "y"));
+    }
+    {
+        SCOPED_TRACE("a break in a cell goes after the table");
+        Imported im("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\intbl A\\page\\cell B\\cell\\row "
+                     "\\trowd\\cellx1000\\intbl C\\cell\\row \\pard y\\par}");
+        ASSERT_EQ(im.tables.size(), 1u);
+        EXPECT_FALSE(im.Table().GetPageBreakBefore());
+        EXPECT_FALSE(breakBefore(*im.Table().GetCell(0, 1), "B"));
+        EXPECT_FALSE(breakBefore(*im.Table().GetCell(1, 0), "C"));
+        EXPECT_TRUE(breakBefore(*im.doc.data, "y"));
+    }
+    {
+        SCOPED_TRACE("a break in a nested cell goes after the outer table");
+        Imported im("{\\rtf1 \\pard\\intbl\\itap2 n\\page\\nestcell{\\*\\nesttableprops\\trowd\\cellx900\\nestrow}"
+                     "\\pard\\intbl\\itap1 o\\cell\\row \\pard y\\par}");
+        ASSERT_EQ(im.tables.size(), 1u);
+        EXPECT_TRUE(breakBefore(*im.doc.data, "y"));
+    }
+}
+
+TEST(RtfTableImport, WidthsInPixelsAndPercentages) {
+    {
+        SCOPED_TRACE("our own pixel words: kept as they are, padding not taken off");
+        Imported im("{\\rtf1 \\trowd\\trpaddl150\\trpaddfl3\\trpaddr150\\trpaddfr3\\trwWidth3000\\trftsWidth3\\docviewtbw300"
+                     "\\clwWidth0\\docviewcbw120\\cellx1000\\clwWidth1000\\clftsWidth2\\docviewcbw-20\\cellx2000"
+                     "\\intbl A\\cell B\\cell\\row \\pard x\\par}");
+        ASSERT_EQ(im.tables.size(), 1u);
+        EXPECT_GT(im.Table().CellHPadding, 0);
+        EXPECT_EQ(im.Table().BestWidth, 300);
+        EXPECT_EQ(im.Table().GetCell(0, 0)->BestWidth, 120);
+        EXPECT_EQ(im.Table().GetCell(0, 1)->BestWidth, -20);
+    }
+    {
+        SCOPED_TRACE("our own percentage for the table");
+        Imported im("{\\rtf1 \\trowd\\trwWidth2500\\trftsWidth2\\docviewtbw-50\\cellx1000\\intbl A\\cell\\row \\pard x\\par}");
+        ASSERT_EQ(im.tables.size(), 1u);
+        EXPECT_EQ(im.Table().BestWidth, -50);
+    }
+    {
+        SCOPED_TRACE("percentages are held to 1..1000");
+        Imported im("{\\rtf1 \\trowd\\trwWidth900000\\trftsWidth2\\clwWidth10\\clftsWidth2\\cellx1000"
+                     "\\clwWidth2000000\\clftsWidth2\\cellx2000\\intbl A\\cell B\\cell\\row \\pard x\\par}");
+        ASSERT_EQ(im.tables.size(), 1u);
+        EXPECT_EQ(im.Table().BestWidth, -1000);
+        EXPECT_EQ(im.Table().GetCell(0, 0)->BestWidth, -1);
+        EXPECT_EQ(im.Table().GetCell(0, 1)->BestWidth, -1000);
+    }
+}
+
+TEST(RtfTableImport, ListMarkerInAnEmptyCellTakesTheParagraphIndents) {
+    const std::string lists = "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1"
+                              "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid10}}"
+                              "{\\*\\listoverridetable{\\listoverride\\listid10\\listoverridecount0\\ls1}}";
+    Imported im("{\\rtf1" + lists + "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\ls1\\ilvl0\\li2880\\fi-360 \\cell "
+                "\\pard\\intbl B\\cell\\row \\pard x\\par}",
+                [](TDVRTFReaderProperties& p, Doc&) { p.ParaStyleMode = dvrsAddIfNeeded; });
+    ASSERT_EQ(im.tables.size(), 1u);
+    TDVTableCellData* cell = im.Table().GetCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_GE(cell->ItemListCount(), 1);
+    auto* marker = dynamic_cast<TDVMarkerItemInfo*>(cell->GetItem(0));
+    ASSERT_NE(marker, nullptr);
+    const TDVListLevel& level = im.doc.style.ListStyles().Items(marker->ListNo).Levels.Items(marker->Level);
+    EXPECT_EQ(level.LeftIndent, static_cast<int>(std::lround(2880 * GetScreenPixelsPerInchY() / 1440.0)));
+}
+
+// Stops the read with an error when the text holds "\boom".
+class FailingProperties : public TDVRTFReaderProperties {
+protected:
+    void TranslateKeyword(TDVRTFReader&, const std::string& keyword, int, bool, std::string&, bool&) override {
+        if (keyword == "boom") throw std::runtime_error("boom");
+    }
+};
+
+TEST(RtfTableImport, AParseErrorInsertsTheOpenTables) {
+    RegisterTableItemType();
+    Doc doc(600);
+    FailingProperties props;
+    const std::string rtf = "{\\rtf1 " + kRow2 + "\\pard\\intbl\\itap2 n1\\nestcell{\\*\\nesttableprops\\trowd\\cellx900\\nestrow}"
+                            "\\pard\\intbl\\itap2 n2\\boom more}";
+    platform::TMemoryStream ms(std::vector<uint8_t>(rtf.begin(), rtf.end()));
+    const uint8_t code = props.ReadFromStream(ms, doc.data.get());
+    EXPECT_TRUE(code == rtf_err_ParseException || code == rtf_err_EventException) << int(code);
+    int tables = 0, deepest = 0;
+    ForEachTable(*doc.data, 1, [&](TDVTableItemInfo& t, int level) {
+        ++tables;
+        deepest = std::max(deepest, level);
+        EXPECT_EQ(GridFault(t.Rows()), "");
+    });
+    EXPECT_EQ(deepest, 2);
+    const std::string all = AllText(*doc.data);
+    for (const char* text : {"A", "B", "n1"}) EXPECT_NE(all.find(text), std::string::npos) << text;
+}
+
 TEST(RtfTableImport, BorderKindMapping) {
     using S = TDVBorderStyle;
     const double ppt = 1.0 / 15;  // 96 dpi
@@ -353,9 +538,11 @@ TEST(RtfTableImport, BorderKindMapping) {
         {1, 30, false, S::dvbSingle, 2, 0},
         {1, 30, true, S::dvbSingle, 2, 0},
         {2, 30, false, S::dvbSingle, 4, 0},
+        {2, 30, true, S::dvbSingle, 4, 0},
         {4, 30, false, S::dvbDouble, 2, 3},
         {4, 30, true, S::dvbDouble, 2, 3},
         {7, 300, false, S::dvbSingle, 1, 0},
+        {7, 300, true, S::dvbSingle, 1, 0},
         {12, 60, false, S::dvbThickOutside, 2, 3},
         {12, 60, true, S::dvbThickInside, 2, 3},
         {13, 60, false, S::dvbThickInside, 3, 5},

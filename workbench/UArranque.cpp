@@ -1,0 +1,11 @@
+#include "workbench/UArranque.h"
+
+#include "richtext/edit/DVTable.h"
+
+namespace quorva {
+
+void RegisterDocumentClasses() {
+    richtext::RegisterTableItemType();
+}
+
+}  // namespace quorva
