@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
     platform::TApplication& app = platform::Application();
     app.Initialize(argc, argv);
+    quorva::RegisterRichTextEngine();
     // Picture formats beyond the platform's own.
     imaging::RegisterPNGImage();
     app.SetTitle("QUORVA 3.1");

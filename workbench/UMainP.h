@@ -12,6 +12,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DocView.h"
 #include "workbench/UDatos.h"
@@ -23,6 +24,11 @@ namespace quorva {
 // folder of the report template, help files and welcome picture.
 extern std::string ProgramFolder;
 extern std::string DocsFolder;
+
+// What the rich-text engine needs registered before the main window: the
+// clipboard formats, the item kinds (labels, sequences, notes, tables) and
+// the RTF import's table builder.
+void RegisterRichTextEngine();
 
 class TfrmMain : public platform::TForm {
 public:
@@ -53,6 +59,8 @@ public:
     // Asks before typed lines that could not be written are lost.
     void FormCloseQuery(bool& canClose);
     void CopiarImagen1Click();
+    // The report view's pop-up menu.
+    void Archivar1Click();
     // Buttons and lists of the work areas.
     void Button1Click();   // "Calcular"
     void Button20Click();  // "Guardar Sel"
@@ -92,6 +100,8 @@ public:
     TDatosPerfil Data;
     // Answer lines typed in or merged, waiting for (or past) their append.
     TPendingLines PendingLines;
+    // Decimal separator of the report's figures: the user's locale.
+    platform::TFormatSettings ReportFormatSettings = platform::TFormatSettings::FromLocale();
     // The work area shown last; not owned.
     platform::TControl* ShownPanel = nullptr;
 
@@ -110,6 +120,8 @@ private:
     void SetUpReportView();
     // Appends a copy of the chart to the report view, continuing its last paragraph.
     void AddChartPicture();
+    // "Archivo: " and the answers file's name, as a paragraph of the report.
+    void AddFileNameLine();
 
     std::function<void()> checkTables_;
 };
