@@ -37,12 +37,19 @@ std::string ShareText(int64_t answers, int64_t n) {
     return PadLeft(share, 3) + " %";
 }
 
-void PutField(std::string& text, const std::string& value, int factor, TReportMessages& messages) {
-    const size_t p = text.find(kFigureField);
+namespace {
+
+// PutField from a search start: nothing written ever holds a '#', so the
+// first field left can only lie at or after the last one filled.
+void PutFieldFrom(std::string& text, size_t& from, const std::string& value, int factor,
+                  TReportMessages& messages) {
+    const size_t p = text.find(kFigureField, from);
     if (p == std::string::npos) {
+        from = text.size();
         messages.Message("CUST2. Error en factor " + std::to_string(factor) + " con " + value);
         return;
     }
+    from = p;
     const size_t width = std::strlen(kFigureField);
     if (value.size() > width) {
         // The whole value goes in: a count of millions must not lose digits.
@@ -53,43 +60,57 @@ void PutField(std::string& text, const std::string& value, int factor, TReportMe
     Overwrite(text, p, PadLeft(value, width));
 }
 
+// Writes the share into the first `field` at or after from; false when
+// there is none left.
+bool PutShareFrom(std::string& text, size_t& from, const char* field, const std::string& share) {
+    const size_t p = text.find(field, from);
+    if (p == std::string::npos) {
+        from = text.size();
+        return false;
+    }
+    from = p;
+    Overwrite(text, p, share);
+    return true;
+}
+
+}  // namespace
+
+void PutField(std::string& text, const std::string& value, int factor, TReportMessages& messages) {
+    size_t from = 0;
+    PutFieldFrom(text, from, value, factor, messages);
+}
+
 void FillReportTemplate(std::string& text, const TEstudio& study, int32_t n, const platform::TFormatSettings& fs,
                         TReportMessages& messages) {
+    size_t from = 0;
     for (int f = 1; f <= kFactorCount; ++f) {
-        PutField(text, Factor(f).rangeText, f, messages);
-        PutField(text, FigureText(study.Mean(f), fs), f, messages);
-        PutField(text, FigureText(study.StdDev(f), fs), f, messages);
-        PutField(text, FigureText(study.Median(f), fs), f, messages);
-        for (int b = 1; b <= kBandCount; ++b) PutField(text, std::to_string(study.BandCount(f, b)), f, messages);
+        PutFieldFrom(text, from, Factor(f).rangeText, f, messages);
+        PutFieldFrom(text, from, FigureText(study.Mean(f), fs), f, messages);
+        PutFieldFrom(text, from, FigureText(study.StdDev(f), fs), f, messages);
+        PutFieldFrom(text, from, FigureText(study.Median(f), fs), f, messages);
+        for (int b = 1; b <= kBandCount; ++b)
+            PutFieldFrom(text, from, std::to_string(study.BandCount(f, b)), f, messages);
     }
 
+    from = 0;
     for (int f = 1; f <= kFactorCount; ++f) {
         const TFactor& factor = Factor(f);
         for (int k = 1; k <= factor.ItemCount(); ++k) {
             const int item = factor.Item(k);
-            for (int o = 1; o <= ItemOptionCount(item); ++o) {
-                const size_t p = text.find(kShareField);
-                if (p == std::string::npos) {
+            for (int o = 1; o <= ItemOptionCount(item); ++o)
+                if (!PutShareFrom(text, from, kShareField, ShareText(study.AnswerCount(item, o), n)))
                     messages.Message("Error en sustitución " + std::to_string(o) + " del item " + std::to_string(k) +
                                      " del factor " + std::to_string(f));
-                    continue;
-                }
-                Overwrite(text, p, ShareText(study.AnswerCount(item, o), n));
-            }
         }
     }
 
+    from = 0;
     for (size_t e = 0; e < kItemsWithoutFactor.size(); ++e) {
         const int item = kItemsWithoutFactor[e];
-        for (int o = 1; o <= ItemOptionCount(item); ++o) {
-            const size_t p = text.find(kExtraField);
-            if (p == std::string::npos) {
-                // The template is the user's to replace: report and go on.
+        for (int o = 1; o <= ItemOptionCount(item); ++o)
+            // The template is the user's to replace: report and go on.
+            if (!PutShareFrom(text, from, kExtraField, ShareText(study.AnswerCount(item, o), n)))
                 messages.Message("Error en factor " + std::to_string(e + 1) + "," + std::to_string(o));
-                continue;
-            }
-            Overwrite(text, p, ShareText(study.AnswerCount(item, o), n));
-        }
     }
 }
 

@@ -421,13 +421,13 @@ void TfrmMain::Informerpido1Click() {
     }
     DVE.Clear();
     DVE.AddStyledText("Datos descriptivos", 1, 0);
-    DVE.AddItem("Spreadsheet", MakeTotalsTable(CountAll(Data.ValidQuestionnaires), &DVE.DVData()));
     const int questions = std::min<int>(Data.VariableCount, static_cast<int>(Data.Questions.size()));
+    const TDescriptiveCounts counts = CountDescriptive(Data.ValidQuestionnaires, Data.Questions);
+    DVE.AddItem("Spreadsheet", MakeTotalsTable(counts.All, &DVE.DVData()));
     for (int k = 1; k <= questions; ++k) {
-        const TPregunta& pregunta = *Data.Questions[static_cast<size_t>(k - 1)];
-        DVE.AddStyledText(pregunta.Text, 2, 0);
+        DVE.AddStyledText(Data.Questions[static_cast<size_t>(k - 1)]->Text, 2, 0);
         // A question without answers gets its subheading only.
-        if (auto table = MakeAnswersTable(CountAnswers(Data.ValidQuestionnaires, k, pregunta), &DVE.DVData()))
+        if (auto table = MakeAnswersTable(counts.ByQuestion[static_cast<size_t>(k - 1)], &DVE.DVData()))
             DVE.AddItem("Spreadsheet", std::move(table));
     }
     DVE.Format();

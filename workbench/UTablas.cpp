@@ -1,5 +1,8 @@
 #include "workbench/UTablas.h"
 
+#include <algorithm>
+#include <array>
+
 #include "richtext/edit/DVTable.h"
 #include "workbench/UPuntuaciones.h"
 
@@ -29,12 +32,10 @@ void PutRow(richtext::TDVTableItemInfo& table, int row, const TValor& valor, boo
     for (int f = 1; f <= kFactorCount; ++f) Put(table, row, f + 1, BandShareText(valor, f));
 }
 
-void Count(TValor& row, const TCuestionario& q) {
+void AddBands(TValor& row, const std::array<int, kFactorCount>& bands) {
     ++row.Count;
-    for (int f = 1; f <= kFactorCount; ++f) {
-        const int b = q.Band(f);
-        if (b >= 1 && b <= kBandCount) ++row.BandCounts[static_cast<size_t>(f - 1)][static_cast<size_t>(b - 1)];
-    }
+    for (size_t f = 0; f < bands.size(); ++f)
+        if (bands[f] >= 0) ++row.BandCounts[f][static_cast<size_t>(bands[f])];
 }
 
 }  // namespace
@@ -50,23 +51,30 @@ std::string BandShareText(const TValor& row, int f) {
 
 std::string FactorColumnHeader(int f) { return FactorName(f).substr(0, 10); }
 
-TValor CountAll(const TCuestionarioList& questionnaires) {
-    TValor all("Todos los cuestionarios");
-    for (const auto& q : questionnaires) Count(all, *q);
-    return all;
-}
-
-std::vector<TValor> CountAnswers(const TCuestionarioList& questionnaires, int question, const TPregunta& pregunta) {
-    std::vector<TValor> rows;
-    rows.reserve(static_cast<size_t>(pregunta.AnswerCount > 0 ? pregunta.AnswerCount : 0));
-    for (int a = 0; a < pregunta.AnswerCount; ++a) rows.emplace_back(pregunta.Answers[a]);
-    for (const auto& q : questionnaires) {
-        if (question < 1 || question > q->VariableCount()) continue;
-        const int32_t a = q->VariableAnswer(question);
-        if (a < 1 || a > pregunta.AnswerCount) continue;
-        Count(rows[static_cast<size_t>(a - 1)], *q);
+TDescriptiveCounts CountDescriptive(const TCuestionarioList& questionnaires, const TPreguntaList& questions) {
+    TDescriptiveCounts counts;
+    counts.ByQuestion.resize(questions.size());
+    for (size_t k = 0; k < questions.size(); ++k) {
+        const TPregunta& q = *questions[k];
+        counts.ByQuestion[k].reserve(static_cast<size_t>(std::max(0, q.AnswerCount)));
+        for (int a = 0; a < q.AnswerCount; ++a) counts.ByQuestion[k].emplace_back(q.Answers[a]);
     }
-    return rows;
+    std::array<int, kFactorCount> bands{};
+    for (const auto& record : questionnaires) {
+        const TCuestionario& q = *record;
+        for (int f = 1; f <= kFactorCount; ++f) {
+            const int b = q.Band(f);
+            bands[static_cast<size_t>(f - 1)] = b >= 1 && b <= kBandCount ? b - 1 : -1;
+        }
+        AddBands(counts.All, bands);
+        const int answered = std::min<int>(q.VariableCount(), static_cast<int>(questions.size()));
+        for (int k = 1; k <= answered; ++k) {
+            std::vector<TValor>& rows = counts.ByQuestion[static_cast<size_t>(k - 1)];
+            const int32_t a = q.VariableAnswer(k);
+            if (a >= 1 && a <= static_cast<int32_t>(rows.size())) AddBands(rows[static_cast<size_t>(a - 1)], bands);
+        }
+    }
+    return counts;
 }
 
 std::unique_ptr<richtext::TDVTableItemInfo> MakeTotalsTable(const TValor& all, richtext::TDVDocumentHooks* data) {

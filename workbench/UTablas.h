@@ -30,14 +30,17 @@ std::string BandShareText(const TValor& row, int f);
 // Windows-1252 name.
 std::string FactorColumnHeader(int f);
 
-// The row of every questionnaire.
-TValor CountAll(const TCuestionarioList& questionnaires);
+// The counting rows of one run: all questionnaires, and one row per answer
+// of each descriptive question, named by the answer lines.
+struct TDescriptiveCounts {
+    TValor All{"Todos los cuestionarios"};
+    std::vector<std::vector<TValor>> ByQuestion;  // [question - 1][answer - 1]
+};
 
-// One row per answer of descriptive question `question` (1-based), named by
-// the answer lines. A record whose answer code lies outside 1..the question's
-// answers, or that has fewer answers than the question's number, is not
-// counted.
-std::vector<TValor> CountAnswers(const TCuestionarioList& questionnaires, int question, const TPregunta& pregunta);
+// Counts every questionnaire in one pass. A record's answer to a question
+// is not counted when its code lies outside 1..the question's answers or the
+// record has fewer answers than the question's number.
+TDescriptiveCounts CountDescriptive(const TCuestionarioList& questionnaires, const TPreguntaList& questions);
 
 // The first table: the header row, the band abbreviations and the row of all
 // questionnaires (3 x 11).

@@ -70,23 +70,30 @@ TEST(DescriptiveTables, CountingByAnswerSkipsCodesOutOfRange) {
     records.push_back(Record({2, 1}, 3));
     records.push_back(Record({3, 1}, 4));  // code 3 for a two-answer question
     records.push_back(Record({}, 4));      // no answers at all
-    TPregunta q("a. Pregunta");
-    q.Add(">uno");
-    q.Add(">dos");
+    TPreguntaList questions;
+    for (const char* text : {"a. Pregunta", "b. Otra"}) {
+        questions.push_back(std::make_unique<TPregunta>(text));
+        questions.back()->Add(">uno");
+        questions.back()->Add(">dos");
+    }
+    questions.push_back(std::make_unique<TPregunta>("c. Sin respuestas"));
 
-    const TValor all = CountAll(records);
-    EXPECT_EQ(all.Count, 5);
-    EXPECT_EQ(all.BandCounts[0][3], 2);
+    const TDescriptiveCounts counts = CountDescriptive(records, questions);
+    EXPECT_EQ(counts.All.Name, "Todos los cuestionarios");
+    EXPECT_EQ(counts.All.Count, 5);
+    EXPECT_EQ(counts.All.BandCounts[0][3], 2);
 
-    const std::vector<TValor> rows = CountAnswers(records, 1, q);
+    ASSERT_EQ(counts.ByQuestion.size(), 3u);
+    const std::vector<TValor>& rows = counts.ByQuestion[0];
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].Name, ">uno");
     EXPECT_EQ(rows[0].Count, 1);
     EXPECT_EQ(rows[1].Count, 2);
     EXPECT_EQ(rows[1].BandCounts[4][1], 1);
     EXPECT_EQ(rows[1].BandCounts[4][2], 1);
-    EXPECT_EQ(CountAnswers(records, 2, q)[1].Count, 2);
-    EXPECT_EQ(CountAnswers(records, 7, q)[0].Count, 0);
+    EXPECT_EQ(counts.ByQuestion[1][1].Count, 2);
+    EXPECT_EQ(counts.ByQuestion[1][0].Count, 2);
+    EXPECT_TRUE(counts.ByQuestion[2].empty());
 }
 
 TEST(DescriptiveTables, TablesHoldTheirTexts) {
@@ -94,11 +101,13 @@ TEST(DescriptiveTables, TablesHoldTheirTexts) {
     TCuestionarioList records;
     records.push_back(Record({1}, 1));
     records.push_back(Record({1}, 2));
-    TPregunta q("a. Pregunta");
-    q.Add(">uno");
-    q.Add(">nadie");
+    TPreguntaList questions;
+    questions.push_back(std::make_unique<TPregunta>("a. Pregunta"));
+    questions.back()->Add(">uno");
+    questions.back()->Add(">nadie");
+    const TDescriptiveCounts counts = CountDescriptive(records, questions);
 
-    const auto totals = MakeTotalsTable(CountAll(records), nullptr);
+    const auto totals = MakeTotalsTable(counts.All, nullptr);
     ASSERT_EQ(totals->RowCount(), 3);
     ASSERT_EQ(totals->ColCount(), 11);
     EXPECT_EQ(totals->BorderWidth, 1);
@@ -112,7 +121,7 @@ TEST(DescriptiveTables, TablesHoldTheirTexts) {
     EXPECT_EQ(CellText(*totals, 2, 1), "2");
     EXPECT_EQ(CellText(*totals, 2, 2), "   50  50  0  0");
 
-    const auto answers = MakeAnswersTable(CountAnswers(records, 1, q), nullptr);
+    const auto answers = MakeAnswersTable(counts.ByQuestion[0], nullptr);
     ASSERT_EQ(answers->RowCount(), 2);
     EXPECT_EQ(CellText(*answers, 0, 0), ">uno");
     EXPECT_EQ(CellText(*answers, 0, 1), "2");

@@ -504,6 +504,8 @@ TEST_F(MainWindowTest, RendersEveryWorkAreaToPng) {
     save("4_nuevo_estudio");
     Menu("Informe");
     save("5_informe");
+    Menu("Datos descriptivos");
+    save("6_datos_descriptivos");
     EXPECT_TRUE(std::filesystem::exists(out / "3_perfil.png"));
 }
 
