@@ -12,6 +12,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/UserHooks.h"
 #include "platform/ui/Forms.h"
+#include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DocView.h"
 #include "workbench/UInforme.h"
