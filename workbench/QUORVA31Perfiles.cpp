@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     app.Initialize(argc, argv);
     // Picture formats beyond the platform's own.
     imaging::RegisterPNGImage();
-    // The engine's tables, before the report view can read any RTF.
+    // What the engine needs before the report view can read any RTF.
     quorva::RegisterDocumentClasses();
     app.SetTitle("QUORVA 3.1");
     app.CreateForm<quorva::TfrmMain>();

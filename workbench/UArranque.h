@@ -4,9 +4,9 @@
 
 namespace quorva {
 
-// The table item, which also lets RTF read into the report view (the report
-// template among it) bring its tables in as tables. Calling it again changes
-// nothing.
+// The clipboard formats, the item kinds (labels, sequences, notes and the
+// table, which also lets RTF read into the report view bring its tables in
+// as tables). Calling it again changes nothing.
 void RegisterDocumentClasses();
 
 }  // namespace quorva

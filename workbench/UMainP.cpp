@@ -1,15 +1,20 @@
 #include "workbench/UMainP.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/Clipbrd.h"
+#include "platform/rtl/FileIO.h"
+#include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVRTFReaderProps.h"
 #include "workbench/UDialog.h"
 #include "workbench/UEntrada.h"
 #include "workbench/UGrafico.h"
+#include "workbench/UInforme.h"
 #include "workbench/UPuntuaciones.h"
+#include "workbench/UTablas.h"
 #include "workbench/UTodo.h"
 
 namespace quorva {
@@ -23,8 +28,14 @@ namespace {
 
 constexpr const char* kWelcomePicture = "bienvenida.jpg";
 constexpr int kWelcomeSize = 352;
+constexpr const char* kReportTemplate = "Docu.rtf";
+
+// A UTF-8 text as the report's 8-bit text when every character has a
+// Windows-1252 byte; otherwise nothing (the caller adds a Unicode item).
+bool FitsCp1252(const std::string& utf8) { return Cp1252ToUtf8(Utf8ToCp1252(utf8)) == utf8; }
 
 }  // namespace
+
 
 TfrmMain::TfrmMain(std::function<void()> checkTables)
     : StatusBar1(this), Panel1(this), ImageAcercaDe(&Panel1), btnManual(&Panel1), Panel2(this), LbIz(&Panel2),
@@ -71,7 +82,7 @@ void TfrmMain::BuildMenus() {
     // Printing and saving the report come with the report itself.
     PopupMenu2.SetName("PopupMenu2");
     PopupMenu2.Items().Add("Imprimir", {}, "Imprimir1");
-    PopupMenu2.Items().Add("Archivar", {}, "Archivar1");
+    PopupMenu2.Items().Add("Archivar", [this](TComponent*) { Archivar1Click(); }, "Archivar1");
 
     OpenDialog1.Filter = "Archivos texto|*.txt";
     OpenDialog1.DefaultExt = "txt";
@@ -317,7 +328,7 @@ void TfrmMain::Informe1Click() {
     // Each text ends with a line break: a left-aligned paragraph, then an
     // empty centred one.
     auto line = [this](const std::string& text) { DVE.AddMultilineText(text + "\r\n", 0, 0, 1); };
-    line("Archivo: " + Data.AnswersFileName);
+    AddFileNameLine();
     line("Seleccionados " + std::to_string(n) + " cuestionarios");
     line("Colectivo:");
     for (int i = 0; i < Data.RightList.Count(); ++i) {
@@ -326,8 +337,46 @@ void TfrmMain::Informe1Click() {
     }
     line("");
     AddChartPicture();
+
+    const std::string path = DocsFolder + kReportTemplate;
+    std::string text;
+    if (!ReadWholeFile(path, text, nullptr, kMaxTemplateBytes)) {
+        // The view keeps the headings and the chart, unformatted and not shown.
+        ShowMessage("No se puede abrir el modelo de informe " + path);
+        return;
+    }
+    TReportMessages messages;
+    FillReportTemplate(text, Data.Study, n, ReportFormatSettings, messages);
+    messages.Finish();
+    TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
+    stream.Seek(0, TSeekOrigin::soBeginning);
+    const bool whole = DVE.AppendRTF(stream);
     DVE.Format();
+    // What was read is shown even when the template is damaged.
+    if (!whole) ShowMessage("No se ha podido leer entero el modelo de informe " + path);
     ShowPanel(&DVE);
+}
+
+void TfrmMain::AddFileNameLine() {
+    const std::string text = "Archivo: " + Data.AnswersFileName;
+    if (FitsCp1252(text)) {
+        DVE.AddMultilineText(Utf8ToCp1252(text) + "\r\n", 0, 0, 1);
+        return;
+    }
+    // A name with characters beyond Windows-1252 goes in as Unicode text.
+    const std::u16string wide = Utf8ToUtf16(text);
+    std::string bytes;
+    bytes.reserve(wide.size() * 2);
+    for (const char16_t c : wide) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    auto item = richtext::GetTextItemClass().Create(&DVE.DVData());
+    item->StyleNo = 0;
+    item->ParaNo = 0;
+    item->ItemOptions |= richtext::dvioUnicodeText;
+    DVE.DVData().AddItem(bytes, std::move(item));
+    DVE.AddStyledText("", 0, 1);
 }
 
 void TfrmMain::AddChartPicture() {
@@ -360,10 +409,35 @@ void TfrmMain::Informerpido1Click() {
         ShowMessage("No hay datos");
         return;
     }
-    // The descriptive tables are not built yet: the view is emptied.
     DVE.Clear();
+    DVE.AddStyledText("Datos descriptivos", 1, 0);
+    const int questions = std::min<int>(Data.VariableCount, static_cast<int>(Data.Questions.size()));
+    const TDescriptiveCounts counts = CountDescriptive(Data.ValidQuestionnaires, Data.Questions);
+    DVE.AddItem("Spreadsheet", MakeTotalsTable(counts.All, &DVE.DVData()));
+    for (int k = 1; k <= questions; ++k) {
+        DVE.AddStyledText(Data.Questions[static_cast<size_t>(k - 1)]->Text, 2, 0);
+        // A question without answers gets its subheading only.
+        if (auto table = MakeAnswersTable(counts.ByQuestion[static_cast<size_t>(k - 1)], &DVE.DVData()))
+            DVE.AddItem("Spreadsheet", std::move(table));
+    }
     DVE.Format();
     ShowPanel(&DVE);
+}
+
+void TfrmMain::Archivar1Click() {
+    SaveDialog1.DefaultExt = "rtf";
+    SaveDialog1.Filter = "*.rtf";
+    if (!SaveDialog1.Execute()) return;
+    const std::string path = SaveDialog1.FileName;
+    std::string error;
+    try {
+        // The old file stays as it was unless the whole document is written.
+        TAtomicFileStream stream(path);
+        if (DVE.WriteRTF(stream, false) && stream.Commit(&error)) return;
+    } catch (const Exception& e) {
+        error = e.what();
+    }
+    ShowMessage("No se ha podido guardar el informe en " + path + (error.empty() ? "" : ": " + error));
 }
 
 void TfrmMain::Manualdeuso1Click() { ShellOpen(DocsFolder + "quorva31.chm", ""); }

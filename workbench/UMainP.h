@@ -12,6 +12,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DocView.h"
 #include "workbench/UDatos.h"
@@ -53,6 +54,8 @@ public:
     // Asks before typed lines that could not be written are lost.
     void FormCloseQuery(bool& canClose);
     void CopiarImagen1Click();
+    // The report view's pop-up menu.
+    void Archivar1Click();
     // Buttons and lists of the work areas.
     void Button1Click();   // "Calcular"
     void Button20Click();  // "Guardar Sel"
@@ -92,6 +95,8 @@ public:
     TDatosPerfil Data;
     // Answer lines typed in or merged, waiting for (or past) their append.
     TPendingLines PendingLines;
+    // Decimal separator of the report's figures: the user's locale.
+    platform::TFormatSettings ReportFormatSettings = platform::TFormatSettings::FromLocale();
     // The work area shown last; not owned.
     platform::TControl* ShownPanel = nullptr;
 
@@ -110,6 +115,8 @@ private:
     void SetUpReportView();
     // Appends a copy of the chart to the report view, continuing its last paragraph.
     void AddChartPicture();
+    // "Archivo: " and the answers file's name, as a paragraph of the report.
+    void AddFileNameLine();
 
     std::function<void()> checkTables_;
 };

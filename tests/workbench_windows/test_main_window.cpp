@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/UiTesting.h"
+#include "MainWindowFixture.h"
 #include "UiHooks.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Clipbrd.h"
@@ -28,52 +29,7 @@ using namespace wbtest;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { Application().RequireToolkit(); }
-
-    void SetUp() override {
-        buildDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir.Dir());
-        win = std::make_unique<TfrmMain>();
-        win->FormCreate();
-        hook.Take();
-    }
-    void TearDown() override {
-        win.reset();
-        std::filesystem::current_path(buildDir_);
-    }
-
-    // Runs a main-menu entry by its caption (sub-menus included).
-    void Menu(const std::string& caption) {
-        TMenuItem* item = win->MainMenu1.Items().Find(caption);
-        if (!item) item = win->MainMenu1.Items().Find("Ayuda")->Find(caption);
-        ASSERT_NE(item, nullptr) << caption;
-        item->Click();
-    }
-
-    // Writes an answers file with the example header and loads it through the menu.
-    std::string LoadThroughMenu(const std::string& name, const std::string& lines) {
-        const std::string path = dir.Path(name);
-        WriteFile(path, ExampleHeaderFile() + lines);
-        hook.files.push_back(path);
-        Menu("Selección Archivo");
-        return path;
-    }
-
-    std::vector<TControl*> Areas() { return {&win->Panel1, &win->Panel2, &win->Panel3, &win->Panel4, &win->DVE}; }
-    void ExpectOnlyShown(TControl* area) {
-        for (TControl* a : Areas()) EXPECT_EQ(a->Visible(), a == area) << a->Name();
-        EXPECT_EQ(win->ShownPanel, area);
-    }
-
-    ScratchDir dir{"main"};
-    RecordingHook hook;
-    RecordingUi ui;
-    std::unique_ptr<TfrmMain> win;
-    // The test's own folder in the build tree.
-    std::filesystem::path buildDir_;
-};
+class MainWindowTest : public MainWindowFixture {};
 
 std::vector<std::string> Captions(const TMenuItem& parent) {
     std::vector<std::string> out;
@@ -274,7 +230,8 @@ TEST_F(MainWindowTest, SelectComputeAndDrawTheProfile) {
         EXPECT_TRUE(win->Data.ChartDrawn);
         ExpectOnlyShown(&win->DVE);
         richtext::TDocView& dve = win->DVE;
-        ASSERT_EQ(dve.ItemCount(), 10);
+        // The headings and the chart, then the filled template.
+        ASSERT_GT(dve.ItemCount(), 10);
         EXPECT_EQ(dve.GetItemText(0), "Informe:");
         EXPECT_EQ(dve.GetItemStyle(0), 1);
         EXPECT_EQ(dve.GetItemPara(0), 1);
@@ -547,6 +504,8 @@ TEST_F(MainWindowTest, RendersEveryWorkAreaToPng) {
     save("4_nuevo_estudio");
     Menu("Informe");
     save("5_informe");
+    Menu("Datos descriptivos");
+    save("6_datos_descriptivos");
     EXPECT_TRUE(std::filesystem::exists(out / "3_perfil.png"));
 }
 

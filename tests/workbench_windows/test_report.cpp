@@ -1,0 +1,250 @@
+// "Informe", "Archivar" and "Datos descriptivos" end to end, headless through
+// the menus and the hooks, with an answers file under a folder named with "ñ".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MainWindowFixture.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileIO.h"
+#include "richtext/edit/DVTable.h"
+#include "richtext/model/DVItem.h"
+#include "workbench/UInforme.h"
+#include "workbench/UPuntuaciones.h"
+#include "workbench/UTablas.h"
+
+using namespace platform;
+using namespace quorva;
+using namespace wbtest;
+
+namespace {
+
+using richtext::TCustomDVData;
+using richtext::TDVTableItemInfo;
+
+// Every item of a document in order, tables cell by cell, as 8-bit text.
+void Walk(TCustomDVData& d, const std::function<void(const std::string&, richtext::TCustomDVItemInfo*)>& visit) {
+    for (int i = 0; i < d.ItemListCount(); ++i) {
+        auto& entry = d.Items()[static_cast<size_t>(i)];
+        visit(entry.Text, entry.Item.get());
+        if (auto* table = dynamic_cast<TDVTableItemInfo*>(entry.Item.get()))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (auto* cell = table->GetCell(r, c)) Walk(*cell, visit);
+    }
+}
+
+std::string AllText(TCustomDVData& d) {
+    std::string s;
+    Walk(d, [&](const std::string& text, richtext::TCustomDVItemInfo*) { s += text + "\n"; });
+    return s;
+}
+
+std::vector<TDVTableItemInfo*> Tables(TCustomDVData& d) {
+    std::vector<TDVTableItemInfo*> out;
+    for (int i = 0; i < d.ItemListCount(); ++i)
+        if (auto* t = dynamic_cast<TDVTableItemInfo*>(d.Items()[static_cast<size_t>(i)].Item.get())) out.push_back(t);
+    return out;
+}
+
+std::string CellText(TDVTableItemInfo& t, int r, int c) {
+    std::string s;
+    Walk(*t.GetCell(r, c), [&](const std::string& text, richtext::TCustomDVItemInfo*) { s += text; });
+    return s;
+}
+
+// The figures the report must show for the computed study, in the user's form.
+std::vector<std::string> ExpectedFigures(const TEstudio& study, const TFormatSettings& fs) {
+    std::vector<std::string> out;
+    for (int f = 1; f <= kFactorCount; ++f) {
+        out.push_back(Factor(f).rangeText);
+        out.push_back(FigureText(study.Mean(f), fs));
+        out.push_back(FigureText(study.StdDev(f), fs));
+        out.push_back(FigureText(study.Median(f), fs));
+    }
+    return out;
+}
+
+class ReportTest : public MainWindowFixture {
+protected:
+    // Loads three questionnaires from "Año/datos.txt", chooses ">Hombre"
+    // (two of them) and computes the profile.
+    void LoadAndCompute() {
+        std::filesystem::create_directories(dir.Path("Año"));
+        const std::string path = dir.Path("Año/datos.txt");
+        WriteFile(path, ExampleHeaderFile() + AnswerLine("a", "1111") + "\r\n" + AnswerLine("b", "1211", '2') +
+                            "\r\n" + AnswerLine("c", "1111", '3') + "\r\n");
+        hook.files.push_back(path);
+        Menu("Selección Archivo");
+        win->LbIz.ClickItem(8);
+        win->LbIz.DblClick();
+        win->Button1.Click();
+        ASSERT_TRUE(win->Data.ProfileComputed);
+        ASSERT_EQ(win->Data.Study.SelectedCount(), 2);
+        hook.Take();
+    }
+    TCustomDVData& Doc() { return win->DVE.DVData(); }
+    void Popup(const std::string& caption) {
+        TMenuItem* item = win->PopupMenu2.Items().Find(caption);
+        ASSERT_NE(item, nullptr) << caption;
+        item->Click();
+    }
+};
+
+TEST_F(ReportTest, InformeShowsHeadingsChartAndTheFilledTemplate) {
+    win->ReportFormatSettings = TFormatSettings::FromLocale("es_ES");
+    LoadAndCompute();
+    size_t textStyles = 0, paraStyles = 0;
+    int items = 0;
+    for (int run = 0; run < 2; ++run) {
+        Menu("Informe");
+        EXPECT_TRUE(hook.Take().empty());
+        ASSERT_EQ(win->ShownPanel, &win->DVE);
+        richtext::TDocView& dve = win->DVE;
+        EXPECT_EQ(dve.GetItemText(0), "Informe:");
+        // The path is UTF-8; the report's text is Windows-1252.
+        EXPECT_EQ(dve.GetItemText(1), Utf8ToCp1252("Archivo: " + win->Data.AnswersFileName));
+        EXPECT_EQ(dve.GetItemText(3), "Seleccionados 2 cuestionarios");
+        EXPECT_EQ(dve.GetItemText(7), ">Hombre");
+        auto* picture = dve.GetItem(11);
+        ASSERT_EQ(dve.GetItemStyle(11), richtext::dvsPicture);
+        EXPECT_EQ(picture->ParaNo, 1);
+
+        // The template's tables hold the figures and no field is left.
+        const std::string text = AllText(Doc());
+        EXPECT_EQ(text.find("##"), std::string::npos);
+        for (const std::string& figure : ExpectedFigures(win->Data.Study, win->ReportFormatSettings))
+            EXPECT_NE(text.find(figure), std::string::npos) << figure;
+        EXPECT_NE(text.find(","), std::string::npos);
+        size_t expectedTables = kFactorCount + kItemsWithoutFactor.size();
+        for (int f = 1; f <= kFactorCount; ++f) expectedTables += static_cast<size_t>(Factor(f).ItemCount()) * 1;
+        EXPECT_EQ(Tables(Doc()).size(), expectedTables);
+
+        // A second report is the same document over the same style sheet.
+        if (run == 0) {
+            items = dve.ItemCount();
+            textStyles = static_cast<size_t>(win->DVStyle1.TextStyles().Count());
+            paraStyles = static_cast<size_t>(win->DVStyle1.ParaStyles().Count());
+        } else {
+            EXPECT_EQ(dve.ItemCount(), items);
+            EXPECT_EQ(static_cast<size_t>(win->DVStyle1.TextStyles().Count()), textStyles);
+            EXPECT_EQ(static_cast<size_t>(win->DVStyle1.ParaStyles().Count()), paraStyles);
+        }
+    }
+}
+
+TEST_F(ReportTest, FileNameBeyondWindows1252IsAUnicodeItem) {
+    LoadAndCompute();
+    win->Data.AnswersFileName = "/datos/Ελλάδα.txt";
+    Menu("Informe");
+    auto* item = win->DVE.GetItem(1);
+    EXPECT_NE(item->ItemOptions & richtext::dvioUnicodeText, 0);
+    const std::string& bytes = Doc().Items()[1].Text;
+    std::u16string wide;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    EXPECT_EQ(Utf16ToUtf8(wide), "Archivo: /datos/Ελλάδα.txt");
+    EXPECT_EQ(win->DVE.GetItemPara(2), 1);
+}
+
+TEST_F(ReportTest, MissingOrDamagedTemplateIsReported) {
+    LoadAndCompute();
+    Menu("Selección Muestra");
+    const std::string saved = DocsFolder;
+
+    DocsFolder = dir.Path("sin-docus") + "/";
+    Menu("Informe");
+    EXPECT_EQ(hook.Take(), std::vector<std::string>{"No se puede abrir el modelo de informe " + DocsFolder + "Docu.rtf"});
+    EXPECT_EQ(win->ShownPanel, &win->Panel2) << "the work area does not change";
+    EXPECT_EQ(win->DVE.GetItemText(0), "Informe:");
+
+    // A template cut in the middle of a table: what was read is shown.
+    std::filesystem::create_directories(dir.Path("cortado"));
+    const std::string whole = ReadFile(saved + "Docu.rtf");
+    WriteFile(dir.Path("cortado/Docu.rtf"), whole.substr(0, whole.size() / 2) + "\\bin99999999 x");
+    DocsFolder = dir.Path("cortado") + "/";
+    Menu("Informe");
+    const auto shown = hook.Take();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "No se ha podido leer entero el modelo de informe " + DocsFolder + "Docu.rtf");
+    EXPECT_EQ(win->ShownPanel, &win->DVE);
+    EXPECT_GT(win->DVE.ItemCount(), 12);
+    DocsFolder = saved;
+}
+
+TEST_F(ReportTest, ArchivarWritesRtfThatReadsBackWithEveryFigure) {
+    win->ReportFormatSettings = TFormatSettings::FromLocale("es_ES");
+    LoadAndCompute();
+    Menu("Informe");
+    const std::string out = dir.Path("informe.rtf");
+    hook.files.push_back(out);
+    Popup("Archivar");
+    EXPECT_TRUE(hook.Take().empty());
+    EXPECT_EQ(win->SaveDialog1.DefaultExt, "rtf");
+    EXPECT_EQ(win->SaveDialog1.Filter, "*.rtf");
+    ASSERT_TRUE(FileExists(out));
+    const std::string keep = std::getenv("QUORVA_TEST_OUT") ? std::getenv("QUORVA_TEST_OUT") : "";
+    std::filesystem::copy_file(out, (keep.empty() ? std::filesystem::path(buildDir_) : std::filesystem::path(keep)) /
+                                        "informe.rtf",
+                               std::filesystem::copy_options::overwrite_existing);
+
+    TForm form;
+    richtext::TDocView back(&form);
+    back.SetStyle(&win->DVStyle1);
+    std::string bytes = ReadFile(out);
+    TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(back.AppendRTF(stream));
+    const std::string text = AllText(back.DVData());
+    for (const std::string& figure : ExpectedFigures(win->Data.Study, win->ReportFormatSettings))
+        EXPECT_NE(text.find(figure), std::string::npos) << figure;
+    EXPECT_EQ(Tables(back.DVData()).size(), Tables(Doc()).size());
+    bool picture = false;
+    for (int i = 0; i < back.ItemCount(); ++i) picture = picture || back.GetItemStyle(i) == richtext::dvsPicture;
+    EXPECT_TRUE(picture);
+}
+
+TEST_F(ReportTest, ArchivarThatCannotCompleteLeavesWhatWasThere) {
+    LoadAndCompute();
+    Menu("Informe");
+    const std::vector<std::string> targets = {dir.Path("no-existe/informe.rtf"), dir.Path("carpeta.rtf")};
+    std::filesystem::create_directories(dir.Path("carpeta.rtf"));
+    for (const std::string& target : targets) {
+        hook.files.push_back(target);
+        Popup("Archivar");
+        const auto shown = hook.Take();
+        ASSERT_EQ(shown.size(), 1u) << target;
+        EXPECT_EQ(shown[0].rfind("No se ha podido guardar el informe en " + target, 0), 0u) << shown[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("no-existe")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path("carpeta.rtf")));
+}
+
+TEST_F(ReportTest, DatosDescriptivosShowsOneTablePerQuestion) {
+    LoadAndCompute();
+    Menu("Datos descriptivos");
+    EXPECT_TRUE(hook.Take().empty());
+    ASSERT_EQ(win->ShownPanel, &win->DVE);
+    EXPECT_EQ(win->DVE.GetItemText(0), "Datos descriptivos");
+    EXPECT_EQ(win->DVE.GetItemStyle(0), 1);
+    const auto tables = Tables(Doc());
+    ASSERT_EQ(tables.size(), 1u + win->Data.Questions.size());
+    EXPECT_EQ(CellText(*tables[0], 2, 1), "3");
+    // Question b ("Sexo"): one man in the file's first two lines answered 2.
+    const TPregunta& sexo = *win->Data.Questions[1];
+    EXPECT_EQ(CellText(*tables[2], 0, 0), sexo.Answers[0]);
+
+    // Lines appended since the load change the next tables without a reload.
+    win->Data.ValidQuestionnaires.push_back(
+        TCuestionario::Create(AnswerLine("d", "1111"), win->Data.Questions, 99));
+    ASSERT_TRUE(win->Data.ValidQuestionnaires.back() && win->Data.ValidQuestionnaires.back()->Valid());
+    Menu("Datos descriptivos");
+    EXPECT_EQ(CellText(*Tables(Doc())[0], 2, 1), "4");
+}
+
+}  // namespace
