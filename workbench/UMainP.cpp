@@ -8,6 +8,7 @@
 #include "platform/ui/Clipbrd.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/SysUtils.h"
+#include "richtext/edit/DVTable.h"
 #include "richtext/model/DVRTFReaderProps.h"
 #include "workbench/UDialog.h"
 #include "workbench/UEntrada.h"
