@@ -170,6 +170,7 @@ private:
 class TDVTableRow : public TDVDataList {
 public:
     TDVTableRow(int colCount, TDVTableRows* rows);
+    ~TDVTableRow() override;
 
     TDVCellVAlign VAlign = TDVCellVAlign::dvcTop;
     bool PageBreakBefore = false;
@@ -204,6 +205,7 @@ private:
 class TDVTableRows : public TDVList<TDVTableRow> {
 public:
     TDVTableRows(int rowCount, int colCount, TCustomDVData* data, TDVTableItemInfo* table);
+    ~TDVTableRows() override;
 
     TCustomDVData* DVData = nullptr;
     TDVTableItemInfo* Table = nullptr;
