@@ -8,6 +8,8 @@
 
 #include "platform/rtl/PropStream.h"
 #include "richtext/model/DVFMisc.h"
+#include "richtext/model/DVItemGraphic.h"
+#include "richtext/model/DVNote.h"
 
 using namespace tabletest;
 
@@ -505,6 +507,31 @@ TEST(TableDVF, NestingPastTheBoundFailsTheLoad) {
                 EXPECT_EQ(SaveDoc(*second.data, binary), bytes);
             }
         }
+}
+
+// The deepest table the import makes holds a note in its cell: the stream
+// reads it back, so the bound on nested documents leaves room for the note
+// below 64 tables.
+TEST(TableDVF, NoteBelowTheDeepestTableReadsBack) {
+    RegisterStandardItemTypes();
+    RegisterTableItemType();
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        StreamDoc first;
+        TCustomDVData* into = first.data.get();
+        for (int i = 0; i < kDVTableMaxNesting; ++i) into = AddTable(*into, 1, 1)->GetCell(0, 0);
+        into->AddTextItem("deepest", 0, TDVTag{}, 0);
+        auto note = std::make_unique<TDVFootnoteItemInfo>(into, 0, 0, false);
+        note->ParaNo = 0;
+        note->SetContinuesPara(true);
+        note->Document->AddTextItem("the note", 0, {}, 0);
+        into->InsertItemAt(into->ItemListCount(), "", std::move(note));
+        const std::string bytes = SaveDoc(*first.data, binary);
+        StreamDoc second;
+        ASSERT_TRUE(LoadDoc(*second.data, bytes));
+        ExpectSoundGrids(*second.data);
+        EXPECT_EQ(SaveDoc(*second.data, binary), bytes);
+    }
 }
 
 }  // namespace
