@@ -8,7 +8,9 @@
 // $QUORVA_BENCH_TABLE_OUT (default: the working directory) as
 // table_<rows>x11.rtf and table_merged_2000.rtf, so that other programs can
 // be timed on the same bytes; BM_ImportFileOnce and BM_ImportAndWriteFileOnce
-// are the whole job once, for timing this program as a process beside them.
+// are the whole job once, for timing this program as a process beside them
+// (on the file $QUORVA_BENCH_TABLE_FILE names in that directory, default
+// table_10000x11.rtf).
 #include <benchmark/benchmark.h>
 
 #include "AllocCount.h"
@@ -272,8 +274,13 @@ std::string ReadWhole(const std::string& path) {
 // The whole job once, file to document (and back to a file), for timing
 // the program as a process: run with --benchmark_filter naming one of these
 // after a first run has written the files.
+std::string OnceFile() {
+    const char* name = std::getenv("QUORVA_BENCH_TABLE_FILE");
+    return OutPath(name != nullptr && *name != 0 ? name : "table_10000x11.rtf");
+}
+
 void BM_ImportFileOnce(benchmark::State& state) {
-    const std::string path = OutPath("table_10000x11.rtf");
+    const std::string path = OnceFile();
     for (auto _ : state) {
         TDoc doc;
         if (!doc.Import(ReadWhole(path))) state.SkipWithError("import failed (run the other benchmarks first)");
@@ -282,11 +289,11 @@ void BM_ImportFileOnce(benchmark::State& state) {
 BENCHMARK(BM_ImportFileOnce)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ImportAndWriteFileOnce(benchmark::State& state) {
-    const std::string path = OutPath("table_10000x11.rtf");
+    const std::string path = OnceFile();
     for (auto _ : state) {
         TDoc doc;
         if (!doc.Import(ReadWhole(path))) state.SkipWithError("import failed (run the other benchmarks first)");
-        std::ofstream(OutPath("table_10000x11.out.rtf"), std::ios::binary) << doc.Rtf();
+        std::ofstream(path + ".out.rtf", std::ios::binary) << doc.Rtf();
     }
 }
 BENCHMARK(BM_ImportAndWriteFileOnce)->Iterations(1)->Unit(benchmark::kMillisecond);
