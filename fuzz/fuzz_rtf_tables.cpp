@@ -1,7 +1,9 @@
 // RTF import with the table builder over arbitrary bytes. Afterwards every
 // table, nested ones and those inside notes too, has a sound grid (each slot
 // covered once, spans inside the grid), lies at most kDVTableMaxNesting
-// tables deep, and stays within the bounds on columns, rows and cells.
+// tables deep, and stays within the bounds on columns, rows and cells. The
+// document written as RTF reads back without an error, and its DVF reads
+// back and is written again to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +17,9 @@
 #include "richtext/edit/DVTable.h"
 #include "richtext/edit/DVTableImport.h"
 #include "richtext/model/CDVData.h"
+#include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVFuncs.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVNote.h"
 #include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/model/DVStyle.h"
@@ -58,24 +62,92 @@ void CheckTables(TCustomDVData& d, int level) {
     }
 }
 
+// A document with the builder's reading properties and the style sheet.
+struct TDoc {
+    TDVStyle style;
+    TDVRTFReaderProperties props;
+    TDVRootData data;
+    TDoc() {
+        data.Style = &style;
+        data.RTFReadProperties = &props;
+        data.DVFOptions = dvfoSaveBinary | dvfoSaveTextStyles | dvfoSaveParaStyles | dvfoSavePicturesBody;
+    }
+};
+
+// The slots of every table of the document, nested ones and notes too.
+int64_t Slots(TCustomDVData& d) {
+    int64_t n = 0;
+    for (int i = 0; i < d.ItemListCount(); ++i) {
+        TCustomDVItemInfo* item = d.GetItem(i);
+        if (auto* note = dynamic_cast<TCustomDVNoteItemInfo*>(item)) {
+            if (note->Document) n += Slots(*note->Document);
+            continue;
+        }
+        auto* t = dynamic_cast<TDVTableItemInfo*>(item);
+        if (t == nullptr) continue;
+        n += int64_t{t->RowCount()} * t->ColCount();
+        for (int r = 0; r < t->RowCount(); ++r)
+            for (int c = 0; c < t->ColCount(); ++c)
+                if (TDVTableCellData* cell = t->GetCell(r, c)) n += Slots(*cell);
+    }
+    return n;
+}
+
+// Grids beyond this are checked as read; writing and reading them back again
+// would make one input cost seconds.
+constexpr int64_t kRoundTripSlots = 20000;
+
+std::string WriteRtf(TCustomDVData& d) {
+    platform::TMemoryStream ms;
+    const int n = d.ItemListCount();
+    if (n == 0) return {};
+    Check(d.WriteRTF(ms, "", 0, d.ItemStartOffset(0), n - 1, d.ItemEndOffset(n - 1), false, 0, platform::clNone,
+                     nullptr));
+    return ms.AsString();
+}
+
+std::string WriteDvf(TCustomDVData& d) {
+    platform::TMemoryStream ms;
+    Check(d.WriteDVF(ms, dvfsWhole, platform::clNone, nullptr, nullptr));
+    return ms.AsString();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static platform::TSilentUserHook hook;
-    static bool installed = (platform::SetUserHook(&hook), RegisterTableItemType(), true);
+    static bool installed = (platform::SetUserHook(&hook), RegisterStandardItemTypes(), RegisterTableItemType(), true);
     (void)installed;
     DVScreenPixelsPerInchOverride = 96;
 
-    TDVStyle style;
-    TDVRTFReaderProperties props;
-    TDVRootData doc;
-    doc.Style = &style;
-    doc.RTFReadProperties = &props;
+    TDoc first;
+    TDVRTFReaderProperties& props = first.props;
+    TDVRootData& doc = first.data;
     props.UseSingleCellPadding = size > 0 && (data[0] & 1) != 0;
     props.AutoHideTableGridLines = size > 0 && (data[0] & 2) != 0;
     platform::TMemoryStream ms(std::vector<uint8_t>(data, data + size));
     const uint8_t code = doc.AppendRTF(ms);
     (void)code;
     CheckTables(doc, 0);
+    if (Slots(doc) > kRoundTripSlots) return 0;
+
+    // Our own RTF of the document reads back cleanly, with sound tables.
+    const std::string rtf = WriteRtf(doc);
+    if (!rtf.empty()) {
+        TDoc again;
+        platform::TMemoryStream in(std::vector<uint8_t>(rtf.begin(), rtf.end()));
+        const uint8_t back = again.data.AppendRTF(in);
+        if (back != 0) std::fprintf(stderr, "written RTF read back with code %d\n", back);
+        Check(back == 0);
+        CheckTables(again.data, 0);
+    }
+
+    // The stored document reads back and stores to the same bytes.
+    const std::string dvf = WriteDvf(doc);
+    TDoc stored;
+    platform::TMemoryStream in(std::vector<uint8_t>(dvf.begin(), dvf.end()));
+    Check(stored.data.LoadDVF(in, nullptr, nullptr, nullptr));
+    CheckTables(stored.data, 0);
+    Check(WriteDvf(stored.data) == dvf);
     return 0;
 }

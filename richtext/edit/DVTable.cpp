@@ -366,6 +366,11 @@ TDVTableRow::TDVTableRow(int colCount, TDVTableRows* rows) : rows_(rows) {
     for (int i = 0; i < colCount; ++i) AddCell();
 }
 
+// The cells go while the row is still whole: a cell's document, as it
+// empties, may ask through its row for the holding document (a note in a
+// cell renumbering its series asks for the style sheet).
+TDVTableRow::~TDVTableRow() { TDVDataList::Clear(); }
+
 TCustomDVData* TDVTableRow::GetOwnerDVData() { return rows_ != nullptr ? rows_->DVData : nullptr; }
 
 void TDVTableRow::CheckRoom() const {
@@ -450,6 +455,9 @@ TDVTableRows::TDVTableRows(int rowCount, int colCount, TCustomDVData* data, TDVT
     : DVData(data), Table(table) {
     Reset(rowCount, colCount);
 }
+
+// The rows go while the list is still whole, for the same reason.
+TDVTableRows::~TDVTableRows() { Clear(); }
 
 void TDVTableRows::Reset(int rowCount, int colCount) {
     CheckTableSize(rowCount, colCount);

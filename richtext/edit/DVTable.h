@@ -176,6 +176,7 @@ private:
 class TDVTableRow : public TDVDataList {
 public:
     TDVTableRow(int colCount, TDVTableRows* rows);
+    ~TDVTableRow() override;
 
     TDVCellVAlign VAlign = TDVCellVAlign::dvcTop;
     bool PageBreakBefore = false;
@@ -210,6 +211,7 @@ private:
 class TDVTableRows : public TDVList<TDVTableRow> {
 public:
     TDVTableRows(int rowCount, int colCount, TCustomDVData* data, TDVTableItemInfo* table);
+    ~TDVTableRows() override;
 
     TCustomDVData* DVData = nullptr;
     TDVTableItemInfo* Table = nullptr;
@@ -389,6 +391,13 @@ public:
     TDVTableCellData* GetCell(int row, int col) const;
     int ColCount() const;
     int RowCount() const;
+    // The cell selection: the anchor cell and the extent as row and column
+    // offsets from it; it holds while kStateCellsSelected is set.
+    int SelStartRow = -1, SelStartCol = -1, SelRowOffs = 0, SelColOffs = 0;
+    void SelectCells(int startRow, int startCol, int rowOffs, int colOffs);
+    void DeselectCells();
+    // The selection's rectangle cut to the grid; false without a selection.
+    bool GetNormalizedSelectionBounds(int& topRow, int& leftCol, int& rowCount, int& colCount) const;
     // The document holding the table (the constructor's until inserted).
     TCustomDVData* HoldingData() const { return rows_->DVData; }
 
@@ -506,6 +515,9 @@ public:
     // the rectangle is cut to the grid.
     void WriteDVFCellRange(TStream& stream, TDVDocumentHooks* data, int32_t paraNo, const std::string& text,
                            int firstRow, int firstCol, int rowCount, int colCount, bool forceContinue) const;
+    // The record of the selected cells (the clipboard's copy of a selection
+    // inside the table); false, writing nothing, without a cell selection.
+    bool WriteDVFSelectedCells(TStream& stream, TDVDocumentHooks* data, int paraNo) override;
     void BeginDVFRead(int saveType) override { dvfSaveType_ = saveType; }
     int GetDVFNameLine() const override { return 0; }
     bool ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) override;

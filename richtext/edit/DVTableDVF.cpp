@@ -419,7 +419,7 @@ private:
     void ReadCells(const std::string& bytes) {
         TDVTableRows& rows = table_.Rows();
         table_.FormattingInfo().Clear();
-        table_.State &= static_cast<uint16_t>(~TDVTableItemInfo::kStateCellsSelected);
+        table_.DeselectCells();
         TSeqReader in(bytes);
         const int64_t rowCount = in.Int();
         if (rowCount == 0) {
@@ -559,6 +559,42 @@ void TDVTableItemInfo::WriteDVFCellRange(TStream& stream, TDVDocumentHooks* data
     if (range.ColCount == 0) range.RowCount = 0;
     range.SelectedOnly = true;
     WriteRecord(*this, stream, data, paraNo, text, forceContinue, range);
+}
+
+void TDVTableItemInfo::SelectCells(int startRow, int startCol, int rowOffs, int colOffs) {
+    SelStartRow = startRow;
+    SelStartCol = startCol;
+    SelRowOffs = rowOffs;
+    SelColOffs = colOffs;
+    State |= kStateCellsSelected;
+}
+
+void TDVTableItemInfo::DeselectCells() {
+    SelStartRow = SelStartCol = -1;
+    SelRowOffs = SelColOffs = 0;
+    State &= static_cast<uint16_t>(~kStateCellsSelected);
+}
+
+bool TDVTableItemInfo::GetNormalizedSelectionBounds(int& topRow, int& leftCol, int& rowCount, int& colCount) const {
+    if ((State & kStateCellsSelected) == 0 || SelStartRow < 0 || SelStartCol < 0) return false;
+    const int64_t r1 = SelStartRow, c1 = SelStartCol;
+    const int64_t r2 = r1 + SelRowOffs, c2 = c1 + SelColOffs;
+    const int64_t top = std::max<int64_t>(std::min(r1, r2), 0), left = std::max<int64_t>(std::min(c1, c2), 0);
+    const int64_t bottom = std::min<int64_t>(std::max(r1, r2), int64_t{RowCount()} - 1);
+    const int64_t right = std::min<int64_t>(std::max(c1, c2), int64_t{ColCount()} - 1);
+    if (top > bottom || left > right) return false;
+    topRow = static_cast<int>(top);
+    leftCol = static_cast<int>(left);
+    rowCount = static_cast<int>(bottom - top + 1);
+    colCount = static_cast<int>(right - left + 1);
+    return true;
+}
+
+bool TDVTableItemInfo::WriteDVFSelectedCells(TStream& stream, TDVDocumentHooks* data, int paraNo) {
+    int top = 0, left = 0, rows = 0, cols = 0;
+    if (!GetNormalizedSelectionBounds(top, left, rows, cols)) return false;
+    WriteDVFCellRange(stream, data, paraNo, "", top, left, rows, cols, false);
+    return true;
 }
 
 bool TDVTableItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) {

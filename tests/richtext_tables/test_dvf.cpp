@@ -8,6 +8,8 @@
 
 #include "platform/rtl/PropStream.h"
 #include "richtext/model/DVFMisc.h"
+#include "richtext/model/DVItemGraphic.h"
+#include "richtext/model/DVNote.h"
 
 using namespace tabletest;
 
@@ -289,6 +291,44 @@ TEST(TableDVF, SelectedCellsWriteTheRectangleWithSpansCut) {
     }
 }
 
+// The item's own form for a copied selection writes the selected rectangle,
+// whichever corner the selection was started from, and nothing without one.
+TEST(TableDVF, SelectedCellsFormFollowsTheCellSelection) {
+    StreamDoc doc;
+    TDVTableItemInfo* t = AddTable(*doc.data, 3, 3);
+    Merge(*t, 0, 0, 2, 2);
+    Fill(*t);
+    platform::TMemoryStream none;
+    EXPECT_FALSE(t->WriteDVFSelectedCells(none, doc.data.get(), 0));
+    EXPECT_EQ(none.Size(), 0);
+
+    struct Case {
+        int row, col, rowOffs, colOffs;
+        int top, left, rows, cols;
+    };
+    const Case cases[] = {
+        {2, 2, 0, 0, 2, 2, 1, 1},    // one cell
+        {2, 2, -1, -1, 1, 1, 2, 2},  // dragged up and left, into the merge
+        {0, 0, 9, 9, 0, 0, 3, 3},    // beyond the grid: cut to it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.col << " by " << c.rowOffs << "," << c.colOffs);
+        t->SelectCells(c.row, c.col, c.rowOffs, c.colOffs);
+        platform::TMemoryStream selected, range;
+        ASSERT_TRUE(t->WriteDVFSelectedCells(selected, doc.data.get(), 0));
+        t->WriteDVFCellRange(range, doc.data.get(), 0, "", c.top, c.left, c.rows, c.cols, false);
+        EXPECT_EQ(selected.AsString(), range.AsString());
+        auto back = ReadRecord(doc, Lines(selected.AsString()));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(GridFault(back->Rows()), "");
+        EXPECT_EQ(back->RowCount(), c.rows);
+        EXPECT_EQ(back->ColCount(), c.cols);
+    }
+    t->DeselectCells();
+    platform::TMemoryStream after;
+    EXPECT_FALSE(t->WriteDVFSelectedCells(after, doc.data.get(), 0));
+}
+
 // --- Hostile blocks ---
 
 // The tagged sequence of the cell list, built by hand.
@@ -467,6 +507,31 @@ TEST(TableDVF, NestingPastTheBoundFailsTheLoad) {
                 EXPECT_EQ(SaveDoc(*second.data, binary), bytes);
             }
         }
+}
+
+// The deepest table the import makes holds a note in its cell: the stream
+// reads it back, so the bound on nested documents leaves room for the note
+// below 64 tables.
+TEST(TableDVF, NoteBelowTheDeepestTableReadsBack) {
+    RegisterStandardItemTypes();
+    RegisterTableItemType();
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        StreamDoc first;
+        TCustomDVData* into = first.data.get();
+        for (int i = 0; i < kDVTableMaxNesting; ++i) into = AddTable(*into, 1, 1)->GetCell(0, 0);
+        into->AddTextItem("deepest", 0, TDVTag{}, 0);
+        auto note = std::make_unique<TDVFootnoteItemInfo>(into, 0, 0, false);
+        note->ParaNo = 0;
+        note->SetContinuesPara(true);
+        note->Document->AddTextItem("the note", 0, {}, 0);
+        into->InsertItemAt(into->ItemListCount(), "", std::move(note));
+        const std::string bytes = SaveDoc(*first.data, binary);
+        StreamDoc second;
+        ASSERT_TRUE(LoadDoc(*second.data, bytes));
+        ExpectSoundGrids(*second.data);
+        EXPECT_EQ(SaveDoc(*second.data, binary), bytes);
+    }
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include "GridCheck.h"
 #include "TableTestSupport.h"
 
+#include "platform/rtl/Classes.h"
 #include "platform/ui/Controls.h"
+#include "richtext/edit/DVTableImport.h"
 #include "richtext/model/DVItemGraphic.h"
+#include "richtext/model/DVRTFReaderProps.h"
 
 using namespace tabletest;
 
@@ -608,3 +611,35 @@ TEST(TableGridCheck, AcceptsSoundGridsAndNamesBrokenOnes) {
         EXPECT_EQ(fault.empty(), std::string(c.fault).empty()) << fault;
     }
 }
+
+namespace {
+
+// A table freed with notes in its cells: each cell's document empties while
+// its row and the row list are still whole, as the notes left behind ask
+// through them for the style sheet when they renumber (a sanitized build
+// reports the access to a half-destroyed row list otherwise).
+TEST(TableModel, FreedWithNotesInItsCells) {
+    RegisterTableItemType();
+    const std::string rtf =
+        "{\\rtf1 \\trowd\\cellx2000\\cellx4000\\intbl A{\\super\\chftn}{\\footnote \\pard\\plain\\chftn "
+        "\\trowd\\cellx800\\intbl N\\cell\\row}B{\\super\\chftn}{\\footnote \\pard\\plain\\chftn M}\\cell "
+        "C{\\super\\chftn}{\\footnote \\pard\\plain\\chftn O}\\cell\\row \\pard x\\par}";
+    for (const bool wholeDocument : {true, false}) {
+        SCOPED_TRACE(wholeDocument ? "document freed" : "table deleted");
+        auto doc = std::make_unique<Doc>(400);
+        TDVRTFReaderProperties props;
+        platform::TMemoryStream ms(std::vector<uint8_t>(rtf.begin(), rtf.end()));
+        ASSERT_EQ(props.ReadFromStream(ms, doc->data.get()), rtf_err_OK);
+        int table = -1;
+        for (int i = 0; i < doc->data->ItemListCount(); ++i)
+            if (dynamic_cast<TDVTableItemInfo*>(doc->data->GetItem(i)) != nullptr) table = i;
+        ASSERT_GE(table, 0);
+        if (!wholeDocument) {
+            doc->data->DeleteItems(table, 1);
+            EXPECT_EQ(doc->data->ItemListCount(), table + 1);
+        }
+        doc.reset();
+    }
+}
+
+}  // namespace

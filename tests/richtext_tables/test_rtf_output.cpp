@@ -9,7 +9,9 @@
 #include "GridCheck.h"
 #include "TableTestSupport.h"
 #include "platform/rtl/Classes.h"
+#include "richtext/edit/DVTableImport.h"
 #include "richtext/model/DVRTF.h"
+#include "richtext/model/DVRTFReaderProps.h"
 
 using namespace tabletest;
 
@@ -486,6 +488,132 @@ TEST(TableRtfOutput, WrittenDocumentReadsBack) {
     EXPECT_EQ(read.Count(dvf_tbl_CellEnd, 1), 5u) << rtf;
     EXPECT_EQ(read.Count(dvf_tbl_CellEnd, 2), 4u) << rtf;
     EXPECT_EQ(read.Count(dvf_tbl_CellEnd, 3), 1u) << rtf;
+}
+
+// The grids of a document, nested ones after their holder: each slot '.'
+// when covered, else its spans when above 1 and the cell's text.
+void AppendGrids(TCustomDVData& d, std::string& out) {
+    for (int i = 0; i < d.ItemListCount(); ++i) {
+        auto* t = dynamic_cast<TDVTableItemInfo*>(d.GetItem(i));
+        if (t == nullptr) continue;
+        out += std::to_string(t->RowCount()) + "x" + std::to_string(t->ColCount()) + ":";
+        const std::string fault = tabletest::GridFault(t->Rows());
+        if (!fault.empty()) out += " FAULT " + fault;
+        std::vector<TDVTableCellData*> cells;
+        for (int r = 0; r < t->RowCount(); ++r)
+            for (int c = 0; c < t->ColCount(); ++c) {
+                out += c == 0 ? (r == 0 ? " " : " | ") : ",";
+                TDVTableCellData* cell = t->GetCell(r, c);
+                if (cell == nullptr) {
+                    out += ".";
+                    continue;
+                }
+                if (cell->RowSpan > 1 || cell->ColSpan > 1)
+                    out += "[" + std::to_string(cell->RowSpan) + "x" + std::to_string(cell->ColSpan) + "]";
+                for (int k = 0; k < cell->ItemListCount(); ++k)
+                    if (cell->GetItem(k)->StyleNo >= 0) out += cell->GetItemRawText(k);
+                cells.push_back(cell);
+            }
+        out += "\n";
+        for (TDVTableCellData* cell : cells) AppendGrids(*cell, out);
+    }
+}
+
+std::string Grids(TCustomDVData& d) {
+    std::string out;
+    AppendGrids(d, out);
+    return out;
+}
+
+// Spans the rectangle from its top-left cell, emptying the slots it covers.
+void Merge(TDVTableItemInfo& t, int row, int col, int rowSpan, int colSpan) {
+    for (int r = row; r < row + rowSpan; ++r)
+        for (int c = col; c < col + colSpan; ++c)
+            if (r != row || c != col) t.Rows().GetItem(r)->TakeCell(c);
+    t.GetCell(row, col)->RowSpan = rowSpan;
+    t.GetCell(row, col)->ColSpan = colSpan;
+}
+
+// Every table we write, read back by our own import, has the grid it had:
+// the same size, the same merged rectangles, the same text in each cell.
+// RTF has no columns of their own, only each row's cell edges: columns that
+// no row divides (a merge across the whole table) come back as one column.
+TEST(TableRtfOutput, WrittenTablesReadBackToTheSameGrid) {
+    RegisterTableItemType();
+    struct TCase {
+        const char* name;
+        std::function<void(Doc&)> build;
+        std::string collapsed = {};  // the grids read back when columns collapse
+    };
+    const std::vector<TCase> cases = {
+        {"plain 3 x 4",
+         [](Doc& d) { Fill(*AddTable(*d.data, 3, 4)); }},
+        {"horizontal and vertical merges",
+         [](Doc& d) {
+             TDVTableItemInfo* t = AddTable(*d.data, 4, 4);
+             Merge(*t, 0, 0, 1, 2);
+             Merge(*t, 1, 0, 2, 1);
+             Merge(*t, 3, 1, 1, 3);
+             Merge(*t, 0, 3, 3, 1);
+             Fill(*t);
+         }},
+        {"3 x 3 block in 4 x 4",
+         [](Doc& d) {
+             TDVTableItemInfo* t = AddTable(*d.data, 4, 4);
+             Merge(*t, 0, 0, 3, 3);
+             Fill(*t);
+         }},
+        {"2 x 2 block in the middle",
+         [](Doc& d) {
+             TDVTableItemInfo* t = AddTable(*d.data, 3, 3);
+             Merge(*t, 1, 1, 2, 2);
+             Fill(*t);
+         }},
+        {"one row merged whole",
+         [](Doc& d) {
+             TDVTableItemInfo* t = AddTable(*d.data, 1, 2);
+             Merge(*t, 0, 0, 1, 2);
+             Fill(*t);
+         },
+         "1x1: r0c0\n"},
+        {"three nesting levels with a merge inside",
+         [](Doc& d) {
+             TDVTableItemInfo* outer = AddTable(*d.data, 2, 2);
+             Fill(*outer);
+             TDVTableItemInfo* middle = AddTable(*outer->GetCell(1, 0), 2, 2);
+             Merge(*middle, 0, 0, 2, 1);
+             Fill(*middle);
+             TDVTableItemInfo* inner = AddTable(*middle->GetCell(1, 1), 1, 3);
+             Merge(*inner, 0, 1, 1, 2);
+             Fill(*inner);
+         },
+         "2x2: r0c0,r0c1 | r1c0,r1c1\n2x2: [2x1]r0c0,r0c1 | .,r1c1\n1x2: r0c0,r0c1\n"},
+        {"percent widths and two tables",
+         [](Doc& d) {
+             TDVTableItemInfo* t = AddTable(*d.data, 2, 2);
+             t->BestWidth = -60;
+             t->GetCell(0, 0)->BestWidth = -25;
+             Fill(*t);
+             d.Text("between");
+             Fill(*AddTable(*d.data, 1, 3));
+         }},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        Doc doc(400);
+        doc.Text("before");
+        k.build(doc);
+        doc.Text("after");
+        const std::string before = Grids(*doc.data);
+        ASSERT_EQ(before.find("FAULT"), std::string::npos) << before;
+        const std::string rtf = WriteDocument(*doc.data);
+
+        Doc back(400);
+        TDVRTFReaderProperties props;
+        platform::TMemoryStream ms(std::vector<uint8_t>(rtf.begin(), rtf.end()));
+        ASSERT_EQ(props.ReadFromStream(ms, back.data.get()), rtf_err_OK) << rtf;
+        EXPECT_EQ(Grids(*back.data), k.collapsed.empty() ? before : k.collapsed) << rtf;
+    }
 }
 
 }  // namespace
