@@ -83,6 +83,8 @@ void TDVWordEnumThread::Stop(bool reset) {
             [this] { return state_.load() != stStopRequested || Suspended() || Finished(); });
         Suspend();
     }
+    // Parked (or about to park with nothing left to read): stopped until Continue.
+    state_.store(stStopped);
     if (reset) {
         std::lock_guard lock(mutex_);
         if (!stack_.empty()) {
