@@ -291,3 +291,48 @@ TEST(LiveSpelling, AThousandStopEditContinueRounds) {
         EXPECT_EQ(marks, expected) << i << ": " << text;
     }
 }
+
+TEST(LiveSpelling, ACellFreedUnderTheThreadIsLeftSafely) {
+    auto clock = std::make_shared<TestClock>();
+    ClockScope scope(clock);
+    RegisterTableItemType();
+    SpellView v;
+    v.words.known = {"aa", "gate", "bb"};
+    v.view->AddStyledText("aa", 0, 0);
+    auto t = TDVTableItemInfo::CreateWithSize(1, 2, &v.Data());
+    TDVTableItemInfo* table = t.get();
+    table->GetCell(0, 0)->AddStyledText("gate bb", 0, 0);
+    table->GetCell(0, 1)->AddStyledText("bb", 0, 0);
+    v.view->AddItem("", std::move(t));
+    v.view->AddStyledText("zz", 0, 0);
+    v.form.Show();
+    v.view->Format();
+
+    std::atomic<bool> atGate{false};
+    std::atomic<TDVWordEnumThread*> thread{nullptr};
+    v.words.onCheck = [&](const std::string& w) {
+        if (w != "gate" || atGate.exchange(true)) return;
+        while (thread.load()->State() != TDVWordEnumThread::stStopRequested)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    v.view->StartLiveSpelling();
+    thread = v.Thread();
+    while (!atGate.load()) {
+        Application().ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    v.Thread()->Stop(false);
+    ASSERT_EQ(v.Thread()->CurrentData(), table->GetCell(0, 0));
+
+    // The editor's part when a table goes: every cell is announced first.
+    v.view->LiveSpellingRemoveData(table->GetCell(0, 0));
+    v.view->LiveSpellingRemoveData(table->GetCell(0, 1));
+    v.Data().DeleteItems(1, 1);
+    EXPECT_TRUE(v.Thread()->IsBeforeOrAt(&v.Data(), 1));
+    v.Thread()->Continue();
+    ASSERT_TRUE(clock->WaitForWaiter(50));
+    clock->Advance(50);
+    ASSERT_TRUE(v.PumpUntilIdle());
+    using M = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(Marks(v.Data().GetItem(1)), (M{{1, 2}}));
+}
