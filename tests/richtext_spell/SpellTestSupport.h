@@ -145,7 +145,11 @@ struct SpellView {
             misspelled = words.Check(word);
         };
     }
-    ~SpellView() { form.Hide(); }
+    ~SpellView() {
+        // The thread ends with the view, before the word list it asks goes.
+        view.reset();
+        form.Hide();
+    }
 
     TDocViewDVData& Data() { return view->DVData(); }
     TDVWordEnumThread* Thread() { return view->LiveSpellingThread(); }
