@@ -393,6 +393,7 @@ void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
         int last = static_cast<int>(std::clamp<int64_t>(int64_t{endItemNo} + added, first, count - 1));
         data.ExpandToLines(first, last);
         for (int i = first; i <= last; ++i) data.GetItem(i)->ClearLiveSpellingResult();
+        data.LiveSpellingRestartAt(&data, first);
     }
 
     if (reformat && needFormat) {

@@ -17,6 +17,10 @@
 namespace richtext {
 
 TDVAnimatorFactory DVAnimatorFactory;
+
+TDVAnimator::~TDVAnimator() {
+    if (List != nullptr) List->DetachAnimator(this);
+}
 std::string DVPNGGraphicClass;
 
 namespace {

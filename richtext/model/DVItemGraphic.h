@@ -16,17 +16,49 @@ namespace richtext {
 
 class TDVGraphicItemInfo;
 
+class TDVAnimator;
+
+// What holds animators without owning them (the view's animator list): an
+// animator leaves its holder when it is freed.
+class TDVAnimatorHolder {
+public:
+    virtual void DetachAnimator(TDVAnimator* animator) = 0;
+
+protected:
+    ~TDVAnimatorHolder() = default;
+};
+
 // Plays an animated picture; made by the layout, owned by its picture item.
 // Frames are the picture's image width x height.
 class TDVAnimator {
 public:
-    virtual ~TDVAnimator() = default;
+    TDVAnimator() = default;
+    TDVAnimator(const TDVAnimator&) = delete;
+    TDVAnimator& operator=(const TDVAnimator&) = delete;
+    // Leaves the list that holds it.
+    virtual ~TDVAnimator();
+
+    TDVAnimatorHolder* List = nullptr;      // the list stepping it (not owned)
+    int64_t FrameIndex = 0;
+    TCustomDVItemInfo* Item = nullptr;
+    int64_t Interval = 0;                   // ms left until the next frame
+    TDVDocumentHooks* Data = nullptr;       // the document holding Item
+
+    virtual int64_t GetFrameCount() = 0;
+    // Frame 0 and a full interval, drawing nothing.
+    virtual void ResetNoDraw() = 0;
+    // Starts over (the item is repainted by the caller).
+    virtual void Reset() { ResetNoDraw(); }
+    // Next frame (back to 0 after the last) and a new interval.
+    virtual void ChangeFrame() = 0;
+    // Draws the current frame with its top left at (x, y).
     virtual void Draw(int x, int y, TCanvas& canvas) = 0;
     // True when the animator supplies the frame written for export.
     virtual bool ExportsFrame() const { return false; }
     virtual int ExportWidth() const = 0;
     virtual int ExportHeight() const = 0;
     virtual void DrawForExport(TCanvas& canvas) = 0;
+    virtual bool CanDraw() { return GetFrameCount() > 0; }
     // Points the animator at another item (and document, when given).
     virtual void ChangeItem(TDVDocumentHooks* data, TCustomDVItemInfo* item) = 0;
 };

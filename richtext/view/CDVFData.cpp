@@ -85,6 +85,19 @@ void TCustomDVFormattedData::ResetAnimators() {
     }
 }
 
+bool TCustomDVFormattedData::InsertAnimator(TDVAnimator* animator) {
+    TCustomDVData* outer = GetOutermostData();
+    if (outer == this) return false;
+    auto* f = dynamic_cast<TCustomDVFormattedData*>(outer);
+    return f != nullptr && f->InsertAnimator(animator);
+}
+
+void TCustomDVFormattedData::LiveSpellingRestartAt(TCustomDVData* data, int itemNo) {
+    TCustomDVData* outer = GetOutermostData();
+    if (outer == this) return;
+    if (auto* f = dynamic_cast<TCustomDVFormattedData*>(outer)) f->LiveSpellingRestartAt(data, itemNo);
+}
+
 void TCustomDVFormattedData::ReleaseFontInfoCache(TDVFontInfoCache*& cache) {
     // The base makes no caches; a host that does frees its own.
     if (cache != nullptr && cache->Owner == this) cache = nullptr;

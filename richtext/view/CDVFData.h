@@ -23,6 +23,7 @@ namespace richtext {
 class TCustomDVFormattedData;
 class TDVFontInfoCache;
 class TDVBackground;
+class TDVAnimator;
 struct TDVFormatState;
 
 // Options of the control read by the layout (beside the model's dvo* bits).
@@ -244,6 +245,12 @@ public:
     virtual void GetOutermostOrigin(int& x, int& y) { x = y = 0; }
     virtual void UpdateSmartPopup(TCustomDVFormattedData* /*data*/) {}
     virtual void ResetAnimators();
+    // The root view holds the animator (not owned) and steps it; false when
+    // it cannot (no view, or its list is full). Asked of the outermost data.
+    virtual bool InsertAnimator(TDVAnimator* animator);
+    // The view's spelling check goes on from (data, itemNo) when that lies
+    // at or before where it is. Asked of the outermost data.
+    virtual void LiveSpellingRestartAt(TCustomDVData* data, int itemNo);
     virtual void AfterSelectionChange(bool /*updateFirst*/) { ResetAnimators(); }
     virtual int GetFirstVisibleItemNo();
     virtual int GetLastVisibleItemNo();

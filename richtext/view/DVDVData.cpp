@@ -248,6 +248,27 @@ TDVRTFReaderProperties* TDocViewDVData::GetRTFReadProperties() { return control_
 TDVDocParameters* TDocViewDVData::GetDocParameters() { return control_->DocParameters(); }
 // The view as the window control that inserted controls are placed in.
 void* TDocViewDVData::GetControl() { return static_cast<platform::TWinControl*>(control_); }
+bool TDocViewDVData::InsertAnimator(TDVAnimator* animator) {
+    if (!IsRoot()) return TDVControlData::InsertAnimator(animator);
+    return control_->InsertAnimator(animator);
+}
+
+void TDocViewDVData::ResetAnimators() {
+    if (!IsRoot()) {
+        TDVControlData::ResetAnimators();
+        return;
+    }
+    control_->ResetAnimators();
+}
+
+void TDocViewDVData::LiveSpellingRestartAt(TCustomDVData* data, int itemNo) {
+    if (!IsRoot()) {
+        TDVControlData::LiveSpellingRestartAt(data, itemNo);
+        return;
+    }
+    control_->LiveSpellingRestartAt(data, itemNo);
+}
+
 bool TDocViewDVData::GetAnimationMode() {
     return IsRoot() ? control_->AnimationMode() != TDVAnimationMode::dvaniDisabled : TDVControlData::GetAnimationMode();
 }
@@ -554,6 +575,9 @@ void TDocViewDVData::Refresh() {
 void TDocViewDVData::Update() { control_->Update(); }
 
 void TDocViewDVData::Clear() {
+    // Nothing may read or step the items about to go.
+    control_->FinishLiveSpelling();
+    control_->DetachAnimators();
     if (control_->AnimationMode() == TDVAnimationMode::dvaniOnFormat) control_->StopAnimation();
     TDVControlData::Clear();
 }

@@ -129,6 +129,9 @@ public:
     TDVDocParameters* GetDocParameters() override;
     void* GetControl() override;
     bool GetAnimationMode() override;
+    bool InsertAnimator(TDVAnimator* animator) override;
+    void ResetAnimators() override;
+    void LiveSpellingRestartAt(TCustomDVData* data, int itemNo) override;
     std::string GetNoteText() override { return NoteText; }
     TDVFStyleMaps* GetDVFStyleMaps() override;
     void DoneDVFReading(const TDVFStyleMaps& maps, bool atCaret, bool success) override;

@@ -9,7 +9,10 @@
 #include "richtext/model/DVDocParams.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVRTFReaderProps.h"
+#include "richtext/model/DVUni.h"
+#include "richtext/view/DVAnimate.h"
 #include "richtext/view/DVPopup.h"
+#include "richtext/view/DVThread.h"
 
 namespace richtext {
 
@@ -30,9 +33,27 @@ const char16_t kDefaultDelimiters[] = u" .;,:(){}\"/\\<>!?[]\u0091\u0092\u0093\u
 
 }  // namespace
 
+// The view's own changes of the document: the spelling thread stops before
+// and goes on after.
+class TDVSpellingHold {
+public:
+    explicit TDVSpellingHold(TCustomDocView& view) : thread_(view.spellThread_.get()) {
+        if (thread_ != nullptr) thread_->Stop(false);
+    }
+    ~TDVSpellingHold() {
+        if (thread_ != nullptr) thread_->Continue();
+    }
+    TDVSpellingHold(const TDVSpellingHold&) = delete;
+    TDVSpellingHold& operator=(const TDVSpellingHold&) = delete;
+
+private:
+    TDVWordEnumThread* thread_;
+};
+
 TCustomDocView::TCustomDocView(platform::TWinControl* parent, TDVDataFactory dataClass)
     : TDVScroller(parent), dataClass_(std::move(dataClass)) {
     if (!dataClass_) dataClass_ = [](TCustomDocView* view) { return std::make_unique<TDocViewDVData>(view); };
+    if (!DVAnimatorFactory) RegisterBitmapAnimator();
     formatCanvas_ = std::make_unique<platform::TCanvas>();
     background_ = std::make_unique<TDVBackground>(true);
     data_ = dataClass_(this);
@@ -107,27 +128,33 @@ void TCustomDocView::Clear() {
 }
 
 void TCustomDocView::AddItem(const std::string& name, std::unique_ptr<TCustomDVItemInfo> item) {
+    TDVSpellingHold hold(*this);
     data_->AddItem(name, std::move(item));
 }
 
 void TCustomDocView::AddStyledText(const std::string& text, int styleNo, int paraNo) {
+    TDVSpellingHold hold(*this);
     data_->AddStyledText(text, styleNo, paraNo);
 }
 
 void TCustomDocView::AddMultilineText(const std::string& text, int styleNo, int firstParaNo, int otherParaNo) {
+    TDVSpellingHold hold(*this);
     data_->AddMultilineText(text, styleNo, firstParaNo, otherParaNo);
 }
 
 void TCustomDocView::AddMultilineTextA(const std::string& text, int styleNo, int firstParaNo, int otherParaNo) {
+    TDVSpellingHold hold(*this);
     data_->AddMultilineTextA(text, styleNo, firstParaNo, otherParaNo);
 }
 
 void TCustomDocView::AddPicture(const std::string& name, std::unique_ptr<platform::TGraphic> graphic, int paraNo,
                                 uint8_t vAlign) {
+    TDVSpellingHold hold(*this);
     data_->AddPicture(name, std::move(graphic), paraNo, vAlign);
 }
 
 bool TCustomDocView::AppendRTF(platform::TStream& stream) {
+    TDVSpellingHold hold(*this);
     RTFReadProperties();
     return data_->AppendRTF(stream) == 0;
 }
@@ -248,21 +275,160 @@ void TCustomDocView::AssignProperties(const TCustomDocView& s) {
     OnHint = s.OnHint;
 }
 
+void TCustomDocView::SetAnimationTimer(int64_t ms) {
+    const int interval = static_cast<int>(std::clamp<int64_t>(ms, 1, TDVAnimatorList::kNoInterval));
+    SetTimer(kAnimationTimer, interval);
+    if (animators_) animators_->CurrentInterval = interval;
+}
+
 void TCustomDocView::StartAnimation() {
-    // No animated items exist yet: the list of animators stays empty and
-    // timer 2 idle.
     animating_ = true;
+    if (animators_ && animators_->Count() > 0 && !animators_->TimerActive) {
+        SetAnimationTimer(animators_->NextInterval);
+        animators_->TimerActive = true;
+        animationTimerActive_ = true;
+    }
 }
 
 void TCustomDocView::StopAnimation() {
     animating_ = false;
-    if (animationTimerActive_) {
+    if (animationTimerActive_ || (animators_ && animators_->TimerActive)) {
         KillTimer(kAnimationTimer);
         animationTimerActive_ = false;
+        if (animators_) animators_->TimerActive = false;
     }
 }
 
-void TCustomDocView::ResetAnimation() { StopAnimation(); }
+void TCustomDocView::ResetAnimation() {
+    StopAnimation();
+    if (animators_) {
+        animators_->ResetAll();
+        animators_->FreeAll();
+        animators_.reset();
+    }
+}
+
+bool TCustomDocView::InsertAnimator(TDVAnimator* animator) {
+    if (destroying_ || animator == nullptr) return false;
+    if (!animators_) animators_ = std::make_unique<TDVAnimatorList>();
+    if (!animators_->Add(animator)) return false;
+    if (animating_ && !animators_->TimerActive) {
+        SetAnimationTimer(animators_->NextInterval);
+        animators_->TimerActive = true;
+        animationTimerActive_ = true;
+    }
+    return true;
+}
+
+void TCustomDocView::ResetAnimators() {
+    if (animators_) animators_->ResetAll();
+}
+
+void TCustomDocView::DetachAnimators() {
+    if (animators_) animators_->Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Live spelling
+
+void TCustomDocView::StartLiveSpelling() {
+    if (destroying_ || !data_->IsRoot() || !OnSpellingCheck || style_ == nullptr) return;
+    if (!spellThread_) {
+        spellThread_ = DVWordEnumThreadFactory ? DVWordEnumThreadFactory() : std::make_unique<TDVWordEnumThread>();
+        if (!spellThread_) return;
+    } else {
+        spellThread_->Stop(true);
+    }
+    int unused = 0;
+    data_->EnumItems([](TCustomDVData* d, int itemNo, bool&, int&, void*) { d->GetItem(itemNo)->ClearLiveSpellingResult(); },
+                     unused, nullptr);
+    spellThread_->Init(this);
+    spellThread_->SetPriority(platform::TThreadPriority::tpLowest);
+    spellThread_->Resume();
+}
+
+void TCustomDocView::LiveSpellingRemoveData(TCustomDVData* data) {
+    if (spellThread_) spellThread_->RemoveData(data);
+}
+
+void TCustomDocView::LiveSpellingRestartAt(TCustomDVData* data, int itemNo) {
+    if (!spellThread_ || data == nullptr) return;
+    // An editor that stopped the thread lets it go on itself.
+    const bool held = spellThread_->State() == TDVWordEnumThread::stStopped;
+    spellThread_->Stop(false);
+    if (itemNo >= 0 && itemNo < data->ItemListCount()) {
+        data->GetItem(itemNo)->ItemState = static_cast<uint8_t>(data->GetItem(itemNo)->ItemState & ~dvisSpellChecked);
+        if (spellThread_->IsBeforeOrAt(data, itemNo)) spellThread_->SetRestartPosition(data, itemNo, 0);
+    }
+    if (!held) spellThread_->Continue();
+}
+
+namespace {
+
+// The character at offset (from 1) of an item's text; 0 outside it.
+char16_t ItemCharAt(TCustomDVData& data, int itemNo, int offset) {
+    const std::string text = data.GetItemTextR(itemNo);
+    const bool unicode = IsUnicodeItemText(data.GetItem(itemNo)->ItemOptions);
+    if (offset < 1) return 0;
+    const size_t i = static_cast<size_t>(offset - 1);
+    if (unicode) {
+        if (2 * i + 1 >= text.size()) return 0;
+        return static_cast<char16_t>(static_cast<unsigned char>(text[2 * i]) |
+                                     (static_cast<unsigned char>(text[2 * i + 1]) << 8));
+    }
+    return i < text.size() ? static_cast<char16_t>(static_cast<unsigned char>(text[i])) : 0;
+}
+
+}  // namespace
+
+void TCustomDocView::LiveSpellingAdjustOnInsert(TCustomDVData* data, int itemNo, int offset, int count) {
+    if (data == nullptr || itemNo < 0 || itemNo >= data->ItemListCount()) return;
+    TCustomDVItemInfo* item = data->GetItem(itemNo);
+    for (int i = 0; i < count && i < (1 << 20); ++i) {
+        const int64_t at = int64_t{offset} + i;
+        if (at > INT32_MAX) break;
+        const int o = static_cast<int>(at);
+        item->AdjustWordPaintersOnInsert(o, ItemCharAt(*data, itemNo, o), ItemCharAt(*data, itemNo, o - 1), data);
+    }
+    item->ItemState = static_cast<uint8_t>(item->ItemState & ~dvisSpellChecked);
+    if (spellThread_ && spellThread_->IsBeforeOrAt(data, itemNo)) spellThread_->SetRestartPosition(data, itemNo, offset);
+}
+
+void TCustomDocView::LiveSpellingAdjustOnDelete(TCustomDVData* data, int itemNo, int offset, int count) {
+    if (data == nullptr || itemNo < 0 || itemNo >= data->ItemListCount()) return;
+    TCustomDVItemInfo* item = data->GetItem(itemNo);
+    item->AdjustWordPaintersOnDelete(offset, count);
+    item->ItemState = static_cast<uint8_t>(item->ItemState & ~dvisSpellChecked);
+    if (spellThread_ && spellThread_->IsBeforeOrAt(data, itemNo)) spellThread_->SetRestartPosition(data, itemNo, offset);
+}
+
+void TCustomDocView::LiveSpellingRestart() {
+    if (!spellThread_) return;
+    spellThread_->Stop(false);
+    spellThread_->Continue();
+}
+
+void TCustomDocView::LiveSpellingApplyPendingRestart() {
+    if (spellThread_ && spellThread_->RestartPending()) LiveSpellingRestart();
+}
+
+void TCustomDocView::FinishLiveSpelling() {
+    if (!spellThread_) return;
+    spellThread_->Finish();
+    spellThread_.reset();
+}
+
+void TCustomDocView::ClearLiveSpelling() {
+    FinishLiveSpelling();
+    int unused = 0;
+    data_->EnumItems([](TCustomDVData* d, int itemNo, bool&, int&, void*) { d->GetItem(itemNo)->ClearLiveSpellingResult(); },
+                     unused, nullptr);
+    for (TCustomDocView* v = this; v != nullptr;) {
+        v->Invalidate();
+        TCustomDocView* outer = v->OutermostView();
+        v = outer != v ? outer : nullptr;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -531,9 +697,14 @@ void TCustomDocView::TimerTick(unsigned id) {
         platform::TPoint p;
         if (LastMousePos(p)) MouseMove(platform::InputState(), p.X, p.Y);
     } else if (id == kAnimationTimer) {
-        // No animators yet: the timer has nothing to step.
-        KillTimer(kAnimationTimer);
-        animationTimerActive_ = false;
+        if (animators_ && animators_->Count() > 0) {
+            animators_->Step(this);
+            if (animators_->NextInterval != animators_->CurrentInterval) SetAnimationTimer(animators_->NextInterval);
+        } else {
+            KillTimer(kAnimationTimer);
+            animationTimerActive_ = false;
+            if (animators_) animators_->TimerActive = false;
+        }
     }
 }
 

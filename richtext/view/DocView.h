@@ -127,6 +127,15 @@ using TDVFormatCanvasEvent = std::function<void(TCustomDocView* sender, platform
 // A nested editor's repaint that reaches the view holding it.
 using TDVRepaintEvent = std::function<void(TCustomDocView* sender, int a, int b)>;
 
+// Live spelling: whether word (UTF-8) in text style styleNo is misspelt.
+// Called on the spelling thread.
+using TDVSpellingCheckEvent =
+    std::function<void(TCustomDocView* sender, const std::string& word, int styleNo, bool& misspelled)>;
+
+class TDVWordEnumThread;
+class TDVAnimatorList;
+class TDVAnimator;
+
 // The view's data class: makes the document data for a view.
 using TDVDataFactory = std::function<std::unique_ptr<TDocViewDVData>(TCustomDocView* view)>;
 
@@ -181,6 +190,37 @@ public:
     void StopAnimation();
     void ResetAnimation();
     bool Animating() const { return animating_; }
+    // The animators this view steps (nullptr until the first one).
+    TDVAnimatorList* Animators() const { return animators_.get(); }
+    // Holds an animator of a picture of the document; false when refused.
+    bool InsertAnimator(TDVAnimator* animator);
+    // Every animator back to its first frame.
+    void ResetAnimators();
+    // Lets go of every animator (their pictures keep them).
+    void DetachAnimators();
+
+    // --- Live spelling ---
+    // Checks the document from its start on a background thread (a root
+    // view with OnSpellingCheck and a style only); earlier results go.
+    void StartLiveSpelling();
+    // A table cell's document is about to be freed.
+    void LiveSpellingRemoveData(TCustomDVData* data);
+    // Checking goes on from (data, itemNo) when that lies at or before the
+    // thread's position.
+    void LiveSpellingRestartAt(TCustomDVData* data, int itemNo);
+    // After count characters were inserted into (or deleted from) item
+    // itemNo of data at offset (from 1), the thread stopped: the item's
+    // misspelling marks follow the text and the item is checked again.
+    void LiveSpellingAdjustOnInsert(TCustomDVData* data, int itemNo, int offset, int count);
+    void LiveSpellingAdjustOnDelete(TCustomDVData* data, int itemNo, int offset, int count);
+    // Stops the thread and lets it go on (applying a pending restart).
+    void LiveSpellingRestart();
+    void LiveSpellingApplyPendingRestart();
+    // Ends the thread and removes every result, repainting.
+    void ClearLiveSpelling();
+    // Ends the thread (the document is about to change as a whole).
+    void FinishLiveSpelling();
+    TDVWordEnumThread* LiveSpellingThread() const { return spellThread_.get(); }
 
     // --- Properties ---
     TDVOptions Options() const { return options_; }
@@ -302,6 +342,7 @@ public:
     platform::TNotifyEvent OnSelect;
     platform::TNotifyEvent OnCopy;
     TDVContextPopupEvent OnContextPopup;
+    TDVSpellingCheckEvent OnSpellingCheck;
     // Unpublished: the measuring canvas, direction changes, the repaint of
     // a nested editor, the pointer position and the hint.
     TDVFormatCanvasEvent OnGetFormatCanvas;
@@ -362,7 +403,9 @@ protected:
 
 private:
     friend class TDocViewDVData;
+    friend class TDVSpellingHold;
     TCustomDocView* OutermostView();
+    void SetAnimationTimer(int64_t ms);
 
     TDVDataFactory dataClass_;
     std::unique_ptr<TDVBackground> background_;
@@ -371,6 +414,8 @@ private:
     std::unique_ptr<TDVRTFReaderProperties> rtfReadProperties_;
     std::unique_ptr<TDVSmartPopupProperties> smartPopupProperties_;
     std::unique_ptr<platform::TStringList> strings_;
+    std::unique_ptr<TDVWordEnumThread> spellThread_;
+    std::unique_ptr<TDVAnimatorList> animators_;
     TDVStyle* style_ = nullptr;
     TDVOptions options_ = 0;
     uint32_t rtfOptions_ = 0;
