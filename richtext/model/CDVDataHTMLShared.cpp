@@ -46,7 +46,18 @@ bool IsNotHTML(const TCustomDVFontInfo* style) {
 std::string ItemHintAttr(TCustomDVData& data, int itemNo, THTMLWriteOptions options) {
     std::string hint;
     if (!data.GetItem(itemNo)->ReadStrAttribute(1, hint) || hint.empty()) return {};
-    std::string attr = FormatHintAttribute(1, hint);
+    // The hint is text: "&", "<" and ">" escaped first; its double quotes
+    // become apostrophes, so nothing in it ends the attribute.
+    std::string text;
+    for (char c : hint) {
+        switch (c) {
+            case '&': text += "&amp;"; break;
+            case '<': text += "&lt;"; break;
+            case '>': text += "&gt;"; break;
+            default: text += c;
+        }
+    }
+    std::string attr = FormatHintAttribute(1, text);
     if (options & dvhtmlUTF8) {
         TDVStyle* style = data.GetDVStyle();
         attr = ConvertTextToUTF8(style != nullptr ? style->DefCodePage : 0, attr);

@@ -448,12 +448,7 @@ std::string FormatHintAttribute(int mode, std::string_view hint) {
     std::string h(hint);
     ReplaceCharsInSet(h, '\'', "\"");
     switch (mode) {
-        case 1: {
-            // The hint is text: nothing in it may end the attribute or open markup.
-            ReplaceAll(h, "&", "&amp;");
-            ReplaceAll(h, "<", "&lt;");
-            return "title=\"" + h + "\"";
-        }
+        case 1: return "title=\"" + h + "\"";
         case 2: return "\\o \"" + RTFEscapeName(h) + "\"";
         default: return h;
     }

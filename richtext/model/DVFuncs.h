@@ -111,8 +111,8 @@ std::string HtmlIntAttr(int64_t value, uint16_t options);
 // digits, "#", ".", "_" and "-" is written bare.
 std::string HtmlStrAttr(std::string_view text, uint16_t options);
 // 1: title="hint"; 2: \o "hint" (RTF-safe); other modes the hint; double
-// quotes in the hint become apostrophes (mode 1 also writes "&" and "<" as
-// entities); an empty hint stays empty.
+// quotes in the hint become apostrophes; an empty hint stays empty. Mode 1
+// escapes nothing else: callers give it a hint already escaped as text.
 std::string FormatHintAttribute(int mode, std::string_view hint);
 // Backslashes become slashes; with the UTF-8 option converted from codePage.
 std::string FileNameToHtmlUrl(std::string_view fileName, unsigned codePage, uint16_t options);

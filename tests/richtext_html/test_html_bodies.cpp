@@ -117,7 +117,7 @@ TEST_F(ClassicBodyTest, HyperlinksAndHints) {
               "<div><a href=\"http://x.org/?a=1&amp;b=2\" target=\"_top\">go</a>plain</div>\r\n");
     // A hint on a text that is no hyperlink: a span with an escaped title.
     doc.GetItem(1)->Hint = "a \"b\" & <c>";
-    EXPECT_TRUE(Has(ClassicBody(doc, kSkip0), "<span title=\"a 'b' &amp; &lt;c>\">plain</span>"));
+    EXPECT_TRUE(Has(ClassicBody(doc, kSkip0), "<span title=\"a 'b' &amp; &lt;c&gt;\">plain</span>"));
     // A hyperlink gets no hint span.
     doc.GetItem(0)->Hint = "h";
     EXPECT_FALSE(Has(ClassicBody(doc, kSkip0), "title=\"h\""));
@@ -338,7 +338,7 @@ TEST_F(ClassicBodyTest, ValuesFromTheDocumentAreEscaped) {
                                  "onerror=alert(2)&gt;\"></a>"))
                 << out;
             EXPECT_TRUE(Has(out, "href=\"javascript:&quot;'&gt;&lt;script&gt;")) << out;
-            EXPECT_TRUE(Has(out, "title=\"''>&lt;script>")) << out;
+            EXPECT_TRUE(Has(out, "title=\"''&gt;&lt;script&gt;")) << out;
             EXPECT_TRUE(Has(out, "&lt;script&gt;alert(1)&lt;/script&gt;")) << out;
         }
     }
