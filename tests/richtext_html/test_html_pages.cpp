@@ -23,6 +23,7 @@
 #include "PngWriter.h"
 #include "platform/gfx/Graphics.h"
 #include "platform/rtl/CodePage.h"
+#include "richtext/edit/DVTable.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVNote.h"
 #include "richtext/model/DVRTFReaderProps.h"
@@ -163,7 +164,8 @@ std::string RunChecker(const std::vector<std::string>& files) {
 }
 
 bool HaveHtml5lib() {
-    return std::system("/usr/bin/python3 -c 'import html5lib' > /dev/null 2>&1") == 0;
+    static const bool have = std::system("/usr/bin/python3 -c 'import html5lib' > /dev/null 2>&1") == 0;
+    return have;
 }
 
 void ImportRtf(TPageDoc& doc, const std::string& file) {
@@ -274,10 +276,8 @@ void BuildHostile(TPageDoc& doc, TDVStyle& style) {
     doc.AddStyledText("item", 0, -1);
 }
 
-// Checks the files of one document: the parsers' verdicts, and its words.
-void CheckDocument(TPageDoc& doc, const std::string& name) {
-    const std::vector<std::string> files = WriteAllSets(doc, name);
-    ASSERT_EQ(RunChecker(files), "");
+// The words of the files the checker has seen, against the document's.
+void CheckWords(TPageDoc& doc, const std::vector<std::string>& files) {
     const std::vector<std::string> plain = PlainWords(doc);
     EXPECT_GE(plain.size(), 3u);
     for (size_t i = 0; i < files.size(); ++i) {
@@ -292,13 +292,20 @@ void CheckDocument(TPageDoc& doc, const std::string& name) {
 
 TEST(HtmlPages, ProducersDocumentsParseAndKeepTheirWords) {
     if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
-    for (const char* name : {"lo_doc", "abi_doc", "pandoc_doc"}) {
-        SCOPED_TRACE(name);
-        TDVStyle style;
-        TPageDoc doc;
-        doc.Style = &style;
-        ImportRtf(doc, std::string(QUORVA_TEST_DATA) + "/rtf/" + name + ".rtf");
-        CheckDocument(doc, name);
+    const char* const names[] = {"lo_doc", "abi_doc", "pandoc_doc"};
+    TDVStyle styles[3];
+    TPageDoc docs[3];
+    std::vector<std::string> files[3], all;
+    for (int i = 0; i < 3; ++i) {
+        docs[i].Style = &styles[i];
+        ImportRtf(docs[i], std::string(QUORVA_TEST_DATA) + "/rtf/" + names[i] + ".rtf");
+        files[i] = WriteAllSets(docs[i], names[i]);
+        all.insert(all.end(), files[i].begin(), files[i].end());
+    }
+    ASSERT_EQ(RunChecker(all), "");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        CheckWords(docs[i], files[i]);
     }
 }
 
@@ -308,7 +315,9 @@ TEST(HtmlPages, EveryConstructParsesAndKeepsItsWords) {
     TPageDoc doc;
     doc.Style = &style;
     BuildEveryConstruct(doc, style);
-    CheckDocument(doc, "constructs");
+    const std::vector<std::string> files = WriteAllSets(doc, "constructs");
+    ASSERT_EQ(RunChecker(files), "");
+    CheckWords(doc, files);
 }
 
 TEST(HtmlPages, HostileFieldsStayText) {
@@ -327,4 +336,28 @@ TEST(HtmlPages, HostileFieldsStayText) {
     if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
     // The checker finds no script element and no on... attribute in any parse.
     EXPECT_EQ(RunChecker(WriteAllSets(doc, "hostile")), "");
+}
+
+TEST(HtmlPages, DeepestNestedTablesWrite) {
+    // Tables inside cells inside tables, as deep as the RTF reader takes
+    // them (and deeper, which it cuts): the writers go down through every
+    // table's cells without running out of stack.
+    RegisterTableItemType();
+    std::string rtf = "{\\rtf1 ";
+    for (int level = kDVTableMaxNesting + 6; level >= 1; --level) {
+        rtf += "\\pard\\intbl\\itap" + std::to_string(level) + " t" + std::to_string(level);
+        rtf += level > 1 ? "\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}" : "\\cell\\row ";
+    }
+    rtf += "\\pard end\\par}";
+    TDVStyle style;
+    TPageDoc doc;
+    doc.Style = &style;
+    platform::TMemoryStream in(std::vector<uint8_t>(rtf.begin(), rtf.end()));
+    ASSERT_EQ(doc.AppendRTF(in), rtf_err_OK);
+    for (const TOptionSet& set : kSets) {
+        SCOPED_TRACE(set.Name);
+        const std::string page = WritePage(doc, set);
+        EXPECT_NE(page.find("end"), std::string::npos);
+        EXPECT_NE(page.find("</body></html>"), std::string::npos);
+    }
 }
