@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "HtmlDocs.h"
+#include "platform/ui/Forms.h"
 #include "richtext/model/DVNote.h"
+#include "richtext/view/DVDVData.h"
+#include "richtext/view/DocView.h"
 #include "richtext/model/DVUni.h"
 
 using namespace htmltest;
@@ -394,4 +397,24 @@ TEST_F(ClassicBodyTest, ImageCacheMadeByTheBodyIsItsOwn) {
     platform::TMemoryStream ms;
     int counter = 0;
     EXPECT_TRUE(doc.WriteHTML(ms, "", "T", "img", 0, platform::clNone, counter, 0, 0, 0, 0, nullptr, nullptr));
+}
+
+TEST(ViewParagraphCode, TheControlsEventGivesTheCode) {
+    platform::TForm form;
+    TDocView view(&form);
+    TDVStyle style;
+    view.SetStyle(&style);
+    TDocViewDVData& data = view.DVData();
+    data.AddStyledText("a", 0, 0);
+    EXPECT_EQ(ClassicBody(data, kSkip0), "<div>a</div>\r\n");
+    std::vector<std::string> seen;
+    view.OnSaveParaToHTML = [&](TCustomDocView* sender, TCustomDVData* d, int itemNo, bool start, bool css,
+                                std::string& code) {
+        EXPECT_EQ(sender, &view);
+        EXPECT_EQ(d, &data);
+        seen.push_back(std::to_string(itemNo) + (start ? "s" : "e") + (css ? "c" : ""));
+        code = "<!--" + seen.back() + "-->";
+    };
+    EXPECT_EQ(ClassicBody(data, kSkip0), "<!--0s--><div>a</div>\r\n<!--1e-->");
+    EXPECT_EQ(seen, (std::vector<std::string>{"0s", "1e"}));
 }
