@@ -332,6 +332,13 @@ TEST(HtmlPages, HostileFieldsStayText) {
         EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos) << page;
         EXPECT_EQ(page.find("<script"), std::string::npos) << page;
         EXPECT_EQ(page.find("<img src=x"), std::string::npos) << page;
+        // The list picture's location inside url('...'): CSS escapes, then
+        // the attribute's.
+        if (set.CSS) {
+            EXPECT_NE(page.find("list-style-image: url('\\22 \\27 &gt;&lt;script&gt;alert\\28 1\\29 &lt;/script&gt;"),
+                      std::string::npos)
+                << page;
+        }
     }
     if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
     // The checker finds no script element and no on... attribute in any parse.
