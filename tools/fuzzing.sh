@@ -13,7 +13,7 @@ QUORVA_FUZZ_BUILD=${QUORVA_FUZZ_BUILD:-$QUORVA_ROOT/build-fuzz}
 QUORVA_FUZZ_CORPUS=${QUORVA_FUZZ_CORPUS:-/var/cache/quorva-fuzz}
 
 # Inputs larger than this slow a target down more than they teach it.
-declare -A QUORVA_FUZZ_MAX_LEN=([fuzz_rtf]=8192 [fuzz_rtf_import]=8192 [fuzz_report]=16384)
+declare -A QUORVA_FUZZ_MAX_LEN=([fuzz_rtf]=8192 [fuzz_rtf_import]=8192 [fuzz_report]=16384 [fuzz_html]=8192)
 
 quorva_fuzz_build() {
   cmake -S "$QUORVA_ROOT" -B "$QUORVA_FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -14,6 +14,7 @@ QUORVA_PACKAGES=(
   fonts-liberation fonts-dejavu-core
   clang libclang-rt-14-dev poppler-utils libchm-bin
   qt6-translations-l10n xchm
+  python3-html5lib
 )
 
 quorva_install() {

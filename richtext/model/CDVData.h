@@ -531,6 +531,37 @@ public:
     // The host's HTML for one area of the page, asked of the outermost data;
     // htmlCode is cleared first and left empty by a root.
     virtual void DoSaveHTMLExtra(TDVHTMLSaveArea area, bool css, std::string& htmlCode);
+    // The host's HTML at a paragraph start (paraStart) or end written by a
+    // body: item itemNo of data, text cleared first. Asks the outermost data;
+    // a root leaves it empty. The text is the host's markup and goes out as it is.
+    virtual void GetParagraphHTMLCode(TCustomDVData* data, int itemNo, bool paraStart, bool css, std::string& text);
+
+    // Pieces shared by the two bodies.
+    // The anchor of a checkpoint (none: nothing): its name when named and
+    // asked for, else prefix and counter; the counter rises either way.
+    void HTMLWriteCheckpoint(TStream& stream, const TDVCPInfo* cp, THTMLWriteOptions options, bool lineEndFirst,
+                             const std::string& prefix, int32_t& counter);
+    // The opening a-tag of the hyperlink item itemNo ("" when the host gives
+    // neither target nor attributes); attribute is the caller's.
+    void HTMLOpenJump(int itemNo, const std::string& attribute, THTMLWriteOptions options, std::string& result);
+    // The content of text item itemNo; symbol: Symbol-font text as entities.
+    void HTMLTextOfItem(const std::string& path, int itemNo, std::string& result, THTMLWriteOptions options,
+                        bool symbol);
+    // The section of the notes of noteClass after the body: a rule, then
+    // each note's anchor and document. Nothing for a note's own document,
+    // without state bit 0x0100, or without such notes.
+    void HTMLWriteNotes(const std::string& path, const std::string& imagesPrefix, const TDVItemClass& noteClass,
+                        TDVHTMLImageCache* imageCache, int& imageCounter, TColor color, THTMLWriteOptions options,
+                        bool css, TStream& stream);
+    // Classic paragraph tags.
+    void HTMLParaOpenTag(int32_t paraNo, int itemNo, THTMLWriteOptions options, std::string& result);
+    static void HTMLParaCloseTag(std::string& result);
+    // CSS paragraph tags and the class or style attributes of styles.
+    static void CSSParaTag(std::string& result);
+    void CSSTextStyleAttr(int32_t styleNo, THTMLWriteOptions options, std::string& result);
+    void CSSParaStyleAttr(int itemNo, THTMLWriteOptions options, bool ignoreLeftIndents, std::string& result);
+    void CSSAlignDiv(int itemNo, THTMLWriteOptions options, std::string& result);
+
 
     // RTF reading
     // Reads RTF from the stream's position and appends it: 0 on success, 6

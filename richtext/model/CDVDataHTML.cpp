@@ -284,13 +284,8 @@ bool TCustomDVData::WriteCSSHTML(TStream& stream, const std::string& path, const
 }
 
 // ---------------------------------------------------------------------------
-// Bodies and the host's extra HTML
-
-void TCustomDVData::WriteHTMLBody(TStream&, const std::string&, const std::string&, THTMLWriteOptions, TColor, int&,
-                                  TDVHTMLImageCache*&) {}
-
-void TCustomDVData::WriteCSSHTMLBody(TStream&, const std::string&, const std::string&, const std::string&,
-                                     THTMLWriteOptions, TColor, TColor&, int&, TDVHTMLImageCache*&) {}
+// The host's extra HTML (the bodies are in CDVDataHTMLBody.cpp and
+// CDVDataHTMLCSS.cpp)
 
 void TCustomDVData::DoSaveHTMLExtra(TDVHTMLSaveArea area, bool css, std::string& htmlCode) {
     htmlCode.clear();

@@ -204,6 +204,9 @@ std::string IntToLetters(int value) {
 // ---------------------------------------------------------------------------
 // HTML
 
+// Control characters that neither HTML nor XML carry: C0 but tab, CR and LF, and DEL.
+bool IsHtmlForbiddenControl(unsigned c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F; }
+
 std::string HtmlEscapeText(std::string_view text, bool specialCode) {
     std::string s(text);
     if (specialCode) return s;
@@ -211,7 +214,20 @@ std::string HtmlEscapeText(std::string_view text, bool specialCode) {
     ReplaceAll(s, ">", "&gt;");
     ReplaceAll(s, "<", "&lt;");
     ReplaceAllRepeated(s, "  ", "&nbsp; ");
+    if (std::any_of(s.begin(), s.end(), [](char c) { return IsHtmlForbiddenControl(static_cast<uint8_t>(c)); })) {
+        std::string out;
+        out.reserve(s.size() + 16);
+        for (char c : s) {
+            if (IsHtmlForbiddenControl(static_cast<uint8_t>(c))) out += "&#65533;";
+            else out += c;
+        }
+        s = std::move(out);
+    }
     return s;
+}
+
+void HtmlXHTMLSpaces(std::string& html, uint16_t options) {
+    if (options & kHtmlOptXHTML) ReplaceAll(html, "&nbsp;", "&#160;");
 }
 
 void HtmlEscapeChar(char c, bool& prevWasSpace, bool specialCode, std::string& result, bool isLast) {
@@ -228,7 +244,10 @@ void HtmlEscapeChar(char c, bool& prevWasSpace, bool specialCode, std::string& r
             result += (!prevWasSpace && !isLast) ? " " : "&nbsp;";
             prevWasSpace = true;
             return;
-        default: result += c; break;
+        default:
+            if (IsHtmlForbiddenControl(static_cast<uint8_t>(c))) result += "&#65533;";
+            else result += c;
+            break;
     }
     prevWasSpace = false;
 }
@@ -246,6 +265,13 @@ std::string UnicodeToHtmlImpl(std::string_view utf16, bool specialCode, bool utf
     bool prevWasSpace = true;  // a leading blank is "&nbsp;"
     for (size_t i = 0; i < n; ++i) {
         char16_t c = UnitAt(utf16, i);
+        if (!specialCode && (IsHtmlForbiddenControl(c) || (c >= 0x80 && c <= 0x9F) || (c >= 0xFDD0 && c <= 0xFDEF) ||
+                             c >= 0xFFFE)) {
+            // Characters no HTML or XML page may hold.
+            out += utf8 ? "\xEF\xBF\xBD" : "&#65533;";
+            prevWasSpace = false;
+            continue;
+        }
         if (c < 128) {
             HtmlEscapeChar(static_cast<char>(c), prevWasSpace, specialCode, out, i + 1 == n);
             continue;
@@ -413,6 +439,7 @@ std::string HtmlStrAttr(std::string_view text, uint16_t options) {
     if (!quoted && !(options & kHtmlOptXHTML) && IsBareAttrValue(inner)) return inner;
     ReplaceAll(inner, "&", "&amp;");
     ReplaceAll(inner, "\"", "&quot;");
+    ReplaceAll(inner, "<", "&lt;");
     return "\"" + inner + "\"";
 }
 
@@ -454,6 +481,7 @@ std::string QuotedAttr(const std::string& value) {
     std::string v = value;
     ReplaceAll(v, "&", "&amp;");
     ReplaceAll(v, "\"", "&quot;");
+    ReplaceAll(v, "<", "&lt;");
     return "\"" + v + "\"";
 }
 

@@ -81,7 +81,11 @@ inline constexpr uint16_t kHtmlOptUTF8 = 0x4000;
 
 // "&", ">", "<" as entities; each pair of blanks becomes "&nbsp; " so a run
 // of n blanks is n-1 "&nbsp;" and one blank. Unchanged with specialCode.
+// Control characters HTML cannot carry (C0 but tab, CR and LF; DEL) become
+// "&#65533;".
 std::string HtmlEscapeText(std::string_view text, bool specialCode);
+// Under XHTML "&nbsp;" becomes "&#160;", which an XML reader knows without a DTD.
+void HtmlXHTMLSpaces(std::string& html, uint16_t options);
 // Appends one character. In a run of blanks the first is plain and each
 // following one "&nbsp;"; a blank at the text's end is "&nbsp;".
 void HtmlEscapeChar(char c, bool& prevWasSpace, bool specialCode, std::string& result, bool isLast);
@@ -101,13 +105,14 @@ std::string CharsetToHtmlName(int charset);
 std::string HtmlEmptyTagEnd(uint16_t options);
 std::string HtmlFlagAttr(std::string_view name, uint16_t options);
 std::string HtmlIntAttr(int64_t value, uint16_t options);
-// The value in double quotes, with "&" as "&amp;" and inner double quotes as
-// "&quot;" (a value that already begins and ends with a double quote keeps
+// The value in double quotes, with "&" as "&amp;", "<" as "&lt;" and inner
+// double quotes as "&quot;" (a value that already begins and ends with a double quote keeps
 // only that pair). Without XHTML a non-empty value made only of letters,
 // digits, "#", ".", "_" and "-" is written bare.
 std::string HtmlStrAttr(std::string_view text, uint16_t options);
 // 1: title="hint"; 2: \o "hint" (RTF-safe); other modes the hint; double
-// quotes in the hint become apostrophes; an empty hint stays empty.
+// quotes in the hint become apostrophes; an empty hint stays empty. Mode 1
+// escapes nothing else: callers give it a hint already escaped as text.
 std::string FormatHintAttribute(int mode, std::string_view hint);
 // Backslashes become slashes; with the UTF-8 option converted from codePage.
 std::string FileNameToHtmlUrl(std::string_view fileName, unsigned codePage, uint16_t options);

@@ -1023,7 +1023,7 @@ void TDVTabItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks*, int, const std
 }
 
 void TDVTabItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int, const std::string&,
-                               TDVHTMLSaveInfo&) {
+                               TDVHTMLSaveInfo& info) {
     std::string piece;
     int length;
     if (Leader.empty()) {
@@ -1037,6 +1037,7 @@ void TDVTabItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int, con
     int spaces = style != nullptr ? style->SpacesInTab : 0;
     if (spaces < 1) spaces = 8;
     const int count = (spaces + length - 1) / length;
+    HtmlXHTMLSpaces(piece, info.SaveOptions);
     for (int i = 0; i < count; ++i) WriteText(stream, piece);
 }
 

@@ -223,8 +223,11 @@ void TDVLabelItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks*, int, const s
     WriteStreamString(stream, RTFEscapeText(Text, false, false));
 }
 
-void TDVLabelItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks*, int, const std::string&, TDVHTMLSaveInfo&) {
-    WriteStreamString(stream, HtmlEscapeText(Text, false));
+void TDVLabelItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks*, int, const std::string&,
+                                 TDVHTMLSaveInfo& info) {
+    std::string html = HtmlEscapeText(Text, false);
+    HtmlXHTMLSpaces(html, info.SaveOptions);
+    WriteStreamString(stream, html);
 }
 
 void TDVLabelItemInfo::WriteLabelLines(TStream& stream, TDVDocumentHooks* data) const {

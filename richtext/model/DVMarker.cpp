@@ -701,14 +701,90 @@ void TDVMarkerItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int i
     if (info.CSS) {
         std::string css = FontToCSS(font, true);
         if (narrow) css += " width: " + std::to_string(width) + "px;";
-        out = "<span style=\"" + css + "\">" + text + "</span>";
+        out = "<span style=\"" + DVHtmlEscapeAttr(css) + "\">" + text + "</span>";
     } else {
         HtmlOpenFontTagsForFont(font, nullptr, true, out, opt);
         out += text;
         HtmlCloseFontTagsForFont(font, nullptr, true, out);
         out += "\r\n";
     }
+    HtmlXHTMLSpaces(out, opt);
     stream.WriteString(out);
+}
+
+void TDVMarkerItemInfo::HTMLChangeListLevel(TStream& stream, int32_t from, int32_t to, bool css,
+                                            TDVStyle& style) const {
+    for (int32_t l = from; l > to; --l)
+        if (const TDVListLevel* lvl = GetListLevel(style, ListNo, l)) lvl->HTMLCloseTag(stream);
+    for (int32_t l = from + 1; l <= to; ++l)
+        if (const TDVListLevel* lvl = GetListLevel(style, ListNo, l)) lvl->HTMLOpenTag(stream, css);
+    if (from != to) stream.WriteString("\r\n");
+}
+
+void TDVMarkerItemInfo::HTMLOpenOrCloseListLevels(TStream& stream, const TDVMarkerItemInfo* prev, bool css,
+                                                  TDVStyle& style) const {
+    if (prev == nullptr) {
+        HTMLChangeListLevel(stream, -1, Level, css, style);
+    } else if (prev->ListNo != ListNo) {
+        prev->HTMLChangeListLevel(stream, prev->Level, -1, css, style);
+        HTMLChangeListLevel(stream, -1, Level, css, style);
+    } else {
+        prev->HTMLChangeListLevel(stream, prev->Level, Level, css, style);
+    }
+}
+
+namespace {
+// Text inside url('...'): nothing in it may end the string or the function.
+std::string CSSUrlText(std::string_view text) {
+    std::string r;
+    for (char c : text) {
+        switch (c) {
+            case '\'': r += "\\27 "; break;
+            case '"': r += "\\22 "; break;
+            case '\\': r += "\\5c "; break;
+            case '(': r += "\\28 "; break;
+            case ')': r += "\\29 "; break;
+            case '\r': r += "\\d "; break;
+            case '\n': r += "\\a "; break;
+            default: r += c;
+        }
+    }
+    return r;
+}
+}  // namespace
+
+std::string TDVMarkerItemInfo::HTMLListItemCSS(TDVDocumentHooks* data, int itemNo, TDVHTMLSaveInfo& info) {
+    if (data == nullptr) return {};
+    TDVStyle* style = data->GetDVStyle();
+    TDVListLevel* lvl = style != nullptr ? GetLevelInfo(*style) : nullptr;
+    if (lvl == nullptr) return {};
+    std::string css;
+    auto add = [&css](const std::string& part) {
+        if (!css.empty()) css += "; ";
+        css += part;
+    };
+    if (lvl->ListType == TDVListType::dvlstPicture || lvl->ListType == TDVListType::dvlstImageList ||
+        lvl->ListType == TDVListType::dvlstImageListCounter) {
+        const platform::TGraphic* graphic =
+            lvl->ListType == TDVListType::dvlstPicture && lvl->Picture() != nullptr ? lvl->Picture()->Graphic()
+                                                                                   : nullptr;
+        const platform::TCustomImageList* images = LevelImageList(*lvl, data);
+        std::string location;
+        bool doDefault = true;
+        data->DoHTMLSaveImage(itemNo, info, location, doDefault);
+        if (doDefault && graphic != nullptr)
+            location = SaveImageListImageForHTML(nullptr, -1, graphic, info.BackColor, data, info);
+        else if (doDefault && images != nullptr)
+            location = SaveImageListImageForHTML(images, LevelImageIndex(*lvl), nullptr, info.BackColor, data, info);
+        if (!location.empty()) add("list-style-image: url('" + CSSUrlText(location) + "')");
+    }
+    const TParaInfo& para = style->ParaStyles().Items(ParaNo);
+    if (para.LeftIndent != 0) add("margin-left: 0");
+    const int64_t indent = lvl->MarkerIndent < lvl->LeftIndent ? int64_t{lvl->FirstIndent}
+                                                                : int64_t{lvl->MarkerIndent} - lvl->LeftIndent;
+    if (indent != para.FirstIndent) add("text-indent: " + std::to_string(indent) + "px");
+    if (css.empty()) return {};
+    return " style=\"" + DVHtmlEscapeAttr(css) + "\"";
 }
 
 // ---------------------------------------------------------------------------

@@ -132,6 +132,17 @@ public:
     // with the level as RTFListLevelIndex gives it.
     void WriteRTFListText(TStream& stream, TDVStyle& style, const std::string& fontCodes, int overrideNo,
                           uint32_t rtfOptions) const;
+    // HTML lists: closes the levels of this marker's list from `from` down to
+    // to + 1 (innermost first), opens those from from + 1 up to `to`
+    // (outermost first), then a line end when the two differ.
+    void HTMLChangeListLevel(TStream& stream, int32_t from, int32_t to, bool css, TDVStyle& style) const;
+    // The levels between the marker of the open list (nullptr: none) and this one.
+    void HTMLOpenOrCloseListLevels(TStream& stream, const TDVMarkerItemInfo* prev, bool css,
+                                   TDVStyle& style) const;
+    // What follows a CSS list item's attributes: " style=" with the item's
+    // declarations in double quotes, or empty. Picture levels save their
+    // picture through the document (as WriteHTML does) for list-style-image.
+    std::string HTMLListItemCSS(TDVDocumentHooks* data, int itemNo, TDVHTMLSaveInfo& info);
     // Written only when lists are written as paragraphs (save option bit 9).
     void WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                    TDVHTMLSaveInfo& info) override;

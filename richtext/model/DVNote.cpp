@@ -139,12 +139,14 @@ void TCustomDVNoteItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks*, int, co
 }
 
 void TCustomDVNoteItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int, const std::string&,
-                                      TDVHTMLSaveInfo&) {
+                                      TDVHTMLSaveInfo& info) {
     TCustomDVData* d = DataOf(data);
     TDVSeqList* list = d != nullptr ? d->GetSeqList(false) : nullptr;
     const int index = GetIndexInList(list);
+    std::string text = HtmlEscapeText(Text, false);
+    HtmlXHTMLSpaces(text, info.SaveOptions);
     WriteStreamString(stream, std::string("<a href=\"#") + (IsFootnote() ? "footnote" : "endnote") +
-                                  std::to_string(index) + "\">" + HtmlEscapeText(Text, false) + "</a>");
+                                  std::to_string(index) + "\">" + text + "</a>");
 }
 
 void TCustomDVNoteItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int, int32_t paraNo,

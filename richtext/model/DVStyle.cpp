@@ -923,6 +923,8 @@ std::string EscapeCSSName(const std::string& name) {
             case '<': out += "\\3c "; break;
             case '>': out += "\\3e "; break;
             case '*': out += "\\2a "; break;
+            case '"': out += "\\22 "; break;
+            case '&': out += "\\26 "; break;
             case '\r':
             case '\n': out += ' '; break;
             default: out += ch;

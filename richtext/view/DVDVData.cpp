@@ -359,6 +359,12 @@ void TDocViewDVData::DoSaveHTMLExtra(TDVHTMLSaveArea area, bool css, std::string
     if (control_->OnSaveHTMLExtra) control_->OnSaveHTMLExtra(control_, area, css, htmlCode);
 }
 
+void TDocViewDVData::GetParagraphHTMLCode(TCustomDVData* data, int itemNo, bool paraStart, bool css,
+                                          std::string& text) {
+    text.clear();
+    if (control_->OnSaveParaToHTML) control_->OnSaveParaToHTML(control_, data, itemNo, paraStart, css, text);
+}
+
 std::string TDocViewDVData::DoURLNeeded(int itemNo) {
     std::string url;
     if (control_->OnURLNeeded) control_->OnURLNeeded(control_, itemNo, url);

@@ -155,6 +155,8 @@ public:
     std::string DoSaveRTFExtra(TDVRTFSaveArea area, const void* object, int index, int column,
                                bool inStyleSheet) override;
     void DoSaveHTMLExtra(TDVHTMLSaveArea area, bool css, std::string& htmlCode) override;
+    void GetParagraphHTMLCode(TCustomDVData* data, int itemNo, bool paraStart, bool css,
+                              std::string& text) override;
     void WriteHyperlink(int jumpNo, TCustomDVData* data, int itemNo, TDVSaveFormat format, std::string& target,
                         std::string& extra) override;
     void DoReadHyperlink(const std::string& target, const std::string& extra, TDVLoadFormat format,

@@ -118,6 +118,9 @@ using TDVSaveRTFExtraEvent = std::function<void(TCustomDocView* sender, TDVRTFSa
                                                 std::string& rtfCode)>;
 using TDVSaveHTMLExtraEvent =
     std::function<void(TCustomDocView* sender, TDVHTMLSaveArea area, bool css, std::string& htmlCode)>;
+// The host's HTML at a paragraph start or end written by an HTML body.
+using TDVSaveParaToHTMLEvent = std::function<void(TCustomDocView* sender, TCustomDVData* data, int itemNo,
+                                                  bool paraStart, bool css, std::string& htmlCode)>;
 using TDVImportPictureEvent = std::function<void(TCustomDocView* sender, const std::string& location,
                                                  std::unique_ptr<platform::TGraphic>& graphic, bool& invalid)>;
 using TDVAddStyleEvent = std::function<void(TCustomDocView* sender, TCustomDVInfo* style)>;
@@ -337,6 +340,7 @@ public:
     TDVSaveImage2Event OnSaveImage2;
     TDVSaveRTFExtraEvent OnSaveRTFExtra;
     TDVSaveHTMLExtraEvent OnSaveHTMLExtra;
+    TDVSaveParaToHTMLEvent OnSaveParaToHTML;
     TDVImportPictureEvent OnImportPicture;
     TDVAddStyleEvent OnAddStyle;
     platform::TNotifyEvent OnSelect;

@@ -2,6 +2,7 @@
 // sections, round trips of every item kind, and hostile streams that must
 // leave the document and its style sheet exactly as they were.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -484,7 +485,9 @@ TEST_F(Dvf, EveryKindFilesLoadAndWriteTheSameRTF) {
         if (std::system("command -v soffice >/dev/null 2>&1") == 0) {
             const std::string base = dir + (binary ? "dvf_every_kind_bin_rtf" : "dvf_every_kind_rtf");
             std::ofstream(base + ".rtf", std::ios::binary) << rtf2;
-            const std::string cmd = "soffice --headless --convert-to txt:Text --outdir '" +
+            // A profile of its own, so that conversions running at once do not meet.
+            const std::string cmd = "soffice -env:UserInstallation=file:///tmp/quorva-lo-dvf-" +
+                                    std::to_string(::getpid()) + " --headless --convert-to txt:Text --outdir '" +
                                     (dir.empty() ? std::string(".") : dir) + "' '" + base + ".rtf' >/dev/null 2>&1";
             ASSERT_EQ(std::system(cmd.c_str()), 0);
             std::ifstream txt(base + ".txt", std::ios::binary);

@@ -2,6 +2,7 @@
 // writers_report.rtf and read back by our own reader; LibreOffice's text of
 // the file when it is installed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <regex>
@@ -170,7 +171,9 @@ TEST(RtfReport, WrittenThroughTheAtomicStreamAndReadBack) {
     // LibreOffice's text of the file holds every word of ours.
     if (!HaveProgram("soffice")) GTEST_SKIP() << "soffice is not installed: the LibreOffice comparison is skipped";
     const std::string conv = OutDir() + "/writers_report_lo";
-    const std::string cmd = "soffice --headless --convert-to \"txt:Text (encoded):UTF8\" --outdir '" + conv + "' '" +
+    // A profile of its own, so that conversions running at once do not meet.
+    const std::string cmd = "soffice -env:UserInstallation=file:///tmp/quorva-lo-report-" + std::to_string(::getpid()) +
+                            " --headless --convert-to \"txt:Text (encoded):UTF8\" --outdir '" + conv + "' '" +
                             path + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string lo;

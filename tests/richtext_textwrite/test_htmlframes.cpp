@@ -101,6 +101,7 @@ TEST_F(HtmlFrames, EmptyDocumentWholePage) {
               "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Windows-1252\">\r\n"
               "</head>\r\n"
               "<body leftmargin=5 topmargin=6 rightmargin=7 bottommargin=8>\r\n"
+              "<font size=2 color=\"#000000\" face=\"Arial\">\r\n</font>\r\n"
               "</body></html>\r\n");
     EXPECT_EQ(Write(TWriter::CSS, dvhtmlInlineCSS, "T", platform::clNone, nullptr, "", "", &empty),
               "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
