@@ -506,13 +506,12 @@ bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage) {
     if (PartsList.empty() || PrintLayout.RowStarts.Count() != R) return false;
     // 1. The first row.
     TDVTablePrintPart* prev = LastSlice();
+    // Decides whether the heading rows repeat (see CanSplitFirst).
+    if (prev == nullptr && HR > 0) CanSplitFirst(roomIn, firstOnPage);
     int F = HR;
     if (prev != nullptr) {
         F = (*prev->RowIndex)[prev->RowIndex->Count() - 2] + (prev->LastRowComplete ? 1 : 0);
         if (F >= R) return false;
-    } else if (HR > 0) {
-        // Decides whether the heading rows repeat (see CanSplitFirst).
-        CanSplitFirst(roomIn, firstOnPage);
     }
     const int64_t rowOverhead = RowOverhead(), topOverhead = TopOverhead();
     const bool ignore = (Table->Options & dvtoIgnoreContentHeight) != 0;
@@ -730,6 +729,18 @@ void TDVTablePrintInfo::DrawCell(platform::TCanvas& canvas, int row, int col, in
     content->DrawPage(canvas, page, Sat(int64_t{x} + dx), Sat(int64_t{y} + dy), clip);
 }
 
+int TDVTablePrintInfo::CellPage(const TDVTablePrintPart& part, int row, int col) const {
+    TCellPtblDVData* content = Content(row, col);
+    if (content == nullptr) return 0;
+    if (row < HR) return -1;
+    const int F = part.FirstRow();
+    const int positions = part.RowCount();
+    if (positions <= 0 || row > (*part.RowIndex)[positions - 1]) return 0;
+    if (row <= F && part.StartPages != nullptr) return col < part.StartPages->Count() ? (*part.StartPages)[col] : 0;
+    if (row < F) return 0;
+    return content->HasPages() ? 1 : -1;
+}
+
 void TDVTablePrintInfo::DrawSlice(platform::TCanvas& canvas, int sliceIndex, int x, int y, const TRect& clip) {
     const int R = Table->RowCount(), C = Table->ColCount();
     // Drawing on paper leaves the screen's record of where the table was drawn alone.
@@ -792,11 +803,7 @@ void TDVTablePrintInfo::DrawSlice(platform::TCanvas& canvas, int sliceIndex, int
             TRect& box = f.CellRects[i];
             box.Top = Sat(int64_t{tops[k]} + cbw);
             box.Bottom = Sat(std::max<int64_t>(box.Top, int64_t{tops[e]} - cbw - cvs + 1));
-            TCellPtblDVData* content = CellData[i].get();
-            if (content == nullptr) continue;
-            if (r <= F && part->StartPages != nullptr) drawPages_[i] = (*part->StartPages)[c];
-            else if (r < F) drawPages_[i] = 0;
-            else drawPages_[i] = content->HasPages() ? 1 : -1;
+            drawPages_[i] = CellPage(*part, r, c);
         }
     }
     const int64_t bodyTop = HR > 0 ? int64_t{y} + tops[0] : y;

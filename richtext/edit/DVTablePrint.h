@@ -179,6 +179,10 @@ public:
     // The number of slices made (the empty entry not counted).
     int SliceCount() const;
 
+    // Which page of the printable content of the cell whose own slot is
+    // (row, col) the slice shows: 0 none, -1 the whole content, else its
+    // page from 1.
+    int CellPage(const TDVTablePrintPart& part, int row, int col) const;
     // Draws slice index with the table's top-left corner at (x, y); -1 for
     // the whole table.
     void DrawSlice(platform::TCanvas& canvas, int index, int x, int y, const platform::TRect& clip);
