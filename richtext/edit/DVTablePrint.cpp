@@ -712,6 +712,25 @@ void TDVTablePrintInfo::UndoLastPart() {
     if (PartsList.empty() || PartsList.back() != nullptr) PartsList.push_back(nullptr);
 }
 
+bool TDVTablePrintInfo::CanSplitFirst(int32_t room, const TDVResolutionInfo&, bool firstOnPage, bool, bool) {
+    return CanSplitFirst(static_cast<int>(room), firstOnPage);
+}
+
+bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool firstOnPage,
+                                std::unique_ptr<TDVFootnoteRefList>&, int32_t&, bool) {
+    return SplitAt(static_cast<int>(room), firstOnPage);
+}
+
+void TDVTablePrintInfo::ClearParts(std::unique_ptr<TDVFootnoteRefList>&, int32_t&, bool) { ClearParts(); }
+
+void TDVTablePrintInfo::UndoLastPart(std::unique_ptr<TDVFootnoteRefList>&, int32_t&, bool) { UndoLastPart(); }
+
+bool TDVTablePrintInfo::GetPrintSize(int32_t& width, int32_t& height) const {
+    width = std::max(0, PrintLayout.TableWidth);
+    height = std::max(0, PrintLayout.TableHeight);
+    return true;
+}
+
 void TDVTablePrintInfo::ClearParts() {
     for (auto& content : CellData)
         if (content != nullptr) content->TakeBackAllPages();

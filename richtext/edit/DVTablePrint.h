@@ -161,7 +161,7 @@ public:
     // --- Cutting into slices ---
     // Whether the table may be cut; when it may, the slice still to be made
     // is added (an empty entry at the end of the parts list).
-    bool InitSplit(const TDVResolutionInfo& r);
+    bool InitSplit(const TDVResolutionInfo& r) override;
     // Whether the first body row can begin in room.
     bool CanSplitFirst(int room, bool firstOnPage);
     // Makes the next slice into room; true while the table needs another page.
@@ -170,10 +170,18 @@ public:
     void UndoLastPart();
     // Takes every slice back; the cells start afresh.
     void ClearParts();
-    // The model's plain seam, at the draw item's own resolution.
-    bool InitSplit() override { return InitSplit(Res); }
-    bool CanSplitFirst(int32_t height) override { return CanSplitFirst(height, false); }
-    bool SplitAt(int32_t y) override { return SplitAt(y, false); }
+    // The paginator's seam. The cells' documents hold no notes of their
+    // own yet, so the footnote arguments pass through untouched.
+    bool CanSplitFirst(int32_t room, const TDVResolutionInfo& r, bool firstOnPage, bool separatorCounted,
+                       bool countFootnotes) override;
+    bool SplitAt(int32_t room, const TDVResolutionInfo& r, bool firstOnPage,
+                 std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight, bool countFootnotes) override;
+    void ClearParts(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
+                    bool countFootnotes) override;
+    void UndoLastPart(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
+                      bool countFootnotes) override;
+    // The printed table's size, from its print layout.
+    bool GetPrintSize(int32_t& width, int32_t& height) const override;
 
     TDVTablePrintPart* Slice(int index) const;
     // The number of slices made (the empty entry not counted).

@@ -733,21 +733,21 @@ void TDVFormatter::FormatNonText(int itemNo) {
             lineRight = SatCoord(d.WrapWidth - ConvX(int64_t{para.LeftIndent} + para.RightIndent));
             int64_t left = leftMargin + ConvX(para.LeftIndent);
             di = printing ? item->CreatePrintingDrawItem(&d, res) : std::make_unique<TDVDrawLineInfo>();
-            // An item laid out anew for the printer leaves its printed size
-            // in its printing draw item; its screen size converted would
-            // be another layout's.
-            if (printing) di->Width = di->Height = -1;
             int descent = 0, height = 0;
             item->AdjustToDocWidth(canvas, style, static_cast<int>(lineRight), &res, printing ? di.get() : nullptr,
                                    noCaching, printing, descent, height);
             lastTextStyleNo = -1;
-            const bool printSize = printing && di->Width >= 0 && di->Height >= 0;
-            int64_t w = nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit) : 0;
-            int64_t h = nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit) : 0;
-            if (printSize) {
-                w = std::clamp<int64_t>(di->Width, 0, kDVCoordLimit);
-                h = std::clamp<int64_t>(di->Height, 0, kDVCoordLimit);
-            }
+            // Printing: an item laid out for the printer (a table) carries
+            // its own size; its screen size scaled up would leave the text
+            // after it overlapping it or standing off.
+            int32_t printW = 0, printH = 0;
+            const bool ownSize = printing && di->GetPrintSize(printW, printH);
+            const int64_t w = ownSize ? std::clamp<int64_t>(printW, 0, kDVCoordLimit)
+                              : nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit)
+                                                   : 0;
+            const int64_t h = ownSize ? std::clamp<int64_t>(printH, 0, kDVCoordLimit)
+                              : nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit)
+                                                   : 0;
             const TDVAlignment a = para.Alignment;
             if (a == TDVAlignment::dvaRight) left += lineRight - w;
             else if (a == TDVAlignment::dvaCenter) left += (lineRight - w) / 2;
