@@ -21,6 +21,7 @@
 namespace richtext {
 
 class TDVTableItemInfo;
+class TDVTablePrintInfo;
 class TDVTableRow;
 class TDVTableRows;
 
@@ -486,6 +487,11 @@ public:
     // the rectangle is cut to the grid.
     void WriteDVFCellRange(TStream& stream, TDVDocumentHooks* data, int32_t paraNo, const std::string& text,
                            int firstRow, int firstCol, int rowCount, int colCount, bool forceContinue) const;
+    // The record of one printed slice (its index in info's parts list): the
+    // repeated heading rows, then the slice's rows, each cell with only the
+    // page of its printable content that the slice shows.
+    void WriteDVFPrintedPart(TStream& stream, TDVDocumentHooks* data, int32_t paraNo, const std::string& text,
+                             const TDVTablePrintInfo& info, int slice, bool forceContinue) const;
     void BeginDVFRead(int saveType) override { dvfSaveType_ = saveType; }
     int GetDVFNameLine() const override { return 0; }
     bool ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) override;

@@ -385,3 +385,68 @@ TEST(TablePrint, EachPageShowsOnlyItsSlice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text of every item of the cell, one string.
+std::string CellText(TDVTableCellData* cell) {
+    std::string s;
+    for (int i = 0; i < cell->ItemListCount(); ++i) s += (i > 0 ? "|" : "") + cell->GetItemRawText(i);
+    return s;
+}
+
+// Writes slice index of the table as a table record and reads it back.
+std::unique_ptr<TDVTableItemInfo> SliceRecord(Printed& p, const TDVTablePrintInfo& info, int index) {
+    platform::TMemoryStream ms;
+    p.table->WriteDVFPrintedPart(ms, p.doc.data.get(), 0, "", info, index, false);
+    std::vector<std::string> lines;
+    const std::string text = ms.AsString();
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    auto back = std::make_unique<TDVTableItemInfo>(p.doc.data.get());
+    back->BeginDVFRead(0);
+    const int n = static_cast<int>(lines.size()) - 1;
+    for (int i = 0; i < n; ++i)
+        if (!back->ReadDVFLine(lines[static_cast<size_t>(i) + 1], p.doc.data.get(), i, n)) return nullptr;
+    return back;
+}
+
+TEST(TablePrint, APrintedSliceIsStoredAsTheHeadingRowsAndItsOwnRows) {
+    Printed p(7, 2);
+    p.table->HeadingRowCount = 1;
+    Lines(p.table->GetCell(0, 0), "head", 1);
+    // Row 4's first cell is cut over two pages.
+    Lines(p.table->GetCell(4, 0), "long", 4);
+    TDVTablePrintInfo& info = p.Format();
+    Paginate(info, 4 * kLine + 1);
+    ASSERT_EQ(Rows(info), (std::vector<SliceRows>{{1, 3, false}, {4, 4, true}, {4, 6, false}}));
+    struct Case {
+        int slice;
+        std::vector<std::string> firstColumn;
+    };
+    const Case cases[] = {
+        {0, {"head 1", "r1 1", "r2 1", "r3 1"}},
+        // The cut row keeps the lines of its own page only; the cell beside
+        // it, ended on the page before, is stored empty.
+        {1, {"head 1", "long 1|long 2|long 3"}},
+        {2, {"head 1", "long 4", "r5 1", "r6 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slice);
+        auto back = SliceRecord(p, info, c.slice);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->RowCount(), static_cast<int>(c.firstColumn.size()));
+        ASSERT_EQ(back->ColCount(), 2);
+        for (int r = 0; r < back->RowCount(); ++r)
+            EXPECT_EQ(CellText(back->GetCell(r, 0)), c.firstColumn[static_cast<size_t>(r)]) << "row " << r;
+    }
+    auto second = SliceRecord(p, info, 2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(CellText(second->GetCell(1, 1)), "");
+    EXPECT_EQ(CellText(second->GetCell(2, 1)), "r5 1");
+}
+
+}  // namespace
