@@ -755,6 +755,12 @@ int TDVTablePrintInfo::CellPage(const TDVTablePrintPart& part, int row, int col)
     const int F = part.FirstRow();
     const int positions = part.RowCount();
     if (positions <= 0 || row > (*part.RowIndex)[positions - 1]) return 0;
+    // A cell above the slice shows in it only when it reaches into it.
+    if (row < F) {
+        TDVTableRow* rowObj = Table->Rows().Items(row);
+        const TDVTableCellData* cell = col < rowObj->Count() ? rowObj->GetCell(col) : nullptr;
+        if (cell == nullptr || int64_t{row} + std::max(1, cell->RowSpan) <= F) return 0;
+    }
     if (row <= F && part.StartPages != nullptr) return col < part.StartPages->Count() ? (*part.StartPages)[col] : 0;
     if (row < F) return 0;
     return content->HasPages() ? 1 : -1;

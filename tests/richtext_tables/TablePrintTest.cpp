@@ -450,3 +450,57 @@ TEST(TablePrint, APrintedSliceIsStoredAsTheHeadingRowsAndItsOwnRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TablePrint, EveryPageHeightEndsAndShowsEveryLineOnce) {
+    // Tables of a few shapes cut at many page heights: pagination ends and
+    // every body cell's lines are shown exactly once.
+    struct Shape {
+        const char* name;
+        void (*build)(TDVTableItemInfo&);
+    };
+    const Shape shapes[] = {
+        {"lines of different lengths",
+         [](TDVTableItemInfo& t) {
+             for (int r = 0; r < t.RowCount(); ++r) Lines(t.GetCell(r, 0), "a" + std::to_string(r), 1 + r % 4);
+         }},
+        {"a cell spanning three rows",
+         [](TDVTableItemInfo& t) {
+             ASSERT_TRUE(t.MergeCells(1, 1, 1, 3));
+             Lines(t.GetCell(1, 1), "span", 7);
+         }},
+        {"fixed heights and a heading row",
+         [](TDVTableItemInfo& t) {
+             t.HeadingRowCount = 1;
+             t.GetCell(2, 0)->BestHeight = 2 * kLine;
+             Lines(t.GetCell(3, 1), "b", 5);
+         }},
+        {"paddings, spacings and borders",
+         [](TDVTableItemInfo& t) {
+             t.CellVPadding = 2;
+             t.CellVSpacing = 3;
+             t.CellBorderWidth = 1;
+             t.BorderWidth = 2;
+             t.BorderVSpacing = 1;
+             Lines(t.GetCell(0, 0), "c", 6);
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        for (int pageHeight : {kLine + 1, 2 * kLine, 3 * kLine + 7, 5 * kLine, 11 * kLine}) {
+            SCOPED_TRACE(testing::Message() << shape.name << ", page " << pageHeight);
+            Printed p(6, 2);
+            shape.build(*p.table);
+            TDVTablePrintInfo& info = p.Format();
+            Paginate(info, pageHeight);
+            for (int r = 0; r < 6; ++r)
+                for (int c = 0; c < 2; ++c)
+                    if (r >= info.HR && p.table->GetCell(r, c) != nullptr) {
+                        SCOPED_TRACE(testing::Message() << "cell " << r << "," << c);
+                        ExpectEachLineOnce(info, r, c);
+                    }
+        }
+    }
+}
+
+}  // namespace
