@@ -30,10 +30,29 @@ void TPrinterPrivate::ApplyLayout() {
                                                                                : QPageLayout::Portrait);
 }
 
+void TPrinterPrivate::ApplyOutput(const std::string& fileName) {
+    QPrinter& p = Device();
+    if (!fileName.empty()) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QStr(fileName));
+    } else {
+        p.setOutputFileName(QString());
+        p.setOutputFormat(QPrinter::NativeFormat);
+    }
+}
+
+void TPrinterPrivate::DropMeasureCanvas() {
+    measureCanvas.reset();
+    if (measurePainter && measurePainter->isActive()) measurePainter->end();
+    measurePainter.reset();
+    measureImage = QImage();
+}
+
 TPrinter::TPrinter() : d_(std::make_unique<TPrinterPrivate>()) {}
 
 TPrinter::~TPrinter() {
     if (printing_) Abort();
+    d_->DropMeasureCanvas();
 }
 
 TPrinterOrientation TPrinter::Orientation() const { return d_->orientation; }
@@ -54,7 +73,9 @@ int TPrinter::Resolution() const { return d_->Device().resolution(); }
 void TPrinter::SetResolution(int dpi) {
     if (dpi < 72 || dpi > 2400) throw Exception("Invalid printer resolution");
     if (printing_) throw Exception("Printing in progress");
+    if (dpi == d_->resolution) return;
     d_->resolution = dpi;
+    d_->DropMeasureCanvas();
     if (d_->printer) d_->printer->setResolution(dpi);
 }
 
@@ -71,18 +92,35 @@ int TPrinter::OffsetY() const {
     return static_cast<int>(p.pageRect(QPrinter::DevicePixel).top() - p.paperRect(QPrinter::DevicePixel).top());
 }
 
+TCanvas& TPrinter::MeasureCanvas() {
+    if (!d_->measureCanvas) {
+        Application().RequireToolkit();
+        const int dpi = Resolution();
+        d_->measureImage = QImage(1, 1, QImage::Format_RGB32);
+        d_->measureImage.fill(Qt::white);
+        // Dots per metre; the image answers qRound(dpm * 0.0254) as its dpi.
+        const int dpm = static_cast<int>(dpi / 0.0254 + 0.5);
+        d_->measureImage.setDotsPerMeterX(dpm);
+        d_->measureImage.setDotsPerMeterY(dpm);
+        d_->measurePainter = std::make_unique<QPainter>(&d_->measureImage);
+        d_->measureCanvas = std::make_unique<TPainterCanvas>(d_->measurePainter.get(), dpi);
+    }
+    return *d_->measureCanvas;
+}
+
+bool TPrinter::SupportsCopies() const {
+    if (copiesForced_ >= 0) return copiesForced_ == 1;
+    if (printing_) return d_->Device().supportsMultipleCopies();
+    d_->ApplyOutput(fileName_);
+    return d_->Device().supportsMultipleCopies();
+}
+
 std::string TPrinter::PrinterName() const { return StdStr(d_->Device().printerName()); }
 
 void TPrinter::BeginDoc() {
     if (printing_) throw Exception("Printing in progress");
     QPrinter& p = d_->Device();
-    if (!fileName_.empty()) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QStr(fileName_));
-    } else {
-        p.setOutputFileName(QString());
-        p.setOutputFormat(QPrinter::NativeFormat);
-    }
+    d_->ApplyOutput(fileName_);
     p.setDocName(QStr(title_));
     p.setCopyCount(copies_);
     p.setCollateCopies(collate_);
@@ -90,6 +128,9 @@ void TPrinter::BeginDoc() {
     d_->painter = std::make_unique<QPainter>();
     if (!d_->painter->begin(&p)) {
         d_->painter.reset();
+        // A device that failed to start stays half active and refuses the
+        // next job's settings: the next job gets a fresh one.
+        d_->printer.reset();
         throw Exception(fileName_.empty() ? "There is no default printer currently selected"
                                           : "Cannot print to " + fileName_);
     }

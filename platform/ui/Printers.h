@@ -37,6 +37,19 @@ public:
     int OffsetX() const;
     int OffsetY() const;
 
+    // A canvas that measures text as the printer does (its resolution),
+    // usable at any time, also with no job running: layout for the page is
+    // measured here and the job's canvas draws with these advances, so that
+    // what was laid out and what is printed agree. Drawing on it does
+    // nothing visible. It stays valid until the resolution changes.
+    TCanvas& MeasureCanvas();
+    // Whether the device makes the copies itself (a PDF file does not, so
+    // the caller repeats the pages). SetSupportsCopies forces the answer
+    // (tests); ResetSupportsCopies asks the device again.
+    bool SupportsCopies() const;
+    void SetSupportsCopies(bool on) { copiesForced_ = on ? 1 : 0; }
+    void ResetSupportsCopies() { copiesForced_ = -1; }
+
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
     int Copies() const { return copies_; }
@@ -49,7 +62,8 @@ public:
     // The printer's name (empty: the default printer).
     std::string PrinterName() const;
 
-    // Raises Exception when a job is running already or the printer cannot start.
+    // Raises Exception when a job is running already or the printer cannot
+    // start. The title becomes the job's document name (a PDF's Title).
     void BeginDoc();
     void NewPage();
     void EndDoc();
@@ -69,6 +83,7 @@ private:
     std::string title_;
     std::string fileName_;
     int copies_ = 1;
+    int copiesForced_ = -1;  // -1: ask the device
     bool collate_ = false;
     bool printing_ = false;
     bool aborted_ = false;

@@ -73,11 +73,26 @@ TCustomDocView::TCustomDocView(platform::TWinControl* parent, TDVDataFactory dat
     SetMouseTracking(true);
 }
 
+void TCustomDocView::AddFreeNotification(TDVViewFreeNotify* client) {
+    if (client != nullptr && std::find(freeNotify_.begin(), freeNotify_.end(), client) == freeNotify_.end())
+        freeNotify_.push_back(client);
+}
+
+void TCustomDocView::RemoveFreeNotification(TDVViewFreeNotify* client) {
+    freeNotify_.erase(std::remove(freeNotify_.begin(), freeNotify_.end(), client), freeNotify_.end());
+}
+
 TCustomDocView::~TCustomDocView() {
     // Nothing reaches the application's handlers from a view half taken
     // down: the timers stop, the document goes without events or repaints,
     // then the data, then the background.
     destroying_ = true;
+    // Those that refer to this view let go before anything is taken down.
+    while (!freeNotify_.empty()) {
+        TDVViewFreeNotify* client = freeNotify_.back();
+        freeNotify_.pop_back();
+        client->ViewDestroying(this);
+    }
     StopScrollTimer();
     KillTimer(kAnimationTimer);
     animationTimerActive_ = false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -141,6 +142,16 @@ class TDVAnimator;
 
 // The view's data class: makes the document data for a view.
 using TDVDataFactory = std::function<std::unique_ptr<TDocViewDVData>(TCustomDocView* view)>;
+
+// Something that refers to a view without owning it (a print component
+// that shares its items) and lets go when the view is destroyed.
+class TDVViewFreeNotify {
+public:
+    virtual void ViewDestroying(TCustomDocView* view) = 0;
+
+protected:
+    ~TDVViewFreeNotify() = default;
+};
 
 class TCustomDocView : public TDVScroller {
 public:
@@ -386,6 +397,9 @@ public:
     static int AutoScrollStep(int coord, int extent);
 
     bool Destroying() const { return destroying_; }
+    // Told once, first thing in the destructor; each client at most once.
+    void AddFreeNotification(TDVViewFreeNotify* client);
+    void RemoveFreeNotification(TDVViewFreeNotify* client);
 
 protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;
@@ -446,6 +460,7 @@ private:
     bool destroying_ = false;
     bool focusInside_ = false;
     bool importPictureInvalid_ = false;
+    std::vector<TDVViewFreeNotify*> freeNotify_;
 };
 
 class TDocView : public TCustomDocView {
