@@ -17,6 +17,10 @@ namespace {
 
 int32_t Sat(int64_t v) { return SatCoord(v); }
 
+// The largest buffer an item printed through a bitmap gets; a larger
+// visible part prints itself straight onto the canvas.
+constexpr int64_t kMaxPrintBitmapPixels = int64_t{1} << 24;
+
 // Sets the style's drawing context for one call and restores it afterwards.
 class TStyleDrawingContext {
 public:
@@ -229,21 +233,26 @@ void TCustomPrintableDVData::DrawOneLine(TCanvas& canvas, int pageNo, int drawIt
         }
         const int64_t bx = int64_t{x} + ScreenToDeviceX(item->GetHSpacing(), PrnRes);
         const int64_t by = int64_t{y} + ScreenToDeviceY(item->GetVSpacing(), PrnRes);
-        const TRect area = canvas.HasClip() ? platform::IntersectRect(GetPrintAreaRect(pageNo), canvas.ClipRect())
-                                            : GetPrintAreaRect(pageNo);
+        // The clip rectangle is the whole surface when the canvas has no clip.
+        const TRect area = platform::IntersectRect(GetPrintAreaRect(pageNo), canvas.ClipRect());
         bool drawn = false;
         if (w > 0 && h > 0 && bx >= area.Left && by >= area.Top && bx < area.Right && by < area.Bottom) {
             const int64_t visW = DeviceToScreenX(Sat(area.Right - bx), PrnRes) + 1;
             const int64_t visH = DeviceToScreenY(Sat(area.Bottom - by), PrnRes) + 1;
             const int bw = static_cast<int>(std::clamp<int64_t>(std::min(w, visW), 1, 1 << 15));
             const int bh = static_cast<int>(std::clamp<int64_t>(std::min(h, visH), 1, 1 << 15));
-            platform::TBitmap bmp(bw, bh);
-            if (item->PrintToBitmap(bmp, false, this, di, part, mode)) {
-                DrawGraphicToDevice(canvas, Sat(bx), Sat(by), true, bmp, &PrnRes, -1, -1);
+            if (int64_t{bw} * bh <= kMaxPrintBitmapPixels) {
+                platform::TBitmap bmp(bw, bh);
+                if (item->PrintToBitmap(bmp, false, this, di, part, mode)) {
+                    DrawGraphicToDevice(canvas, Sat(bx), Sat(by), true, bmp, &PrnRes, -1, -1);
+                }
                 drawn = true;
             }
         }
-        if (!drawn && (bx < area.Left || by < area.Top))
+        // Past the visible area's right or bottom edge nothing shows; what
+        // the buffer could not take prints itself.
+        const bool hidden = bx >= area.Right || by >= area.Bottom || area.Right <= area.Left || area.Bottom <= area.Top;
+        if (!drawn && !hidden)
             item->Print(canvas, x, y, x, false, false, PrnRes, style, di, mode, this);
     } else {
         item->Print(canvas, x, y, x, false, false, PrnRes, style, di, mode, this);
