@@ -370,7 +370,9 @@ void TCustomMultiPagePtblDVData::FormatNextPage(int& drawItemNo, int32_t& spaceA
         TDVPageInfo& page = Pages.Items(Pages.Count() - 1);
         if (auto* m = dynamic_cast<TDVMultiDrawItemInfo*>(DrawLines.At(s.Cur))) {
             m->ClearParts(s.Footnotes, s.FreeHeight, s.CountFootnotes);
-            if (page.StartDrawItemNo == s.Cur && page.StartPart != 0) {
+            const bool earlierPart =
+                Pages.Count() > 1 && Pages.Items(Pages.Count() - 2).StartDrawItemNo == s.Cur;
+            if (page.StartDrawItemNo == s.Cur && page.StartPart != 0 && !earlierPart) {
                 page.StartPart = 0;
                 page.StartY = LineTop(s.Cur);
             }
