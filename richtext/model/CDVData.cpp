@@ -126,6 +126,7 @@ void TCustomDVData::AddItemAsIs(const std::string& text, std::unique_ptr<TCustom
     std::string t = text;
     item->Inserting(this, t, false);
     items_->push_back({std::move(t), std::move(item)});
+    NoteItemsChanged();
     const int index = ItemListCount() - 1;
     (*items_)[static_cast<size_t>(index)].Item->Inserted(this, index);
 }
@@ -304,6 +305,8 @@ void TCustomDVData::TakeItemsFrom(TCustomDVData* source) {
     // their items and are linked here.
     TDVItemList moved = std::move(*source->items_);
     source->items_->clear();
+    source->NoteItemsChanged();
+    NoteItemsChanged();
     source->firstCP_ = source->lastCP_ = nullptr;
     std::unique_ptr<TDVCPInfo> pending = std::move(source->notAddedCP_);
     source->cpCount_ = 0;
@@ -584,6 +587,7 @@ bool TCustomDVData::InsertItemAt(int index, const std::string& text, std::unique
     item->Inserting(this, t, false);
     TCustomDVItemInfo* raw = item.get();
     items_->insert(items_->begin() + index, TDVItemEntry{std::move(t), std::move(item)});
+    NoteItemsChanged();
     raw->Inserted(this, index);
     if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(raw)) RegisterMarker(index, marker);
     if (auto* seq = dynamic_cast<TDVSeqItemInfo*>(raw)) RegisterSeqItem(index, seq);
@@ -686,6 +690,7 @@ void TCustomDVData::DeleteItems(int firstItemNo, int count) {
     count = std::min(count, ItemListCount() - firstItemNo);
     for (int i = firstItemNo; i < firstItemNo + count; ++i) DestroyItem(i);
     items_->erase(items_->begin() + firstItemNo, items_->begin() + firstItemNo + count);
+    NoteItemsChanged();
 }
 
 void TCustomDVData::Clear() {
@@ -700,6 +705,7 @@ void TCustomDVData::Clear() {
         ReleaseMarkers(*items_);
         for (int i = 0; i < ItemListCount(); ++i) DestroyItem(i);
         items_->clear();
+        NoteItemsChanged();
     }
     notAddedCP_.reset();
     firstCP_ = lastCP_ = nullptr;
@@ -753,6 +759,7 @@ void TCustomDVData::MergeItems(int itemNo1) {
         a.Text += b.Text;
     DestroyItem(itemNo1 + 1);
     items_->erase(items_->begin() + itemNo1 + 1);
+    NoteItemsChanged();
 }
 
 void TCustomDVData::MergeItemsInRange(int first, int last) {

@@ -450,6 +450,11 @@ public:
     void UnregisterSeqItem(TDVSeqItemInfo* item) override;
 
     TDVItemList& Items() { return *items_; }
+    // Moves whenever items are added to, removed from or cleared out of the
+    // list this data owns: a copy that shares the list (printing) records it
+    // and knows when its layout no longer matches the items.
+    uint32_t GetChangeCount() const { return changeCount_; }
+    void NoteItemsChanged() { ++changeCount_; }
 
     // RTF output
     // Extra RTF code the application adds, written as it comes: area, the
@@ -581,6 +586,7 @@ private:
 
     TDVItemList ownItems_;
     TDVItemList* items_ = &ownItems_;
+    uint32_t changeCount_ = 0;
     TDVCPInfo* firstCP_ = nullptr;
     TDVCPInfo* lastCP_ = nullptr;
     std::unique_ptr<TDVCPInfo> notAddedCP_;

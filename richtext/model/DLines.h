@@ -4,8 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace richtext {
+
+struct TDVResolutionInfo;
+// The footnotes whose references stand on one printed page. The layout's
+// printing side defines it; the model only hands it on.
+class TDVFootnoteRefList;
 
 class TDVDrawLineInfo {
 public:
@@ -37,9 +43,26 @@ public:
     virtual void SetSize(int32_t width, int32_t height);
 
     // Splitting over pages; a plain piece is never split.
-    virtual bool InitSplit() { return false; }
-    virtual bool CanSplitFirst(int32_t /*height*/) { return false; }
-    virtual bool SplitAt(int32_t /*y*/) { return false; }
+    // InitSplit: whether the piece can be split over pages; it also starts
+    // the split (the first part holds the whole piece).
+    virtual bool InitSplit(const TDVResolutionInfo& /*r*/) { return false; }
+    // Whether a first part fits into room (device pixels). separatorCounted:
+    // the page's note separator is already taken from the room.
+    virtual bool CanSplitFirst(int32_t /*room*/, const TDVResolutionInfo& /*r*/, bool /*firstOnPage*/,
+                               bool /*separatorCounted*/, bool /*countFootnotes*/) {
+        return false;
+    }
+    // Places the next parts into room; true while the piece needs yet
+    // another page. Footnotes met in the placed part join the page's list
+    // and, with countFootnotes, are taken from freeHeight.
+    virtual bool SplitAt(int32_t /*room*/, const TDVResolutionInfo& /*r*/, bool /*firstOnPage*/,
+                         std::unique_ptr<TDVFootnoteRefList>& /*footnotes*/, int32_t& /*freeHeight*/,
+                         bool /*countFootnotes*/) {
+        return false;
+    }
+    // The size a printing piece carries from its own print layout (a table
+    // laid out for the printer); false when the item's converted size holds.
+    virtual bool GetPrintSize(int32_t& /*width*/, int32_t& /*height*/) const { return false; }
 };
 
 }  // namespace richtext

@@ -147,7 +147,7 @@ bool TDVMultiImagePrintInfo::PrintsToBitmap() const {
     return dynamic_cast<TDVControlItemInfo*>(Item) != nullptr;
 }
 
-bool TDVMultiImagePrintInfo::InitSplit() {
+bool TDVMultiImagePrintInfo::InitSplit(const TDVResolutionInfo& /*r*/) {
     const int32_t m = Item->MinHeightOnPage;
     if (m == 0) return false;
     PartsList.clear();
@@ -159,7 +159,8 @@ bool TDVMultiImagePrintInfo::InitSplit() {
     return true;
 }
 
-bool TDVMultiImagePrintInfo::CanSplitFirst(int32_t height) {
+bool TDVMultiImagePrintInfo::CanSplitFirst(int32_t height, const TDVResolutionInfo& /*r*/, bool /*firstOnPage*/,
+                                           bool /*separatorCounted*/, bool /*countFootnotes*/) {
     const int64_t y = DeviceToScreenY(height, res_);
     const int64_t s = Item->Spacing, m = Item->MinHeightOnPage, h = ImageHeight();
     if (y < 1 || !PrintsToBitmap() || m < 1 || y < 2 * s + m) return false;
@@ -167,7 +168,9 @@ bool TDVMultiImagePrintInfo::CanSplitFirst(int32_t height) {
     return y > h + 2 * s;
 }
 
-bool TDVMultiImagePrintInfo::SplitAt(int32_t y) {
+bool TDVMultiImagePrintInfo::SplitAt(int32_t y, const TDVResolutionInfo& /*r*/, bool /*firstOnPage*/,
+                                     std::unique_ptr<TDVFootnoteRefList>& /*footnotes*/, int32_t& /*freeHeight*/,
+                                     bool /*countFootnotes*/) {
     const int64_t m = Item->MinHeightOnPage, s = Item->Spacing;
     if (m < 1) return false;
     if (PartsList.empty()) throw EDocViewError(dverr::InternalPrintingError);

@@ -58,10 +58,35 @@ public:
     int32_t GetImgTop() const override { return ImgTop; }
 };
 
+// A piece printed in parts over several pages: one part per page slice.
+// The footnote operations take the page's footnote list and free height;
+// a piece that holds documents (a table) overrides them.
 class TDVMultiDrawItemInfo : public TDVDrawLineInfo {
 public:
     std::vector<std::unique_ptr<TDVMultiDrawItemPart>> PartsList;
     TDVMultiDrawItemPart* GetPart(int index) const;
+    int PartCount() const { return static_cast<int>(PartsList.size()); }
+    // The part that printing draws (-1: the whole piece), set by the page
+    // drawing before the item prints.
+    int32_t PrintPart = -1;
+
+    // Forgets every part (the piece is placed whole or moved back).
+    virtual void ClearParts(std::unique_ptr<TDVFootnoteRefList>& /*footnotes*/, int32_t& /*freeHeight*/,
+                            bool /*countFootnotes*/) {
+        PartsList.clear();
+    }
+    // Takes back the last part placed.
+    virtual void UndoLastPart(std::unique_ptr<TDVFootnoteRefList>& /*footnotes*/, int32_t& /*freeHeight*/,
+                              bool /*countFootnotes*/) {}
+    // Adds the footnotes of the piece's whole content to the list.
+    virtual void AddAllFootnotes(std::unique_ptr<TDVFootnoteRefList>& /*footnotes*/, int32_t& /*freeHeight*/,
+                                 bool /*countFootnotes*/) {}
+    // Lowers height by the footnotes of the piece's whole content (and the
+    // separator, unless counted already).
+    virtual void DecHeightByFootnotes(int32_t& /*height*/, bool& /*separatorCounted*/) {}
+    // Removes the footnotes of the piece's content from the list.
+    virtual void RemoveAllFootnotes(std::unique_ptr<TDVFootnoteRefList>& /*footnotes*/, int32_t& /*freeHeight*/,
+                                    bool /*countFootnotes*/) {}
 };
 
 class TDVRectItemInfo;
@@ -73,10 +98,13 @@ public:
     TDVRectItemInfo* Item;
 
     void SetSize(int32_t, int32_t) override {}
-    bool InitSplit() override;
-    bool CanSplitFirst(int32_t height) override;
+    // The picture keeps the resolution it was made with.
+    bool InitSplit(const TDVResolutionInfo& r) override;
+    bool CanSplitFirst(int32_t room, const TDVResolutionInfo& r, bool firstOnPage, bool separatorCounted,
+                       bool countFootnotes) override;
     // Raises EDocViewError (InternalPrintingError) before InitSplit.
-    bool SplitAt(int32_t y) override;
+    bool SplitAt(int32_t room, const TDVResolutionInfo& r, bool firstOnPage,
+                 std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight, bool countFootnotes) override;
 
 private:
     int32_t ImageHeight() const;

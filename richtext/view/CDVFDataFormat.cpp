@@ -737,8 +737,17 @@ void TDVFormatter::FormatNonText(int itemNo) {
             item->AdjustToDocWidth(canvas, style, static_cast<int>(lineRight), &res, printing ? di.get() : nullptr,
                                    noCaching, printing, descent, height);
             lastTextStyleNo = -1;
-            const int64_t w = nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit) : 0;
-            const int64_t h = nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit) : 0;
+            // Printing: an item laid out for the printer (a table) carries
+            // its own size; its screen size scaled up would leave the text
+            // after it overlapping it or standing off.
+            int32_t printW = 0, printH = 0;
+            const bool ownSize = printing && di->GetPrintSize(printW, printH);
+            const int64_t w = ownSize ? std::clamp<int64_t>(printW, 0, kDVCoordLimit)
+                              : nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit)
+                                                   : 0;
+            const int64_t h = ownSize ? std::clamp<int64_t>(printH, 0, kDVCoordLimit)
+                              : nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit)
+                                                   : 0;
             const TDVAlignment a = para.Alignment;
             if (a == TDVAlignment::dvaRight) left += lineRight - w;
             else if (a == TDVAlignment::dvaCenter) left += (lineRight - w) / 2;
@@ -805,7 +814,9 @@ void TDVFormatter::FormatNonText(int itemNo) {
     const bool lineRel = va >= 2;
     const int64_t part = lineRel ? 0 : (va == 1 ? h / 2 : h - desc);
     const TDVLineSpacingType lst = spacingType(itemNo);
-    auto di = std::make_unique<TDVDrawLineInfo>();
+    // Printing: the item's own printing piece (a tall picture prints in parts).
+    std::unique_ptr<TDVDrawLineInfo> di = printing ? item->CreatePrintingDrawItem(&d, res) : nullptr;
+    if (!di) di = std::make_unique<TDVDrawLineInfo>();
     if (newLine) {
         const int64_t extra = StartNextLine(item->GetContinuesPara());
         di->FromNewLine = true;

@@ -16,6 +16,15 @@ using platform::TMemoryStream;
 
 namespace {
 
+// One cut of a multi-page piece with no footnotes in play. The model only
+// hands the page's footnote list on (the printing layout defines it); a
+// picture never touches it, so an empty slot that is never destroyed does.
+bool CutAt(TDVMultiDrawItemInfo& multi, int32_t room, const TDVResolutionInfo& r) {
+    static auto* const noNotes = new std::unique_ptr<TDVFootnoteRefList>();
+    int32_t free = 0;
+    return multi.SplitAt(room, r, false, *noNotes, free, false);
+}
+
 std::unique_ptr<platform::TBitmap> Bitmap(int w, int h, TColor color = platform::clWhite) {
     auto b = std::make_unique<platform::TBitmap>(w, h);
     b->Canvas().Brush().Color = color;
@@ -84,26 +93,26 @@ TEST(PictureSplit, PiecesOverPages) {
         auto info = pic.CreatePrintingDrawItem(&doc, same);
         auto* multi = dynamic_cast<TDVMultiImagePrintInfo*>(info.get());
         ASSERT_NE(multi, nullptr);
-        EXPECT_EQ(multi->CanSplitFirst(r.room), r.canSplit) << r.room;
+        EXPECT_EQ(multi->CanSplitFirst(r.room, same, false, false, false), r.canSplit) << r.room;
     }
     auto info = pic.CreatePrintingDrawItem(&doc, same);
     auto* multi = static_cast<TDVMultiImagePrintInfo*>(info.get());
     EXPECT_EQ(multi->Height, 302);
     try {
-        multi->SplitAt(120);
+        CutAt(*multi, 120, same);
         ADD_FAILURE() << "no error";
     } catch (const EDocViewError& e) {
         EXPECT_STREQ(e.what(), "Internal printing error");
     }
-    ASSERT_TRUE(multi->InitSplit());
-    ASSERT_TRUE(multi->SplitAt(120));
+    ASSERT_TRUE(multi->InitSplit(same));
+    ASSERT_TRUE(CutAt(*multi, 120, same));
     ASSERT_EQ(multi->PartsList.size(), 2u);
     EXPECT_EQ(multi->GetPart(0)->GetImgHeight(), 118);
     EXPECT_EQ(multi->GetPart(0)->Height, 120);
     EXPECT_EQ(multi->GetPart(1)->GetImgTop(), 118);
     EXPECT_EQ(multi->GetPart(1)->GetImgHeight(), 182);
     // Too little left for a second cut.
-    EXPECT_FALSE(multi->SplitAt(40));
+    EXPECT_FALSE(CutAt(*multi, 40, same));
 
     // A stretched picture and a metafile are never split.
     pic.ImageHeight = 200;
@@ -313,8 +322,8 @@ TEST(PictureItem, PrintToBitmapStretchesOrCuts) {
     const TDVResolutionInfo same;
     auto info = pic.CreatePrintingDrawItem(nullptr, same);
     auto* multi = static_cast<TDVMultiImagePrintInfo*>(info.get());
-    ASSERT_TRUE(multi->InitSplit());
-    ASSERT_TRUE(multi->SplitAt(12));
+    ASSERT_TRUE(multi->InitSplit(same));
+    ASSERT_TRUE(CutAt(*multi, 12, same));
     platform::TBitmap piece(10, 10);
     pic.PrintToBitmap(piece, false, nullptr, multi, 1, TDVColorMode::dvcmColor);
     EXPECT_EQ(piece.Canvas().Pixels(5, 5) & 0xFFFFFF, platform::clBlue);
