@@ -21,6 +21,7 @@
 namespace richtext {
 
 class TDVTableItemInfo;
+class TDVTablePrintInfo;
 class TDVTableRow;
 class TDVTableRows;
 
@@ -265,6 +266,20 @@ public:
     void ClearCells(const std::vector<int>& rows, const std::vector<int>& cols);
 };
 
+// The printable contents of a table's cells, asked by the layout of a
+// printing copy (which leaves the cells' own geometry alone) and by the
+// painting of a printed slice.
+class TDVTableCellPrinter {
+public:
+    virtual ~TDVTableCellPrinter() = default;
+    // Formats the printable content of the cell whose own slot is (row, col)
+    // to the content width; answers its height (-1: the cell has none).
+    virtual int FormatCell(int row, int col, int width) = 0;
+    // Draws the content of that cell whose box (padding included) has its
+    // top-left corner at (x, y) on canvas, inside clip.
+    virtual void DrawCell(platform::TCanvas& canvas, int row, int col, int x, int y, const platform::TRect& clip) = 0;
+};
+
 // The result of laying the table out, in device units.
 class TDVTableItemFormattingInfo {
 public:
@@ -278,6 +293,10 @@ public:
     std::vector<int32_t> CoverMap;
     // Only the printing copy of the record keeps pages.
     bool WithPageList = false;
+    // The printing copy: each cell's box (relative to the table) by its own
+    // slot, row * ColCount + column, and the contents that draw the cells.
+    std::vector<platform::TRect> CellRects;
+    TDVTableCellPrinter* Cells = nullptr;
 
     void Clear();
     void ResetCounts();
@@ -364,6 +383,11 @@ public:
     // Lays the table out for the available width docWidth into target (the
     // table's own record on the screen), formatting every cell to its width.
     void Layout(int docWidth, bool force, const TDVResolutionInfo* r, TDVTableItemFormattingInfo& target);
+    // Lays the printing copy out into target at the resolution r: the cells'
+    // places go into target.CellRects and their printable contents are
+    // formatted through target.Cells; the cells and StoredWidth keep the
+    // screen layout's values.
+    void LayoutForPrint(int docWidth, const TDVResolutionInfo& r, TDVTableItemFormattingInfo& target);
     // The smallest width, with or without the table's own BestWidth.
     int MinWidth(bool withBest, const TDVResolutionInfo* r);
     // Whether every column gets a pixel width from its cells.
@@ -385,6 +409,17 @@ public:
     void PaintFullWidth(int left, int right, int top, TCanvas& canvas, uint32_t state, TDVStyle& style,
                         const platform::TRect& clip, const TDVDrawLineInfo* drawItem) override;
     void PaintTableBackground(platform::TCanvas& canvas, const platform::TRect& r);
+
+    // --- Printing (DVTablePrint.cpp) ---
+    std::unique_ptr<TDVDrawLineInfo> CreatePrintingDrawItem(TDVDocumentHooks* data,
+                                                            const TDVResolutionInfo& r) override;
+    // Draws the slice of drawItem whose index in its parts list is given by
+    // the draw item's PrintPart (set by the page drawing), x..x2 the room.
+    void Print(TCanvas& canvas, int x, int y, int x2, bool preview, bool correction, const TDVResolutionInfo& r,
+               TDVStyle& style, const TDVDrawLineInfo* drawItem, TDVColorMode colorMode,
+               TDVDocumentHooks* data) override;
+    // Fills r with the table's picture, or its colour for the colour mode.
+    void PrintBackground(TCanvas& canvas, const platform::TRect& r, TDVColorMode colorMode);
     // One border (the table's with row and column -1, or a cell's); width is
     // the property value. Rings stop at the rectangle's middle and lines are
     // cut to the clip, so any width ends.
@@ -452,6 +487,11 @@ public:
     // the rectangle is cut to the grid.
     void WriteDVFCellRange(TStream& stream, TDVDocumentHooks* data, int32_t paraNo, const std::string& text,
                            int firstRow, int firstCol, int rowCount, int colCount, bool forceContinue) const;
+    // The record of one printed slice (its index in info's parts list): the
+    // repeated heading rows, then the slice's rows, each cell with only the
+    // page of its printable content that the slice shows.
+    void WriteDVFPrintedPart(TStream& stream, TDVDocumentHooks* data, int32_t paraNo, const std::string& text,
+                             const TDVTablePrintInfo& info, int slice, bool forceContinue) const;
     void BeginDVFRead(int saveType) override { dvfSaveType_ = saveType; }
     int GetDVFNameLine() const override { return 0; }
     bool ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) override;

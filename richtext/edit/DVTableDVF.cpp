@@ -8,6 +8,7 @@
 #include "platform/rtl/PropStream.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTablePrint.h"
 #include "richtext/model/DVFMisc.h"
 
 namespace richtext {
@@ -134,6 +135,13 @@ class TD : public TPropObject {
 public:
     TD(TDVTableCellData& cell, TCustomDVData* holder) : cell_(cell), holder_(holder) {}
 
+    // Only part of the document is written: the range, or nothing at all
+    // (an empty cell) when range is null.
+    void SetPart(const TDVSelectionRange* range) {
+        partOnly_ = true;
+        range_ = range;
+    }
+
     const platform::TPropClass& PropClass() const override {
         static const TPropClassOf<TD> cls = [] {
             TPropClassOf<TD> c("TD");
@@ -186,7 +194,8 @@ public:
             "Document",
             [this] {
                 platform::TMemoryStream ms;
-                cell_.WriteDVF(ms, dvfsWhole, platform::clNone, nullptr, nullptr);
+                if (!partOnly_) cell_.WriteDVF(ms, dvfsWhole, platform::clNone, nullptr, nullptr);
+                else if (range_ != nullptr) cell_.WriteDVF(ms, dvfsPage, platform::clNone, nullptr, nullptr, range_);
                 return ms.AsString();
             },
             [this](const std::string& v) { ReadDocument(v); });
@@ -197,6 +206,11 @@ private:
         const TDVFStyleMaps* maps = holder_ != nullptr ? holder_->GetDVFStyleMaps() : nullptr;
         const int depth = maps != nullptr ? maps->Depth : 0;
         cell_.Clear();
+        if (bytes.empty()) {
+            // A cell whose content ended on an earlier page.
+            cell_.AddTextItem("", 0, TDVTag{}, 0);
+            return;
+        }
         platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         int index = 0;
         if (!cell_.ReadDVF(ms, index, nullptr, nullptr, nullptr, true, depth + 1) || ms.Remaining() != 0)
@@ -205,13 +219,35 @@ private:
 
     TDVTableCellData& cell_;
     TCustomDVData* holder_;
+    bool partOnly_ = false;
+    const TDVSelectionRange* range_ = nullptr;
 };
 
 // The save range and what is being saved.
 struct TSaveRange {
     int FirstRow = 0, FirstCol = 0, RowCount = 0, ColCount = 0;
     bool SelectedOnly = false;
+    // A printed slice: its draw item and index in the parts list.
+    const TDVTablePrintInfo* Print = nullptr;
+    int Slice = -1;
 };
+
+// The saved rows in order, each with the end (exclusive) of the run of rows
+// it belongs to: a printed slice saves the heading rows, then its own.
+std::vector<std::pair<int, int>> SavedRows(const TSaveRange& range) {
+    std::vector<std::pair<int, int>> rows;
+    if (range.Print != nullptr) {
+        const TDVTablePrintPart* part = range.Print->Slice(range.Slice);
+        if (part == nullptr || part->RowCount() <= 0) return rows;
+        for (int r = 0; r < range.Print->HR; ++r) rows.emplace_back(r, range.Print->HR);
+        const int last = (*part->RowIndex)[part->RowCount() - 1];
+        for (int r = part->FirstRow(); r <= last; ++r) rows.emplace_back(r, last + 1);
+        return rows;
+    }
+    for (int r = range.FirstRow; r < range.FirstRow + range.RowCount; ++r)
+        rows.emplace_back(r, range.FirstRow + range.RowCount);
+    return rows;
+}
 
 // --- The table's published properties ---
 
@@ -331,7 +367,7 @@ public:
     void DefineProperties(TPropDefiner& d) override {
         d.DefineBinary("C", [this] { return WriteCells(); }, [this](const std::string& v) { ReadCells(v); });
         bool anyAlign = false, anyBreak = false;
-        for (int r = range_.FirstRow; r < range_.FirstRow + range_.RowCount; ++r) {
+        for (const auto& [r, end] : SavedRows(range_)) {
             anyAlign |= table_.Rows().GetItem(r)->VAlign != TDVCellVAlign::dvcTop;
             anyBreak |= table_.Rows().GetItem(r)->PageBreakBefore;
         }
@@ -360,8 +396,7 @@ private:
     std::string RowList(F value) const {
         std::string out;
         out.push_back(static_cast<char>(kTagListStart));
-        for (int r = range_.FirstRow; r < range_.FirstRow + range_.RowCount; ++r)
-            PutInt(out, value(*table_.Rows().GetItem(r)));
+        for (const auto& [r, end] : SavedRows(range_)) PutInt(out, value(*table_.Rows().GetItem(r)));
         out.push_back(static_cast<char>(kTagListEnd));
         return out;
     }
@@ -381,16 +416,27 @@ private:
     std::string WriteCells() const {
         const TDVTableRows& rows = table_.Rows();
         std::string out;
-        PutInt(out, range_.RowCount);
-        if (range_.RowCount <= 0) return out;
+        const std::vector<std::pair<int, int>> saved = SavedRows(range_);
+        PutInt(out, static_cast<int64_t>(saved.size()));
+        if (saved.empty()) return out;
         PutInt(out, range_.ColCount);
         out.push_back(static_cast<char>(kTagListStart));
         TCustomDVData* holder = table_.HoldingData();
-        const int lastRow = range_.FirstRow + range_.RowCount, lastCol = range_.FirstCol + range_.ColCount;
-        for (int r = range_.FirstRow; r < lastRow; ++r) {
+        const TDVTablePrintPart* part = range_.Print != nullptr ? range_.Print->Slice(range_.Slice) : nullptr;
+        const int lastCol = range_.FirstCol + range_.ColCount;
+        for (size_t s = 0; s < saved.size(); ++s) {
+            const int r = saved[s].first, lastRow = saved[s].second;
+            const bool runStart = s == 0 || saved[s - 1].second != lastRow;
             for (int c = range_.FirstCol; c < lastCol; ++c) {
                 TDVTableCellData* cell = rows.GetItem(r)->GetCell(c);
                 int mainRow = r, mainCol = c;
+                if (cell == nullptr && part != nullptr && runStart) {
+                    // A span reaching into the slice's first row from above is
+                    // written at its first column.
+                    TDVTableCellData* main = rows.GetMainCell(r, c, mainRow, mainCol);
+                    if (main != nullptr && mainCol == c) cell = main;
+                    else mainRow = r, mainCol = c;
+                }
                 if (cell == nullptr && range_.SelectedOnly && (r == range_.FirstRow || c == range_.FirstCol)) {
                     // A span reaching into the range from above or the left
                     // is written once, at the first slot of the range it covers.
@@ -407,6 +453,28 @@ private:
                 PutInt(out, std::max<int64_t>(colSpan, 1));
                 PutInt(out, std::max<int64_t>(rowSpan, 1));
                 TD td(*cell, holder);
+                TDVSelectionRange pageRange;
+                if (part != nullptr && mainRow >= range_.Print->HR) {
+                    // Only the page of the cell's printable content that the
+                    // slice shows.
+                    const int page = range_.Print->CellPage(*part, mainRow, mainCol);
+                    TCellPtblDVData* content = range_.Print->Content(mainRow, mainCol);
+                    int first = -1, last = -2;
+                    if (page != 0 && content != nullptr) content->GetPageDrawRange(page, first, last);
+                    if (page == 0 || first < 0 || last < first) {
+                        td.SetPart(nullptr);
+                    } else if (page > 0) {
+                        const TDVDrawLineInfo* a = content->DrawLines.At(first);
+                        const TDVDrawLineInfo* b = content->DrawLines.At(last);
+                        const bool textA = cell->GetItem(a->ItemNo)->StyleNo >= 0;
+                        const bool textB = cell->GetItem(b->ItemNo)->StyleNo >= 0;
+                        pageRange.StartItemNo = a->ItemNo;
+                        pageRange.StartOffs = textA ? a->Offs : cell->ItemStartOffset(a->ItemNo);
+                        pageRange.EndItemNo = b->ItemNo;
+                        pageRange.EndOffs = textB ? b->Offs + b->Length : cell->ItemEndOffset(b->ItemNo);
+                        td.SetPart(&pageRange);
+                    }
+                }
                 platform::TMemoryStream ms;
                 platform::WritePropStream(ms, td);
                 PutBlock(out, ms.AsString());
@@ -546,6 +614,17 @@ bool TDVTableItemInfo::WriteStrAttribute(int number, const std::string& text) {
 void TDVTableItemInfo::WriteDVFRecord(TStream& stream, TDVDocumentHooks* data, int, int32_t paraNo,
                                       const std::string& text, bool forceContinue) const {
     WriteRecord(*this, stream, data, paraNo, text, forceContinue, TSaveRange{0, 0, RowCount(), ColCount(), false});
+}
+
+void TDVTableItemInfo::WriteDVFPrintedPart(TStream& stream, TDVDocumentHooks* data, int32_t paraNo,
+                                           const std::string& text, const TDVTablePrintInfo& info, int slice,
+                                           bool forceContinue) const {
+    TSaveRange range{0, 0, RowCount(), ColCount(), false};
+    if (info.Table == this && info.Slice(slice) != nullptr) {
+        range.Print = &info;
+        range.Slice = slice;
+    }
+    WriteRecord(*this, stream, data, paraNo, text, forceContinue, range);
 }
 
 void TDVTableItemInfo::WriteDVFCellRange(TStream& stream, TDVDocumentHooks* data, int32_t paraNo,

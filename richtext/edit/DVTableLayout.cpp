@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTablePrint.h"
 
 namespace richtext {
 
@@ -68,6 +69,9 @@ struct TDVTableLayouter {
     int64_t free = 0;
     bool allFixed = false;
     int64_t added = 0;
+    // Laying out the printing copy: the cells' contents and places go here.
+    TDVTableCellPrinter* print = nullptr;
+    std::vector<int64_t> printHeights;
 
     TDVTableLayouter(TDVTableItemInfo& table, const TDVResolutionInfo* r)
         : t(table), rows(table.Rows()), res(r != nullptr ? *r : TDVResolutionInfo{}),
@@ -470,8 +474,36 @@ struct TDVTableLayouter {
         if (allFixed) W = Frame() + Paddings() + SumW();
     }
 
+    // The height a cell asks of its rows when printed: its printable
+    // content's, never less than its BestHeight; only the BestHeight when it
+    // has one and content heights are ignored.
+    int64_t PrintCellHeight(int r, int c, const TDVTableCellData* cell, bool ignoreHeight) const {
+        const int64_t best = SY(Len(cell->BestHeight));
+        if (ignoreHeight && best > 0) return best;
+        const int64_t content = printHeights[static_cast<size_t>(int64_t{r} * C + c)];
+        return std::max(best, content);
+    }
+    int64_t PrintRowHeight(int r, bool ignoreHeight) const {
+        int64_t best = 0;
+        for (int c = 0; c < C; ++c)
+            if (TDVTableCellData* cell = Slot(r, c); cell != nullptr && cell->RowSpan <= 1)
+                best = std::max(best, SY(Len(cell->BestHeight)));
+        int64_t h = best;
+        if (!(best != 0 && ignoreHeight))
+            for (int c = 0; c < C; ++c) {
+                TDVTableCellData* cell = Slot(r, c);
+                if (cell == nullptr || cell->RowSpan > 1 || (ignoreHeight && cell->BestHeight > 0)) continue;
+                h = std::max(h, printHeights[static_cast<size_t>(int64_t{r} * C + c)]);
+            }
+        return h == 0 ? SY(10) : h;
+    }
+
     void Run(int64_t W, TDVTableItemFormattingInfo& out) {
         out.Clear();
+        if (print != nullptr) {
+            out.CellRects.assign(static_cast<size_t>(R) * static_cast<size_t>(C), platform::TRect());
+            printHeights.assign(static_cast<size_t>(R) * static_cast<size_t>(C), 0);
+        }
         const bool ignoreHeight = (t.Options & dvtoIgnoreContentHeight) != 0;
         Columns(W);
         for (int64_t& v : w) v = std::clamp<int64_t>(v, 0, kDVCoordLimit);
@@ -494,6 +526,14 @@ struct TDVTableLayouter {
                 int64_t width = w[static_cast<size_t>(c)] + hpad;
                 for (int j = c + 1; j < c + n; ++j) width += w[static_cast<size_t>(j)];
                 width += MulDiv64(gTotal, n - 1, C);
+                if (print != nullptr) {
+                    out.CellRects[static_cast<size_t>(int64_t{r} * C + c)] =
+                        platform::TRect(SatCoord(starts[static_cast<size_t>(c)]), 0,
+                                        SatCoord(starts[static_cast<size_t>(c)] + std::max<int64_t>(0, width)), 0);
+                    printHeights[static_cast<size_t>(int64_t{r} * C + c)] =
+                        print->FormatCell(r, c, SatCoord(std::max<int64_t>(0, width - hpad)));
+                    continue;
+                }
                 cell->Left = SatCoord(starts[static_cast<size_t>(c)]);
                 cell->Width = SatCoord(std::max<int64_t>(0, width));
                 cell->Format();
@@ -502,7 +542,8 @@ struct TDVTableLayouter {
         std::vector<int64_t> h(static_cast<size_t>(R));
         int64_t height = SY(2 * (int64_t{R} * cvp + bw + bvs) + (int64_t{R} - 1) * cvs + 2 * int64_t{R} * cbw);
         for (int r = 0; r < R; ++r) {
-            h[static_cast<size_t>(r)] = SY(rows.Items(r)->GetHeight(ignoreHeight));
+            h[static_cast<size_t>(r)] =
+                print != nullptr ? PrintRowHeight(r, ignoreHeight) : SY(rows.Items(r)->GetHeight(ignoreHeight));
             height += h[static_cast<size_t>(r)];
         }
         // Cells spanning rows make room for themselves.
@@ -516,14 +557,17 @@ struct TDVTableLayouter {
                     // A span reaching past the last row counts up to it: the
                     // cell sits in its one row, which the row measures left
                     // out because of the span.
-                    const int64_t need = SY(cell->GetHeight(ignoreHeight));
+                    const int64_t need = print != nullptr ? PrintCellHeight(r, c, cell, ignoreHeight)
+                                                          : SY(cell->GetHeight(ignoreHeight));
                     if (need > h[static_cast<size_t>(r)]) {
                         height += need - h[static_cast<size_t>(r)];
                         h[static_cast<size_t>(r)] = need;
                     }
                     continue;
                 }
-                const int64_t need = SY(cell->GetHeight(ignoreHeight)) + vpad;
+                const int64_t need = (print != nullptr ? PrintCellHeight(r, c, cell, ignoreHeight)
+                                                       : SY(cell->GetHeight(ignoreHeight))) +
+                                     vpad;
                 int64_t offer = SY(-cvs - 2 * cbw);
                 for (int rr = r; rr < r + m; ++rr) offer += h[static_cast<size_t>(rr)] + rowGap;
                 if (offer >= need) continue;
@@ -564,6 +608,12 @@ struct TDVTableLayouter {
                 int64_t ch = h[static_cast<size_t>(r)] + vpad;
                 for (int rr = r + 1; rr < r + m; ++rr) ch += h[static_cast<size_t>(rr)];
                 ch += MulDiv64(vTotal, m - 1, R);
+                if (print != nullptr) {
+                    platform::TRect& box = out.CellRects[static_cast<size_t>(int64_t{r} * C + c)];
+                    box.Top = SatCoord(rowStarts[static_cast<size_t>(r)]);
+                    box.Bottom = SatCoord(rowStarts[static_cast<size_t>(r)] + std::max<int64_t>(0, ch));
+                    continue;
+                }
                 cell->Top = SatCoord(rowStarts[static_cast<size_t>(r)]);
                 cell->Height = SatCoord(std::max<int64_t>(0, ch));
             }
@@ -609,6 +659,29 @@ void TDVTableItemInfo::Layout(int docWidth, bool force, const TDVResolutionInfo*
     l.Run(W, target);
 }
 
+void TDVTableItemInfo::LayoutForPrint(int docWidth, const TDVResolutionInfo& r, TDVTableItemFormattingInfo& target) {
+    DepthGuard depth;
+    TDVTableCellPrinter* cells = target.Cells;
+    if (!depth.ok) {
+        target.Clear();
+        target.CellRects.clear();
+        target.TableWidth = target.TableHeight = 0;
+        return;
+    }
+    TDVTableLayouter l(*this, &r);
+    if (l.R == 0 || l.C == 0 || cells == nullptr) {
+        target.Clear();
+        target.CellRects.clear();
+        target.TableWidth = SatCoord(std::max<int64_t>(0, l.SX(2 * (l.bw + l.bhs))));
+        target.TableHeight = SatCoord(std::max<int64_t>(0, l.SY(2 * (l.bw + l.bvs))));
+        return;
+    }
+    // Every request lays the printing copy out: its record is its own, and
+    // the screen layout's stored width stays as it was.
+    l.print = cells;
+    l.Run(l.TableWidth(docWidth), target);
+}
+
 int TDVTableItemInfo::MinWidth(bool withBest, const TDVResolutionInfo* r) {
     DepthGuard depth;
     if (!depth.ok) return 0;
@@ -625,10 +698,15 @@ int TDVTableItemInfo::GetMinWidth(const TDVResolutionInfo* r, TCanvas*, TDVDocum
     return MinWidth(true, r);
 }
 
-void TDVTableItemInfo::AdjustToDocWidth(TCanvas&, TDVStyle&, int docWidth, const TDVResolutionInfo*,
-                                        TDVDrawLineInfo*, bool force, bool printing, int& descent, int& height) {
+void TDVTableItemInfo::AdjustToDocWidth(TCanvas& canvas, TDVStyle&, int docWidth, const TDVResolutionInfo*,
+                                        TDVDrawLineInfo* printDrawItem, bool force, bool printing, int& descent,
+                                        int& height) {
     descent = height = 0;
-    if (printing) return;  // the printing copy is laid out by the printing code
+    if (printing) {
+        // The printing copy has its own record; the screen layout stays.
+        if (auto* info = dynamic_cast<TDVTablePrintInfo*>(printDrawItem)) info->LayOut(canvas, docWidth);
+        return;
+    }
     Layout(docWidth, force, nullptr, FormattingInfo());
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTablePrint.h"
 
 namespace richtext {
 
@@ -319,9 +320,18 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     firstRow = std::max(firstRow, FindStartIndex(int64_t{area.Top} - Y, f.RowStarts));
     // A range past the grid paints no cells.
     if (firstRow > lastRow) return;
+    // A printing copy keeps the cells' boxes and draws their printable contents.
+    const bool printed = f.CellRects.size() == static_cast<size_t>(R) * C;
     auto paintCell = [&](int row, int col, TDVTableCellData* cell) {
-        const int64_t cl = X + cell->Left, ct = Y + cell->Top;
-        const int64_t cr = cl + cell->Width, cb = ct + cell->Height;
+        int64_t cl = X + cell->Left, ct = Y + cell->Top;
+        int64_t cr = cl + cell->Width, cb = ct + cell->Height;
+        if (printed) {
+            const TRect& box = f.CellRects[static_cast<size_t>(int64_t{row} * C + col)];
+            cl = X + box.Left;
+            ct = Y + box.Top;
+            cr = X + box.Right;
+            cb = Y + box.Bottom;
+        }
         // a. background
         if (cell->Color != platform::clNone || cell->HasBackgroundObject()) {
             TRect r(Sat(cl), Sat(ct), Sat(cr), Sat(cb));
@@ -340,8 +350,13 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
                              std::min<int>(area.Right, Sat(cr)), std::min<int>(area.Bottom, Sat(cb)));
         if (cellClip.Right > cellClip.Left && cellClip.Bottom > cellClip.Top) {
             canvas.SetClipRect(cellClip);
-            cell->PaintDrawLines(canvas, TRect(0, 0, cellClip.Right, cellClip.Bottom), 0, 0, false, false, false,
-                                 false);
+            if (printed) {
+                if (f.Cells != nullptr)
+                    f.Cells->DrawCell(canvas, row, col, Sat(cl), Sat(ct), cellClip);
+            } else {
+                cell->PaintDrawLines(canvas, TRect(0, 0, cellClip.Right, cellClip.Bottom), 0, 0, false, false, false,
+                                     false);
+            }
             canvas.SetClipRect(area);
         }
         // c. border
@@ -375,6 +390,11 @@ void TDVTableItemInfo::PaintFullWidth(int left, int, int top, TCanvas& canvas, u
     if (drawItem != nullptr) {
         auto* h = dynamic_cast<TCustomDVFormattedData*>(HoldingData());
         x += int64_t{drawItem->Left} - (h != nullptr ? h->GetLeftMargin() : 0);
+        // A printed document draws the printing copy.
+        if (auto* info = dynamic_cast<const TDVTablePrintInfo*>(drawItem)) {
+            const_cast<TDVTablePrintInfo*>(info)->DrawSlice(canvas, info->PrintPart, Sat(x), top, clip);
+            return;
+        }
     }
     PaintTo(canvas, Sat(x), top, clip, FormattingInfo());
 }

@@ -1,0 +1,866 @@
+// Tables on paper. The printing draw item lays the table out at the
+// printer's resolution (its own record; the screen layout is left alone),
+// then the paginator asks it page by page for the next slice of rows that
+// fits the room left. A row that does not fit is cut: each cell's printable
+// content places what fits as one of its pages and goes on in the next slice
+// from the page after. Lengths are device pixels, computed in 64 bits.
+#include "richtext/edit/DVTablePrint.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace richtext {
+
+using platform::TRect;
+
+namespace {
+
+constexpr int64_t kLen = kDVTableMaxLength;
+int64_t Len(int64_t v) { return std::clamp<int64_t>(v, 0, kLen); }
+int64_t Spacing(int64_t v) { return std::clamp<int64_t>(v, -kLen, kLen); }
+int Sat(int64_t v) { return SatCoord(v); }
+
+int Last(const TDVIntegerList& l) { return l[l.Count() - 1]; }
+void SetLast(TDVIntegerList& l, int32_t v) { l.Put(l.Count() - 1, v); }
+// Keeps positions 0..p.
+void CutTo(TDVIntegerList& l, int p) {
+    while (l.Count() > p + 1) l.Delete(l.Count() - 1);
+}
+
+TRect Intersect(const TRect& a, const TRect& b) {
+    return TRect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                 std::min(a.Bottom, b.Bottom));
+}
+
+bool Empty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The printable content of a cell
+
+TCellPtblDVData::TCellPtblDVData(TDVTableCellData* cell, const TDVResolutionInfo& r)
+    : TDVItemFormattedData(nullptr), cell_(cell), res_(r) {
+    ShareItemsFrom(*cell);
+}
+
+TCellPtblDVData::~TCellPtblDVData() = default;
+
+uint16_t TCellPtblDVData::GetStateFlags() {
+    return static_cast<uint16_t>(TDVDataList::kInitialStateFlags | dvstPrinting);
+}
+
+TDVStyle* TCellPtblDVData::GetDVStyle() { return cell_->GetDVStyle(); }
+
+void TCellPtblDVData::FillResolutionInfo(platform::TCanvas*, TDVResolutionInfo& r) { r = res_; }
+
+int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width) {
+    TakeBackAllPages();
+    width_ = std::max(0, width);
+    if (GetDVStyle() == nullptr || ItemListCount() == 0) {
+        ClearDrawLines();
+        DocumentHeight = 0;
+        return 0;
+    }
+    FormatDocument(false, true, true, 0, &canvas, false, false, false);
+    return std::max(0, DocumentHeight);
+}
+
+bool TCellPtblDVData::Finished() const { return DrawLines.Count() == 0 || curLine_ >= DrawLines.Count(); }
+
+int TCellPtblDVData::LineEnd(int first) const {
+    int j = first + 1;
+    while (j < DrawLines.Count() && !DrawLines.At(j)->FromNewLine) ++j;
+    return j - 1;
+}
+
+int64_t TCellPtblDVData::LineTop(int first, int last) const {
+    int64_t t = DrawLines.At(first)->Top;
+    for (int i = first + 1; i <= last; ++i) t = std::min<int64_t>(t, DrawLines.At(i)->Top);
+    return t;
+}
+
+int64_t TCellPtblDVData::LineBottom(int first, int last) const {
+    int64_t b = int64_t{DrawLines.At(first)->Top} + DrawLines.At(first)->Height;
+    for (int i = first + 1; i <= last; ++i)
+        b = std::max<int64_t>(b, int64_t{DrawLines.At(i)->Top} + DrawLines.At(i)->Height);
+    return b;
+}
+
+TDVTablePrintInfo* TCellPtblDVData::NestedTable(int line) const {
+    if (line < 0 || line >= DrawLines.Count()) return nullptr;
+    return dynamic_cast<TDVTablePrintInfo*>(DrawLines.At(line));
+}
+
+bool TCellPtblDVData::FormatNextPage(int height) {
+    if (Finished()) return false;
+    if (pages_ == nullptr) {
+        pages_ = std::make_unique<std::vector<TPage>>();
+        pagesMade_ = 0;
+    }
+    saved_.push_back(TState{curLine_, splitting_, lastUsedHeight_, pagesMade_});
+    const bool contentStart = curLine_ == 0 && !splitting_;
+    TPage page;
+    TSegment seg;
+    bool segOpen = false, first = true;
+    int64_t cursor = 0;
+    const int n = DrawLines.Count();
+    while (curLine_ < n) {
+        TDVTablePrintInfo* nested = NestedTable(curLine_);
+        if (nested != nullptr && !splitting_) {
+            // A nested table that may be cut is cut like the outer one; one
+            // that fits where it stands is placed whole.
+            const int64_t y = first ? 0 : cursor;
+            const bool fits = y + nested->Height <= height;
+            if (!fits && nested->InitSplit(res_)) splitting_ = true;
+        }
+        if (splitting_ && nested != nullptr) {
+            if (segOpen) {
+                page.Segments.push_back(seg);
+                segOpen = false;
+            }
+            const int64_t y = first ? 0 : cursor;
+            const int64_t room = int64_t{height} - y;
+            if (!first && !nested->CanSplitFirst(Sat(room), false)) break;
+            const bool more = nested->SplitAt(Sat(room), first);
+            const int index = nested->SliceCount() - 1;
+            if (TDVTablePrintPart* slice = nested->Slice(index); slice != nullptr && index >= 0) {
+                TSegment s;
+                s.First = s.Last = curLine_;
+                s.Shift = y;
+                s.Part = index;
+                page.Segments.push_back(s);
+                cursor = y + slice->Height;
+                first = false;
+            }
+            if (more) break;
+            splitting_ = false;
+            ++curLine_;
+            continue;
+        }
+        const int last = LineEnd(curLine_);
+        const int64_t top = LineTop(curLine_, last), bottom = LineBottom(curLine_, last);
+        int64_t shift;
+        if (segOpen) shift = seg.Shift;
+        else if (first) shift = contentStart ? 0 : -top;
+        else shift = cursor - top;
+        const int64_t y = bottom + shift;
+        // A piece taller than the page is placed alone: every page advances.
+        if (!first && y > height) break;
+        if (!segOpen) {
+            seg = TSegment();
+            seg.First = curLine_;
+            seg.Shift = shift;
+            segOpen = true;
+        }
+        seg.Last = last;
+        cursor = std::max(cursor, y);
+        first = false;
+        curLine_ = last + 1;
+    }
+    if (segOpen) page.Segments.push_back(seg);
+    pages_->push_back(std::move(page));
+    ++pagesMade_;
+    lastUsedHeight_ = Sat(std::max<int64_t>(0, cursor));
+    return true;
+}
+
+bool TCellPtblDVData::FitDataToPageHeight(int height, bool firstOnPage) {
+    if (firstOnPage || Finished()) return true;
+    TDVTablePrintInfo* nested = NestedTable(curLine_);
+    if (splitting_ && nested != nullptr) return nested->CanSplitFirst(height, false);
+    const int last = LineEnd(curLine_);
+    const int64_t top = LineTop(curLine_, last), bottom = LineBottom(curLine_, last);
+    const int64_t needed = curLine_ == 0 ? bottom : bottom - top;
+    if (needed <= height) return true;
+    // A nested table that may be cut needs only its first row.
+    if (nested != nullptr && nested->InitSplit(res_)) {
+        const bool fits = nested->CanSplitFirst(height, false);
+        nested->ClearParts();
+        return fits;
+    }
+    return false;
+}
+
+void TCellPtblDVData::TakeBackAllPages() {
+    const int upTo = std::min(curLine_, DrawLines.Count() - 1);
+    for (int i = 0; i <= upTo; ++i)
+        if (TDVTablePrintInfo* nested = NestedTable(i)) nested->ClearParts();
+    pages_.reset();
+    saved_.clear();
+    curLine_ = 0;
+    splitting_ = false;
+    pagesMade_ = 0;
+    lastUsedHeight_ = 0;
+}
+
+void TCellPtblDVData::Restore(const TState& s) {
+    curLine_ = s.CurLine;
+    splitting_ = s.Splitting;
+    lastUsedHeight_ = s.LastUsedHeight;
+    pagesMade_ = s.PagesMade;
+}
+
+void TCellPtblDVData::TakeBackLastPage() {
+    if (pages_ == nullptr) return;
+    if (pagesMade_ <= 1 || saved_.empty() || pages_->empty()) {
+        TakeBackAllPages();
+        return;
+    }
+    const TPage& page = pages_->back();
+    for (auto it = page.Segments.rbegin(); it != page.Segments.rend(); ++it)
+        if (it->Part >= 0)
+            if (TDVTablePrintInfo* nested = NestedTable(it->First)) nested->UndoLastPart();
+    // Nested tables placed whole on the page made no slices; one that was
+    // finished on it is cut again from where the kept pages left it.
+    Restore(saved_.back());
+    saved_.pop_back();
+    pages_->pop_back();
+}
+
+void TCellPtblDVData::GetPageDrawRange(int page, int& first, int& last) const {
+    first = -1;
+    last = -2;
+    if (pages_ == nullptr || page <= 0) {
+        if (DrawLines.Count() > 0) {
+            first = 0;
+            last = DrawLines.Count() - 1;
+        }
+        return;
+    }
+    if (page > static_cast<int>(pages_->size())) return;
+    for (const TSegment& s : (*pages_)[static_cast<size_t>(page - 1)].Segments) {
+        if (first < 0) first = s.First;
+        last = s.Last;
+    }
+}
+
+void TCellPtblDVData::DrawPage(platform::TCanvas& canvas, int page, int x, int y, const TRect& clip) {
+    if (DrawLines.Count() == 0 || Empty(clip)) return;
+    const TRect saved = canvas.ClipRect();
+    const bool hadClip = canvas.HasClip();
+    const TRect outer = hadClip ? Intersect(clip, saved) : clip;
+    auto paintRun = [&](int first, int last, int64_t shift) {
+        const int64_t top = int64_t{y} + shift + LineTop(first, last);
+        const int64_t bottom = int64_t{y} + shift + LineBottom(first, last);
+        const TRect area = Intersect(outer, TRect(outer.Left, Sat(top), outer.Right, Sat(bottom)));
+        if (Empty(area)) return;
+        canvas.SetClipRect(area);
+        PaintDrawLines(canvas, TRect(0, 0, area.Right, area.Bottom), -x, Sat(-(int64_t{y} + shift)), false, false,
+                       false, false);
+    };
+    if (pages_ == nullptr || page <= 0) {
+        paintRun(0, DrawLines.Count() - 1, 0);
+    } else if (page <= static_cast<int>(pages_->size())) {
+        for (const TSegment& s : (*pages_)[static_cast<size_t>(page - 1)].Segments) {
+            if (s.Part >= 0) {
+                if (TDVTablePrintInfo* nested = NestedTable(s.First)) {
+                    canvas.SetClipRect(outer);
+                    nested->DrawSlice(canvas, s.Part, Sat(int64_t{x} + nested->Left), Sat(int64_t{y} + s.Shift),
+                                      outer);
+                }
+                continue;
+            }
+            paintRun(s.First, s.Last, s.Shift);
+        }
+    }
+    if (hadClip) canvas.SetClipRect(saved);
+    else canvas.ResetClip();
+}
+
+// ---------------------------------------------------------------------------
+// A slice
+
+TDVTablePrintPart::TDVTablePrintPart(TDVTableItemFormattingInfo* layout, int headingHeight)
+    : RowTops(std::make_unique<TDVIntegerList>()), RowIndex(std::make_unique<TDVIntegerList>()),
+      HeadingHeight(headingHeight), Layout(layout) {}
+
+bool TDVTablePrintPart::IsContinuingRow() const {
+    if (StartPages == nullptr) return false;
+    for (int i = 0; i < StartPages->Count(); ++i)
+        if ((*StartPages)[i] > 1) return true;
+    return false;
+}
+
+void TDVTablePrintPart::AddSoftPageBreaks(const TDVTablePrintInfo& info) const {
+    if (StartPages == nullptr || RowIndex->Count() == 0) return;
+    TDVTableItemInfo& table = *info.Table;
+    const int row = FirstRow();
+    if (row < 0 || row >= table.RowCount()) return;
+    for (int c = 0; c < StartPages->Count() && c < table.ColCount(); ++c) {
+        const int n = (*StartPages)[c];
+        if (n <= 1) continue;
+        int mr = 0, mc = 0;
+        TDVTableCellData* cell = table.Rows().GetMainCell(row, c, mr, mc);
+        TCellPtblDVData* content = cell != nullptr ? info.Content(mr, mc) : nullptr;
+        if (content == nullptr) continue;
+        int first = 0, last = 0;
+        content->GetPageDrawRange(n, first, last);
+        if (first < 0) continue;
+        const TDVDrawLineInfo* di = content->DrawLines.At(first);
+        if (cell->SoftPageBreaks == nullptr) cell->SoftPageBreaks = std::make_unique<TDVSoftPageBreakList>();
+        cell->SoftPageBreaks->push_back(TDVSoftPageBreakInfo{di->ItemNo, di->Offs, 0});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The table's printing draw item
+
+TDVTablePrintInfo::TDVTablePrintInfo(TDVTableItemInfo* table, const TDVResolutionInfo& r) : Res(r), Table(table) {
+    const int R = table->RowCount(), C = table->ColCount();
+    CellData.resize(static_cast<size_t>(R) * static_cast<size_t>(C));
+    for (int row = 0; row < R; ++row) {
+        TDVTableRow* rowObj = table->Rows().Items(row);
+        for (int c = 0; c < C && c < rowObj->Count(); ++c) {
+            TDVTableCellData* cell = rowObj->GetCell(c);
+            if (cell == nullptr) continue;
+            auto content = std::make_unique<TCellPtblDVData>(cell, r);
+            content->BackgroundColor = cell->Color;
+            content->HasBackgroundPicture = cell->HasBackgroundObject();
+            CellData[static_cast<size_t>(int64_t{row} * C + c)] = std::move(content);
+        }
+    }
+}
+
+TDVTablePrintInfo::~TDVTablePrintInfo() {
+    // The slices refer to the cells' contents only through the table.
+    PartsList.clear();
+}
+
+int64_t TDVTablePrintInfo::S(int64_t v) const {
+    return ScreenToDeviceY(static_cast<int32_t>(std::clamp<int64_t>(v, -2 * kLen, 2 * kLen)), Res);
+}
+
+int64_t TDVTablePrintInfo::RowOverhead() const {
+    return 2 * S(Len(Table->CellVPadding) + Len(Table->CellBorderWidth)) + S(Spacing(Table->CellVSpacing));
+}
+
+int64_t TDVTablePrintInfo::TopOverhead() const {
+    return S(Len(Table->BorderWidth) + Spacing(Table->BorderVSpacing)) - S(Spacing(Table->CellVSpacing));
+}
+
+int64_t TDVTablePrintInfo::HeadingTaken() const {
+    const TDVIntegerList& starts = PrintLayout.RowStarts;
+    if (starts.Count() == 0) return 0;
+    return int64_t{starts[std::clamp(HR, 0, starts.Count() - 1)]} - S(Len(Table->CellBorderWidth));
+}
+
+TDVTableCellData* TDVTablePrintInfo::MainCell(int row, int col, int& mr, int& mc) const {
+    const int C = Table->ColCount();
+    const size_t i = static_cast<size_t>(int64_t{row} * C + col);
+    if (i < PrintLayout.CoverMap.size()) {
+        const int32_t own = PrintLayout.CoverMap[i];
+        if (own < 0) {
+            mr = mc = -1;
+            return nullptr;
+        }
+        mr = own / C;
+        mc = own % C;
+        TDVTableRow* rowObj = Table->Rows().Items(mr);
+        return mc < rowObj->Count() ? rowObj->GetCell(mc) : nullptr;
+    }
+    return Table->Rows().GetMainCell(row, col, mr, mc);
+}
+
+TCellPtblDVData* TDVTablePrintInfo::Content(int row, int col) const {
+    const size_t i = static_cast<size_t>(int64_t{row} * Table->ColCount() + col);
+    return i < CellData.size() ? CellData[i].get() : nullptr;
+}
+
+void TDVTablePrintInfo::LayOut(platform::TCanvas& canvas, int docWidth) {
+    ClearParts();
+    canvas_ = &canvas;
+    PrintLayout.Cells = this;
+    Table->LayoutForPrint(docWidth, Res, PrintLayout);
+    canvas_ = nullptr;
+    Width = std::max(0, PrintLayout.TableWidth);
+    Height = std::max(0, PrintLayout.TableHeight);
+}
+
+int TDVTablePrintInfo::FormatCell(int row, int col, int width) {
+    TCellPtblDVData* content = Content(row, col);
+    if (content == nullptr || canvas_ == nullptr) return -1;
+    return content->FormatTo(*canvas_, width);
+}
+
+TDVTablePrintPart* TDVTablePrintInfo::Slice(int index) const {
+    if (index < 0 || index >= static_cast<int>(PartsList.size())) return nullptr;
+    return static_cast<TDVTablePrintPart*>(PartsList[static_cast<size_t>(index)].get());
+}
+
+int TDVTablePrintInfo::SliceCount() const {
+    int n = 0;
+    for (const auto& p : PartsList)
+        if (p != nullptr) ++n;
+    return n;
+}
+
+TDVTablePrintPart* TDVTablePrintInfo::LastSlice() const {
+    for (auto it = PartsList.rbegin(); it != PartsList.rend(); ++it)
+        if (*it != nullptr) return static_cast<TDVTablePrintPart*>(it->get());
+    return nullptr;
+}
+
+bool TDVTablePrintInfo::InitSplit(const TDVResolutionInfo&) {
+    ClearParts();
+    const int R = Table->RowCount(), C = Table->ColCount();
+    if (R == 0 || C == 0 || PrintLayout.RowStarts.Count() != R) return false;
+    // The heading rows, counted within the grid.
+    const int count = std::clamp(Table->HeadingRowCount, 0, R);
+    HR = count;
+    for (int c = 0; c < C && HR > 0; ++c) {
+        int mr = 0, mc = 0;
+        TDVTableCellData* cell = MainCell(count - 1, c, mr, mc);
+        if (cell != nullptr && int64_t{mr} + std::max(1, cell->RowSpan) > count) HR = 0;
+    }
+    bool mayCut = (Table->PrintOptions & dvtoRowsSplit) != 0;
+    for (int r = count + 1; r < R && !mayCut; ++r) mayCut = Table->Rows().Items(r)->PageBreakBefore;
+    if (!mayCut || R <= HR) {
+        HR = 0;
+        return false;
+    }
+    PartsList.push_back(nullptr);
+    return true;
+}
+
+bool TDVTablePrintInfo::CanSplitFirst(int room, bool firstOnPage) {
+    if (PartsList.empty()) return false;
+    const int R = Table->RowCount(), C = Table->ColCount();
+    int F = HR;
+    TDVTablePrintPart* prev = LastSlice();
+    if (prev != nullptr) {
+        F = (*prev->RowIndex)[prev->RowIndex->Count() - 2] + (prev->LastRowComplete ? 1 : 0);
+        if (F >= R) return true;
+    }
+    const int64_t cellOverhead = 2 * S(Len(Table->CellVPadding) + Len(Table->CellBorderWidth));
+    const int64_t base = int64_t{room} - S(Len(Table->BorderWidth) + Spacing(Table->BorderVSpacing)) - cellOverhead;
+    int64_t r = base - HeadingTaken();
+    // Heading rows that leave no room for a body row on a full page are
+    // not repeated: every page would carry them and one line.
+    if (prev == nullptr && HR > 0 && firstOnPage) {
+        bool fits = r > 0;
+        for (int c = 0; c < C && fits;) {
+            int mr = 0, mc = 0;
+            TDVTableCellData* cell = MainCell(F, c, mr, mc);
+            if (cell == nullptr) {
+                ++c;
+                continue;
+            }
+            if (TCellPtblDVData* content = Content(mr, mc); content != nullptr && !content->Finished())
+                fits = content->FitDataToPageHeight(Sat(r), false);
+            c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
+        }
+        if (!fits) {
+            HR = 0;
+            r = base - HeadingTaken();
+        }
+    }
+    const bool ignore = (Table->Options & dvtoIgnoreContentHeight) != 0;
+    for (int c = 0; c < C;) {
+        int mr = 0, mc = 0;
+        TDVTableCellData* cell = MainCell(F, c, mr, mc);
+        if (cell == nullptr) {
+            ++c;
+            continue;
+        }
+        c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
+        if (!firstOnPage && S(Len(cell->BestHeight)) + cellOverhead - 1 > r) return false;
+        if (ignore && cell->BestHeight > 0) continue;
+        TCellPtblDVData* content = Content(mr, mc);
+        if (content != nullptr && !content->FitDataToPageHeight(Sat(r), firstOnPage)) return false;
+    }
+    return true;
+}
+
+int64_t TDVTablePrintInfo::CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int, int p, int64_t h,
+                                            bool firstOnPage, TDVTablePrintPart& part) {
+    const int64_t rowOverhead = RowOverhead();
+    int64_t b = S(Len(cell->BestHeight));
+    // A fixed height is cut to the room in a row that begins the page.
+    if (b + rowOverhead - 1 > h && p == 0 && firstOnPage) b = h - rowOverhead + 1;
+    if ((Table->Options & dvtoIgnoreContentHeight) != 0 && cell->BestHeight > 0) return b + rowOverhead - 1;
+    TCellPtblDVData* content = Content(mr, mc);
+    int64_t c = 0;
+    if (content != nullptr) {
+        if (sp <= 1) {
+            // A trial: the content is measured, then starts afresh.
+            content->FormatNextPage(Sat(h));
+            c = content->Finished() ? content->LastUsedHeight() : h + 100;
+            content->TakeBackAllPages();
+        } else {
+            // A continued cell is formatted for good.
+            content->FormatNextPage(Sat(h));
+            if (content->Finished()) {
+                c = content->LastUsedHeight();
+            } else {
+                c = h;
+                part.LastRowComplete = false;
+            }
+        }
+    }
+    return std::max(b, c) + rowOverhead - 1;
+}
+
+bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage) {
+    const int R = Table->RowCount(), C = Table->ColCount();
+    if (PartsList.empty() || PrintLayout.RowStarts.Count() != R) return false;
+    // 1. The first row.
+    TDVTablePrintPart* prev = LastSlice();
+    // Decides whether the heading rows repeat (see CanSplitFirst).
+    if (prev == nullptr && HR > 0) CanSplitFirst(roomIn, firstOnPage);
+    int F = HR;
+    if (prev != nullptr) {
+        F = (*prev->RowIndex)[prev->RowIndex->Count() - 2] + (prev->LastRowComplete ? 1 : 0);
+        if (F >= R) return false;
+    }
+    const int64_t rowOverhead = RowOverhead(), topOverhead = TopOverhead();
+    const bool ignore = (Table->Options & dvtoIgnoreContentHeight) != 0;
+    // 3.
+    const int64_t room = int64_t{roomIn} - topOverhead;
+    // 4. The new slice takes the empty entry's place.
+    const int64_t headingTaken = HeadingTaken();
+    auto owned = std::make_unique<TDVTablePrintPart>(
+        &PrintLayout, Sat(int64_t{PrintLayout.RowStarts[std::min(HR, R - 1)]} - PrintLayout.RowStarts[0]));
+    TDVTablePrintPart& part = *owned;
+    if (PartsList.back() == nullptr) PartsList.back() = std::move(owned);
+    else PartsList.push_back(std::move(owned));
+    PartsList.push_back(nullptr);
+    TDVIntegerList& tops = *part.RowTops;
+    TDVIntegerList& index = *part.RowIndex;
+    tops.Add(Sat(headingTaken));
+    index.Add(F);
+    part.LastRowComplete = true;
+    if (prev != nullptr) part.StartPages = std::move(prev->NextStartPages);
+    int r = F, p = 0;
+    // 5. The rows that fit whole.
+    while (r < R) {
+        const int64_t rowRoom = room - tops[p] - rowOverhead;
+        for (int c = 0; c < C;) {
+            int mr = 0, mc = 0, sp = 1;
+            TDVTableCellData* cell = nullptr;
+            if (p == 0 && part.StartPages != nullptr) {
+                cell = MainCell(r, c, mr, mc);
+                if (cell != nullptr) sp = (*part.StartPages)[mc];
+                if (cell != nullptr && sp <= 0) {
+                    c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
+                    continue;
+                }
+            } else {
+                TDVTableRow* rowObj = Table->Rows().Items(r);
+                cell = c < rowObj->Count() ? rowObj->GetCell(c) : nullptr;
+                mr = r;
+                mc = c;
+            }
+            if (cell == nullptr) {
+                ++c;
+                continue;
+            }
+            c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
+            const int64_t H = CellHeightOnPage(cell, mr, mc, sp, r, p, rowRoom, firstOnPage, part);
+            const int span = static_cast<int>(
+                std::clamp<int64_t>(int64_t{std::max(1, cell->RowSpan)} - (r - mr), 1, int64_t{R} - r));
+            while (tops.Count() <= p + span) {
+                tops.Add(Last(tops));
+                index.Add(Last(index) + 1);
+            }
+            tops.Put(p + span, Sat(std::max<int64_t>(tops[p + span], tops[p] + H)));
+        }
+        if (tops.Count() <= p + 1) {
+            tops.Add(tops[p]);
+            index.Add(r + 1);
+        }
+        const bool pageBreakNext = r + 1 < R && Table->Rows().Items(r + 1)->PageBreakBefore;
+        if ((!part.LastRowComplete && r == R - 1) || pageBreakNext || tops[p + 1] >= room - 1) {
+            CutTo(tops, p);
+            CutTo(index, p);
+            break;
+        }
+        ++r;
+        ++p;
+    }
+    // 6.
+    part.Height = Sat(Last(tops) + topOverhead);
+    // 7. Every row placed: the table is finished.
+    if (r >= R && part.LastRowComplete) {
+        PartsList.pop_back();
+        return false;
+    }
+    // 8. Row r is cut or left for the next slice.
+    const bool hasRows = tops.Count() > 1;
+    if (hasRows) firstOnPage = false;
+    const int64_t rowRoom = room - Last(tops) - rowOverhead;
+    bool canCut = true;
+    if (hasRows) {
+        TDVTableRow* rowObj = Table->Rows().Items(r);
+        for (int c = 0; c < C && c < rowObj->Count() && canCut;) {
+            TDVTableCellData* cell = rowObj->GetCell(c);
+            if (cell == nullptr) {
+                ++c;
+                continue;
+            }
+            if (S(Len(cell->BestHeight)) + rowOverhead - 1 > rowRoom) canCut = false;
+            else if (TCellPtblDVData* content = Content(r, c);
+                     content != nullptr && !(ignore && cell->BestHeight > 0) &&
+                     !content->FitDataToPageHeight(Sat(rowRoom), firstOnPage))
+                canCut = false;
+            c += std::max(1, std::min(cell->ColSpan, C - c));
+        }
+    }
+    if (!canCut) --r;
+    part.NextStartPages = std::make_unique<TDVIntegerList>(TDVIntegerList::CreateFilled(C, 0));
+    TDVIntegerList& next = *part.NextStartPages;
+    int64_t maxBottom = 0;
+    // The cells of row r that go on (each once, at its own column).
+    struct TCont {
+        int Col;
+        TCellPtblDVData* Content;
+    };
+    std::vector<TCont> covering;
+    for (int c = C - 1; c >= 0;) {
+        int mr = 0, mc = 0;
+        TDVTableCellData* cell = MainCell(r, c, mr, mc);
+        if (cell == nullptr) {
+            --c;
+            continue;
+        }
+        c = mc - 1;
+        if (mr < F && part.StartPages == nullptr) continue;  // its content went out with earlier slices
+        if (mr <= F && part.StartPages != nullptr && (*part.StartPages)[mc] <= 0) continue;
+        next.Put(mc, 1);
+        TCellPtblDVData* content = Content(mr, mc);
+        if (content == nullptr) continue;
+        covering.push_back(TCont{mc, content});
+        const int k = std::max(0, tops.Count() - 1 - (r - mr) - (canCut ? 0 : 1));
+        const int64_t cellRoom = room - tops[k] - rowOverhead;
+        const bool fixed = ignore && cell->BestHeight > 0;
+        if (!content->HasPages() && !fixed) content->FormatNextPage(Sat(cellRoom));
+        if (content->HasPages() && !content->Finished()) {
+            next.Put(mc, content->PagesMade() + 1);
+            part.LastRowComplete = false;
+        } else {
+            const int64_t used = fixed ? S(Len(cell->BestHeight)) : content->LastUsedHeight();
+            maxBottom = std::max(maxBottom, tops[k] + used + rowOverhead);
+            if (canCut || int64_t{mr} + std::max(1, cell->RowSpan) > int64_t{r} + 1) next.Put(mc, 0);
+        }
+    }
+    if (!canCut && !part.LastRowComplete) {
+        // Row r keeps a cell that is not finished: the slice ends with row r
+        // cut, and the next one goes on with it instead of skipping the
+        // rest of that cell.
+        for (const TCont& t : covering)
+            if (t.Content->HasPages() && t.Content->Finished()) next.Put(t.Col, 0);
+        tops.Delete(tops.Count() - 1);
+        index.Delete(index.Count() - 1);
+        canCut = true;
+    }
+    // 7 of step 8: row r joins the slice.
+    if (canCut) {
+        tops.Add(Sat(part.LastRowComplete ? std::max(maxBottom, int64_t{Last(tops)}) : room));
+        index.Add(r);
+        part.Height = Sat(Last(tops) + topOverhead);
+    }
+    if (part.LastRowComplete) {
+        part.NextStartPages.reset();
+        if (r == R - 1) {
+            PartsList.pop_back();
+            return false;
+        }
+    } else {
+        SetLast(tops, Sat(room));
+        part.Height = Sat(room + topOverhead);
+    }
+    return true;
+}
+
+void TDVTablePrintInfo::UndoLastPart() {
+    int i = static_cast<int>(PartsList.size()) - 1;
+    while (i >= 0 && PartsList[static_cast<size_t>(i)] == nullptr) --i;
+    if (i < 0) return;
+    TDVTablePrintPart& part = *static_cast<TDVTablePrintPart*>(PartsList[static_cast<size_t>(i)].get());
+    const int C = Table->ColCount();
+    const int F = part.FirstRow();
+    const int lastRow = part.RowIndex->Count() >= 2 ? (*part.RowIndex)[part.RowIndex->Count() - 2] : F;
+    if (part.StartPages != nullptr) {
+        // Continued cells give back the page they made here.
+        for (int c = 0; c < C;) {
+            int mr = 0, mc = 0;
+            TDVTableCellData* cell = MainCell(F, c, mr, mc);
+            if (cell == nullptr) {
+                ++c;
+                continue;
+            }
+            c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
+            if ((*part.StartPages)[mc] <= 0) continue;
+            if (TCellPtblDVData* content = Content(mr, mc)) {
+                if ((*part.StartPages)[mc] == 1) content->TakeBackAllPages();
+                else content->TakeBackLastPage();
+            }
+        }
+    }
+    // Cells that began in the slice start afresh; with a fresh first row
+    // that row's cells too, or the next try would start them at their
+    // second page.
+    const int from = part.StartPages != nullptr ? F + 1 : F;
+    for (int r = std::max(from, 0); r <= lastRow && r < Table->RowCount(); ++r)
+        for (int c = 0; c < C; ++c)
+            if (TCellPtblDVData* content = Content(r, c)) content->TakeBackAllPages();
+    // The slice before gets back the list it handed over.
+    std::unique_ptr<TDVIntegerList> handed = std::move(part.StartPages);
+    PartsList.erase(PartsList.begin() + i);
+    TDVTablePrintPart* prev = LastSlice();
+    if (prev != nullptr && !prev->LastRowComplete) prev->NextStartPages = std::move(handed);
+    if (PartsList.empty() || PartsList.back() != nullptr) PartsList.push_back(nullptr);
+}
+
+bool TDVTablePrintInfo::CanSplitFirst(int32_t room, const TDVResolutionInfo&, bool firstOnPage, bool, bool) {
+    return CanSplitFirst(static_cast<int>(room), firstOnPage);
+}
+
+bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool firstOnPage,
+                                std::unique_ptr<TDVFootnoteRefList>&, int32_t&, bool) {
+    return SplitAt(static_cast<int>(room), firstOnPage);
+}
+
+void TDVTablePrintInfo::ClearParts(std::unique_ptr<TDVFootnoteRefList>&, int32_t&, bool) { ClearParts(); }
+
+void TDVTablePrintInfo::UndoLastPart(std::unique_ptr<TDVFootnoteRefList>&, int32_t&, bool) { UndoLastPart(); }
+
+bool TDVTablePrintInfo::GetPrintSize(int32_t& width, int32_t& height) const {
+    width = std::max(0, PrintLayout.TableWidth);
+    height = std::max(0, PrintLayout.TableHeight);
+    return true;
+}
+
+void TDVTablePrintInfo::ClearParts() {
+    for (auto& content : CellData)
+        if (content != nullptr) content->TakeBackAllPages();
+    PartsList.clear();
+}
+
+void TDVTablePrintInfo::DrawCell(platform::TCanvas& canvas, int row, int col, int x, int y, const TRect& clip) {
+    TCellPtblDVData* content = Content(row, col);
+    if (content == nullptr) return;
+    const size_t i = static_cast<size_t>(int64_t{row} * Table->ColCount() + col);
+    const int page = i < drawPages_.size() ? drawPages_[i] : -1;
+    if (page == 0) return;
+    const int64_t dx = ScreenToDeviceX(static_cast<int32_t>(Len(Table->CellHPadding)), Res);
+    const int64_t dy = S(Len(Table->CellVPadding));
+    content->DrawPage(canvas, page, Sat(int64_t{x} + dx), Sat(int64_t{y} + dy), clip);
+}
+
+int TDVTablePrintInfo::CellPage(const TDVTablePrintPart& part, int row, int col) const {
+    TCellPtblDVData* content = Content(row, col);
+    if (content == nullptr) return 0;
+    if (row < HR) return -1;
+    const int F = part.FirstRow();
+    const int positions = part.RowCount();
+    if (positions <= 0 || row > (*part.RowIndex)[positions - 1]) return 0;
+    if (row <= F && part.StartPages != nullptr) return col < part.StartPages->Count() ? (*part.StartPages)[col] : 0;
+    if (row < F) return 0;
+    return content->HasPages() ? 1 : -1;
+}
+
+void TDVTablePrintInfo::DrawSlice(platform::TCanvas& canvas, int sliceIndex, int x, int y, const TRect& clip) {
+    const int R = Table->RowCount(), C = Table->ColCount();
+    // Drawing on paper leaves the screen's record of where the table was drawn alone.
+    struct KeepDrawPos {
+        TDVTableItemInfo& t;
+        int32_t x, y;
+        ~KeepDrawPos() {
+            t.DrawX = x;
+            t.DrawY = y;
+        }
+    } keep{*Table, Table->DrawX, Table->DrawY};
+    TDVTablePrintPart* part = Slice(sliceIndex);
+    if (part == nullptr || R == 0 || C == 0 || PrintLayout.RowStarts.Count() != R) {
+        drawPages_.assign(CellData.size(), -1);
+        PrintLayout.Cells = this;
+        Table->PaintTo(canvas, x, y, clip, PrintLayout);
+        return;
+    }
+    const TDVIntegerList& tops = *part->RowTops;
+    const TDVIntegerList& index = *part->RowIndex;
+    const int positions = part->RowCount();
+    if (positions <= 0) return;
+    const int F = part->FirstRow();
+    const int lastRow = index[positions - 1];
+    const int64_t cbw = S(Len(Table->CellBorderWidth)), cvs = S(Spacing(Table->CellVSpacing));
+    // The slice's own record: heading rows where the layout has them, the
+    // slice's rows at their tops, the rows outside it folded away.
+    TDVTableItemFormattingInfo f(true);
+    f.ColWidths = PrintLayout.ColWidths;
+    f.ColStarts = PrintLayout.ColStarts;
+    f.CoverMap = PrintLayout.CoverMap;
+    f.TableWidth = PrintLayout.TableWidth;
+    f.TableHeight = part->Height;
+    f.Cells = this;
+    for (int r = 0; r < R; ++r) {
+        int64_t start;
+        if (r < HR) start = PrintLayout.RowStarts[r];
+        else if (r < F) start = int64_t{tops[0]} + cbw;
+        else if (r <= lastRow) start = int64_t{tops[r - F]} + cbw;
+        else start = int64_t{Last(tops)} + cbw;
+        f.RowStarts.Add(Sat(start));
+        f.RowHeights.Add(r < R ? PrintLayout.RowHeights[r] : 0);
+    }
+    f.CellRects = PrintLayout.CellRects;
+    drawPages_.assign(CellData.size(), 0);
+    for (int r = 0; r < R; ++r) {
+        TDVTableRow* rowObj = Table->Rows().Items(r);
+        for (int c = 0; c < C && c < rowObj->Count(); ++c) {
+            TDVTableCellData* cell = rowObj->GetCell(c);
+            if (cell == nullptr) continue;
+            const size_t i = static_cast<size_t>(int64_t{r} * C + c);
+            if (r < HR) {
+                drawPages_[i] = -1;
+                continue;
+            }
+            const int64_t end = int64_t{r} + std::max(1, cell->RowSpan);
+            if (end <= F || r > lastRow) continue;
+            const int k = std::max(0, r - F);
+            const int e = static_cast<int>(std::clamp<int64_t>(end - F, k + 1, positions));
+            TRect& box = f.CellRects[i];
+            box.Top = Sat(int64_t{tops[k]} + cbw);
+            box.Bottom = Sat(std::max<int64_t>(box.Top, int64_t{tops[e]} - cbw - cvs + 1));
+            drawPages_[i] = CellPage(*part, r, c);
+        }
+    }
+    const int64_t bodyTop = HR > 0 ? int64_t{y} + tops[0] : y;
+    if (HR > 0) {
+        const TRect head = Intersect(clip, TRect(x, y, Sat(int64_t{x} + f.TableWidth), Sat(bodyTop)));
+        if (!Empty(head)) Table->PaintTo(canvas, x, y, head, f, 0, HR - 1);
+    }
+    const TRect body =
+        Intersect(clip, TRect(x, Sat(bodyTop), Sat(int64_t{x} + f.TableWidth), Sat(int64_t{y} + part->Height)));
+    if (!Empty(body)) Table->PaintTo(canvas, x, y, body, f, F, lastRow);
+}
+
+// ---------------------------------------------------------------------------
+// The table item's printing operations
+
+std::unique_ptr<TDVDrawLineInfo> TDVTableItemInfo::CreatePrintingDrawItem(TDVDocumentHooks*,
+                                                                          const TDVResolutionInfo& r) {
+    return std::make_unique<TDVTablePrintInfo>(this, r);
+}
+
+void TDVTableItemInfo::Print(TCanvas& canvas, int x, int y, int, bool, bool, const TDVResolutionInfo&, TDVStyle&,
+                             const TDVDrawLineInfo* drawItem, TDVColorMode, TDVDocumentHooks*) {
+    auto* info = dynamic_cast<const TDVTablePrintInfo*>(drawItem);
+    if (info == nullptr) return;
+    auto* mutableInfo = const_cast<TDVTablePrintInfo*>(info);
+    const TRect all(-kDVCoordLimit, -kDVCoordLimit, kDVCoordLimit, kDVCoordLimit);
+    mutableInfo->DrawSlice(canvas, info->PrintPart, x, y, canvas.HasClip() ? canvas.ClipRect() : all);
+}
+
+void TDVTableItemInfo::PrintBackground(TCanvas& canvas, const TRect& r, TDVColorMode colorMode) {
+    if (background_ != nullptr && background_->HasImage()) {
+        background_->DrawItemBackground(canvas, r, r, false, Color, TDVResolutionInfo{});
+        return;
+    }
+    if (Color == platform::clNone) return;
+    canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+    canvas.Brush().Color = BackColorForColorMode(Color, colorMode);
+    canvas.FillRect(r);
+}
+
+}  // namespace richtext

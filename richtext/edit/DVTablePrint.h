@@ -1,0 +1,220 @@
+// Tables on paper: the printing draw item of a table, cut page by page into
+// slices of rows (heading rows repeated above each), and the printable
+// content of each cell, a small paginated document of its own so that a tall
+// cell goes on over pages.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "richtext/edit/DVTable.h"
+#include "richtext/model/DVClasses.h"
+#include "richtext/model/DVItemGraphic.h"
+#include "richtext/view/DVDataList.h"
+
+namespace richtext {
+
+class TDVTablePrintInfo;
+
+// The printable content of one cell: shares the cell's items, laid out at
+// the printer's resolution to the cell's printed width, and cut into pages
+// on demand. Without pages the whole content is drawn.
+class TCellPtblDVData : public TDVItemFormattedData {
+public:
+    TCellPtblDVData(TDVTableCellData* cell, const TDVResolutionInfo& r);
+    ~TCellPtblDVData() override;
+
+    TDVTableCellData* Cell() const { return cell_; }
+    TColor BackgroundColor = platform::clNone;
+    bool HasBackgroundPicture = false;
+
+    // Lays the content out to width on canvas (at the record's resolution);
+    // answers its height. Any pages are dropped first.
+    int FormatTo(platform::TCanvas& canvas, int width);
+    int ContentHeight() const { return DocumentHeight; }
+
+    // --- Pages ---
+    // True when nothing is left to place.
+    bool Finished() const;
+    bool HasPages() const { return pages_ != nullptr; }
+    int PagesMade() const { return pagesMade_; }
+    // The height the last page made used.
+    int LastUsedHeight() const { return lastUsedHeight_; }
+    // Places what fits into height as the next page; false (and nothing
+    // done) when finished. A first piece taller than height is placed
+    // alone: a page always advances.
+    bool FormatNextPage(int height);
+    // Whether the next page's first piece fits into height (always when it
+    // begins a page).
+    bool FitDataToPageHeight(int height, bool firstOnPage);
+    // Gives back every page; the content starts afresh.
+    void TakeBackAllPages();
+    // Gives back the last page made (all of them when there is one).
+    void TakeBackLastPage();
+    // Draws page n (from 1; the whole content without pages) with the
+    // content's top-left corner at (x, y).
+    void DrawPage(platform::TCanvas& canvas, int page, int x, int y, const platform::TRect& clip);
+    // The draw lines of page n, [first, last] (-1, -2 for none); the whole
+    // content without pages.
+    void GetPageDrawRange(int page, int& first, int& last) const;
+
+    // --- The document's settings ---
+    uint16_t GetStateFlags() override;
+    void SetStateFlags(uint16_t) override {}
+    TCustomDVData* GetEnclosingData() override { return cell_; }
+    TCustomDVData* GetOuterEnclosingData() override { return cell_; }
+    TDVStyle* GetDVStyle() override;
+    void FillResolutionInfo(platform::TCanvas* canvas, TDVResolutionInfo& r) override;
+    int GetAreaWidth() override { return width_; }
+    TColor GetColor() override { return BackgroundColor; }
+
+private:
+    // One run of draw lines placed on a page, moved down by Shift; a nested
+    // table's slice (its index in the parts list in Part) stands alone.
+    struct TSegment {
+        int First = 0, Last = -1;
+        int64_t Shift = 0;
+        int Part = -1;
+    };
+    struct TPage {
+        std::vector<TSegment> Segments;
+    };
+    struct TState {
+        int CurLine = 0;
+        bool Splitting = false;
+        int LastUsedHeight = 0;
+        int PagesMade = 0;
+    };
+    // The draw lines [first, last] of the visual line starting at first.
+    int LineEnd(int first) const;
+    int64_t LineTop(int first, int last) const;
+    int64_t LineBottom(int first, int last) const;
+    TDVTablePrintInfo* NestedTable(int line) const;
+    void Restore(const TState& s);
+
+    TDVTableCellData* cell_;
+    TDVResolutionInfo res_;
+    int width_ = 0;
+    int curLine_ = 0;
+    bool splitting_ = false;
+    int lastUsedHeight_ = 0;
+    int pagesMade_ = 0;
+    std::unique_ptr<std::vector<TPage>> pages_;
+    std::vector<TState> saved_;
+};
+
+// One slice of a table on a page.
+class TDVTablePrintPart : public TDVMultiDrawItemPart {
+public:
+    explicit TDVTablePrintPart(TDVTableItemFormattingInfo* layout, int headingHeight);
+
+    // Where each cell of the slice's first row goes on, by the cell's own
+    // column: 0 nothing left, 1 from its beginning, n > 1 at its page n.
+    // Null when the first row begins afresh.
+    std::unique_ptr<TDVIntegerList> StartPages;
+    // The next slice's StartPages while this one is built.
+    std::unique_ptr<TDVIntegerList> NextStartPages;
+    // Slice positions: the top of each row in the slice's own coordinates
+    // (entry 0 below the repeated heading rows) and the table row there;
+    // one entry more than the slice has rows.
+    std::unique_ptr<TDVIntegerList> RowTops;
+    std::unique_ptr<TDVIntegerList> RowIndex;
+    bool LastRowComplete = true;
+    int32_t HeadingHeight = 0;
+    TDVTableItemFormattingInfo* Layout;
+
+    int FirstRow() const { return RowIndex->Count() > 0 ? (*RowIndex)[0] : 0; }
+    // The slice's rows: its first row and the count of its positions.
+    int RowCount() const { return std::max(0, RowIndex->Count() - 1); }
+    bool IsContinuingRow() const;
+    // Records, in each source cell that the slice continues, where its
+    // page begins.
+    void AddSoftPageBreaks(const TDVTablePrintInfo& info) const;
+};
+
+// The printing draw item of a table: its print layout, the printable
+// contents of its cells and, while it is cut, its slices.
+class TDVTablePrintInfo : public TDVMultiDrawItemInfo, public TDVTableCellPrinter {
+public:
+    TDVTablePrintInfo(TDVTableItemInfo* table, const TDVResolutionInfo& r);
+    ~TDVTablePrintInfo() override;
+
+    TDVResolutionInfo Res;
+    TDVTableItemInfo* Table;
+    // The number of repeated heading rows (0: not repeated).
+    int HR = 0;
+    TDVTableItemFormattingInfo PrintLayout{true};
+    // The printable content of each cell by its own slot (null where none).
+    std::vector<std::unique_ptr<TCellPtblDVData>> CellData;
+
+    // The slice that Print draws (-1: the whole table), set by the page drawing.
+    int PrintPart = -1;
+
+    // Lays the table out for printing to docWidth on canvas; the draw item
+    // takes the printed width and height.
+    void LayOut(platform::TCanvas& canvas, int docWidth);
+    void SetSize(int32_t, int32_t) override {}
+    int PrintWidth() const { return PrintLayout.TableWidth; }
+    int PrintHeight() const { return PrintLayout.TableHeight; }
+
+    // --- Cutting into slices ---
+    // Whether the table may be cut; when it may, the slice still to be made
+    // is added (an empty entry at the end of the parts list).
+    bool InitSplit(const TDVResolutionInfo& r) override;
+    // Whether the first body row can begin in room.
+    bool CanSplitFirst(int room, bool firstOnPage);
+    // Makes the next slice into room; true while the table needs another page.
+    bool SplitAt(int room, bool firstOnPage);
+    // Takes the last slice back, with the pages its cells made.
+    void UndoLastPart();
+    // Takes every slice back; the cells start afresh.
+    void ClearParts();
+    // The paginator's seam. The cells' documents hold no notes of their
+    // own yet, so the footnote arguments pass through untouched.
+    bool CanSplitFirst(int32_t room, const TDVResolutionInfo& r, bool firstOnPage, bool separatorCounted,
+                       bool countFootnotes) override;
+    bool SplitAt(int32_t room, const TDVResolutionInfo& r, bool firstOnPage,
+                 std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight, bool countFootnotes) override;
+    void ClearParts(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
+                    bool countFootnotes) override;
+    void UndoLastPart(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
+                      bool countFootnotes) override;
+    // The printed table's size, from its print layout.
+    bool GetPrintSize(int32_t& width, int32_t& height) const override;
+
+    TDVTablePrintPart* Slice(int index) const;
+    // The number of slices made (the empty entry not counted).
+    int SliceCount() const;
+
+    // Which page of the printable content of the cell whose own slot is
+    // (row, col) the slice shows: 0 none, -1 the whole content, else its
+    // page from 1.
+    int CellPage(const TDVTablePrintPart& part, int row, int col) const;
+    // Draws slice index with the table's top-left corner at (x, y); -1 for
+    // the whole table.
+    void DrawSlice(platform::TCanvas& canvas, int index, int x, int y, const platform::TRect& clip);
+
+    // --- TDVTableCellPrinter ---
+    int FormatCell(int row, int col, int width) override;
+    void DrawCell(platform::TCanvas& canvas, int row, int col, int x, int y, const platform::TRect& clip) override;
+
+    TCellPtblDVData* Content(int row, int col) const;
+
+private:
+    int64_t S(int64_t v) const;
+    int64_t RowOverhead() const;
+    int64_t TopOverhead() const;
+    int64_t HeadingTaken() const;
+    TDVTableCellData* MainCell(int row, int col, int& mr, int& mc) const;
+    TDVTablePrintPart* LastSlice() const;
+    // The cell height on the page (see SplitAt), extending the slice's lists.
+    int64_t CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int r, int p, int64_t h,
+                             bool firstOnPage, TDVTablePrintPart& part);
+
+    platform::TCanvas* canvas_ = nullptr;
+    // Which page of each cell (by own slot) the slice being drawn shows.
+    std::vector<int> drawPages_;
+};
+
+}  // namespace richtext
