@@ -39,8 +39,8 @@ using namespace richtext;
 
 constexpr int kCols = 11;
 constexpr int kRows = 12;  // body rows of each table
-// Blocks per page, measured once: a block is a little under a page.
-constexpr double kBlocksPerPage = 1.25;
+// Blocks per page, measured once (about 4.3 blocks fill an A4 page).
+constexpr double kBlocksPerPage = 4.3;
 
 const char* const kBody =
     "Resultado del factor carga mental por encima del percentil 75 en el departamento de administracion, "
@@ -164,6 +164,16 @@ void BM_QTextDocumentPrint(benchmark::State& state) {
     QTextDocument doc;
     BuildQtReport(doc, BlocksFor(static_cast<int>(state.range(0))));
     int pages = 0;
+    {
+        // Its own pagination at the printer's page size, outside the timing.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(600);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        std::unique_ptr<QTextDocument> copy(doc.clone());
+        copy->setPageSize(printer.pageRect(QPrinter::Point).size());
+        pages = copy->pageCount();
+    }
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setResolution(600);
@@ -172,7 +182,6 @@ void BM_QTextDocumentPrint(benchmark::State& state) {
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
         doc.print(&printer);
-        pages = doc.pageCount();
     }
     std::remove("bench_print_qt.pdf");
     state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
@@ -204,7 +213,7 @@ void WriteRtf(const std::string& path, int blocks) {
 struct RtfFiles {
     RtfFiles() {
         WriteRtf("bench_print.rtf", BlocksFor(500));
-        WriteRtf("bench_print_1.rtf", BlocksFor(1));
+        WriteRtf("bench_print_1.rtf", 4);
     }
 } rtfFiles;
 
