@@ -91,10 +91,8 @@ TEST(ReportPrint, LandscapeReportWithALongTable) {
     EXPECT_NE(testsupport::PdfPageText(pdf, 1).find("Informe:"), std::string::npos);
 }
 
-// NOT YET PASSING: the printed table draws every row on every page (its
-// slices are not cut to the page yet, and rows overlap at 600 dpi), so the
-// row checks below fail. Enable once table slices print.
-TEST(ReportPrint, DISABLED_EveryRowOnceUnderTheHeadingRow) {
+// Each page shows only its slice of the table, under the repeated heading row.
+TEST(ReportPrint, EveryRowOnceUnderTheHeadingRow) {
     const std::string pdf = OutDir() + "report_print.pdf";
     const int pages = PrintReport(pdf);
     ASSERT_GE(pages, 3);
