@@ -41,18 +41,30 @@ void TPrinterPrivate::ApplyOutput(const std::string& fileName) {
     }
 }
 
-void TPrinterPrivate::DropMeasureCanvas() {
-    measureCanvas.reset();
-    if (measurePainter && measurePainter->isActive()) measurePainter->end();
-    measurePainter.reset();
-    measureImage = QImage();
+void TPrinterPrivate::DropMeasureCanvas() { measureCanvas.reset(); }
+
+TPrinterPrivate::TMeasureDevice& TPrinterPrivate::MeasureDevice() {
+    for (auto& dev : measureDevices)
+        if (dev->dpi == resolution) return *dev;
+    Application().RequireToolkit();
+    auto dev = std::make_unique<TMeasureDevice>();
+    dev->dpi = resolution;
+    dev->image = QImage(1, 1, QImage::Format_RGB32);
+    dev->image.fill(Qt::white);
+    // Dots per metre; the image answers qRound(dpm * 0.0254) as its dpi.
+    const int dpm = static_cast<int>(resolution / 0.0254 + 0.5);
+    dev->image.setDotsPerMeterX(dpm);
+    dev->image.setDotsPerMeterY(dpm);
+    dev->painter = std::make_unique<QPainter>(&dev->image);
+    measureDevices.push_back(std::move(dev));
+    return *measureDevices.back();
 }
 
 TPrinter::TPrinter() : d_(std::make_unique<TPrinterPrivate>()) {}
 
 TPrinter::~TPrinter() {
     if (printing_) Abort();
-    d_->DropMeasureCanvas();
+    d_->measureCanvas.reset();
 }
 
 TPrinterOrientation TPrinter::Orientation() const { return d_->orientation; }
@@ -94,18 +106,17 @@ int TPrinter::OffsetY() const {
 
 TCanvas& TPrinter::MeasureCanvas() {
     if (!d_->measureCanvas) {
-        Application().RequireToolkit();
-        const int dpi = Resolution();
-        d_->measureImage = QImage(1, 1, QImage::Format_RGB32);
-        d_->measureImage.fill(Qt::white);
-        // Dots per metre; the image answers qRound(dpm * 0.0254) as its dpi.
-        const int dpm = static_cast<int>(dpi / 0.0254 + 0.5);
-        d_->measureImage.setDotsPerMeterX(dpm);
-        d_->measureImage.setDotsPerMeterY(dpm);
-        d_->measurePainter = std::make_unique<QPainter>(&d_->measureImage);
-        d_->measureCanvas = std::make_unique<TPainterCanvas>(d_->measurePainter.get(), dpi);
+        TPrinterPrivate::TMeasureDevice& dev = d_->MeasureDevice();
+        d_->measureCanvas = std::make_unique<TPainterCanvas>(dev.painter.get(), dev.dpi);
     }
     return *d_->measureCanvas;
+}
+
+std::unique_ptr<TCanvas> TPrinter::CreateMeasureCanvas() {
+    TPrinterPrivate::TMeasureDevice& dev = d_->MeasureDevice();
+    auto canvas = std::make_unique<TCanvas>();
+    AttachCanvas(*canvas, dev.painter.get(), dev.dpi);
+    return canvas;
 }
 
 bool TPrinter::SupportsCopies() const {

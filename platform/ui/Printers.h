@@ -43,6 +43,10 @@ public:
     // what was laid out and what is printed agree. Drawing on it does
     // nothing visible. It stays valid until the resolution changes.
     TCanvas& MeasureCanvas();
+    // A further canvas of the caller's over the same measuring device, for
+    // a layout that keeps its own canvas settings. It must not outlive the
+    // printer.
+    std::unique_ptr<TCanvas> CreateMeasureCanvas();
     // Whether the device makes the copies itself (a PDF file does not, so
     // the caller repeats the pages). SetSupportsCopies forces the answer
     // (tests); ResetSupportsCopies asks the device again.

@@ -7,6 +7,7 @@
 #include <QPrinter>
 
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/QtBridge.h"
 #include "platform/ui/Printers.h"
@@ -20,11 +21,21 @@ struct TPrinterPrivate {
     QPageSize pageSize{QPageSize::A4};
     TPrinterOrientation orientation = TPrinterOrientation::poPortrait;
     int resolution = 600;
-    // The measuring canvas: a one-pixel image carrying the printer's
-    // resolution, with a painter of its own.
-    QImage measureImage;
-    std::unique_ptr<QPainter> measurePainter;
+    // The measuring device: a one-pixel image carrying the printer's
+    // resolution, with a painter of its own. Devices of earlier resolutions
+    // stay while the printer lives, for the canvases made over them.
+    struct TMeasureDevice {
+        int dpi = 0;
+        QImage image;
+        std::unique_ptr<QPainter> painter;
+        ~TMeasureDevice() {
+            if (painter && painter->isActive()) painter->end();
+        }
+    };
+    std::vector<std::unique_ptr<TMeasureDevice>> measureDevices;
     std::unique_ptr<TPainterCanvas> measureCanvas;
+    // The device for the present resolution.
+    TMeasureDevice& MeasureDevice();
 
     QPrinter& Device();
     void ApplyLayout();

@@ -148,8 +148,7 @@ public:
     // The printable content of each cell by its own slot (null where none).
     std::vector<std::unique_ptr<TCellPtblDVData>> CellData;
 
-    // The slice that Print draws (-1: the whole table), set by the page drawing.
-    int PrintPart = -1;
+    // The slice that Print draws is the base's PrintPart, set by the page drawing.
 
     // Lays the table out for printing to docWidth on canvas; the draw item
     // takes the printed width and height.

@@ -719,6 +719,12 @@ void TCustomDVData::ShareItemsFrom(TCustomDVData& source) {
     items_ = source.items_;
 }
 
+void TCustomDVData::StopSharingItems() {
+    if (!IsItemListShared()) return;
+    items_ = &ownItems_;
+    Clear();
+}
+
 bool TCustomDVData::CanMergeItems(int itemNo1, bool ignoreContinues) const {
     if (itemNo1 < 0 || itemNo1 + 1 >= ItemListCount()) return false;
     const TDVItemEntry& a = (*items_)[static_cast<size_t>(itemNo1)];

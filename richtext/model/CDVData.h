@@ -274,6 +274,8 @@ public:
     // Frees one item taken out of the list.
     virtual void FreeItem(std::unique_ptr<TCustomDVItemInfo> item);
     void ShareItemsFrom(TCustomDVData& source);
+    // Lets go of a shared item list: the data holds its own (empty) list again.
+    void StopSharingItems();
     void AssignItemsList(TCustomDVData& source);
     bool CanMergeItems(int itemNo1, bool ignoreContinues) const;
     void MergeItems(int itemNo1);

@@ -98,6 +98,9 @@ public:
     std::vector<std::unique_ptr<TDVMultiDrawItemPart>> PartsList;
     TDVMultiDrawItemPart* GetPart(int index) const;
     int PartCount() const { return static_cast<int>(PartsList.size()); }
+    // The part that printing draws (-1: the whole piece), set by the page
+    // drawing before the item prints.
+    int32_t PrintPart = -1;
 
     // Forgets every part (the piece is placed whole or moved back).
     virtual void ClearParts(std::unique_ptr<TDVFootnoteRefList>& /*footnotes*/, int32_t& /*freeHeight*/,

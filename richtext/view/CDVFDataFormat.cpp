@@ -814,7 +814,9 @@ void TDVFormatter::FormatNonText(int itemNo) {
     const bool lineRel = va >= 2;
     const int64_t part = lineRel ? 0 : (va == 1 ? h / 2 : h - desc);
     const TDVLineSpacingType lst = spacingType(itemNo);
-    auto di = std::make_unique<TDVDrawLineInfo>();
+    // Printing: the item's own printing piece (a tall picture prints in parts).
+    std::unique_ptr<TDVDrawLineInfo> di = printing ? item->CreatePrintingDrawItem(&d, res) : nullptr;
+    if (!di) di = std::make_unique<TDVDrawLineInfo>();
     if (newLine) {
         const int64_t extra = StartNextLine(item->GetContinuesPara());
         di->FromNewLine = true;

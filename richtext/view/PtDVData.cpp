@@ -49,15 +49,19 @@ TDVPageInfo& TDVPageCollection::Add() {
 // ---------------------------------------------------------------------------
 // TCustomPrintableDVData
 
-TCustomPrintableDVData::TCustomPrintableDVData(TCustomDocView* owner) : TDocViewDVData(owner) {}
+TCustomPrintableDVData::TCustomPrintableDVData(TCustomDocView* owner) : TDocViewDVData(owner) {
+    // The controls of the shared items belong to the source's window.
+    SetState(dvfsNoControlPlacement);
+}
 TCustomPrintableDVData::~TCustomPrintableDVData() = default;
 
 uint16_t TCustomPrintableDVData::GetStateFlags() {
     return static_cast<uint16_t>(TDocViewDVData::GetStateFlags() | dvstPrinting | dvstPrinterMeasuring);
 }
 
-void TCustomPrintableDVData::FillResolutionInfo(TCanvas* canvas, TDVResolutionInfo& r) {
-    TDocViewDVData::FillResolutionInfo(canvas, r);
+void TCustomPrintableDVData::FillResolutionInfo(TCanvas*, TDVResolutionInfo& r) {
+    // The layout's resolution, whatever canvas a page is drawn on.
+    if (&r != &PrnRes) r = PrnRes;
 }
 
 void TCustomPrintableDVData::GetPageDrawRange(int, int& firstDrawItem, int& firstPart, int& lastDrawItem) {
@@ -66,11 +70,7 @@ void TCustomPrintableDVData::GetPageDrawRange(int, int& firstDrawItem, int& firs
     lastDrawItem = DrawLines.Count() - 1;
 }
 
-void TCustomPrintableDVData::DrawPage(int, TCanvas&, bool, bool) {}
 void TCustomPrintableDVData::PaintMultiPartBackground(TCanvas&, int, int, int, int) {}
-void TCustomPrintableDVData::DrawPageBackground(TCanvas&, const platform::TRect&) {}
-void TCustomPrintableDVData::DrawParaBackgrounds(TCanvas&, int, int, int, int) {}
-void TCustomPrintableDVData::DrawOneLine(TCanvas&, int, int, int, int32_t) {}
 
 // ---------------------------------------------------------------------------
 // TCustomMultiPagePtblDVData
@@ -92,11 +92,6 @@ bool TCustomMultiPagePtblDVData::PageExists(int pageNo) {
     return pageNo <= Pages.Count() || (Pages.Count() == 0 && pageNo < 2);
 }
 
-void TCustomMultiPagePtblDVData::GetPageDrawRange(int pageNo, int& firstDrawItem, int& firstPart,
-                                                  int& lastDrawItem) {
-    TCustomPrintableDVData::GetPageDrawRange(pageNo, firstDrawItem, firstPart, lastDrawItem);
-}
-
 TDVFootnotePtblDVData* TCustomMultiPagePtblDVData::GetFootnoteForItem(const TCustomDVItemInfo* noteItem) {
     TDVPrintHost* host = GetPrintHost();
     return host != nullptr ? host->GetFootnoteForItem(noteItem) : nullptr;
@@ -107,59 +102,151 @@ int32_t TCustomMultiPagePtblDVData::GetNoteSeparatorHeight() {
     return host != nullptr ? host->GetNoteSeparatorHeight() : 0;
 }
 
-TDVPrintHost* TCustomMultiPagePtblDVData::GetPrintHost() { return nullptr; }
-
-void TCustomMultiPagePtblDVData::FormatNextPage(int&, int32_t&, int32_t&, int32_t&, bool&, int32_t&,
-                                                std::unique_ptr<TDVFootnoteRefList>&, bool) {}
-
-bool TCustomMultiPagePtblDVData::FitDataToPageHeight(TCustomDVFormattedData&, int32_t&, bool,
-                                                     const TDVResolutionInfo&, bool, bool) {
-    return true;
-}
-
-int32_t TCustomMultiPagePtblDVData::LineBottom(int) { return 0; }
-int32_t TCustomMultiPagePtblDVData::LineTop(int) { return 0; }
-void TCustomMultiPagePtblDVData::StorePageFootnotes(int, std::unique_ptr<TDVFootnoteRefList>&) {}
-void TCustomMultiPagePtblDVData::ClosePage(int, int32_t) {}
+TDVPrintHost* TCustomMultiPagePtblDVData::GetPrintHost() { return dynamic_cast<TDVPrintHost*>(Control()); }
 
 // ---------------------------------------------------------------------------
 // TCustomMainPtblDVData
 
+namespace {
+
+// Millimetres to device pixels at ppi (25.4 mm per inch), saturated.
+int32_t MMToPixels(int32_t mm, int32_t ppi) {
+    return SatCoord(int64_t{mm} * (int64_t{ppi} * 5) / 127);
+}
+
+}  // namespace
+
 TCustomMainPtblDVData::TCustomMainPtblDVData(TCustomDocView* owner) : TCustomMultiPagePtblDVData(owner) {}
 TCustomMainPtblDVData::~TCustomMainPtblDVData() = default;
 
-void TCustomMainPtblDVData::StartFormatting() {}
-int TCustomMainPtblDVData::FormatPages() { return Pages.Count(); }
-void TCustomMainPtblDVData::FinishFormatting() {}
-void TCustomMainPtblDVData::Prepare() {}
-bool TCustomMainPtblDVData::SavePageAsDVF(platform::TStream&, int, TColor, const TDVBackground*,
-                                          const TDVLayoutInfo*) {
-    return false;
+void TCustomMainPtblDVData::StartFormatting() {
+    DoFormattingProgress(0, TDVPrintingStep::dvpsStarting);
+    printerCanvas_ = CreatePrintingCanvas();
+    Pages.Clear();
+    if (printerCanvas_ != nullptr) {
+        Prepare();
+        FormatDocument(false, true, true, 0, printerCanvas_, false, false, false);
+    } else {
+        ClearDrawLines();
+    }
 }
-int32_t TCustomMainPtblDVData::GetPageStartY(int pageNo) { return TCustomMultiPagePtblDVData::GetPageStartY(pageNo); }
+
+int TCustomMainPtblDVData::FormatPages() {
+    Pages.Clear();
+    if (DrawLines.Count() == 0) return 0;
+    DoFormattingProgress(0, TDVPrintingStep::dvpsProceeding);
+    int cur = 0;
+    int32_t spaceAbove = 0, pageTop = 0, room = 0;
+    bool splitting = false;
+    while (cur < DrawLines.Count()) {
+        std::unique_ptr<TDVFootnoteRefList> footnotes;
+        int32_t freeHeight = SatCoord(int64_t{PrintAreaHeight} - TopMarginPix - BottomMarginPix);
+        FormatNextPage(cur, spaceAbove, pageTop, room, splitting, freeHeight, footnotes, true);
+    }
+    return Pages.Count();
+}
+
+void TCustomMainPtblDVData::FinishFormatting() {
+    FreePrintingCanvas();
+    printerCanvas_ = nullptr;
+    DoFormattingProgress(Pages.Count(), TDVPrintingStep::dvpsFinished);
+}
+
+void TCustomMainPtblDVData::Prepare() {
+    if (printerCanvas_ != nullptr) GetResolutionInfo(PrnRes, *printerCanvas_);
+    if (DVScreenPixelsPerInchOverride >= 1) PrnRes.ScreenX = PrnRes.ScreenY = DVScreenPixelsPerInchOverride;
+    TopMarginPix = ScreenToDeviceY(SourceTopMargin, PrnRes);
+    BottomMarginPix = ScreenToDeviceY(SourceBottomMargin, PrnRes);
+}
+
+bool TCustomMainPtblDVData::SavePageAsDVF(platform::TStream& stream, int pageNo, TColor color,
+                                          const TDVBackground* background, const TDVLayoutInfo* layout) {
+    if (pageNo < 1 || pageNo > Pages.Count() || DrawLines.Count() == 0) return false;
+    int first = 0, firstPart = -1, last = 0;
+    GetPageDrawRange(pageNo, first, firstPart, last);
+    if (first < 0 || last < first || last >= DrawLines.Count()) return false;
+    const int32_t no = pageNo;
+    stream.WriteBuffer(&no, sizeof(no));
+    TDVSelectionRange range;
+    const TDVDrawLineInfo* a = DrawLines.At(first);
+    const TDVDrawLineInfo* b = DrawLines.At(last);
+    range.StartItemNo = a->ItemNo;
+    range.StartOffs = firstPart >= 0 ? firstPart + 1 : DrawItemStartOffset(first);
+    range.EndItemNo = b->ItemNo;
+    range.EndOffs = DrawItemEndOffset(last);
+    // A multi-part item at either end writes the part its page shows (the
+    // item's own record in page mode reads its PrintPart).
+    if (auto* m = dynamic_cast<TDVMultiDrawItemInfo*>(DrawLines.At(first)))
+        m->PrintPart = firstPart >= 0 ? firstPart : 0;
+    const bool ok = WriteDVF(stream, dvfsPage, color, background, layout, &range);
+    if (auto* m = dynamic_cast<TDVMultiDrawItemInfo*>(DrawLines.At(first))) m->PrintPart = -1;
+    return ok;
+}
+
+int32_t TCustomMainPtblDVData::GetPageStartY(int pageNo) {
+    int64_t y = int64_t{TCustomMultiPagePtblDVData::GetPageStartY(pageNo)} - TopOffs - TopMarginPix;
+    if (pageNo == 1) y -= GetFirstPageSpaceAbove();
+    return SatCoord(y);
+}
+
 int32_t TCustomMainPtblDVData::GetPageStartY2(int pageNo) {
-    return TCustomMultiPagePtblDVData::GetPageStartY2(pageNo);
+    int64_t y = int64_t{TCustomMultiPagePtblDVData::GetPageStartY2(pageNo)} - TopOffs - TopMarginPix;
+    if (pageNo == 1) y -= GetFirstPageSpaceAbove();
+    return SatCoord(y);
 }
+
 void TCustomMainPtblDVData::CheckPageNo(int pageNo) {
     if (pageNo < 1 || pageNo > Pages.Count()) throw EDocViewError(dverr::InvalidPageNumber);
 }
+
 void TCustomMainPtblDVData::DrawPage(int pageNo, TCanvas& canvas, bool preview, bool correction) {
     if (pageNo > 0) TCustomMultiPagePtblDVData::DrawPage(pageNo, canvas, preview, correction);
 }
-void TCustomMainPtblDVData::DoPagePostpaint(TCanvas&, int, bool) {}
+
+void TCustomMainPtblDVData::DoPagePostpaint(TCanvas& canvas, int pageNo, bool preview) {
+    if (pageNo < 1 || pageNo > Pages.Count()) return;
+    const TDVFootnoteRefList* list = Pages.Page(pageNo).FootnoteRefs.get();
+    if (list == nullptr || list->Count() == 0) return;
+    for (TDVFootnotePtblDVData* f : list->List) {
+        if (f != nullptr) f->DrawPage(1, canvas, preview, false);
+    }
+    TDVPrintHost* host = GetPrintHost();
+    const TDVFootnotePtblDVData* first = list->Items(0);
+    if (host != nullptr && first != nullptr) host->DrawNoteSeparator(pageNo, first->Top, false, canvas);
+}
+
 TColor TCustomMainPtblDVData::GetColor() {
     return TransparentBackground ? platform::clNone : TCustomMultiPagePtblDVData::GetColor();
 }
+
 int32_t TCustomMainPtblDVData::GetFirstPageSpaceAbove() {
     TDVPrintHost* host = GetPrintHost();
     return host != nullptr ? host->FirstPageOffset() : 0;
 }
-void TCustomMainPtblDVData::RememberUsedHeight(int32_t height) { usedHeight_ = height; }
-void TCustomMainPtblDVData::AdjustUsedHeight(int) {}
-TCanvas* TCustomMainPtblDVData::GetFormatCanvasFor(TCanvas* canvas) {
-    return printerCanvas_ ? printerCanvas_.get() : canvas;
+
+void TCustomMainPtblDVData::RememberUsedHeight(int32_t height) {
+    usedHeight_ = height;
+    if (TDVPrintHost* host = GetPrintHost()) host->SetEndnoteStart(height);
 }
-void TCustomMainPtblDVData::StorePageFootnotes(int, std::unique_ptr<TDVFootnoteRefList>&) {}
+
+void TCustomMainPtblDVData::AdjustUsedHeight(int pageNo) {
+    if (pageNo != 1) return;
+    const int32_t offset = GetFirstPageSpaceAbove();
+    usedHeight_ = SatCoord(int64_t{usedHeight_} + offset);
+    if (TDVPrintHost* host = GetPrintHost()) host->SetEndnoteStart(usedHeight_);
+}
+
+TCanvas* TCustomMainPtblDVData::GetFormatCanvasFor(TCanvas* canvas) {
+    return printerCanvas_ != nullptr ? printerCanvas_ : canvas;
+}
+
+void TCustomMainPtblDVData::StorePageFootnotes(int pageNo, std::unique_ptr<TDVFootnoteRefList>& footnotes) {
+    if (IsNoteData() || !footnotes || pageNo < 1 || pageNo > Pages.Count()) return;
+    TDVPageInfo& page = Pages.Page(pageNo);
+    page.FootnoteRefs = std::move(footnotes);
+    page.FootnoteRefs->SortByNumber();
+    if (TDVPrintHost* host = GetPrintHost()) host->PlacePageFootnotes(pageNo, *page.FootnoteRefs);
+}
 
 // ---------------------------------------------------------------------------
 // TPrintableDVData
@@ -169,72 +256,90 @@ TPrintableDVData::~TPrintableDVData() = default;
 
 TDVPrintHost* TPrintableDVData::GetPrintHost() {
     if (host_ != nullptr) return host_;
-    return dynamic_cast<TDVPrintHost*>(Control());
+    return TCustomMainPtblDVData::GetPrintHost();
 }
-void TPrintableDVData::Prepare() {}
+
+void TPrintableDVData::Prepare() {
+    TCustomMainPtblDVData::Prepare();
+    TDVPrintHost* host = GetPrintHost();
+    metrics_ = host != nullptr ? host->GetPrinterMetrics() : TDVPrinterMetrics{};
+    const int32_t x = metrics_.ResolutionX, y = metrics_.ResolutionY;
+    PhysOffsetX = metrics_.OffsetX;
+    PhysOffsetY = metrics_.OffsetY;
+    UnprintableRight = SatCoord(int64_t{metrics_.PhysicalWidth} - metrics_.PageWidth - metrics_.OffsetX);
+    UnprintableBottom = SatCoord(int64_t{metrics_.PhysicalHeight} - metrics_.PageHeight - metrics_.OffsetY);
+    const int32_t lmm = host != nullptr ? host->LeftMarginMM() : 20, rmm = host != nullptr ? host->RightMarginMM() : 20;
+    const int32_t tmm = host != nullptr ? host->TopMarginMM() : 20, bmm = host != nullptr ? host->BottomMarginMM() : 20;
+    LeftOffs = SatCoord(int64_t{MMToPixels(lmm, x)} - PhysOffsetX);
+    TopOffs = SatCoord(int64_t{MMToPixels(tmm, y)} - PhysOffsetY);
+    RightOffs = SatCoord(int64_t{MMToPixels(rmm, x)} - UnprintableRight);
+    BottomOffs = SatCoord(int64_t{MMToPixels(bmm, y)} - UnprintableBottom);
+    MirrorLeftOffs = SatCoord(int64_t{MMToPixels(rmm, x)} - PhysOffsetX);
+    const TDVFixMarginsMode mode = host != nullptr ? host->FixMarginsMode() : TDVFixMarginsMode::dvfmmAutoCorrect;
+    if (mode == TDVFixMarginsMode::dvfmmAutoCorrect) {
+        if (LeftOffs < 0) {
+            RightOffs = SatCoord(int64_t{RightOffs} + LeftOffs);
+            LeftOffs = 0;
+        }
+        if (TopOffs < 0) {
+            BottomOffs = SatCoord(int64_t{BottomOffs} + TopOffs);
+            TopOffs = 0;
+        }
+        RightOffs = std::max(RightOffs, 0);
+        BottomOffs = std::max(BottomOffs, 0);
+        MirrorLeftOffs = std::max(MirrorLeftOffs, 0);
+    }
+    // Header and footer documents are not printed here. Margins wider than
+    // the page leave a print area of one pixel rather than a negative one.
+    PrintAreaWidth = SatCoord(std::max<int64_t>(1, int64_t{metrics_.PageWidth} - LeftOffs - RightOffs));
+    PrintAreaHeight = SatCoord(std::max<int64_t>(1, int64_t{metrics_.PageHeight} - TopOffs - BottomOffs));
+}
+
 int32_t TPrintableDVData::GetPrinterPageWidth() { return metrics_.PageWidth; }
 int32_t TPrintableDVData::GetPrinterPageHeight() { return metrics_.PageHeight; }
-int32_t TPrintableDVData::GetPrintAreaLeft(int) { return LeftOffs; }
-void TPrintableDVData::DoPagePrepaint(TCanvas&, int, bool, bool) {}
-void TPrintableDVData::DoPagePostpaint(TCanvas&, int, bool) {}
-std::unique_ptr<TCanvas> TPrintableDVData::CreatePrintingCanvas() { return nullptr; }
+
+int32_t TPrintableDVData::GetPrintAreaLeft(int pageNo) {
+    TDVPrintHost* host = GetPrintHost();
+    if (host != nullptr && host->MirrorMargins() && pageNo % 2 == 0) return MirrorLeftOffs;
+    return LeftOffs;
+}
+
+platform::TRect TPrintableDVData::PageRect() { return platform::TRect(0, 0, metrics_.PageWidth, metrics_.PageHeight); }
+
+platform::TRect TPrintableDVData::PrintAreaRect(int pageNo) {
+    const int32_t left = GetPrintAreaLeft(pageNo);
+    return platform::TRect(left, TopOffs, SatCoord(int64_t{left} + PrintAreaWidth),
+                           SatCoord(int64_t{TopOffs} + PrintAreaHeight));
+}
+
+void TPrintableDVData::DoPagePrepaint(TCanvas& canvas, int pageNo, bool preview, bool) {
+    TDVPrintHost* host = GetPrintHost();
+    const platform::TRect page = PageRect(), area = PrintAreaRect(pageNo);
+    if (host != nullptr) host->DoPagePrepaint(pageNo, canvas, preview, page, area);
+    hadClip_ = canvas.HasClip();
+    savedClip_ = canvas.ClipRect();
+    if (host != nullptr && host->ClipMargins())
+        canvas.SetClipRect(hadClip_ ? platform::IntersectRect(savedClip_, area) : area);
+}
+
+void TPrintableDVData::DoPagePostpaint(TCanvas& canvas, int pageNo, bool preview) {
+    if (hadClip_) canvas.SetClipRect(savedClip_);
+    else canvas.ResetClip();
+    TCustomMainPtblDVData::DoPagePostpaint(canvas, pageNo, preview);
+    hadClip_ = false;
+    if (TDVPrintHost* host = GetPrintHost())
+        host->DoPagePostpaint(pageNo, canvas, preview, PageRect(), PrintAreaRect(pageNo));
+}
+
+TCanvas* TPrintableDVData::CreatePrintingCanvas() {
+    TDVPrintHost* host = GetPrintHost();
+    return host != nullptr ? host->GetPrinterCanvas() : nullptr;
+}
+
 void TPrintableDVData::FreePrintingCanvas() {}
-void TPrintableDVData::DoFormattingProgress(int, TDVPrintingStep) {}
-platform::TRect TPrintableDVData::PageRect() { return {}; }
-platform::TRect TPrintableDVData::PrintAreaRect(int) { return {}; }
 
-// ---------------------------------------------------------------------------
-// Rectangle and note data
-
-TRectPtblDVData::TRectPtblDVData(TCustomDocView* owner, TCustomPrintableDVData* parent, TCustomDVData* source)
-    : TCustomMultiPagePtblDVData(owner), SourceData(source), Parent(parent) {
-    if (source != nullptr) ShareItemsFrom(*source);
+void TPrintableDVData::DoFormattingProgress(int pageCompleted, TDVPrintingStep step) {
+    if (TDVPrintHost* host = GetPrintHost()) host->DoFormatting(pageCompleted, step);
 }
-TRectPtblDVData::~TRectPtblDVData() = default;
-TCustomMainPtblDVData* TRectPtblDVData::GetMainData() { return nullptr; }
-int32_t TRectPtblDVData::GetPageStartY(int pageNo) { return TCustomMultiPagePtblDVData::GetPageStartY(pageNo); }
-TDVColorMode TRectPtblDVData::GetColorMode() { return TDVColorMode::dvcmPrinterColor; }
-void TRectPtblDVData::DrawItemHook(TCanvas&, int, int, int) {}
-void TRectPtblDVData::DrawCheckpointHook(TCanvas&, int, int, int) {}
-bool TRectPtblDVData::IsNoteData() { return false; }
-TDVPrintHost* TRectPtblDVData::GetPrintHost() { return nullptr; }
-TCanvas* TRectPtblDVData::GetCanvas() { return nullptr; }
-TCanvas* TRectPtblDVData::GetFormatCanvasFor(TCanvas* canvas) { return canvas; }
-void TRectPtblDVData::FillResolutionInfo(TCanvas* canvas, TDVResolutionInfo& r) {
-    TCustomMultiPagePtblDVData::FillResolutionInfo(canvas, r);
-}
-
-TDVFootnotePtblDVData::TDVFootnotePtblDVData(TCustomDocView* owner, TCustomPrintableDVData* parent,
-                                             TDVFootnoteItemInfo* note)
-    : TRectPtblDVData(owner, parent, note != nullptr ? note->Document.get() : nullptr), FootnoteItem(note) {}
-void TDVFootnotePtblDVData::FormatNote() {}
-
-TDVEndnotePtblDVData::TDVEndnotePtblDVData(TCustomDocView* owner, TCustomMainPtblDVData* main,
-                                           TDVEndnoteItemInfo* note)
-    : TCustomMultiPagePtblDVData(owner), EndnoteItem(note), Main(main) {
-    if (note != nullptr && note->Document) ShareItemsFrom(*note->Document);
-}
-TCustomDVData* TDVEndnotePtblDVData::GetSourceDataForPrinting() {
-    return EndnoteItem != nullptr ? EndnoteItem->Document.get() : nullptr;
-}
-int32_t TDVEndnotePtblDVData::GetPageStartY(int pageNo) { return TCustomMultiPagePtblDVData::GetPageStartY(pageNo); }
-int32_t TDVEndnotePtblDVData::GetPrintAreaLeft(int pageNo) { return Main != nullptr ? Main->GetPrintAreaLeft(pageNo) : 0; }
-int32_t TDVEndnotePtblDVData::GetPrintAreaTop() { return Main != nullptr ? Main->GetPrintAreaTop() : 0; }
-TDVColorMode TDVEndnotePtblDVData::GetColorMode() {
-    return Main != nullptr ? Main->GetColorMode() : TDVColorMode::dvcmPrinterColor;
-}
-void TDVEndnotePtblDVData::AdjustUsedHeight(int) {}
-TDVPrintHost* TDVEndnotePtblDVData::GetPrintHost() { return Main != nullptr ? Main->GetPrintHost() : nullptr; }
-int TDVEndnotePtblDVData::GetAreaWidth() { return Main != nullptr ? Main->GetAreaWidth() : 0; }
-int TDVEndnotePtblDVData::GetAreaHeight() { return Main != nullptr ? Main->GetAreaHeight() : 0; }
-TCanvas* TDVEndnotePtblDVData::GetCanvas() { return Main != nullptr ? Main->GetCanvas() : nullptr; }
-TCanvas* TDVEndnotePtblDVData::GetFormatCanvasFor(TCanvas* canvas) {
-    return Main != nullptr ? Main->GetFormatCanvasFor(canvas) : canvas;
-}
-void TDVEndnotePtblDVData::FillResolutionInfo(TCanvas* canvas, TDVResolutionInfo& r) {
-    if (Main != nullptr) r = Main->PrnRes;
-    else TCustomMultiPagePtblDVData::FillResolutionInfo(canvas, r);
-}
-void TDVEndnotePtblDVData::FormatNote() {}
 
 }  // namespace richtext

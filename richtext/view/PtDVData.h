@@ -76,6 +76,7 @@ public:
     TDVPageInfo& Items(int index) { return pages_.at(static_cast<size_t>(index)); }
     const TDVPageInfo& Items(int index) const { return pages_.at(static_cast<size_t>(index)); }
     TDVPageInfo& Page(int pageNo) { return Items(pageNo - 1); }
+    void Remove(int index) { pages_.erase(pages_.begin() + index); }
     void Clear() { pages_.clear(); }
 
 private:
@@ -98,9 +99,10 @@ class TDVPrintHost {
 public:
     virtual ~TDVPrintHost() = default;
 
-    // The measuring canvas at the printer's resolution and paper; nullptr
-    // when there is no printer (no formatting, no pages).
-    virtual std::unique_ptr<platform::TCanvas> CreatePrinterCanvas() { return nullptr; }
+    // The measuring canvas at the printer's resolution and paper, owned by
+    // the host and valid until formatting finishes; nullptr when there is
+    // no printer (no formatting, no pages).
+    virtual platform::TCanvas* GetPrinterCanvas() { return nullptr; }
     virtual TDVPrinterMetrics GetPrinterMetrics() { return {}; }
 
     virtual int32_t LeftMarginMM() { return 20; }
@@ -160,12 +162,16 @@ public:
     virtual bool PageExists(int /*pageNo*/) { return true; }
     virtual void GetPageDrawRange(int pageNo, int& firstDrawItem, int& firstPart, int& lastDrawItem);
     virtual int32_t GetPrintAreaLeft(int /*pageNo*/) { return 0; }
+    // The print area on the page: from its left and top, the data's width
+    // and height.
+    virtual platform::TRect GetPrintAreaRect(int pageNo);
     virtual void DrawPage(int pageNo, platform::TCanvas& canvas, bool preview, bool correction);
     // The background slice of a multi-part item (a table) at (x, y).
     virtual void PaintMultiPartBackground(platform::TCanvas& canvas, int drawItemNo, int part, int x, int y);
 
     // --- Dynamic operations ---
-    virtual std::unique_ptr<platform::TCanvas> CreatePrintingCanvas() { return nullptr; }
+    // The canvas formatting measures on (borrowed; nullptr: none).
+    virtual platform::TCanvas* CreatePrintingCanvas() { return nullptr; }
     virtual void FreePrintingCanvas() {}
     // The data whose items are printed.
     virtual TCustomDVData* GetSourceDataForPrinting() { return nullptr; }
@@ -261,7 +267,7 @@ public:
     explicit TCustomMainPtblDVData(TCustomDocView* owner);
     ~TCustomMainPtblDVData() override;
 
-    platform::TCanvas* PrinterCanvas() const { return printerCanvas_.get(); }
+    platform::TCanvas* PrinterCanvas() const { return printerCanvas_; }
     bool HasCanvas() const { return printerCanvas_ != nullptr; }
 
     // Extra space above the first and below the last line: screen pixels
@@ -311,7 +317,7 @@ public:
     int GetAreaHeight() override { return PrintAreaHeight; }
     int GetTopMargin() override { return 0; }
     int GetBottomMargin() override { return 0; }
-    platform::TCanvas* GetCanvas() override { return printerCanvas_.get(); }
+    platform::TCanvas* GetCanvas() override { return printerCanvas_; }
     platform::TCanvas* GetFormatCanvasFor(platform::TCanvas* canvas) override;
     void SetDocumentSize(int /*width*/, int /*height*/) override {}
     void UpdateVScrollBar() override {}
@@ -320,7 +326,7 @@ public:
 
 protected:
     void StorePageFootnotes(int pageNo, std::unique_ptr<TDVFootnoteRefList>& footnotes) override;
-    std::unique_ptr<platform::TCanvas> printerCanvas_;
+    platform::TCanvas* printerCanvas_ = nullptr;
     int32_t usedHeight_ = 0;
 };
 
@@ -346,7 +352,7 @@ public:
     int32_t GetPrintAreaLeft(int pageNo) override;
     void DoPagePrepaint(platform::TCanvas& canvas, int pageNo, bool preview, bool correction) override;
     void DoPagePostpaint(platform::TCanvas& canvas, int pageNo, bool preview) override;
-    std::unique_ptr<platform::TCanvas> CreatePrintingCanvas() override;
+    platform::TCanvas* CreatePrintingCanvas() override;
     void FreePrintingCanvas() override;
     void DoFormattingProgress(int pageCompleted, TDVPrintingStep step) override;
 

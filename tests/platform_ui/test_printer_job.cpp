@@ -33,6 +33,13 @@ TEST(PrinterMeasure, MeasuresAtTheResolutionWithNoJob) {
     half.Font().SetSize(12);
     EXPECT_NEAR(half.TextHeight("Perfil"), h600 / 2, 3);
     EXPECT_NEAR(half.TextWidth("Perfil de riesgo"), w600 / 2, 6);
+    // A canvas of the caller's measures the same.
+    std::unique_ptr<TCanvas> own = printer.CreateMeasureCanvas();
+    EXPECT_EQ(own->PixelsPerInch(), 300);
+    own->Font().Name = "Liberation Serif";
+    own->Font().SetSize(12);
+    EXPECT_EQ(own->TextWidth("Perfil de riesgo"), half.TextWidth("Perfil de riesgo"));
+    own.reset();
     // Measuring started no job.
     EXPECT_FALSE(printer.Printing());
     EXPECT_THROW(printer.Canvas(), Exception);

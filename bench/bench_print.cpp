@@ -1,0 +1,222 @@
+// Pagination and printing of a report of the workbench's kind: blocks of a
+// heading, three body paragraphs (two text styles) and a table of eleven
+// columns with one heading row, as many blocks as make about N pages of A4
+// at 600 dpi. BM_Paginate is SetSource + Paginate, BM_PrintToPdf adds Print
+// into a PDF file; BM_QTextDocumentPrint prints the same content (tables
+// with one header row) through QTextDocument::print to a PDF QPrinter at
+// 600 dpi. Each reports pages as a rate (pages per second); the engine's
+// also the bytes held per page record and the peak bytes while printing.
+// The same content is written as RTF (bench_print.rtf, and one page of it
+// in bench_print_1.rtf) for an office suite's own PDF conversion.
+#include <benchmark/benchmark.h>
+
+#include "AllocCount.h"
+
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QTextTableFormat>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/Printers.h"
+#include "richtext/edit/DVTable.h"
+#include "richtext/model/DVStyle.h"
+#include "richtext/view/DocView.h"
+#include "richtext/view/PtblDV.h"
+
+namespace {
+
+using namespace richtext;
+
+constexpr int kCols = 11;
+constexpr int kRows = 12;  // body rows of each table
+// Blocks per page, measured once (about 4.3 blocks fill an A4 page).
+constexpr double kBlocksPerPage = 4.3;
+
+const char* const kBody =
+    "Resultado del factor carga mental por encima del percentil 75 en el departamento de administracion, "
+    "con la distribucion de respuestas de cada pregunta y la comparacion con el estudio anterior.";
+
+std::string Cell(int row, int col) {
+    if (row == 0) return col == 0 ? "Nombre" : "Factor " + std::to_string(col);
+    if (col == 0) return "Fila " + std::to_string(row);
+    return std::to_string((row * 7 + col * 13) % 100);
+}
+
+int BlocksFor(int pages) { return static_cast<int>(pages * kBlocksPerPage + 0.5); }
+
+struct EngineReport {
+    TDVStyle style;
+    platform::TForm form;
+    std::unique_ptr<TDocView> view;
+
+    explicit EngineReport(int blocks) {
+        platform::Application().RequireToolkit();
+        style.TextStyles().Items(0).FontName = "Liberation Sans";
+        style.TextStyles().Items(0).Size = 10;
+        TFontInfo& heading = style.TextStyles().Add();
+        heading.FontName = "Liberation Sans";
+        heading.Size = 14;
+        heading.Style = platform::TFontStyles{platform::fsBold};
+        view = std::make_unique<TDocView>(&form);
+        view->SetStyle(&style);
+        for (int b = 0; b < blocks; ++b) {
+            view->AddStyledText("Departamento " + std::to_string(b + 1), 1, 0);
+            for (int p = 0; p < 3; ++p) view->AddStyledText(kBody, 0, 0);
+            auto t = TDVTableItemInfo::CreateWithSize(kRows + 1, kCols, &view->DVData());
+            for (int r = 0; r <= kRows; ++r)
+                for (int c = 0; c < kCols; ++c) t->GetCell(r, c)->AddStyledText(Cell(r, c), 0, -1);
+            t->BorderWidth = 1;
+            t->CellBorderWidth = 1;
+            t->HeadingRowCount = 1;
+            view->AddItem("", std::move(t));
+        }
+        view->Format();
+    }
+};
+
+void SetUpPrinter(platform::TPrinter& printer, const std::string& pdf) {
+    printer.SetResolution(600);
+    printer.SetFileName(pdf);
+}
+
+void BM_Paginate(benchmark::State& state) {
+    EngineReport doc(BlocksFor(static_cast<int>(state.range(0))));
+    platform::TPrinter printer;
+    SetUpPrinter(printer, "bench_print_engine.pdf");
+    TDVPrint print(&doc.form);
+    print.SetPrinter(&printer);
+    int pages = 0;
+    for (auto _ : state) {
+        print.SetSource(doc.view.get());
+        pages = print.Paginate();
+        benchmark::DoNotOptimize(pages);
+    }
+    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["page_count"] = pages;
+    state.counters["bytes_per_page_record"] = static_cast<double>(sizeof(TDVPageInfo));
+}
+BENCHMARK(BM_Paginate)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PrintToPdf(benchmark::State& state) {
+    EngineReport doc(BlocksFor(static_cast<int>(state.range(0))));
+    platform::TPrinter printer;
+    SetUpPrinter(printer, "bench_print_engine.pdf");
+    TDVPrint print(&doc.form);
+    print.SetPrinter(&printer);
+    int pages = 0;
+    int64_t peak = 0;
+    for (auto _ : state) {
+        print.SetSource(doc.view.get());
+        pages = print.Paginate();
+        benchalloc::ResetPeak();
+        const int64_t before = benchalloc::LiveBytes();
+        print.Print("Informe QUORVA 3.1", 1, false);
+        peak = benchalloc::PeakBytes() - before;
+    }
+    std::remove("bench_print_engine.pdf");
+    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["page_count"] = pages;
+    state.counters["print_peak_bytes"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_PrintToPdf)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BuildQtReport(QTextDocument& doc, int blocks) {
+    QTextCursor cursor(&doc);
+    QTextCharFormat normal, heading;
+    QFont body("Liberation Sans", 10);
+    normal.setFont(body);
+    QFont big("Liberation Sans", 14);
+    big.setBold(true);
+    heading.setFont(big);
+    QTextTableFormat tf;
+    tf.setHeaderRowCount(1);
+    tf.setBorder(1);
+    tf.setCellPadding(1);
+    tf.setCellSpacing(0);
+    for (int b = 0; b < blocks; ++b) {
+        if (b > 0) cursor.insertBlock();
+        cursor.insertText(QString::fromStdString("Departamento " + std::to_string(b + 1)), heading);
+        for (int p = 0; p < 3; ++p) {
+            cursor.insertBlock();
+            cursor.insertText(QString::fromUtf8(kBody), normal);
+        }
+        cursor.insertBlock();
+        QTextTable* table = cursor.insertTable(kRows + 1, kCols, tf);
+        for (int r = 0; r <= kRows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                table->cellAt(r, c).firstCursorPosition().insertText(QString::fromStdString(Cell(r, c)), normal);
+        cursor.movePosition(QTextCursor::End);
+    }
+}
+
+void BM_QTextDocumentPrint(benchmark::State& state) {
+    platform::Application().RequireToolkit();
+    QTextDocument doc;
+    BuildQtReport(doc, BlocksFor(static_cast<int>(state.range(0))));
+    int pages = 0;
+    {
+        // Its own pagination at the printer's page size, outside the timing.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(600);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        std::unique_ptr<QTextDocument> copy(doc.clone());
+        copy->setPageSize(printer.pageRect(QPrinter::Point).size());
+        pages = copy->pageCount();
+    }
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(600);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName("bench_print_qt.pdf");
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        doc.print(&printer);
+    }
+    std::remove("bench_print_qt.pdf");
+    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["page_count"] = pages;
+}
+BENCHMARK(BM_QTextDocumentPrint)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The same content as RTF for the office suite: blocks, or one page of them.
+void WriteRtf(const std::string& path, int blocks) {
+    std::ofstream out(path, std::ios::binary);
+    out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\paperw11906\\paperh16838"
+           "\\margl1134\\margr1134\\margt1134\\margb1134\n";
+    const int cellW = 9638 / kCols;
+    for (int b = 0; b < blocks; ++b) {
+        out << "\\pard\\plain\\f0\\fs28\\b Departamento " << b + 1 << "\\par\n";
+        for (int p = 0; p < 3; ++p) out << "\\pard\\plain\\f0\\fs20 " << kBody << "\\par\n";
+        for (int r = 0; r <= kRows; ++r) {
+            out << "\\trowd" << (r == 0 ? "\\trhdr" : "");
+            for (int c = 0; c < kCols; ++c)
+                out << "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" << cellW * (c + 1);
+            out << "\n";
+            for (int c = 0; c < kCols; ++c) out << "\\pard\\intbl\\plain\\f0\\fs20 " << Cell(r, c) << "\\cell";
+            out << "\\row\n";
+        }
+    }
+    out << "\\pard\\par}\n";
+}
+
+struct RtfFiles {
+    RtfFiles() {
+        WriteRtf("bench_print.rtf", BlocksFor(500));
+        WriteRtf("bench_print_1.rtf", 4);
+    }
+} rtfFiles;
+
+}  // namespace
+
+BENCHMARK_MAIN();
