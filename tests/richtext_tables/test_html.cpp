@@ -355,6 +355,7 @@ TEST(TableHtml, CellsWithContentGoToTheirDocumentsWriter) {
     for (const Form form : {kClassic, kCSS}) {
         Doc doc;
         TDVTableItemInfo* t = Plain(doc, 1, 2);
+        t->GetCell(0, 0)->Clear();
         t->GetCell(0, 0)->AddTextItemRaw("A", 0, TDVTag{}, 0);
         const std::string html = Html(doc, t, form);
         size_t breaks = 0;
