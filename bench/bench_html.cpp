@@ -1,5 +1,5 @@
 // The two HTML bodies over a document of many paragraphs in ten styles with
-// hyperlinks and a list, beside the toolkit's rich-text document writing
+// hyperlinks, a list and a table of 5 x 5 every hundred paragraphs, beside the toolkit's rich-text document writing
 // the same content (built through its cursor) as HTML. Sizes double so the
 // complexity fit shows whether writing stays linear; output bytes are
 // reported for both.
@@ -11,12 +11,14 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextListFormat>
+#include <QTextTable>
 
 #include <memory>
 #include <string>
 
 #include "platform/gfx/Graphics.h"
 #include "platform/rtl/Classes.h"
+#include "richtext/edit/DVTable.h"
 #include "richtext/model/CDVData.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
@@ -26,6 +28,14 @@ namespace {
 using namespace richtext;
 
 constexpr int kStyles = 10;
+// A table of kTableSize x kTableSize after every kTableEvery paragraphs:
+// 1,000 tables in 100,000 paragraphs.
+constexpr int kTableEvery = 100;
+constexpr int kTableSize = 5;
+
+std::string CellText(int table, int r, int c) {
+    return "Cell " + std::to_string(table) + "." + std::to_string(r) + "." + std::to_string(c);
+}
 
 // A root whose hyperlinks all have a target.
 class TLinkDoc : public TDVRootData {
@@ -46,6 +56,7 @@ struct TDoc {
     TLinkDoc doc;
 
     explicit TDoc(int paragraphs) {
+        RegisterTableItemType();
         doc.Style = &style;
         for (int s = 1; s < kStyles; ++s) {
             TFontInfo& f = style.TextStyles().Add();
@@ -73,6 +84,22 @@ struct TDoc {
             if (i % 4 == 0) {
                 doc.AddStyledText("a link", link, -1);
                 doc.GetItem(doc.ItemListCount() - 1)->JumpID = i;
+            }
+            if (i % kTableEvery == kTableEvery - 1) AddTable(i / kTableEvery);
+        }
+    }
+
+    void AddTable(int n) {
+        auto table = TDVTableItemInfo::CreateWithSize(kTableSize, kTableSize, &doc);
+        TDVTableItemInfo* t = table.get();
+        doc.AddItem("", std::move(table));
+        t->BorderWidth = 1;
+        t->CellBorderWidth = 1;
+        for (int r = 0; r < kTableSize; ++r) {
+            for (int c = 0; c < kTableSize; ++c) {
+                TDVTableCellData* cell = t->GetCell(r, c);
+                cell->Clear();
+                cell->AddTextItemRaw(CellText(n, r, c), (r + c) % kStyles, TDVTag{}, 0);
             }
         }
     }
@@ -137,6 +164,19 @@ void ToolkitToHtml(benchmark::State& state) {
             link.setAnchor(true);
             link.setAnchorHref(QString::fromStdString("http://example.org/page" + std::to_string(i)));
             cursor.insertText(QStringLiteral("a link"), link);
+        }
+        if (i % kTableEvery == kTableEvery - 1) {
+            cursor.insertBlock();
+            QTextTableFormat tableFormat;
+            tableFormat.setBorder(1);
+            QTextTable* table = cursor.insertTable(kTableSize, kTableSize, tableFormat);
+            for (int r = 0; r < kTableSize; ++r) {
+                for (int c = 0; c < kTableSize; ++c) {
+                    QTextCursor cell = table->cellAt(r, c).firstCursorPosition();
+                    cell.insertText(QString::fromStdString(CellText(i / kTableEvery, r, c)), formats[(r + c) % kStyles]);
+                }
+            }
+            cursor.movePosition(QTextCursor::End);
         }
     }
     int64_t bytes = 0;

@@ -1,7 +1,7 @@
 // Whole pages end to end: documents imported from three word processors'
 // RTF, a built document with every construct the bodies write, and a
-// document whose text, checkpoint name, hint, hyperlink target, font name
-// and list picture location hold markup. Each is written in five option
+// document whose text, checkpoint name, hint, hyperlink target, font name,
+// table background file name and list picture location hold markup. Each is written in five option
 // sets into html_out/ and checked by a real HTML parser (and an XML parser
 // for XHTML); the words the parser finds are those of our plain-text
 // writer, and those Qt's HTML reader finds in the same page.
@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,9 @@
 using namespace htmltest;
 
 namespace {
+
+// The option that writes the tables' stored background file names.
+constexpr THTMLWriteOptions kStoredImageNames = 0x1000;
 
 const std::string kEvil = "\"'><script>alert(1)</script><img src=x onerror=alert(2)>";
 
@@ -177,8 +181,38 @@ void ImportRtf(TPageDoc& doc, const std::string& file) {
     ASSERT_EQ(doc.AppendRTF(ms), rtf_err_OK) << file;
 }
 
+// A table of 3 x 3 with words in its cells, a cell merged over two columns
+// and one over two rows, a colour and a picture behind the table and
+// colours and a picture behind cells.
+void AddBackgroundTable(TPageDoc& doc) {
+    auto table = TDVTableItemInfo::CreateWithSize(3, 3, &doc);
+    TDVTableItemInfo* t = table.get();
+    doc.AddItem("", std::move(table));
+    t->Color = platform::clAqua;
+    t->BorderWidth = 1;
+    t->CellBorderWidth = 1;
+    platform::TBitmap pic(4, 4);
+    t->SetBackgroundImage(&pic);
+    t->BackgroundImageFileName = "table back.png";
+    ASSERT_TRUE(t->Rows().MergeCells(0, 0, 2, 1, false, true, false));
+    ASSERT_TRUE(t->Rows().MergeCells(1, 2, 1, 2, false, true, false));
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            TDVTableCellData* cell = t->GetCell(r, c);
+            if (cell == nullptr) continue;
+            cell->Clear();
+            cell->AddTextItemRaw("cell" + std::to_string(r) + std::to_string(c), 0, TDVTag{}, 0);
+        }
+    }
+    t->GetCell(0, 0)->Color = platform::clYellow;
+    t->GetCell(1, 2)->Color = platform::clLime;
+    t->GetCell(2, 0)->SetBackgroundImage(&pic);
+    t->GetCell(2, 0)->SetBackgroundImageFileName("cell back.png");
+}
+
 // Paragraphs in several styles, a hyperlink, checkpoints, nested lists of
-// both kinds, a picture, a tab, a break, a footnote and an endnote.
+// both kinds, a picture, a tab, a break, a table with merged cells and
+// backgrounds, a footnote and an endnote.
 void BuildEveryConstruct(TPageDoc& doc, TDVStyle& style) {
     TFontInfo& bold = style.TextStyles().Add();
     bold.Style = platform::TFontStyles{platform::fsBold};
@@ -226,6 +260,8 @@ void BuildEveryConstruct(TPageDoc& doc, TDVStyle& style) {
     tab->ParaNo = -1;
     doc.AddItem("", std::move(tab));
     doc.AddStyledText("tabbed", 0, -1);
+    AddBackgroundTable(doc);
+    doc.AddStyledText("Under the table", 0, 0);
     auto brk = std::make_unique<TDVBreakItemInfo>(&doc);
     brk->StyleNo = dvsBreak;
     doc.AddItem("", std::move(brk));
@@ -274,6 +310,16 @@ void BuildHostile(TPageDoc& doc, TDVStyle& style) {
     doc.AddItem("", std::move(marker));
     doc.RegisterMarker(doc.ItemListCount() - 1, m);
     doc.AddStyledText("item", 0, -1);
+
+    auto table = TDVTableItemInfo::CreateWithSize(1, 2, &doc);
+    TDVTableItemInfo* t = table.get();
+    doc.AddItem("", std::move(table));
+    platform::TBitmap back(2, 2);
+    t->SetBackgroundImage(&back);
+    t->BackgroundImageFileName = kEvil;
+    t->GetCell(0, 1)->SetBackgroundImage(&back);
+    t->GetCell(0, 1)->SetBackgroundImageFileName(kEvil);
+    doc.AddStyledText("after", 0, 0);
 }
 
 // The words of the files the checker has seen, against the document's.
@@ -332,6 +378,17 @@ TEST(HtmlPages, HostileFieldsStayText) {
         EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos) << page;
         EXPECT_EQ(page.find("<script"), std::string::npos) << page;
         EXPECT_EQ(page.find("<img src=x"), std::string::npos) << page;
+        // The table's stored background names, asked for, as well as the
+        // names the picture saver gave.
+        TOptionSet stored = set;
+        stored.Options |= kStoredImageNames;
+        const std::string named = WritePage(doc, stored);
+        EXPECT_EQ(named.find("<script"), std::string::npos) << named;
+        EXPECT_EQ(named.find("<img src=x"), std::string::npos) << named;
+        EXPECT_NE(named.find(set.CSS ? "background-image: url('&quot;\\'&gt;&lt;script&gt;alert\\(1\\)"
+                                     : "background=\"&quot;'&gt;&lt;script&gt;"),
+                  std::string::npos)
+            << named;
         // The list picture's location inside url('...'): CSS escapes, then
         // the attribute's.
         if (set.CSS) {
@@ -343,6 +400,23 @@ TEST(HtmlPages, HostileFieldsStayText) {
     if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
     // The checker finds no script element and no on... attribute in any parse.
     EXPECT_EQ(RunChecker(WriteAllSets(doc, "hostile")), "");
+}
+
+// The depth of the deepest chain of tables in cells of tables.
+int TableDepth(TCustomDVData& data) {
+    int deepest = 0;
+    for (int i = 0; i < data.ItemListCount(); ++i) {
+        auto* t = dynamic_cast<TDVTableItemInfo*>(data.GetItem(i));
+        if (t == nullptr) continue;
+        int inner = 0;
+        for (int r = 0; r < t->RowCount(); ++r) {
+            for (int c = 0; c < t->ColCount(); ++c) {
+                if (TDVTableCellData* cell = t->GetCell(r, c)) inner = std::max(inner, TableDepth(*cell));
+            }
+        }
+        deepest = std::max(deepest, inner + 1);
+    }
+    return deepest;
 }
 
 TEST(HtmlPages, DeepestNestedTablesWrite) {
@@ -361,10 +435,20 @@ TEST(HtmlPages, DeepestNestedTablesWrite) {
     doc.Style = &style;
     platform::TMemoryStream in(std::vector<uint8_t>(rtf.begin(), rtf.end()));
     ASSERT_EQ(doc.AppendRTF(in), rtf_err_OK);
+    const int depth = TableDepth(doc);
+    EXPECT_GE(depth, kDVTableMaxNesting);
     for (const TOptionSet& set : kSets) {
         SCOPED_TRACE(set.Name);
         const std::string page = WritePage(doc, set);
-        EXPECT_NE(page.find("end"), std::string::npos);
+        // Every table of the chain is written inside its parent's cell, the
+        // innermost one's text too.
+        int tables = 0, closed = 0;
+        for (size_t at = page.find("<table"); at != std::string::npos; at = page.find("<table", at + 1)) ++tables;
+        for (size_t at = page.find("</table>"); at != std::string::npos; at = page.find("</table>", at + 1)) ++closed;
+        EXPECT_EQ(tables, depth);
+        EXPECT_EQ(closed, depth);
+        EXPECT_NE(page.find("t" + std::to_string(depth)), std::string::npos);
+        EXPECT_GT(page.find("end"), page.rfind("</table>"));
         EXPECT_NE(page.find("</body></html>"), std::string::npos);
     }
 }
