@@ -6,6 +6,7 @@
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/Clipbrd.h"
+#include "platform/ui/Printers.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/edit/DVTable.h"
@@ -41,7 +42,7 @@ bool FitsCp1252(const std::string& utf8) { return Cp1252ToUtf8(Utf8ToCp1252(utf8
 TfrmMain::TfrmMain(std::function<void()> checkTables)
     : StatusBar1(this), Panel1(this), ImageAcercaDe(&Panel1), btnManual(&Panel1), Panel2(this), LbIz(&Panel2),
       LbDe(&Panel2), Label1(&Panel2), Button1(&Panel2), Button20(&Panel2), Button2(&Panel2), Panel3(this),
-      Image1(&Panel3), Panel4(this), Label4(&Panel4), Memo4(&Panel4), Button4(&Panel4), DVE(this),
+      Image1(&Panel3), Panel4(this), Label4(&Panel4), Memo4(&Panel4), Button4(&Panel4), DVE(this), DVPrint1(this),
       checkTables_(std::move(checkTables)) {
     SetName("frmMain");
     SetCaption("QUORVA 3.1 - Cálculo de perfiles psicosociales");
@@ -82,7 +83,7 @@ void TfrmMain::BuildMenus() {
     PopupMenu1.Items().Add("Copiar Imagen", [this](TComponent*) { CopiarImagen1Click(); }, "CopiarImagen1");
     // Printing and saving the report come with the report itself.
     PopupMenu2.SetName("PopupMenu2");
-    PopupMenu2.Items().Add("Imprimir", {}, "Imprimir1");
+    PopupMenu2.Items().Add("Imprimir", [this](TComponent*) { Imprimir1Click(); }, "Imprimir1");
     PopupMenu2.Items().Add("Archivar", [this](TComponent*) { Archivar1Click(); }, "Archivar1");
 
     OpenDialog1.Filter = "Archivos texto|*.txt";
@@ -388,6 +389,12 @@ void TfrmMain::AddChartPicture() {
 }
 
 void TfrmMain::SetUpReportView() {
+    DVPrint1.SetName("DVPrint1");
+    DVPrint1.SetLeftMarginMM(20);
+    DVPrint1.SetRightMarginMM(20);
+    DVPrint1.SetTopMarginMM(20);
+    DVPrint1.SetBottomMarginMM(20);
+    DVPrint1.PreviewCorrection = true;
     // Text styles: "Normal text" Arial 9, "Heading", "Subheading",
     // "Keywords", "Jump 1" and "Jump 2"; paragraph styles "Paragraph Style"
     // and "Centered". The sheet's defaults are these, in Arial.
@@ -423,6 +430,24 @@ void TfrmMain::Informerpido1Click() {
     }
     DVE.Format();
     ShowPanel(&DVE);
+}
+
+void TfrmMain::Imprimir1Click() {
+    if (!PrintDialog1.Execute()) return;
+    Printer().SetOrientation(TPrinterOrientation::poLandscape);
+    // The print component shares the view's items: it lets go of them on
+    // every way out, so the next report can free them.
+    struct ReleaseGuard {
+        richtext::TDVPrint& print;
+        ~ReleaseGuard() { print.Clear(); }
+    } release{DVPrint1};
+    try {
+        DVPrint1.SetSource(&DVE);
+        DVPrint1.Paginate();
+        DVPrint1.Print("Informe QUORVA 3.1", 1, false);
+    } catch (const Exception& e) {
+        ShowMessage(std::string("No se ha podido imprimir el informe: ") + e.what());
+    }
 }
 
 void TfrmMain::Archivar1Click() {

@@ -15,6 +15,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DocView.h"
+#include "richtext/view/PtblDV.h"
 #include "workbench/UDatos.h"
 #include "workbench/UEscritura.h"
 
@@ -55,6 +56,7 @@ public:
     void FormCloseQuery(bool& canClose);
     void CopiarImagen1Click();
     // The report view's pop-up menu.
+    void Imprimir1Click();
     void Archivar1Click();
     // Buttons and lists of the work areas.
     void Button1Click();   // "Calcular"
@@ -90,6 +92,8 @@ public:
     platform::TOpenDialog OpenDialog1;
     platform::TSaveDialog SaveDialog1;
     platform::TPrintDialog PrintDialog1;
+    // Prints the report view: 20-mm margins on every side.
+    richtext::TDVPrint DVPrint1;
 
     // The loaded study: file, header, questionnaires, selection, flags.
     TDatosPerfil Data;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "PdfTools.h"
+#include "platform/ui/Printers.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileIO.h"
@@ -68,6 +70,26 @@ std::vector<std::string> ExpectedFigures(const TEstudio& study, const TFormatSet
         out.push_back(FigureText(study.Median(f), fs));
     }
     return out;
+}
+
+// The print dialog answered "print into this PDF file" (or cancelled when
+// the name is empty).
+class PdfPrintUi : public RecordingUi {
+public:
+    std::string pdf;
+    int dialogs = 0;
+    bool PrintDialog(TPrinter& printer) override {
+        ++dialogs;
+        if (pdf.empty()) return false;
+        printer.SetFileName(pdf);
+        return true;
+    }
+};
+
+// Where pictures and documents for a person to look at go.
+std::filesystem::path KeepDir(const std::filesystem::path& fallback) {
+    const char* out = std::getenv("QUORVA_TEST_OUT");
+    return out != nullptr && *out != '\0' ? std::filesystem::path(out) : fallback;
 }
 
 class ReportTest : public MainWindowFixture {
@@ -189,10 +211,7 @@ TEST_F(ReportTest, ArchivarWritesRtfThatReadsBackWithEveryFigure) {
     EXPECT_EQ(win->SaveDialog1.DefaultExt, "rtf");
     EXPECT_EQ(win->SaveDialog1.Filter, "*.rtf");
     ASSERT_TRUE(FileExists(out));
-    const std::string keep = std::getenv("QUORVA_TEST_OUT") ? std::getenv("QUORVA_TEST_OUT") : "";
-    std::filesystem::copy_file(out, (keep.empty() ? std::filesystem::path(buildDir_) : std::filesystem::path(keep)) /
-                                        "informe.rtf",
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(out, KeepDir(buildDir_) / "informe.rtf", std::filesystem::copy_options::overwrite_existing);
 
     TForm form;
     richtext::TDocView back(&form);
@@ -245,6 +264,55 @@ TEST_F(ReportTest, DatosDescriptivosShowsOneTablePerQuestion) {
     ASSERT_TRUE(win->Data.ValidQuestionnaires.back() && win->Data.ValidQuestionnaires.back()->Valid());
     Menu("Datos descriptivos");
     EXPECT_EQ(CellText(*Tables(Doc())[0], 2, 1), "4");
+}
+
+TEST_F(ReportTest, ImprimirPrintsTheReportLandscapeWithEveryFigure) {
+    win->ReportFormatSettings = TFormatSettings::FromLocale("es_ES");
+    LoadAndCompute();
+    Menu("Informe");
+    PdfPrintUi printUi;
+
+    // Cancelled: nothing is printed.
+    Popup("Imprimir");
+    EXPECT_EQ(printUi.dialogs, 1);
+    EXPECT_TRUE(hook.Take().empty());
+
+    const std::string pdf = (KeepDir(buildDir_) / "informe.pdf").string();
+    std::filesystem::remove(pdf);
+    printUi.pdf = pdf;
+    Popup("Imprimir");
+    EXPECT_TRUE(hook.Take().empty());
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const auto info = testsupport::PdfInfo(pdf);
+    EXPECT_EQ(info.at("Title"), "Informe QUORVA 3.1");
+    const int pages = testsupport::PdfPageCount(pdf);
+    ASSERT_GT(pages, 1);
+    std::string all;
+    for (int p = 1; p <= pages; ++p) all += testsupport::PdfPageText(pdf, p) + "\n";
+    EXPECT_EQ(all.find("##"), std::string::npos);
+    for (const std::string& figure : ExpectedFigures(win->Data.Study, win->ReportFormatSettings)) {
+        // pdftotext gives UTF-8 and drops the leading blanks of a field.
+        const std::string trimmed = figure.substr(figure.find_first_not_of(' '));
+        EXPECT_NE(all.find(trimmed), std::string::npos) << trimmed;
+    }
+    const std::string size = info.at("Page size");
+    double w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(size.c_str(), "%lf x %lf", &w, &h), 2) << size;
+    EXPECT_GT(w, h) << "landscape";
+    // The print component let go of the view's items.
+    EXPECT_EQ(win->DVPrint1.Source(), nullptr);
+
+    // The descriptive tables print the same way.
+    Menu("Datos descriptivos");
+    const std::string tables = (KeepDir(buildDir_) / "datos_descriptivos.pdf").string();
+    std::filesystem::remove(tables);
+    printUi.pdf = tables;
+    Popup("Imprimir");
+    ASSERT_TRUE(std::filesystem::exists(tables));
+    const std::string first = testsupport::PdfPageText(tables, 1);
+    EXPECT_NE(first.find("Datos descriptivos"), std::string::npos);
+    EXPECT_NE(first.find("Todos los cuestionarios"), std::string::npos);
+    Printer().SetFileName("");
 }
 
 }  // namespace
