@@ -777,6 +777,12 @@ void TDVTablePrintInfo::DrawSlice(platform::TCanvas& canvas, int sliceIndex, int
             t.DrawY = y;
         }
     } keep{*Table, Table->DrawX, Table->DrawY};
+    // The cells' pages are needed only while this slice is drawn: kept, every
+    // table printed so far would hold a list of its cells until the job ends.
+    struct ReleaseDrawPages {
+        std::vector<int>& pages;
+        ~ReleaseDrawPages() { std::vector<int>().swap(pages); }
+    } release{drawPages_};
     TDVTablePrintPart* part = Slice(sliceIndex);
     if (part == nullptr || R == 0 || C == 0 || PrintLayout.RowStarts.Count() != R) {
         drawPages_.assign(CellData.size(), -1);
