@@ -6,6 +6,8 @@
 // from the page after. Lengths are device pixels, computed in 64 bits.
 #include "richtext/edit/DVTablePrint.h"
 
+#include "richtext/view/DVFontCache.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -64,6 +66,11 @@ int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width) {
     }
     FormatDocument(false, true, true, 0, &canvas, false, false, false);
     return std::max(0, DocumentHeight);
+}
+
+TDVFontInfoCache* TCellPtblDVData::GetFontInfoCache(platform::TCanvas* canvas, TCustomDVFormattedData* data) {
+    TDVFontInfoCache* shared = TDVItemFormattedData::GetFontInfoCache(canvas, data);
+    return shared != nullptr && shared->Canvas == canvas ? shared : nullptr;
 }
 
 bool TCellPtblDVData::Finished() const { return DrawLines.Count() == 0 || curLine_ >= DrawLines.Count(); }
