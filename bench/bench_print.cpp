@@ -39,8 +39,8 @@ using namespace richtext;
 
 constexpr int kCols = 11;
 constexpr int kRows = 12;  // body rows of each table
-// Blocks per page, measured once (about 4.3 blocks fill an A4 page).
-constexpr double kBlocksPerPage = 4.3;
+// Blocks per page, measured once (about 2.3 blocks fill an A4 page).
+constexpr double kBlocksPerPage = 2.3;
 
 const char* const kBody =
     "Resultado del factor carga mental por encima del percentil 75 en el departamento de administracion, "
