@@ -39,8 +39,8 @@ using namespace richtext;
 
 constexpr int kCols = 11;
 constexpr int kRows = 12;  // body rows of each table
-// Blocks per page, measured once (about 4.3 blocks fill an A4 page).
-constexpr double kBlocksPerPage = 4.3;
+// Blocks per page, measured once (about 2.3 blocks fill an A4 page).
+constexpr double kBlocksPerPage = 2.3;
 
 const char* const kBody =
     "Resultado del factor carga mental por encima del percentil 75 en el departamento de administracion, "
@@ -67,10 +67,12 @@ struct EngineReport {
         heading.FontName = "Liberation Sans";
         heading.Size = 14;
         heading.Style = platform::TFontStyles{platform::fsBold};
+        // The sheet comes with styles of its own: the heading is the one added.
+        const int headingNo = style.TextStyles().Count() - 1;
         view = std::make_unique<TDocView>(&form);
         view->SetStyle(&style);
         for (int b = 0; b < blocks; ++b) {
-            view->AddStyledText("Departamento " + std::to_string(b + 1), 1, 0);
+            view->AddStyledText("Departamento " + std::to_string(b + 1), headingNo, 0);
             for (int p = 0; p < 3; ++p) view->AddStyledText(kBody, 0, 0);
             auto t = TDVTableItemInfo::CreateWithSize(kRows + 1, kCols, &view->DVData());
             for (int r = 0; r <= kRows; ++r)

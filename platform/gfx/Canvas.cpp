@@ -553,6 +553,9 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
 }
 
 void TCanvas::SetClipRect(const TRect& r) {
+    // The same clip again changes nothing; a vector device would record
+    // a new graphics state for it.
+    if (impl_->hasClip && impl_->clip == r) return;
     impl_->hasClip = true;
     impl_->clip = r;
     if (impl_->external != nullptr) impl_->ApplyClip(*impl_->external);
@@ -560,6 +563,7 @@ void TCanvas::SetClipRect(const TRect& r) {
 }
 
 void TCanvas::ResetClip() {
+    if (!impl_->hasClip) return;
     impl_->hasClip = false;
     if (impl_->external != nullptr) impl_->ApplyClip(*impl_->external);
     if (impl_->own) impl_->ApplyClip(*impl_->own);

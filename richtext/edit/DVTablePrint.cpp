@@ -6,6 +6,8 @@
 // from the page after. Lengths are device pixels, computed in 64 bits.
 #include "richtext/edit/DVTablePrint.h"
 
+#include "richtext/view/DVFontCache.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -64,6 +66,11 @@ int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width) {
     }
     FormatDocument(false, true, true, 0, &canvas, false, false, false);
     return std::max(0, DocumentHeight);
+}
+
+TDVFontInfoCache* TCellPtblDVData::GetFontInfoCache(platform::TCanvas* canvas, TCustomDVFormattedData* data) {
+    TDVFontInfoCache* shared = TDVItemFormattedData::GetFontInfoCache(canvas, data);
+    return shared != nullptr && shared->Canvas == canvas ? shared : nullptr;
 }
 
 bool TCellPtblDVData::Finished() const { return DrawLines.Count() == 0 || curLine_ >= DrawLines.Count(); }
@@ -777,6 +784,12 @@ void TDVTablePrintInfo::DrawSlice(platform::TCanvas& canvas, int sliceIndex, int
             t.DrawY = y;
         }
     } keep{*Table, Table->DrawX, Table->DrawY};
+    // The cells' pages are needed only while this slice is drawn: kept, every
+    // table printed so far would hold a list of its cells until the job ends.
+    struct ReleaseDrawPages {
+        std::vector<int>& pages;
+        ~ReleaseDrawPages() { std::vector<int>().swap(pages); }
+    } release{drawPages_};
     TDVTablePrintPart* part = Slice(sliceIndex);
     if (part == nullptr || R == 0 || C == 0 || PrintLayout.RowStarts.Count() != R) {
         drawPages_.assign(CellData.size(), -1);

@@ -33,6 +33,9 @@ public:
     // answers its height. Any pages are dropped first.
     int FormatTo(platform::TCanvas& canvas, int width);
     int ContentHeight() const { return DocumentHeight; }
+    // The document's font cache measures on the screen: on the printer's
+    // canvas the content measures with fonts of its own.
+    TDVFontInfoCache* GetFontInfoCache(platform::TCanvas* canvas, TCustomDVFormattedData* data) override;
 
     // --- Pages ---
     // True when nothing is left to place.

@@ -51,9 +51,10 @@ void TCustomDVFormattedData::BuildJumpList(int& jumpCount, std::vector<std::uniq
     const TCustomDVItemInfo* previous = nullptr;
     // The same rectangles as the layout records: in the coordinates of the
     // outermost document, less the vertical alignment shift.
-    int ox = 0, oy = 0;
-    GetOrigin(ox, oy);
-    const int vshift = GetVAlignShift();
+    // Found only when a link needs it: the origin of a cell searches its
+    // table among the holding document's items.
+    int ox = 0, oy = 0, vshift = 0;
+    bool originKnown = false;
     for (int i = 0; i < DrawLines.Count(); ++i) {
         const TDVDrawLineInfo* di = DrawLines.Items(i);
         if (di == nullptr || di->ItemNo < 0 || di->ItemNo >= ItemListCount()) continue;
@@ -63,6 +64,11 @@ void TCustomDVFormattedData::BuildJumpList(int& jumpCount, std::vector<std::uniq
             // An empty link has nothing to click: no area, no number (as laid out).
             item->JumpID = -3;
         } else if (isJump) {
+            if (!originKnown) {
+                GetOrigin(ox, oy);
+                vshift = GetVAlignShift();
+                originKnown = true;
+            }
             auto j = std::make_unique<TDVJumpInfo>();
             j->DVData = this;
             j->Left = SatCoord(int64_t{di->Left} + ox);

@@ -54,4 +54,27 @@ TEST(PrintTables, TextAfterATableStandsBelowItsPrintedRows) {
     }
 }
 
+TEST(PrintTables, CellTextMeasuresAtThePrinterResolution) {
+    // The source shown on the screen first: its fonts are realised for the
+    // screen, and a printed cell measured with them would get rows a sixth
+    // of their height at 600 dpi, drawn over each other.
+    for (int dpi : {300, 600}) {
+        SCOPED_TRACE(dpi);
+        PrintDoc doc(dpi, dpi * 6, dpi * 8);
+        doc.Para("Fila 0");
+        AddTable(doc, 3, 2, 1);
+        doc.source->Format();
+        ASSERT_GE(doc.Paginate(), 1);
+        const int32_t lineHeight = doc.Line(doc.LineOfItem(0)).Height;
+        auto* info = dynamic_cast<TDVTablePrintInfo*>(doc.Data().DrawLines.Items(doc.LineOfItem(1)));
+        ASSERT_NE(info, nullptr);
+        for (int r = 0; r < 3; ++r) {
+            ASSERT_NE(info->Content(r, 0), nullptr);
+            // "Fila r" in the same text style as the paragraph: the same line.
+            EXPECT_NEAR(info->Content(r, 0)->ContentHeight(), lineHeight, lineHeight / 10 + 1) << r;
+        }
+        EXPECT_GE(info->PrintHeight(), 3 * lineHeight);
+    }
+}
+
 #endif
