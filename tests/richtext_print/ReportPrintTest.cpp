@@ -77,6 +77,9 @@ int PrintReport(const std::string& pdf) {
 
 }  // namespace
 
+// One print of the report (tests run at once must not share its file): the
+// title, a landscape page and the paginated count; each page shows only its
+// slice of the table, under the repeated heading row.
 TEST(ReportPrint, LandscapeReportWithALongTable) {
     const std::string pdf = OutDir() + "report_print.pdf";
     const int pages = PrintReport(pdf);
@@ -89,13 +92,7 @@ TEST(ReportPrint, LandscapeReportWithALongTable) {
     ASSERT_EQ(std::sscanf(info.at("Page size").c_str(), "%lf x %lf", &w, &h), 2);
     EXPECT_GT(w, h);
     EXPECT_NE(testsupport::PdfPageText(pdf, 1).find("Informe:"), std::string::npos);
-}
 
-// Each page shows only its slice of the table, under the repeated heading row.
-TEST(ReportPrint, EveryRowOnceUnderTheHeadingRow) {
-    const std::string pdf = OutDir() + "report_print.pdf";
-    const int pages = PrintReport(pdf);
-    ASSERT_GE(pages, 3);
     // Every page that shows body rows shows the heading row above them, and
     // every row appears once, in order.
     int next = 1;
