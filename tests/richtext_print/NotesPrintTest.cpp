@@ -308,3 +308,29 @@ TEST(PrintedEndnotes, NoneLeavesNoList) {
     EXPECT_EQ(f.View().Endnotes, nullptr);
     EXPECT_EQ(f.View().EndnotePageCount(), 0);
 }
+
+TEST(PrintedEndnotes, StopAboveTheFootnotesOfTheLastPage) {
+    NotesFixture f("quorva_endnotes_over_footnotes");
+    f.Para("Cuerpo");
+    std::vector<std::string> footLines, endLines;
+    for (int i = 0; i < 30; ++i) footLines.push_back("pie " + std::to_string(i));
+    for (int i = 0; i < 60; ++i) endLines.push_back("final " + std::to_string(i));
+    f.AddNote<TDVFootnoteItemInfo>(footLines);
+    f.AddNote<TDVEndnoteItemInfo>(endLines);
+    const int pages = f.Paginate();
+    ASSERT_EQ(f.Data().Pages.Count(), 1);
+    ASSERT_GE(pages, 2);
+    const TDVFootnoteRefList* footnotes = f.Data().Pages.Page(1).FootnoteRefs.get();
+    ASSERT_NE(footnotes, nullptr);
+    TCustomPrintableDV& view = f.View();
+    ASSERT_NE(view.Endnotes, nullptr);
+    TDVEndnotePtblDVData* note = view.Endnotes->Items(0);
+    EXPECT_FALSE(note->StartsPage);
+    ASSERT_GE(note->Pages.Count(), 2);
+    // The endnote's part on the body page ends above the footnotes' separator.
+    const int64_t noteBottom =
+        int64_t{f.Data().TopOffs} + f.Data().TopMarginPix + note->StartY + note->Pages.Page(1).UsedHeight;
+    EXPECT_LE(noteBottom, footnotes->Items(0)->Top - view.NoteSeparatorHeight);
+    // The next page has the full room again.
+    EXPECT_GT(note->Pages.Page(2).UsedHeight, note->Pages.Page(1).UsedHeight);
+}
