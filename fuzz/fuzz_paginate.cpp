@@ -3,24 +3,32 @@
 // page included), then builds paragraphs with keep-together and
 // keep-with-next options, page breaks, tall pictures that may be cut over
 // pages, full-width breaks and tables (heading rows, rows that break the
-// page, best heights, spans, a nested table). The document is laid out on the printer's
-// measuring canvas and cut into pages; pagination must end (the fuzzer's
-// timeout), pages must start in document order and every draw line must be
-// on some page. The first pages are drawn on a small bitmap.
+// page, best heights, spans, a nested table), footnotes and endnotes. The
+// document is laid out on the printer's measuring canvas and cut into
+// pages; pagination must end (the fuzzer's timeout), pages must start in
+// document order, every draw line and every table row must be on some
+// page. The first pages are drawn on a small bitmap. A document with
+// endnotes also goes through the print component, whose endnote pages must
+// hold every line of every endnote.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/Graphics.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Printers.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTablePrint.h"
+#include "richtext/model/DVNote.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DocView.h"
 #include "richtext/view/PtDVData.h"
+#include "richtext/view/PtblDV.h"
 
 #include "FuzzInput.h"
 
@@ -44,6 +52,23 @@ struct Host : TDVPrintHost {
     int32_t BottomMarginMM() override { return mm[3]; }
     bool MirrorMargins() override { return mirror; }
     TDVFixMarginsMode FixMarginsMode() override { return fix; }
+
+    // The printable footnotes of the document being paginated.
+    std::vector<std::unique_ptr<TDVFootnotePtblDVData>> footnotes;
+    int32_t separator = 0;
+    TDVFootnotePtblDVData* GetFootnoteForItem(const TCustomDVItemInfo* noteItem) override {
+        for (auto& f : footnotes)
+            if (f->FootnoteItem == noteItem) return f.get();
+        return nullptr;
+    }
+    int32_t GetNoteSeparatorHeight() override { return separator; }
+    void PlacePageFootnotes(int /*pageNo*/, TDVFootnoteRefList& list) override {
+        int64_t y = metrics.PageHeight;
+        for (int i = list.Count() - 1; i >= 0; --i) {
+            y -= list.Items(i)->NoteHeight();
+            list.Items(i)->Top = SatCoord(y);
+        }
+    }
 };
 
 void MakeSheet(TDVStyle& style) {
@@ -105,9 +130,22 @@ std::unique_ptr<TDVTableItemInfo> MakeTable(TDVDocumentHooks* owner, FuzzInput& 
     return table;
 }
 
+// A note of a few paragraphs, or of many.
+template <class T>
+void AddNote(TCustomDVData& data, FuzzInput& in, int32_t para) {
+    auto note = std::make_unique<T>(&data, 0, 0, false);
+    note->ParaNo = para;
+    note->SetContinuesPara(in.Byte() % 2 == 0);
+    const int paras = in.Byte() % 8 == 0 ? 1 + in.Byte() % 200 : 1 + in.Byte() % 3;
+    for (int k = 0; k < paras; ++k) note->Document->AddTextItem(Words(in, 20), 0, TDVTag{}, 0);
+    data.InsertItemAt(data.ItemListCount(), "", std::move(note));
+}
+
 void Build(TCustomDVData& data, FuzzInput& in) {
     for (int n = 0; n < kMaxItems && in.left > 0; ++n) {
-        const uint8_t op = in.Byte() % 5;
+        // The top byte values add notes; the others keep the seeds' meaning.
+        const uint8_t pick = in.Byte();
+        const uint8_t op = pick < 250 ? pick % 5 : static_cast<uint8_t>(5 + pick % 2);
         const int32_t para = in.Byte() % 4;
         switch (op) {
             case 0:
@@ -135,6 +173,12 @@ void Build(TCustomDVData& data, FuzzInput& in) {
                 data.AddItem("", std::move(t));
                 break;
             }
+            case 5:
+                AddNote<TDVFootnoteItemInfo>(data, in, para);
+                break;
+            case 6:
+                AddNote<TDVEndnoteItemInfo>(data, in, para);
+                break;
         }
         if (data.ItemListCount() > 0 && in.Byte() % 5 == 0)
             data.SetPageBreakBefore(data.ItemListCount() - 1, true);
@@ -166,6 +210,62 @@ void Check(TPrintableDVData& data, int pages) {
     }
     for (int i = 0; i < lines; ++i)
         if (!covered.count(i)) abort();
+    // A table cut into slices: each slice after the first begins a page,
+    // and every row is in a slice (heading rows are in every one).
+    for (int i = 0; i < lines; ++i) {
+        auto* table = dynamic_cast<TDVTablePrintInfo*>(data.DrawLines.At(i));
+        if (table == nullptr || table->SliceCount() == 0) continue;
+        for (int k = 1; k < table->SliceCount(); ++k) {
+            bool begins = false;
+            for (int p = 1; p <= pages && !begins; ++p)
+                begins = data.Pages.Page(p).StartDrawItemNo == i && data.Pages.Page(p).StartPart == k + 1;
+            if (!begins) abort();
+        }
+        const int rows = table->Table->Rows().Count();
+        std::vector<bool> printed(static_cast<size_t>(rows), false);
+        for (int r = 0; r < std::min(table->HR, rows); ++r) printed[static_cast<size_t>(r)] = true;
+        for (int k = 0; k < table->SliceCount(); ++k) {
+            const TDVTablePrintPart& part = *table->Slice(k);
+            if (part.RowCount() == 0) continue;
+            const int last = (*part.RowIndex)[part.RowCount() - 1];
+            for (int r = std::max(0, part.FirstRow()); r <= last && r < rows; ++r) printed[static_cast<size_t>(r)] = true;
+        }
+        for (int r = 0; r < rows; ++r)
+            if (!printed[static_cast<size_t>(r)]) abort();
+    }
+}
+
+// The print component over the same document: the endnote pages follow
+// the body pages and hold every line of every endnote.
+void CheckEndnotes(platform::TForm& form, TDocView& source, Host& host) {
+    TDVPrint print(&form);
+    print.SetPrinter(&host.printer);
+    print.SetLeftMarginMM(host.mm[0] % 60);
+    print.SetTopMarginMM(host.mm[1] % 60);
+    print.SetRightMarginMM(host.mm[2] % 60);
+    print.SetBottomMarginMM(host.mm[3] % 60);
+    print.SetSource(&source);
+    const int pages = print.Paginate();
+    TCustomPrintableDV& view = *print.PrintableView();
+    const int body = view.PrintableData().Pages.Count();
+    if (pages != body + view.EndnotePageCount()) abort();
+    if (body == 0 || !view.Endnotes) return;
+    const TDVEndnoteList& list = *view.Endnotes;
+    if (list.Pages.empty()) abort();
+    for (int n = 0; n < list.Count(); ++n) {
+        TDVEndnotePtblDVData* note = list.Items(n);
+        const int lines = note->DrawLines.Count();
+        std::set<int> covered;
+        for (int p = 1; p <= note->Pages.Count(); ++p) {
+            int first = 0, part = -1, last = 0;
+            note->GetPageDrawRange(p, first, part, last);
+            for (int i = first; i <= last && i < lines; ++i) covered.insert(i);
+        }
+        for (int i = 0; i < lines; ++i)
+            if (!covered.count(i)) abort();
+    }
+    platform::TBitmap page(64, 64);
+    for (int p = std::max(1, body); p <= std::min(pages, body + 2); ++p) view.DrawPage(p, page.Canvas(), false, false);
 }
 
 }  // namespace
@@ -214,6 +314,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Build(source.DVData(), in);
     data.ShareItemsFrom(source.DVData());
     data.StartFormatting();
+    host->footnotes.clear();
+    host->separator = in.Byte() % 40;
+    if (data.HasCanvas()) {
+        for (TDVFootnoteItemInfo* note = FirstFootnote(&source.DVData()); note != nullptr;
+             note = NextFootnote(&source.DVData(), note)) {
+            auto f = std::make_unique<TDVFootnotePtblDVData>(&print, &data, note);
+            f->Width = std::max<int32_t>(1, data.PrintAreaWidth);
+            f->Height = 1;
+            f->FormatNote();
+            host->footnotes.push_back(std::move(f));
+        }
+    }
     const int pages = data.FormatPages();
     data.FinishFormatting();
     Check(data, pages);
@@ -222,5 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         for (int p = 1; p <= std::min(pages, 2); ++p) data.DrawPage(p, page.Canvas(), false, false);
     }
     data.Clear();
+    host->footnotes.clear();
+    if (FirstEndnote(&source.DVData()) != nullptr) CheckEndnotes(form, source, *host);
     return 0;
 }

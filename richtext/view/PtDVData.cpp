@@ -196,7 +196,10 @@ int32_t TCustomMainPtblDVData::GetPageStartY2(int pageNo) {
 }
 
 void TCustomMainPtblDVData::CheckPageNo(int pageNo) {
-    if (pageNo < 1 || pageNo > Pages.Count()) throw EDocViewError(dverr::InvalidPageNumber);
+    // Page numbers run on through the endnote pages after the body.
+    TDVPrintHost* host = GetPrintHost();
+    const int64_t last = int64_t{Pages.Count()} + (host != nullptr ? std::max(0, host->EndnotePageCount()) : 0);
+    if (pageNo < 1 || pageNo > last) throw EDocViewError(dverr::InvalidPageNumber);
 }
 
 void TCustomMainPtblDVData::DrawPage(int pageNo, TCanvas& canvas, bool preview, bool correction) {

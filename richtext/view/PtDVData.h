@@ -118,6 +118,8 @@ public:
     // Where endnotes begin on the last body page.
     virtual int32_t EndnoteStart() { return 0; }
     virtual void SetEndnoteStart(int32_t /*value*/) {}
+    // Pages of endnotes printed after the body pages.
+    virtual int EndnotePageCount() { return 0; }
 
     virtual void DoFormatting(int /*pageCompleted*/, TDVPrintingStep /*step*/) {}
     virtual void DoPagePrepaint(int /*pageNo*/, platform::TCanvas& /*canvas*/, bool /*preview*/,

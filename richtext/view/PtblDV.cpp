@@ -54,14 +54,14 @@ void TDVEndnoteList::DrawPage(int pageNo, TCanvas& canvas, bool preview, bool co
         const int32_t y = main.TopOffs + main.TopMarginPix + (continuation ? note->NextStartY : note->StartY);
         view->DrawNoteSeparatorAbove(pageNo, y, canvas, continuation || note->StartsPage);
     }
-    note->DrawPage(entry.Page, canvas, preview, correction);
+    if (entry.Page <= note->Pages.Count()) note->DrawPage(entry.Page, canvas, preview, correction);
     if (entry.Page < note->Pages.Count()) return;
     // The following endnotes share the page until one starts a page of its
     // own or runs over more than one.
     for (++index; index < Count(); ++index) {
         note = Items(index);
         if (note->StartsPage) break;
-        note->DrawPage(1, canvas, preview, correction);
+        if (note->Pages.Count() > 0) note->DrawPage(1, canvas, preview, correction);
         if (note->Pages.Count() > 1) break;
     }
 }
@@ -123,6 +123,10 @@ void TCustomPrintableDV::SetEndnoteStart(int32_t value) {
     if (PrintComponent != nullptr) PrintComponent->EndnoteStart = value;
 }
 
+int TCustomPrintableDV::EndnotePageCount() {
+    return Endnotes ? std::max(0, static_cast<int>(Endnotes->Pages.size()) - 1) : 0;
+}
+
 void TCustomPrintableDV::DoFormatting(int pageCompleted, TDVPrintingStep step) {
     if (PrintComponent != nullptr) PrintComponent->DoFormatting(pageCompleted, step);
 }
@@ -175,9 +179,10 @@ void TCustomPrintableDV::DrawNoteSeparatorAbove(int pageNo, int32_t y, TCanvas& 
 void TCustomPrintableDV::DrawPage(int pageNo, TCanvas& canvas, bool preview, bool correction) {
     TPrintableDVData& d = PrintableData();
     const int body = d.Pages.Count();
-    const int extra = Endnotes ? std::max(0, static_cast<int>(Endnotes->Pages.size()) - 1) : 0;
-    if (pageNo < 1 || pageNo > body + extra) throw EDocViewError("Invalid page number is specified for printing");
-    if (pageNo <= body) d.DrawPage(pageNo, canvas, preview, correction);
+    d.CheckPageNo(pageNo);
+    // On an endnote page the body data draws only the page's background
+    // and events.
+    d.DrawPage(pageNo, canvas, preview, correction);
     if (Endnotes && pageNo >= body) Endnotes->DrawPage(pageNo - body + 1, canvas, preview, correction);
 }
 
@@ -272,10 +277,69 @@ void TCustomDVPrint::KeepFootnotesBelowText(int bodyPages) {
 }
 
 int TCustomDVPrint::AddEndnotePages(int bodyPages) {
-    // Endnotes are laid out by the printable data's note pass; the pages
-    // after the body are counted from the endnote list it fills.
-    if (bodyPages <= 0 || IgnoreEndnotes() || !view_->Endnotes) return 0;
-    return std::max(0, static_cast<int>(view_->Endnotes->Pages.size()) - 1);
+    view_->Endnotes.reset();
+    if (bodyPages <= 0 || IgnoreEndnotes()) return 0;
+    TPrintableDVData& d = view_->PrintableData();
+    if (bodyPages > d.Pages.Count() || !d.HasCanvas()) return 0;
+    const int32_t separator = view_->NoteSeparatorHeight;
+    // Heights in the coordinates of the print area's content: 0 is the
+    // first line's top on a page, fullPage the bottom of the text's room.
+    const int64_t fullPage = int64_t{d.PrintAreaHeight} - d.TopMarginPix - d.BottomMarginPix;
+    const TDVPageInfo& lastPage = d.Pages.Page(bodyPages);
+    int64_t lastBottom = fullPage;
+    if (lastPage.FootnoteRefs && lastPage.FootnoteRefs->Count() > 0)
+        lastBottom = int64_t{lastPage.FootnoteRefs->Items(0)->Top} - separator - d.TopOffs - d.TopMarginPix;
+    TCustomDocView* notesView = GetDocumentForNotes();
+    TCustomDVData* notesData = notesView != nullptr ? &notesView->DVData() : nullptr;
+    TDVEndnoteItemInfo* item = notesData != nullptr ? FirstEndnote(notesData) : nullptr;
+    if (item == nullptr) {
+        if (lastPage.FootnoteRefs && lastPage.FootnoteRefs->Count() > 0) EndnoteStart = SaturateToInt32(lastBottom);
+        return 0;
+    }
+    view_->Endnotes = std::make_unique<TDVEndnoteList>(this);
+    TDVEndnoteList& list = *view_->Endnotes;
+    // The entry of the last body page waits until the first endnote tells
+    // whether it starts there.
+    bool pending = true;
+    int64_t currentY = int64_t{separator} + EndnoteStart;
+    int64_t pageBottom = lastBottom;
+    for (; item != nullptr; item = NextEndnote(notesData, item)) {
+        auto owned = std::make_unique<TDVEndnotePtblDVData>(view_.get(), &d, item);
+        TDVEndnotePtblDVData* note = owned.get();
+        const int index = list.Count();
+        list.Add(std::move(owned));
+        note->FormatNote();
+        int32_t room = SaturateToInt32(pageBottom - currentY);
+        const bool fits = room > 0 && TCustomMultiPagePtblDVData::FitDataToPageHeight(*note, room, false, d.PrnRes,
+                                                                                      true, false);
+        if (!fits) {
+            note->StartsPage = true;
+            currentY = separator;
+            pageBottom = fullPage;
+            if (pending) list.Pages.push_back({-1, -1});
+            pending = false;
+            list.Pages.push_back({index, 1});
+        } else if (pending) {
+            list.Pages.push_back({index, 1});
+            pending = false;
+        }
+        note->StartY = SaturateToInt32(currentY);
+        note->NextStartY = separator;
+        note->RunningY = note->StartY;
+        int cur = 0;
+        int32_t spaceAbove = 0, pageTop = 0, noteRoom = 0;
+        bool splitting = false;
+        while (cur < note->DrawLines.Count()) {
+            std::unique_ptr<TDVFootnoteRefList> footnotes;
+            int32_t freeHeight = SaturateToInt32(note->Pages.Count() <= 1 ? pageBottom : fullPage);
+            note->FormatNextPage(cur, spaceAbove, pageTop, noteRoom, splitting, freeHeight, footnotes, false);
+        }
+        for (int p = 2; p <= note->Pages.Count(); ++p) list.Pages.push_back({index, p});
+        if (note->Pages.Count() > 1) pageBottom = fullPage;
+        currentY = note->RunningY;
+    }
+    EndnoteStart = SaturateToInt32(currentY);
+    return std::max(0, static_cast<int>(list.Pages.size()) - 1);
 }
 
 int TCustomDVPrint::DoPaginate() {

@@ -124,6 +124,7 @@ public:
     int32_t FirstPageOffset() override;
     int32_t EndnoteStart() override;
     void SetEndnoteStart(int32_t value) override;
+    int EndnotePageCount() override;
     void DoFormatting(int pageCompleted, TDVPrintingStep step) override;
     void DoPagePrepaint(int pageNo, platform::TCanvas& canvas, bool preview, const platform::TRect& pageRect,
                         const platform::TRect& printAreaRect) override;
