@@ -311,7 +311,8 @@ TEST_F(ReportTest, ImprimirPrintsTheReportLandscapeWithEveryFigure) {
     ASSERT_TRUE(std::filesystem::exists(tables));
     const std::string first = testsupport::PdfPageText(tables, 1);
     EXPECT_NE(first.find("Datos descriptivos"), std::string::npos);
-    EXPECT_NE(first.find("Todos los cuestionarios"), std::string::npos);
+    EXPECT_NE(first.find("Todos los"), std::string::npos);  // the cell wraps its name
+    EXPECT_NE(first.find("SA RM RE ME"), std::string::npos);
     Printer().SetFileName("");
 }
 
