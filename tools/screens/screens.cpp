@@ -16,6 +16,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/UiTesting.h"
+#include "workbench/UArranque.h"
 #include "workbench/UEscritura.h"
 #include "workbench/UMainP.h"
 #include "workbench/UTodo.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     TSampleHook hook(file);
     platform::SetUserHook(&hook);
     app.SetTitle("QUORVA 3.1");
+    quorva::RegisterDocumentClasses();
     quorva::TfrmMain* win = app.CreateForm<quorva::TfrmMain>();  // readies the item bank
     if (!platform::AtomicReplaceFile(file, SampleStudy())) return 1;
     if (!platform::AtomicReplaceFile(folder + "/Respuestas.txt", SampleHeader())) return 1;
