@@ -19,6 +19,8 @@
 
 #include "AnswersFile.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/FileIO.h"
+#include "platform/ui/Printers.h"
 #include "platform/ui/Forms.h"
 #include "workbench/UArranque.h"
 #include "workbench/UMainP.h"
@@ -71,6 +73,38 @@ void BM_DatosDescriptivos(benchmark::State& state) {
     state.counters["items"] = win.DVE.ItemCount();
 }
 BENCHMARK(BM_DatosDescriptivos)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "Imprimir" of the report into a PDF: pagination at 600 dpi, landscape A4,
+// and every page sent. Beside it, LibreOffice converting the same report's
+// RTF (informe.rtf, written here) to PDF, timed as a whole process.
+void BM_PrintInformeToPdf(benchmark::State& state) {
+    quorva::TfrmMain& win = Window();
+    win.Informe1Click();
+    const std::string dir = benchanswers::BenchDir();
+    {
+        platform::TAtomicFileStream rtf(dir + "/informe.rtf");
+        win.DVE.WriteRTF(rtf, false);
+        rtf.Commit();
+    }
+    platform::TPrinter& printer = platform::Printer();
+    printer.SetOrientation(platform::TPrinterOrientation::poLandscape);
+    printer.SetResolution(600);
+    printer.SetFileName(dir + "/informe.pdf");
+    int pages = 0;
+    double bytesPerPage = 0;
+    for (auto _ : state) {
+        win.DVPrint1.SetSource(&win.DVE);
+        const size_t before = HeldBytes();
+        pages = win.DVPrint1.Paginate();
+        bytesPerPage = pages > 0 ? static_cast<double>(HeldBytes() - before) / pages : 0;
+        win.DVPrint1.Print("Informe QUORVA 3.1", 1, false);
+        win.DVPrint1.Clear();
+    }
+    printer.SetFileName("");
+    state.counters["pages"] = pages;
+    state.counters["paginated_bytes_per_page"] = bytesPerPage;
+}
+BENCHMARK(BM_PrintInformeToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Qt's layout of the report's plain text at the view's width, in the view's
 // font: the floor for laying out this much text.
