@@ -105,33 +105,36 @@ struct TDoc {
     }
 };
 
-void ClassicBody(benchmark::State& state) {
+// Writes the body of a document of state.range(0) paragraphs per iteration
+// and reports the size written.
+template <class WriteBody>
+void BodyBench(benchmark::State& state, WriteBody write) {
     TDoc d(static_cast<int>(state.range(0)));
     int64_t bytes = 0;
     for (auto _ : state) {
         platform::TMemoryStream ms;
-        int counter = 0;
-        TDVHTMLImageCache* cache = nullptr;
-        d.doc.WriteHTMLBody(ms, "", "img", 0, platform::clWhite, counter, cache);
+        write(d, ms);
         bytes = ms.Size();
     }
     state.counters["bytes"] = static_cast<double>(bytes);
     state.SetComplexityN(state.range(0));
 }
 
+void ClassicBody(benchmark::State& state) {
+    BodyBench(state, [](TDoc& d, platform::TMemoryStream& ms) {
+        int counter = 0;
+        TDVHTMLImageCache* cache = nullptr;
+        d.doc.WriteHTMLBody(ms, "", "img", 0, platform::clWhite, counter, cache);
+    });
+}
+
 void CSSBody(benchmark::State& state) {
-    TDoc d(static_cast<int>(state.range(0)));
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        platform::TMemoryStream ms;
+    BodyBench(state, [](TDoc& d, platform::TMemoryStream& ms) {
         int counter = 0;
         TColor current = platform::clWhite;
         TDVHTMLImageCache* cache = nullptr;
         d.doc.WriteCSSHTMLBody(ms, "", "img", "", 0, platform::clWhite, current, counter, cache);
-        bytes = ms.Size();
-    }
-    state.counters["bytes"] = static_cast<double>(bytes);
-    state.SetComplexityN(state.range(0));
+    });
 }
 
 // The same paragraphs, styles, links and list in the toolkit's document.

@@ -86,20 +86,26 @@ struct EngineReport {
     }
 };
 
-void SetUpPrinter(platform::TPrinter& printer, const std::string& pdf) {
-    printer.SetResolution(600);
-    printer.SetFileName(pdf);
-}
+// The report with a 600 dpi printer into a PDF file and a print component
+// over both.
+struct EngineJob {
+    EngineReport doc;
+    platform::TPrinter printer;
+    TDVPrint print;
+
+    explicit EngineJob(int blocks) : doc(blocks), print(&doc.form) {
+        printer.SetResolution(600);
+        printer.SetFileName("bench_print_engine.pdf");
+        print.SetPrinter(&printer);
+    }
+};
 
 void BM_Paginate(benchmark::State& state) {
-    EngineReport doc(BlocksFor(static_cast<int>(state.range(0))));
-    platform::TPrinter printer;
-    SetUpPrinter(printer, "bench_print_engine.pdf");
-    TDVPrint print(&doc.form);
-    print.SetPrinter(&printer);
+    EngineJob job(BlocksFor(static_cast<int>(state.range(0))));
+    TDVPrint& print = job.print;
     int pages = 0;
     for (auto _ : state) {
-        print.SetSource(doc.view.get());
+        print.SetSource(job.doc.view.get());
         pages = print.Paginate();
         benchmark::DoNotOptimize(pages);
     }
@@ -110,15 +116,12 @@ void BM_Paginate(benchmark::State& state) {
 BENCHMARK(BM_Paginate)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PrintToPdf(benchmark::State& state) {
-    EngineReport doc(BlocksFor(static_cast<int>(state.range(0))));
-    platform::TPrinter printer;
-    SetUpPrinter(printer, "bench_print_engine.pdf");
-    TDVPrint print(&doc.form);
-    print.SetPrinter(&printer);
+    EngineJob job(BlocksFor(static_cast<int>(state.range(0))));
+    TDVPrint& print = job.print;
     int pages = 0;
     int64_t peak = 0;
     for (auto _ : state) {
-        print.SetSource(doc.view.get());
+        print.SetSource(job.doc.view.get());
         pages = print.Paginate();
         benchalloc::ResetPeak();
         const int64_t before = benchalloc::LiveBytes();

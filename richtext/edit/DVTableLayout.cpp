@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTableLengths.h"
 #include "richtext/edit/DVTablePrint.h"
 
 namespace richtext {
 
 namespace {
 
-constexpr int64_t kLen = kDVTableMaxLength;
-
-int64_t Len(int64_t v) { return std::clamp<int64_t>(v, 0, kLen); }
-int64_t Spacing(int64_t v) { return std::clamp<int64_t>(v, -kLen, kLen); }
+using dvtable::kLen;
+using dvtable::Len;
+using dvtable::Spacing;
 int64_t Percent(int64_t bestWidth) { return std::clamp<int64_t>(-bestWidth, 1, 1000); }
 int64_t Sat(int64_t v) { return std::clamp<int64_t>(v, -kDVCoordLimit, kDVCoordLimit); }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTableLengths.h"
 #include "richtext/edit/DVTablePrint.h"
 
 namespace richtext {
@@ -15,9 +16,9 @@ using platform::TRect;
 
 namespace {
 
-constexpr int64_t kLen = kDVTableMaxLength;
-int64_t Len(int64_t v) { return std::clamp<int64_t>(v, 0, kLen); }
-int64_t Spacing(int64_t v) { return std::clamp<int64_t>(v, -kLen, kLen); }
+using dvtable::kLen;
+using dvtable::Len;
+using dvtable::Spacing;
 int Sat(int64_t v) { return SatCoord(v); }
 
 thread_local int paintDepth = 0;

@@ -5,6 +5,7 @@
 // content places what fits as one of its pages and goes on in the next slice
 // from the page after. Lengths are device pixels, computed in 64 bits.
 #include "richtext/edit/DVTablePrint.h"
+#include "richtext/edit/DVTableLengths.h"
 
 #include "richtext/view/DVFontCache.h"
 
@@ -17,9 +18,9 @@ using platform::TRect;
 
 namespace {
 
-constexpr int64_t kLen = kDVTableMaxLength;
-int64_t Len(int64_t v) { return std::clamp<int64_t>(v, 0, kLen); }
-int64_t Spacing(int64_t v) { return std::clamp<int64_t>(v, -kLen, kLen); }
+using dvtable::kLen;
+using dvtable::Len;
+using dvtable::Spacing;
 int Sat(int64_t v) { return SatCoord(v); }
 
 int Last(const TDVIntegerList& l) { return l[l.Count() - 1]; }

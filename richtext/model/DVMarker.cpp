@@ -648,6 +648,21 @@ void TDVMarkerItemInfo::WriteRTFListText(TStream& stream, TDVStyle& style, const
     stream.WriteString(out);
 }
 
+std::string TDVMarkerItemInfo::SaveLevelPictureForHTML(const TDVListLevel& lvl, TDVDocumentHooks* data, int itemNo,
+                                                       TDVHTMLSaveInfo& info, const platform::TGraphic*& graphic,
+                                                       const platform::TCustomImageList*& images) const {
+    graphic = lvl.ListType == TDVListType::dvlstPicture && lvl.Picture() != nullptr ? lvl.Picture()->Graphic() : nullptr;
+    images = LevelImageList(lvl, data);
+    std::string location;
+    bool doDefault = true;
+    data->DoHTMLSaveImage(itemNo, info, location, doDefault);
+    if (doDefault && graphic != nullptr)
+        location = SaveImageListImageForHTML(nullptr, -1, graphic, info.BackColor, data, info);
+    else if (doDefault && images != nullptr)
+        location = SaveImageListImageForHTML(images, LevelImageIndex(lvl), nullptr, info.BackColor, data, info);
+    return location;
+}
+
 void TDVMarkerItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string&,
                                   TDVHTMLSaveInfo& info) {
     if (!(info.SaveOptions & dvsoHtmlListsAsParagraphs) || data == nullptr) return;
@@ -660,17 +675,9 @@ void TDVMarkerItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int i
     std::string out;
     if (lvl->ListType == TDVListType::dvlstPicture || lvl->ListType == TDVListType::dvlstImageList ||
         lvl->ListType == TDVListType::dvlstImageListCounter) {
-        const platform::TGraphic* graphic =
-            lvl->ListType == TDVListType::dvlstPicture && lvl->Picture() != nullptr ? lvl->Picture()->Graphic()
-                                                                                   : nullptr;
-        const platform::TCustomImageList* images = LevelImageList(*lvl, data);
-        std::string location;
-        bool doDefault = true;
-        data->DoHTMLSaveImage(itemNo, info, location, doDefault);
-        if (doDefault && graphic != nullptr)
-            location = SaveImageListImageForHTML(nullptr, -1, graphic, info.BackColor, data, info);
-        else if (doDefault && images != nullptr)
-            location = SaveImageListImageForHTML(images, LevelImageIndex(*lvl), nullptr, info.BackColor, data, info);
+        const platform::TGraphic* graphic = nullptr;
+        const platform::TCustomImageList* images = nullptr;
+        const std::string location = SaveLevelPictureForHTML(*lvl, data, itemNo, info, graphic, images);
         if (location.empty()) return;
         std::string size;
         if (!NoHTMLImageSize && (opt & dvsoHtmlImgSize)) {
@@ -765,17 +772,9 @@ std::string TDVMarkerItemInfo::HTMLListItemCSS(TDVDocumentHooks* data, int itemN
     };
     if (lvl->ListType == TDVListType::dvlstPicture || lvl->ListType == TDVListType::dvlstImageList ||
         lvl->ListType == TDVListType::dvlstImageListCounter) {
-        const platform::TGraphic* graphic =
-            lvl->ListType == TDVListType::dvlstPicture && lvl->Picture() != nullptr ? lvl->Picture()->Graphic()
-                                                                                   : nullptr;
-        const platform::TCustomImageList* images = LevelImageList(*lvl, data);
-        std::string location;
-        bool doDefault = true;
-        data->DoHTMLSaveImage(itemNo, info, location, doDefault);
-        if (doDefault && graphic != nullptr)
-            location = SaveImageListImageForHTML(nullptr, -1, graphic, info.BackColor, data, info);
-        else if (doDefault && images != nullptr)
-            location = SaveImageListImageForHTML(images, LevelImageIndex(*lvl), nullptr, info.BackColor, data, info);
+        const platform::TGraphic* graphic = nullptr;
+        const platform::TCustomImageList* images = nullptr;
+        const std::string location = SaveLevelPictureForHTML(*lvl, data, itemNo, info, graphic, images);
         if (!location.empty()) add("list-style-image: url('" + CSSUrlText(location) + "')");
     }
     const TParaInfo& para = style->ParaStyles().Items(ParaNo);

@@ -167,6 +167,12 @@ public:
 
 private:
     friend class TDVMarkerList;
+    // Saves the picture of a picture or image-list level for HTML (the
+    // document's own handler first) and returns its location, empty when
+    // nothing was saved; graphic and images receive what the level shows.
+    std::string SaveLevelPictureForHTML(const TDVListLevel& lvl, TDVDocumentHooks* data, int itemNo,
+                                        TDVHTMLSaveInfo& info, const platform::TGraphic*& graphic,
+                                        const platform::TCustomImageList*& images) const;
     void DrawMarker(TCanvas& canvas, int x, int y, TDVStyle& style, TDVColorMode colorMode, bool printing,
                     TDVDocumentHooks* data);
 

@@ -10,33 +10,13 @@
 #include "richtext/model/DVItem.h"
 #include "richtext/model/DVUni.h"
 #include "richtext/view/CDVFData.h"
+#include "richtext/view/DVDrawingContext.h"
 
 namespace richtext {
 
 namespace {
 
 using platform::TRect;
-
-// Sets the style's drawing context for one call and restores it afterwards.
-class TDrawingContext {
-public:
-    TDrawingContext(TDVStyle& style, int itemNo, TCustomDVData* data)
-        : style_(style), savedNo_(style.DrawingItemNo), savedData_(style.DrawingData) {
-        style.DrawingItemNo = itemNo;
-        style.DrawingData = data;
-    }
-    ~TDrawingContext() {
-        style_.DrawingItemNo = savedNo_;
-        style_.DrawingData = savedData_;
-    }
-    TDrawingContext(const TDrawingContext&) = delete;
-    TDrawingContext& operator=(const TDrawingContext&) = delete;
-
-private:
-    TDVStyle& style_;
-    int32_t savedNo_;
-    TCustomDVData* savedData_;
-};
 
 bool SameTextCI(const std::string& a, const char* b) {
     size_t i = 0;
@@ -230,7 +210,7 @@ void TDVPaintPass::PaintParaBackgrounds() {
             TRect r = base;
             para.Background.InflateByOffsets(r);
             {
-                TDrawingContext context(style, itemNo, &d);
+                TDVStyleDrawingContext context(style, itemNo, &d);
                 style.DrawParaBack(canvas, item->ParaNo, r, TDVColorMode::dvcmColor, false);
             }
             if (para.Border.Style != TDVBorderStyle::dvbNone)
@@ -251,7 +231,7 @@ void TDVPaintPass::PaintTextBackgrounds() {
         if (hoverJump >= 0 && item->JumpID == hoverJump && style.TextStyles().Items(ts).Jump) state |= dvtsHover;
         const TRect r = MakeRect(int64_t{di->Left} - x0, int64_t{di->Top} - y0, int64_t{di->Left} + di->Width - x0,
                                  int64_t{di->Top} + di->Height - y0);
-        TDrawingContext context(style, di->ItemNo, &d);
+        TDVStyleDrawingContext context(style, di->ItemNo, &d);
         style.DrawTextBack(canvas, ts, r, state);
     }
 }
@@ -426,7 +406,7 @@ void TDVPaintPass::PaintTextFragment(int i, int64_t x, int from, int to, bool se
     p.DrawState = states;
     p.Unicode = unicode;
     p.DefBiDiMode = d.GetItemBiDiMode(di->ItemNo);
-    TDrawingContext context(style, di->ItemNo, &d);
+    TDVStyleDrawingContext context(style, di->ItemNo, &d);
     style.DrawStyleText(text, canvas, ts, p);
 }
 

@@ -6,6 +6,7 @@
 
 #include "richtext/model/DVBack.h"
 #include "richtext/model/DVUni.h"
+#include "richtext/view/DVDrawingContext.h"
 #include "richtext/view/PtDVData.h"
 
 namespace richtext {
@@ -20,27 +21,6 @@ int32_t Sat(int64_t v) { return SatCoord(v); }
 // The largest buffer an item printed through a bitmap gets; a larger
 // visible part prints itself straight onto the canvas.
 constexpr int64_t kMaxPrintBitmapPixels = int64_t{1} << 24;
-
-// Sets the style's drawing context for one call and restores it afterwards.
-class TStyleDrawingContext {
-public:
-    TStyleDrawingContext(TDVStyle& style, int itemNo, TCustomDVData* data)
-        : style_(style), savedNo_(style.DrawingItemNo), savedData_(style.DrawingData) {
-        style.DrawingItemNo = itemNo;
-        style.DrawingData = data;
-    }
-    ~TStyleDrawingContext() {
-        style_.DrawingItemNo = savedNo_;
-        style_.DrawingData = savedData_;
-    }
-    TStyleDrawingContext(const TStyleDrawingContext&) = delete;
-    TStyleDrawingContext& operator=(const TStyleDrawingContext&) = delete;
-
-private:
-    TDVStyle& style_;
-    int32_t savedNo_;
-    TCustomDVData* savedData_;
-};
 
 // The canvas's pen, brush and font as a fresh device has them.
 void ResetCanvasState(TCanvas& canvas) {
@@ -168,7 +148,7 @@ void TCustomPrintableDVData::DrawParaBackgrounds(TCanvas& canvas, int pageNo, in
                 const TRect base = r;
                 para.Background.InflateByOffsetsScaled(r, PrnRes);
                 {
-                    TStyleDrawingContext context(style, itemNo, this);
+                    TDVStyleDrawingContext context(style, itemNo, this);
                     style.DrawParaBack(canvas, paraNo, r, GetColorMode(), true);
                 }
                 if (para.Border.Style != TDVBorderStyle::dvbNone) para.Border.Draw(base, canvas);
@@ -195,7 +175,7 @@ void TCustomPrintableDVData::DrawOneLine(TCanvas& canvas, int pageNo, int drawIt
         DrawCheckpointHook(canvas, drawItemNo, x, y);
         if (GetOptions() & dvoShowCheckpoints) style.DrawCheckpoint(canvas, x, y, di->Width, di->ItemNo, 0, false);
     }
-    TStyleDrawingContext context(style, di->ItemNo, this);
+    TDVStyleDrawingContext context(style, di->ItemNo, this);
     if (item->StyleNo >= 0) {
         const int ts = item->ResolveStyleNo(style);
         style.ApplyStyleColor(canvas, ts, 0, true, mode);

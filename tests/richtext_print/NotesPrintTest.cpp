@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/PdfTools.h"
+#include "PdfPrintJob.h"
 #include "platform/gfx/Graphics.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Printers.h"
@@ -25,29 +26,8 @@ namespace {
 
 constexpr platform::TColor kSeparatorGray = static_cast<platform::TColor>(0x808080);
 
-struct NotesFixture {
-    TDVStyle style;
-    platform::TForm form;
-    std::unique_ptr<TDocView> source;
-    platform::TPrinter printer;
-    std::unique_ptr<TDVPrint> print;
-    std::string pdf;
-
-    explicit NotesFixture(const std::string& name) {
-        style.TextStyles().Items(0).FontName = "Liberation Sans";
-        style.TextStyles().Items(0).Size = 12;
-        source = std::make_unique<TDocView>(&form);
-        source->SetStyle(&style);
-        source->SetLeftMargin(0);
-        source->SetRightMargin(0);
-        printer.SetResolution(150);
-        pdf = ::testing::TempDir() + name + ".pdf";
-        std::remove(pdf.c_str());
-        printer.SetFileName(pdf);
-        print = std::make_unique<TDVPrint>(&form);
-        print->SetPrinter(&printer);
-    }
-    ~NotesFixture() { std::remove(pdf.c_str()); }
+struct NotesFixture : printtest::PdfPrintJob {
+    explicit NotesFixture(const std::string& name) : PdfPrintJob(name) {}
 
     TPrintableDVData& Data() { return print->PrintableView()->PrintableData(); }
     TCustomPrintableDV& View() { return *print->PrintableView(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/PdfTools.h"
+#include "PdfPrintJob.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Printers.h"
 #include "richtext/model/DVStyle.h"
@@ -22,38 +23,19 @@ namespace {
 
 // Two pages: "Primera" and "Segunda", the second after a page break, at a
 // low resolution so that the tests stay quick.
-struct PrintFixture {
-    TDVStyle style;
-    platform::TForm form;
-    std::unique_ptr<TDocView> source;
-    platform::TPrinter printer;
-    std::unique_ptr<TDVPrint> print;
-    std::string pdf;
+struct PrintFixture : printtest::PdfPrintJob {
     std::vector<std::string> steps;
     int rightPara = 0;
 
-    explicit PrintFixture(const std::string& name) {
-        style.TextStyles().Items(0).FontName = "Liberation Sans";
-        style.TextStyles().Items(0).Size = 12;
+    explicit PrintFixture(const std::string& name) : PdfPrintJob(name) {
         TParaInfo& right = style.ParaStyles().Add();
         right.Alignment = TDVAlignment::dvaRight;
         rightPara = style.ParaStyles().Count() - 1;
-        source = std::make_unique<TDocView>(&form);
-        source->SetStyle(&style);
-        source->SetLeftMargin(0);
-        source->SetRightMargin(0);
-        printer.SetResolution(150);
-        pdf = ::testing::TempDir() + name + ".pdf";
-        std::remove(pdf.c_str());
-        printer.SetFileName(pdf);
-        print = std::make_unique<TDVPrint>(&form);
-        print->SetPrinter(&printer);
         print->OnSendingToPrinter = [this](TCustomDocView*, int page, TDVPrintingStep step) {
             const char* names[] = {"start", "page", "end"};
             steps.push_back(std::string(names[static_cast<int>(step)]) + " " + std::to_string(page));
         };
     }
-    ~PrintFixture() { std::remove(pdf.c_str()); }
 
     void TwoPages(const std::string& first = "Primera", const std::string& second = "Segunda") {
         source->AddStyledText(first, 0, 0);

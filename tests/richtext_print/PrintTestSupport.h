@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/PlainSheet.h"
 #include "platform/gfx/Graphics.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Printers.h"
@@ -26,11 +27,7 @@ using namespace richtext;
 enum : int { kPlain = 0, kKeepTogether = 1, kKeepWithNext = 2, kShaded = 3 };
 
 inline void MakeSheet(TDVStyle& style) {
-    while (style.TextStyles().Count() > 1) style.TextStyles().Delete(style.TextStyles().Count() - 1);
-    while (style.ParaStyles().Count() > 1) style.ParaStyles().Delete(style.ParaStyles().Count() - 1);
-    TFontInfo& plain = style.TextStyles().Items(0);
-    plain.FontName = "Arial";
-    plain.Size = 10;
+    testsupport::MakePlainSheet(style);
     TParaInfo& together = style.ParaStyles().Add();
     together.Options |= 1u << static_cast<int>(TDVParaOption::dvpaoKeepLinesTogether);
     TParaInfo& withNext = style.ParaStyles().Add();

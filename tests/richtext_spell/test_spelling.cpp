@@ -38,6 +38,29 @@ struct Document : SpellView {
     }
 };
 
+// Starts live spelling with a checker that holds the thread on the word
+// "gate" until a stop is asked for, and asks for the stop once the thread is
+// there, so that the thread acknowledges right at that word.
+void StartAndStopAtGate(SpellView& v) {
+    struct Gate {
+        std::atomic<bool> reached{false};
+        std::atomic<TDVWordEnumThread*> thread{nullptr};
+    };
+    auto gate = std::make_shared<Gate>();
+    v.words.onCheck = [gate](const std::string& w) {
+        if (w != "gate" || gate->reached.exchange(true)) return;
+        while (gate->thread.load()->State() != TDVWordEnumThread::stStopRequested)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    v.view->StartLiveSpelling();
+    gate->thread = v.Thread();
+    while (!gate->reached.load()) {
+        Application().ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    v.Thread()->Stop(false);
+}
+
 }  // namespace
 
 TEST(LiveSpelling, MarksMisspeltWordsOfEveryKindOfItem) {
@@ -92,20 +115,7 @@ TEST(LiveSpelling, AnEditBeforeTheThreadRestartsThereAnEditAfterItDoesNot) {
 
     // The checker holds the thread on item 3 until the stop is asked for,
     // so the thread acknowledges right there.
-    std::atomic<bool> atGate{false};
-    std::atomic<TDVWordEnumThread*> thread{nullptr};
-    v.words.onCheck = [&](const std::string& w) {
-        if (w != "gate" || atGate.exchange(true)) return;
-        while (thread.load()->State() != TDVWordEnumThread::stStopRequested)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-    };
-    v.view->StartLiveSpelling();
-    thread = v.Thread();
-    while (!atGate.load()) {
-        Application().ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    v.Thread()->Stop(false);
+    StartAndStopAtGate(v);
     ASSERT_EQ(v.Thread()->CurrentItemNo(), 3);
 
     // After the thread: its position stays.
@@ -308,20 +318,7 @@ TEST(LiveSpelling, ACellFreedUnderTheThreadIsLeftSafely) {
     v.form.Show();
     v.view->Format();
 
-    std::atomic<bool> atGate{false};
-    std::atomic<TDVWordEnumThread*> thread{nullptr};
-    v.words.onCheck = [&](const std::string& w) {
-        if (w != "gate" || atGate.exchange(true)) return;
-        while (thread.load()->State() != TDVWordEnumThread::stStopRequested)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-    };
-    v.view->StartLiveSpelling();
-    thread = v.Thread();
-    while (!atGate.load()) {
-        Application().ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    v.Thread()->Stop(false);
+    StartAndStopAtGate(v);
     ASSERT_EQ(v.Thread()->CurrentData(), table->GetCell(0, 0));
 
     // The editor's part when a table goes: every cell is announced first.

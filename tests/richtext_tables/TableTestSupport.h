@@ -2,6 +2,7 @@
 // to build tables in it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,23 @@ inline TDVTableItemInfo* AddTable(TCustomDVData& data, int rows, int cols) {
     TDVTableItemInfo* t = table.get();
     data.AddItem("", std::move(table));
     return t;
+}
+
+// A holding document that keeps its own stream options, as a view does.
+struct OptionsData : TDVCanvasFormattedData {
+    using TDVCanvasFormattedData::TDVCanvasFormattedData;
+    uint16_t Options = 0;
+    uint16_t GetDVFOptions() override { return Options; }
+    void SetDVFOptions(uint16_t v) override { Options = v; }
+};
+
+// Spans the rectangle from its top-left cell, emptying the slots it covers.
+inline void Merge(TDVTableItemInfo& t, int row, int col, int rowSpan, int colSpan) {
+    for (int r = row; r < row + rowSpan; ++r)
+        for (int c = col; c < col + colSpan; ++c)
+            if (r != row || c != col) t.Rows().GetItem(r)->TakeCell(c);
+    t.GetCell(row, col)->RowSpan = rowSpan;
+    t.GetCell(row, col)->ColSpan = colSpan;
 }
 
 // Expects fn to raise EDocViewError with message.

@@ -15,14 +15,6 @@ using namespace tabletest;
 
 namespace {
 
-// A holding document that keeps its own stream options, as a view does.
-struct OptionsData : TDVCanvasFormattedData {
-    using TDVCanvasFormattedData::TDVCanvasFormattedData;
-    uint16_t Options = 0;
-    uint16_t GetDVFOptions() override { return Options; }
-    void SetDVFOptions(uint16_t v) override { Options = v; }
-};
-
 struct StreamDoc : Doc {
     StreamDoc() {
         data = std::make_unique<OptionsData>(&style);
@@ -59,15 +51,6 @@ TDVTableItemInfo* FirstTable(TCustomDVData& data) {
     for (int i = 0; i < data.ItemListCount(); ++i)
         if (auto* t = dynamic_cast<TDVTableItemInfo*>(data.GetItem(i))) return t;
     return nullptr;
-}
-
-// Merges the rectangle into its top-left cell, emptying the slots it covers.
-void Merge(TDVTableItemInfo& t, int row, int col, int rowSpan, int colSpan) {
-    for (int r = row; r < row + rowSpan; ++r)
-        for (int c = col; c < col + colSpan; ++c)
-            if (r != row || c != col) t.Rows().GetItem(r)->TakeCell(c);
-    t.GetCell(row, col)->RowSpan = rowSpan;
-    t.GetCell(row, col)->ColSpan = colSpan;
 }
 
 void Fill(TDVTableItemInfo& t) {

@@ -525,15 +525,6 @@ std::string Grids(TCustomDVData& d) {
     return out;
 }
 
-// Spans the rectangle from its top-left cell, emptying the slots it covers.
-void Merge(TDVTableItemInfo& t, int row, int col, int rowSpan, int colSpan) {
-    for (int r = row; r < row + rowSpan; ++r)
-        for (int c = col; c < col + colSpan; ++c)
-            if (r != row || c != col) t.Rows().GetItem(r)->TakeCell(c);
-    t.GetCell(row, col)->RowSpan = rowSpan;
-    t.GetCell(row, col)->ColSpan = colSpan;
-}
-
 // Every table we write, read back by our own import, has the grid it had:
 // the same size, the same merged rectangles, the same text in each cell.
 // RTF has no columns of their own, only each row's cell edges: columns that

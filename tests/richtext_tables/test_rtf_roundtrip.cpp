@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "../richtext_rtfimport/ImportDoc.h"
 #include "CorpusWords.h"
 #include "GridCheck.h"
 #include "PngWriter.h"
@@ -28,16 +29,9 @@
 #include "richtext/model/DVUni.h"
 
 using namespace tabletest;
+using importtest::ItemUtf8;
 
 namespace {
-
-// A holding document that keeps its own stream options, as a view does.
-struct OptionsData : TDVCanvasFormattedData {
-    using TDVCanvasFormattedData::TDVCanvasFormattedData;
-    uint16_t Options = 0;
-    uint16_t GetDVFOptions() override { return Options; }
-    void SetDVFOptions(uint16_t v) override { Options = v; }
-};
 
 struct RoundDoc : Doc {
     RoundDoc() : Doc(600) { data = std::make_unique<OptionsData>(&style); }
@@ -86,17 +80,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string CorpusPath(const std::string& name) { return std::string(QUORVA_TEST_DATA) + "/rtf/" + name; }
-
-std::string ItemUtf8(TCustomDVData& d, int i) {
-    TCustomDVItemInfo* item = d.GetItem(i);
-    const std::string& raw = d.GetItemRawText(i);
-    if (item->ItemOptions & dvioUnicodeText) return platform::Utf16ToUtf8(CopyBytesToWideString(raw));
-    unsigned cp = 1252;
-    if (TDVStyle* s = d.GetDVStyle(); s && item->StyleNo >= 0 && item->StyleNo < s->TextStyles().Count())
-        cp = CharsetToStyleCodePage(s->TextStyles().Items(item->StyleNo).Charset, 1252);
-    auto w = platform::MultiByteToWideChar(cp, 0, raw);
-    return platform::Utf16ToUtf8(w ? *w : std::u16string());
-}
 
 // The document as the producers' text exports show it: each paragraph on a
 // line, a table's cells in row-major order each starting a line (nested

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/PlainSheet.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiTesting.h"
 #include "richtext/model/DVStyle.h"
@@ -24,11 +25,7 @@ inline void Pump() {
 }
 
 inline void MakeSheet(TDVStyle& style) {
-    while (style.TextStyles().Count() > 1) style.TextStyles().Delete(style.TextStyles().Count() - 1);
-    while (style.ParaStyles().Count() > 1) style.ParaStyles().Delete(style.ParaStyles().Count() - 1);
-    TFontInfo& plain = style.TextStyles().Items(0);
-    plain.FontName = "Arial";
-    plain.Size = 10;
+    testsupport::MakePlainSheet(style);
     TFontInfo& link = style.TextStyles().Add();
     link.FontName = "Arial";
     link.Size = 10;
