@@ -721,6 +721,13 @@ void TDVMarkerItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int i
 
 void TDVMarkerItemInfo::HTMLChangeListLevel(TStream& stream, int32_t from, int32_t to, bool css,
                                             TDVStyle& style) const {
+    // Levels past the list's last one share its tag: a level number from a
+    // file opens or closes at most one tag per level the list has.
+    int32_t last = -1;
+    if (ListNo >= 0 && ListNo < style.ListStyles().Count())
+        last = style.ListStyles().Items(ListNo).Levels.Count() - 1;
+    from = std::clamp<int32_t>(from, -1, std::max<int32_t>(last, -1));
+    to = std::clamp<int32_t>(to, -1, std::max<int32_t>(last, -1));
     for (int32_t l = from; l > to; --l)
         if (const TDVListLevel* lvl = GetListLevel(style, ListNo, l)) lvl->HTMLCloseTag(stream);
     for (int32_t l = from + 1; l <= to; ++l)
