@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
+# QUORVA_SANITIZE=1 ./test.sh: the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang, into build-san/), as CI runs them.
 set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 quorva_install
 quorva_build
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$QUORVA_BUILD" --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+quorva_test_env
+ctest --test-dir "$QUORVA_BUILD" --output-on-failure --timeout 600 -j "$(nproc)" "$@"

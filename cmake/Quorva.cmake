@@ -19,17 +19,33 @@ function(quorva_library name dir)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
-# quorva_test(NAME DIR [DEPS ...]): one GoogleTest program from every source of a test folder.
+# quorva_test(NAME DIR [SHARDS N] [DEPS ...]): one GoogleTest program from
+# every source of a test folder. CTest runs the program whole, in one process
+# (or in N processes, each a GoogleTest shard of its tests): starting the
+# toolkit and the sanitizers' runtime once per test case would cost more than
+# the tests. The log of a failing entry names each failing test.
 function(quorva_test name dir)
+  cmake_parse_arguments(Q "" "SHARDS" "" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT _src)
     return()
   endif()
   add_executable(${name} ${_src})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${Q_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QUORVA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(NOT Q_SHARDS)
+    set(Q_SHARDS 1)
+  endif()
+  math(EXPR _last "${Q_SHARDS} - 1")
+  foreach(i RANGE ${_last})
+    set(_test ${name})
+    if(Q_SHARDS GREATER 1)
+      set(_test ${name}.${i})
+    endif()
+    add_test(NAME ${_test} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${_test} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${Q_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
 
 # quorva_program(PREFIX PROGRAM WINDOWS unit... [EXCLUDE unit...] [CORE_LIBS lib...]

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine, then configures and builds
 # the tree into build/. Sourced by run.sh and test.sh.
+#
+# QUORVA_SANITIZE=1 selects the build CI tests: clang with AddressSanitizer
+# and UndefinedBehaviorSanitizer (and the fuzzer's coverage hooks, so that
+# the fuzz targets are built beside the tests), into build-san/.
 set -euo pipefail
 
 QUORVA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-QUORVA_BUILD=${QUORVA_BUILD:-$QUORVA_ROOT/build}
+QUORVA_SANITIZE=${QUORVA_SANITIZE:-0}
+if [ "$QUORVA_SANITIZE" = 1 ]; then
+  QUORVA_BUILD=${QUORVA_BUILD:-$QUORVA_ROOT/build-san}
+else
+  QUORVA_BUILD=${QUORVA_BUILD:-$QUORVA_ROOT/build}
+fi
 
 QUORVA_PACKAGES=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache pkg-config lld
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libpng-dev pngcheck
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -31,8 +40,28 @@ quorva_install() {
 }
 
 quorva_build() {
-  local launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  cmake -S "$QUORVA_ROOT" -B "$QUORVA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
+  local config=()
+  command -v ccache >/dev/null && config+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  if [ "$QUORVA_SANITIZE" = 1 ]; then
+    # Line tables only: stack traces keep file and line at a fraction of the
+    # cost of full debug information.
+    config+=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
+             -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+             -DQUORVA_SANITIZE=ON -DQUORVA_FUZZ=ON -DQUORVA_BENCH=OFF)
+  else
+    config+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  fi
+  cmake -S "$QUORVA_ROOT" -B "$QUORVA_BUILD" -G Ninja "${config[@]}" "$@"
   cmake --build "$QUORVA_BUILD"
+}
+
+# What the tests need from the environment: no display, and under the
+# sanitizers their options (a caller's own settings win).
+quorva_test_env() {
+  export QT_QPA_PLATFORM=offscreen
+  if [ "$QUORVA_SANITIZE" = 1 ]; then
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$QUORVA_ROOT/.ci/lsan.supp:print_suppressions=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  fi
 }
