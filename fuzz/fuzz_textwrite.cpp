@@ -6,12 +6,15 @@
 // and the writers' options. The writers must not fail, UTF-16 output must
 // stay whole characters, the page parts must join to the whole page and
 // every name must stay inside the place it is written to.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/Graphics.h"
 #include "platform/rtl/Classes.h"
@@ -44,8 +47,12 @@ public:
         for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
         return static_cast<int32_t>(v);
     }
+    // A length byte, then up to that many bytes: only as many as are left
+    // after the length byte (read first, on its own: in one expression the
+    // size could be taken before the byte is).
     std::string Text() {
-        const size_t n = std::min<size_t>(Byte(), data_.size());
+        const size_t wanted = Byte();
+        const size_t n = std::min(wanted, data_.size());
         std::string t(data_.substr(0, n));
         data_.remove_prefix(n);
         return t;
@@ -188,12 +195,64 @@ void CheckCSSString(const std::string& page) {
     std::abort();
 }
 
-// An attribute value in double quotes holds no quote, "<" or ">".
-void CheckAttribute(const std::string& page, const std::string& name, const std::string& after) {
-    const size_t from = page.find(after);
-    if (from == std::string::npos) std::abort();
-    const std::string value = Between(page, " " + name + "=\"", "\"", from);
-    if (value.find_first_of("<>") != std::string::npos) std::abort();
+// The start tag that begins with start (searched from pos), through the
+// first ">" after it: "" when there is none. Values in the writer's tags
+// escape ">", so that is where the tag ends.
+std::string StartTag(const std::string& text, const std::string& start, size_t pos = 0) {
+    const size_t a = text.find(start, pos);
+    if (a == std::string::npos) return {};
+    const size_t b = text.find('>', a);
+    if (b == std::string::npos) std::abort();
+    return text.substr(a, b + 1 - a);
+}
+
+// The attributes of a start tag ("<name a=\"v\" b=w c>" or "... />"), by
+// name in order. A value in double quotes runs to the next quote (so its
+// letters may read like another attribute); one without quotes, to the next
+// blank. A quote or "<" anywhere else, or a tag that does not end where its
+// attributes do, is a broken tag.
+std::vector<std::pair<std::string, std::string>> Attributes(const std::string& tag) {
+    std::vector<std::pair<std::string, std::string>> result;
+    const auto at = [&](size_t i) { return i < tag.size() ? tag[i] : '\0'; };
+    size_t p = tag.find_first_of(" />");
+    for (;;) {
+        while (at(p) == ' ') ++p;
+        if (tag.compare(p, std::string::npos, ">") == 0 || tag.compare(p, std::string::npos, "/>") == 0) break;
+        if (p >= tag.size()) std::abort();
+        const size_t nameEnd = std::min(tag.find_first_of(" =>", p), tag.size());
+        std::string name = tag.substr(p, nameEnd - p);
+        if (name.empty() || name.find_first_of("\"<") != std::string::npos) std::abort();
+        p = nameEnd;
+        std::string value;
+        if (at(p) == '=') {
+            ++p;
+            if (at(p) == '"') {
+                const size_t close = tag.find('"', p + 1);
+                if (close == std::string::npos) std::abort();
+                value = tag.substr(p + 1, close - p - 1);
+                p = close + 1;
+                if (at(p) != ' ' && at(p) != '>' && at(p) != '/') std::abort();
+            } else {
+                const size_t end = std::min(tag.find_first_of(" >", p), tag.size());
+                value = tag.substr(p, end - p);
+                if (value.find_first_of("\"<") != std::string::npos) std::abort();
+                p = end;
+            }
+        }
+        result.emplace_back(std::move(name), std::move(value));
+    }
+    return result;
+}
+
+// An attribute of a start tag, if there, stands once and its value holds
+// no "<" (nor a quote or ">": the tag would not read).
+void CheckAttribute(const std::string& tag, const std::string& name) {
+    if (tag.empty()) return;
+    int count = 0;
+    for (const auto& [n, value] : Attributes(tag)) {
+        if (n != name) continue;
+        if (++count > 1 || value.find('<') != std::string::npos) std::abort();
+    }
 }
 
 }  // namespace
@@ -255,16 +314,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             parts[i] = ms.AsString();
         }
         if (parts[1] + parts[2] + parts[3] != parts[0]) std::abort();
-        const std::string& page = parts[0];
-        if (Between(page, "<title>", "</title>").find_first_of("<>") != std::string::npos) std::abort();
+        // The head part, through the body start tag, is all the writer's
+        // (the fuzz document adds no HTML of its own there); the body may
+        // hold any letters the document's text has, and the host's item
+        // text goes in as it is.
+        const std::string& head = parts[1];
+        if (Between(head, "<title>", "</title>").find_first_of("<>") != std::string::npos) std::abort();
+        const size_t headEnd = head.find("</head>\r\n<body");
+        if (headEnd == std::string::npos) std::abort();
+        // The body start tag ends the head's last line: a ">" inside one of
+        // its values would end it sooner.
+        const std::string body = StartTag(head, "<body", headEnd);
+        if (head.compare(head.size() - body.size() - 2, std::string::npos, body + "\r\n") != 0) std::abort();
         if (writer == 0) {
-            CheckAttribute(page, "background", "</head>\r\n<body");
+            CheckAttribute(body, "background");
         } else {
-            CheckCSSString(page);
-            CheckAttribute(page, "href", "</style>\r\n");
+            CheckCSSString(head);
             // The style element closes once, where the writer closes it.
-            const size_t close = page.find("</style");
-            if (close == std::string::npos || page.find("</style", close + 1) != std::string::npos) std::abort();
+            const size_t close = head.find("</style");
+            if (close == std::string::npos || head.find("</style", close + 1) != std::string::npos) std::abort();
+            CheckAttribute(StartTag(head.substr(0, headEnd), "<link", close), "href");
+            // Nothing of the document's own reopens or closes it either; the
+            // host's text may hold anything.
+            const bool hostText = doc.SupplyItemText && !doc.ItemText.empty();
+            if (!hostText && parts[0].find("</style", head.size()) != std::string::npos) std::abort();
         }
     }
     return 0;

@@ -99,18 +99,27 @@ void TThread::Run() {
     NotifySynchronizeWaiters();
 }
 
+// Every change of suspended_, terminated_ and finished_ is followed by
+// NotifySynchronizeWaiters: a window thread in WaitRunningSynchronize may be
+// waiting for exactly that change, whichever thread makes it, and re-reads
+// its condition only when notified.
+
 void TThread::Resume() {
     {
         std::lock_guard lock(parkMutex_);
         suspended_.store(false);
     }
     parkCv_.notify_all();
+    NotifySynchronizeWaiters();
     Start();
 }
 
 void TThread::Suspend() {
-    std::lock_guard lock(parkMutex_);
-    suspended_.store(true);
+    {
+        std::lock_guard lock(parkMutex_);
+        suspended_.store(true);
+    }
+    NotifySynchronizeWaiters();
 }
 
 void TThread::Terminate() {
@@ -119,6 +128,7 @@ void TThread::Terminate() {
         terminated_.store(true);
     }
     parkCv_.notify_all();
+    NotifySynchronizeWaiters();
 }
 
 bool TThread::ParkWhileSuspended() {
@@ -134,6 +144,9 @@ void TThread::WaitFor() {
     thread_.join();
 }
 
+// Taking the lock after the change orders it against a waiter's check: a
+// waiter that read the old state holds the lock until it waits, so the
+// notification below reaches it.
 void TThread::NotifySynchronizeWaiters() {
     SyncState& s = Sync();
     { std::lock_guard lock(s.Mutex); }

@@ -645,9 +645,12 @@ void TDVEditDVData::Do_NewLine(int itemNo, bool sameLine, bool& fullReformat, in
     if (list != nullptr) list->CheckCanAdd();
     bool fr = false;
     if (sameLine) {
+        // The item's own breaks go first, each recorded. The page break is
+        // the item's own flag even after a list marker: the marker's stays
+        // with the paragraph the item joins.
         Do_BR(itemNo, false, fr);
         fullReformat = fr;
-        Do_PageBreak(itemNo, false);
+        Do_ItemPageBreak(itemNo, false);
     }
     int end = -1;
     if (itemNo + 1 < ItemListCount() && !GetItem(itemNo + 1)->StartsParagraph()) end = GetLastItemOfPara(itemNo + 1);
@@ -657,7 +660,6 @@ void TDVEditDVData::Do_NewLine(int itemNo, bool sameLine, bool& fullReformat, in
         raw = rec.get();
         rec->ItemNo = itemNo;
         rec->OldContinuesPara = item->GetContinuesPara();
-        rec->OldParaNo = item->ParaNo;
         rec->LastAffectedItemNo = end;
         list->AddInfo(std::move(rec));
     }
@@ -697,13 +699,22 @@ void TDVEditDVData::Do_PageBreak(int itemNo, bool pageBreak) {
     // A list marker before the item carries the flag of its paragraph.
     int target = itemNo;
     if (itemNo > 0 && GetItem(itemNo - 1)->StyleNo == dvsListMarker) target = itemNo - 1;
-    TCustomDVItemInfo* item = GetItem(target);
+    const TCustomDVItemInfo* item = GetItem(target);
+    // An item that continues its paragraph counts as having a page break: the
+    // flag is never set on it.
     const bool current = item->GetContinuesPara() || item->GetPageBreakBefore();
     if (current == pageBreak) return;
+    Do_ItemPageBreak(target, pageBreak);
+}
+
+void TDVEditDVData::Do_ItemPageBreak(int itemNo, bool pageBreak) {
+    CheckItemNo(itemNo);
+    TCustomDVItemInfo* item = GetItem(itemNo);
+    if (item->GetPageBreakBefore() == pageBreak) return;
     if (TDVUndoList* list = GetUndoList()) {
         auto rec = std::make_unique<TDVUndoPageBreakInfo>();
         rec->ItemNo = itemNo;
-        rec->OldPageBreak = item->GetPageBreakBefore();
+        rec->OldPageBreak = !pageBreak;
         list->AddInfo(std::move(rec));
     }
     // Only the flag changes: a line break before the item stays, so that the

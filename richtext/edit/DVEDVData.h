@@ -96,7 +96,12 @@ public:
     void Do_ModifyItemTerminator(int itemNo, bool opening);
     void Do_NewLine(int itemNo, bool sameLine, bool& fullReformat, int32_t newParaNo);
     void Do_BR(int itemNo, bool br, bool& fullReformat);
+    // The page break of a paragraph: a list marker just before the item
+    // carries it; an item that continues its paragraph never gets one.
     void Do_PageBreak(int itemNo, bool pageBreak);
+    // The page-break flag of this very item and nothing else (what a record
+    // gives back).
+    void Do_ItemPageBreak(int itemNo, bool pageBreak);
     void Do_ExtraIntProperty(int itemNo, int prop, int32_t value);
     void Do_ExtraStrProperty(int itemNo, int prop, const std::string& value);
     void Do_Tag(int itemNo, const TDVTag& newTag, bool alreadyCopied);

@@ -169,7 +169,11 @@ void TDVUndoAssociatedTextStyleNoInfo::Undo(TDVEditDVData& data) {
 
 void TDVUndoNewLineInfo::Undo(TDVEditDVData& data) {
     bool fr = false;
-    data.Do_NewLine(ItemNo, OldContinuesPara, fr, OldParaNo);
+    // No paragraph style: the styles Do_NewLine changed have come back
+    // through their own records, and giving the item's old style to the
+    // whole paragraph would overwrite them (or change styles that joining
+    // at the first item never touched).
+    data.Do_NewLine(ItemNo, OldContinuesPara, fr, -1);
     FullReformat = fr;
 }
 
@@ -178,7 +182,7 @@ void TDVUndoBRInfo::Undo(TDVEditDVData& data) {
     data.Do_BR(ItemNo, OldBR, fr);
 }
 
-void TDVUndoPageBreakInfo::Undo(TDVEditDVData& data) { data.Do_PageBreak(ItemNo, OldPageBreak); }
+void TDVUndoPageBreakInfo::Undo(TDVEditDVData& data) { data.Do_ItemPageBreak(ItemNo, OldPageBreak); }
 
 void TDVUndoExtraIntProperty::Undo(TDVEditDVData& data) {
     OldMinWidth = data.ParaMinWidthOf(ItemNo);

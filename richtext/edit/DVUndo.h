@@ -215,12 +215,14 @@ public:
     void Undo(TDVEditDVData& data) override;
 };
 
+// Whether the item continued its paragraph. The breaks and paragraph styles
+// that Do_NewLine changed come back through records of their own, made
+// after this one and so undone before it.
 class TDVUndoNewLineInfo : public TDVUndoItemNoInfo {
 public:
     TDVUndoNewLineInfo() : TDVUndoItemNoInfo(dvuaNewLine) {}
     bool FullReformat = false;
     bool OldContinuesPara = false;
-    int32_t OldParaNo = 0;
     void Undo(TDVEditDVData& data) override;
     bool RequiresFullReformatAfter(TDVEditDVData&) override { return FullReformat; }
 };
@@ -232,6 +234,8 @@ public:
     void Undo(TDVEditDVData& data) override;
 };
 
+// ItemNo is the item whose flag changed: the list marker that carries its
+// paragraph's page break, where there is one.
 class TDVUndoPageBreakInfo : public TDVUndoItemNoInfo {
 public:
     TDVUndoPageBreakInfo() : TDVUndoItemNoInfo(dvuaPageBreak) {}

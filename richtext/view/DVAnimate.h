@@ -15,7 +15,7 @@ class TCustomDocView;
 
 // The animators of one view. The list holds them without owning them (their
 // picture items do); a freed animator leaves the list by itself.
-class TDVAnimatorList : public TDVAnimatorHolder {
+class TDVAnimatorList final : public TDVAnimatorHolder {
 public:
     static constexpr int kMaxAnimators = 100000;
     static constexpr int64_t kNoInterval = 2147483647;

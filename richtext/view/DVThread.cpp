@@ -231,14 +231,15 @@ void TDVWordEnumThread::SetPositionLocked(TCustomDVData* data, int itemNo) {
 // ---------------------------------------------------------------------------
 // The thread
 
-void TDVWordEnumThread::AckStop() {
-    Suspend();
-    state_.store(stStopped);
-    NotifySynchronizeWaiters();
-}
+// Parking is the whole acknowledgement, and the thread's last write before
+// it parks: Stop's wait may end the moment it is visible, and Stop itself
+// then writes stStopped. A write of the state after it could land after the
+// Continue that follows and leave the thread parked for good.
+void TDVWordEnumThread::AckStop() { Suspend(); }
 
 void TDVWordEnumThread::Execute() {
     while (ParkWhileSuspended()) {
+        OnParkDecision(false);
         if (state_.load() == stStopRequested) {
             AckStop();
             continue;
@@ -285,7 +286,12 @@ void TDVWordEnumThread::Step() {
                 // then wait for the next edit.
                 lock.unlock();
                 Synchronize([] {});
-                if (state_.load() == stRunning && !paused_.load()) Suspend();
+                if (state_.load() == stRunning && !paused_.load()) {
+                    OnParkDecision(true);
+                    // Stop may have asked meanwhile: parking answers it too
+                    // (Suspend wakes its wait).
+                    Suspend();
+                }
                 return;
             }
             stack_.pop_back();

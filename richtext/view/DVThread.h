@@ -95,6 +95,11 @@ public:
 
 protected:
     void Execute() override;
+    // Called where the thread decides whether to park: at the start of every
+    // turn of its loop, and (atEnd) between reading the state and parking
+    // once the whole document is checked. Does nothing; a test's thread
+    // waits there to meet Stop in the middle of the decision.
+    virtual void OnParkDecision(bool atEnd) { (void)atEnd; }
 
 private:
     struct Frame {

@@ -5,6 +5,7 @@
 #include "EditTestSupport.h"
 #include "platform/ui/DocControls.h"
 #include "platform/ui/StdCtrls.h"
+#include "richtext/edit/DVTable.h"
 #include "richtext/model/DVLabelItem.h"
 
 namespace edittest {
@@ -186,6 +187,88 @@ TEST(UndoPrimitives, PageBreakBesideALineBreakComesBack) {
         RoundTrip(doc, [&] {
             doc.D().Do_PageBreak(1, c.pageBreak);
             EXPECT_EQ(doc.D().GetItem(1)->ItemOptions & kDVItemOptionsStored, c.expected);
+        });
+    }
+}
+
+// Do_NewLine's line-break form joins an item to the paragraph before it: the
+// item's own line and page breaks go, and undoing gives back every flag and
+// paragraph style it had, whatever carries the page break of the paragraph
+// it joins.
+TEST(UndoPrimitives, JoiningAnItemToThePreviousParagraphGivesBackItsBreaks) {
+    constexpr uint8_t PB = dvioPageBreakBefore, BR = dvioBR;
+    struct Case {
+        const char* name;
+        std::function<void(EditDoc&)> build;
+        int itemNo;
+        uint8_t beforeOptions;  // of the item before the joined one, after the join
+    };
+    auto table = [](EditDoc& doc) {
+        auto t = TDVTableItemInfo::CreateWithSize(1, 2, &doc.D());
+        t->GetCell(0, 0)->AddTextItemRaw("cell", 0, TDVTag{}, 0);
+        doc.D().InsertItemAt(doc.D().ItemListCount(), "", std::move(t));
+    };
+    const Case cases[] = {
+        {"a paragraph that starts with a page break",
+         [](EditDoc& doc) {
+             doc.Text("first");
+             doc.Text("second", 0, 0, PB);
+         },
+         1, 0},
+        {"a line that starts with a page break",
+         [](EditDoc& doc) {
+             doc.Text("first");
+             doc.Text("second", 0, 0, BR | PB);
+         },
+         1, 0},
+        {"a page-break paragraph after a list marker alone",
+         [](EditDoc& doc) {
+             doc.Marker();
+             doc.Text("second", 0, 0, PB);
+         },
+         1, 0},
+        {"a page-break line after a list marker",
+         [](EditDoc& doc) {
+             doc.Marker();
+             doc.Text("second", 0, 0, BR | PB);
+         },
+         1, 0},
+        {"a page-break paragraph after a list marker with a page break of its own",
+         [](EditDoc& doc) {
+             doc.Marker()->ItemOptions = PB;
+             doc.Text("second", 0, 0, PB);
+         },
+         1, PB},
+        {"the first item, with a page break",
+         [](EditDoc& doc) {
+             doc.Text("first", 0, 0, PB);
+             doc.Text("next", 0, 0, dvioSameAsPrev);
+         },
+         0, 0},
+        {"the first item, whose line keeps a paragraph style of its own",
+         [](EditDoc& doc) {
+             doc.Text("first", 0, 0, PB);
+             doc.Text("line", 0, 1, BR);
+         },
+         0, 0},
+        {"a page-break paragraph after a table",
+         [&](EditDoc& doc) {
+             table(doc);
+             doc.Text("after", 0, 1, PB);
+         },
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditDoc doc;
+        c.build(doc);
+        RoundTrip(doc, [&] {
+            bool fr = false;
+            doc.D().Do_NewLine(c.itemNo, true, fr, -1);
+            EXPECT_EQ(doc.D().GetItem(c.itemNo)->ItemOptions & kDVItemOptionsStored, dvioSameAsPrev);
+            if (c.itemNo > 0) {
+                EXPECT_EQ(doc.D().GetItem(c.itemNo - 1)->ItemOptions & kDVItemOptionsStored, c.beforeOptions);
+            }
         });
     }
 }

@@ -255,7 +255,32 @@ TEST(LiveSpelling, TheViewsOwnChangesStopTheThread) {
     }
 }
 
-TEST(LiveSpelling, AThousandStopEditContinueRounds) {
+namespace {
+
+// A thread that dawdles where it decides whether to park, so that Stop
+// writes its request in the middle of that decision as often as possible.
+struct DawdlingThread : TDVWordEnumThread {
+    void OnParkDecision(bool) override { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
+};
+
+// A thread that, once armed, holds its decision to park at the end of the
+// document until Stop has asked it to stop.
+struct CrossingThread : TDVWordEnumThread {
+    std::atomic<bool> armed{false};
+    std::atomic<bool> deciding{false};
+    void OnParkDecision(bool atEnd) override {
+        if (!atEnd || !armed.exchange(false)) return;
+        deciding.store(true);
+        for (int i = 0; i < 5000 && State() != stStopRequested; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+// A thousand random edits, each stopping the thread wherever it is, then
+// every mark checked once the thread has caught up. The message loop runs
+// every pumpEvery rounds: that lets the thread's end-of-document call
+// through, after which it decides to park while the next edit stops it.
+void StopEditContinueRounds(int pumpEvery) {
     ClockScope scope(std::make_shared<NoPauseClock>());
     SpellView v;
     v.words.known = {"good"};
@@ -279,7 +304,7 @@ TEST(LiveSpelling, AThousandStopEditContinueRounds) {
         } else {
             v.Insert(v.Data(), itemNo, static_cast<int>(text.size()) + 1, next() % 2 ? " good" : " bad");
         }
-        if (round % 16 == 0) Application().ProcessMessages();
+        if (round % pumpEvery == 0) Application().ProcessMessages();
     }
     ASSERT_TRUE(v.PumpUntilIdle());
     // Every word but "good" is marked, and nothing else.
@@ -300,6 +325,54 @@ TEST(LiveSpelling, AThousandStopEditContinueRounds) {
         std::sort(marks.begin(), marks.end());
         EXPECT_EQ(marks, expected) << i << ": " << text;
     }
+}
+
+}  // namespace
+
+// The CTest entries "LiveSpelling.OneCore" and "LiveSpelling.TwoCores" run
+// these again pinned with taskset.
+TEST(LiveSpelling, AThousandStopEditContinueRounds) { StopEditContinueRounds(16); }
+
+// Stop asks just as the thread, done with the document, decides to park:
+// parking must answer the request and wake Stop's wait.
+TEST(LiveSpelling, AStopCrossingTheDecisionToParkReturns) {
+    ClockScope scope(std::make_shared<NoPauseClock>());
+    const TDVWordEnumThreadFactory saved = DVWordEnumThreadFactory;
+    CrossingThread* thread = nullptr;
+    DVWordEnumThreadFactory = [&thread] {
+        auto t = std::make_unique<CrossingThread>();
+        t->armed.store(true);
+        thread = t.get();
+        return t;
+    };
+    {
+        SpellView v;
+        v.words.known = {"good"};
+        v.view->AddStyledText("good bad", 0, 0);
+        v.form.Show();
+        v.view->Format();
+        v.view->StartLiveSpelling();
+        ASSERT_NE(thread, nullptr);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!thread->deciding.load() && std::chrono::steady_clock::now() < limit) {
+            Application().ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(thread->deciding.load());
+        v.Thread()->Stop(false);
+        EXPECT_EQ(v.Thread()->State(), TDVWordEnumThread::stStopped);
+        v.Thread()->Continue();
+        ASSERT_TRUE(v.PumpUntilIdle());
+        EXPECT_EQ(Marks(v.Data().GetItem(0)), (std::vector<std::pair<int, int>>{{6, 3}}));
+    }
+    DVWordEnumThreadFactory = saved;
+}
+
+TEST(LiveSpelling, AThousandRoundsWithAThreadThatDawdlesBeforeParking) {
+    const TDVWordEnumThreadFactory saved = DVWordEnumThreadFactory;
+    DVWordEnumThreadFactory = [] { return std::make_unique<DawdlingThread>(); };
+    StopEditContinueRounds(1);
+    DVWordEnumThreadFactory = saved;
 }
 
 TEST(LiveSpelling, ACellFreedUnderTheThreadIsLeftSafely) {

@@ -116,7 +116,8 @@ inline void Replay(TDVTableRows& g, KeepingFactory& f) {
 }
 
 // The grid as text: per slot "-" for none, else spans, sizes, colour and
-// the items' texts with their text and paragraph styles.
+// the items' texts with their text and paragraph styles and stored options
+// (paragraph start, line and page breaks).
 inline std::string Snapshot(const TDVTableRows& rows) {
     std::string s;
     for (int r = 0; r < rows.Count(); ++r) {
@@ -132,7 +133,8 @@ inline std::string Snapshot(const TDVTableRows& rows) {
                  std::to_string(cell->Color) + ":";
             for (int i = 0; i < cell->ItemListCount(); ++i)
                 s += cell->GetItemRawText(i) + "#" + std::to_string(cell->GetItem(i)->StyleNo) + "." +
-                     std::to_string(cell->GetItem(i)->ParaNo) + "|";
+                     std::to_string(cell->GetItem(i)->ParaNo) + "o" +
+                     std::to_string(cell->GetItem(i)->ItemOptions & kDVItemOptionsStored) + "|";
             s += " ";
         }
         s += "\n";

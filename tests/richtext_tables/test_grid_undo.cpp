@@ -253,6 +253,56 @@ TEST(TableGridUndo, MergeRecordKeepsWhatEachCellGave) {
     EXPECT_EQ(t->GetCell(1, 1)->GetItemRawText(1), "d");
 }
 
+// A cell's items keep their paragraph starts, line breaks and page breaks
+// through a change of the grid and its undo, also where merging joins them
+// to the items of another cell.
+TEST(TableGridUndo, ItemsComeBackWithTheirBreaks) {
+    struct Case {
+        const char* name;
+        std::function<void(TDVTableItemInfo*)> change;
+    };
+    const Case cases[] = {
+        {"cells merged into the first", [](TDVTableItemInfo* t) { t->Rows().MergeCells(0, 0, 2, 2, true, true, true); }},
+        {"the row of the breaks deleted", [](TDVTableItemInfo* t) { t->DeleteRows(0, 1, false); }},
+        {"the column of the breaks deleted", [](TDVTableItemInfo* t) { t->DeleteCols(1, 1, false); }},
+    };
+    auto add = [](TDVTableCellData* cell, const char* text, uint8_t options, int paraNo) {
+        auto item = std::make_unique<TDVTextItemInfo>(cell);
+        item->ParaNo = paraNo;
+        item->ItemOptions = options;
+        cell->InsertItemAt(cell->ItemListCount(), text, std::move(item));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FactoryScope scope;
+        Editor ed;
+        ed.style.ParaStyles().Add();
+        TDVTableItemInfo* t = AddTable(ed.Data(), 2, 2);
+        TDVTableCellData* first = t->GetCell(0, 0);
+        first->Clear();
+        add(first, "head", 0, 0);
+        add(first, "line", dvioBR | dvioPageBreakBefore, 0);
+        // A cell that starts with a page break, with a page-break paragraph
+        // and a line with a page break after it.
+        TDVTableCellData* second = t->GetCell(0, 1);
+        second->Clear();
+        add(second, "starts", dvioPageBreakBefore, 1);
+        add(second, "goes on", dvioSameAsPrev, 1);
+        add(second, "para", dvioPageBreakBefore, 0);
+        add(second, "line", dvioBR | dvioPageBreakBefore, 0);
+        add(second, "line", dvioBR, 0);
+        Put(t, 1, 1, "below", 0, 1);
+        scope.factory->Records.clear();
+        const std::string before = Snapshot(t->Rows());
+
+        c.change(t);
+        EXPECT_NE(Snapshot(t->Rows()), before);
+        Replay(t->Rows(), *scope.factory);
+        EXPECT_EQ(GridFault(t->Rows()), "");
+        EXPECT_EQ(Snapshot(t->Rows()), before);
+    }
+}
+
 TEST(TableGridUndo, NewCellsTakeTheSourceStylesOnlyInAnEditor) {
     Editor ed;
     TDVTableItemInfo* t = AddTable(ed.Data(), 2, 2);

@@ -285,6 +285,48 @@ TEST_F(HtmlFrames, NamesEscapedWhereTheyStand) {
     EXPECT_TRUE(Has(css, "<link type=\"text/css\" href=\"a&quot;b&amp;c&lt;.css\" rel=\"stylesheet\">\r\n"));
 }
 
+// Text that reads like the body tag and its background attribute stays
+// text: escaped where it stands, and the real body tag alone carries the
+// background, once.
+TEST_F(HtmlFrames, TextLikeTheBodyTagStaysText) {
+    TDoc page;
+    page.Style = &style;
+    page.SavedImageLocation = "bg.png";
+    page.AddStyledText("<body background=\"x.png\">", 0, 0);
+    page.AddStyledText("a background=\"", 0, 0);
+    TDVBackground background;
+    background.AssignImage(std::make_unique<platform::TBitmap>(2, 2));
+    const std::string text = "&lt;body background=\"x.png\"&gt;";
+    struct Row {
+        const char* name;
+        TWriter writer;
+        TBackgroundStyle style;
+        std::string bodyTag;
+        int imageNames;  // times "bg.png" is written
+    };
+    const Row rows[] = {
+        {"classic, picture", TWriter::Classic, TBackgroundStyle::bsTiledAndScrolled,
+         "<body background=\"bg.png\" leftmargin=5 topmargin=6 rightmargin=7 bottommargin=8>", 1},
+        {"classic, no picture", TWriter::Classic, TBackgroundStyle::bsNoBitmap,
+         "<body leftmargin=5 topmargin=6 rightmargin=7 bottommargin=8>", 0},
+        {"CSS, picture", TWriter::CSS, TBackgroundStyle::bsTiled, "<body>", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        background.Style = row.style;
+        const std::string out = Write(row.writer, 0, "T", platform::clNone, &background, "", "", &page);
+        const size_t tag = out.find("<body");
+        ASSERT_NE(tag, std::string::npos);
+        EXPECT_EQ(out.substr(tag, out.find('>', tag) + 1 - tag), row.bodyTag) << out;
+        EXPECT_EQ(out.find("<body", tag + 1), std::string::npos) << out;
+        EXPECT_TRUE(Has(out.substr(tag), text)) << out;
+        EXPECT_TRUE(Has(out.substr(tag), "a background=\"")) << out;
+        int names = 0;
+        for (size_t p = out.find("bg.png"); p != std::string::npos; p = out.find("bg.png", p + 1)) ++names;
+        EXPECT_EQ(names, row.imageNames) << out;
+    }
+}
+
 TEST_F(HtmlFrames, StyleSheetInsideLinkedOrLeftOut) {
     const std::string sheet = style.CSSText(0);
     ASSERT_FALSE(sheet.empty());
