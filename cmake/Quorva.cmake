@@ -77,3 +77,12 @@ function(quorva_program prefix program)
   add_executable(${program} ${_dir}/${program}.cpp)
   target_link_libraries(${program} PRIVATE ${prefix}_windows)
 endfunction()
+
+# quorva_no_unity(file...): sources (relative to the calling folder) that
+# keep their own translation unit in a unity build, because a file-local name
+# of theirs is also a file-local name of another source of the same target.
+function(quorva_no_unity)
+  foreach(f ${ARGN})
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
