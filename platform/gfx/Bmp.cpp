@@ -495,6 +495,9 @@ TColor TBitmap::TransparentColor() const {
 void TBitmap::Draw(TCanvas& canvas, const TRect& r) const {
     const QImage& img = impl_->Image();
     if (img.isNull() || r.IsEmpty()) return;
+    const TRect area = canvas.VisibleRect();
+    const TBox box = TBox::Of(r);
+    if (!box.Meets(area)) return;
     QImage src = img;
     if (&canvas == impl_->canvas.get()) src = img.copy();  // drawing onto itself
     if (Transparent) {
@@ -511,7 +514,29 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& r) const {
     p->setCompositionMode(Transparent || impl_->format == TPixelFormat::pf32bit
                               ? QPainter::CompositionMode_SourceOver
                               : QPainter::CompositionMode_Source);
-    p->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), src);
+    if (box.Within(TBox::Of(area).Grown(kNearMargin))) {
+        p->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), src);
+        return;
+    }
+    // Stretched far out of sight: the visible part is sampled here (the
+    // image pixel under each target pixel's centre, in 64 bits) and drawn
+    // unscaled.
+    const QRect part = VisiblePart(box, area);
+    if (part.isEmpty()) return;
+    if (src.depth() != 32) src = src.convertToFormat(QImage::Format_ARGB32);
+    QImage piece(part.size(), src.format());
+    if (piece.isNull()) return;
+    const int64_t w = box.r - box.l, h = box.b - box.t;
+    std::vector<int> columns(static_cast<size_t>(part.width()));
+    for (int i = 0; i < part.width(); ++i)
+        columns[static_cast<size_t>(i)] = static_cast<int>((2 * (part.left() + i - box.l) + 1) * src.width() / (2 * w));
+    for (int j = 0; j < part.height(); ++j) {
+        const int row = static_cast<int>((2 * (part.top() + j - box.t) + 1) * src.height() / (2 * h));
+        const auto* in = reinterpret_cast<const uint32_t*>(src.constScanLine(row));
+        auto* out = reinterpret_cast<uint32_t*>(piece.scanLine(j));
+        for (int i = 0; i < part.width(); ++i) out[i] = in[columns[static_cast<size_t>(i)]];
+    }
+    p->drawImage(part.topLeft(), piece);
 }
 
 // ---------------------------------------------------------------------------

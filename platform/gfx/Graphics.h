@@ -5,6 +5,7 @@
 // destination. The screen is pinned to 96 pixels per inch.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,23 +123,35 @@ struct TSize {
     bool operator==(const TSize&) const = default;
 };
 
+// Coordinates may come from documents, where the layout saturates them at
+// the ends of the int range: sums and differences of coordinates and sizes
+// are taken in 64 bits and brought back into that range.
+constexpr int SaturateInt(int64_t v) {
+    return v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : static_cast<int>(v));
+}
+
 // Right and bottom are exclusive.
 struct TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     constexpr TRect() = default;
     constexpr TRect(int l, int t, int r, int b) : Left(l), Top(t), Right(r), Bottom(b) {}
-    constexpr int Width() const { return Right - Left; }
-    constexpr int Height() const { return Bottom - Top; }
+    // Saturated: a rectangle spanning more than the int range answers INT_MAX.
+    constexpr int Width() const { return SaturateInt(int64_t{Right} - Left); }
+    constexpr int Height() const { return SaturateInt(int64_t{Bottom} - Top); }
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     constexpr bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
     bool operator==(const TRect&) const = default;
 };
 constexpr TRect Rect(int l, int t, int r, int b) { return TRect(l, t, r, b); }
-constexpr TRect Bounds(int l, int t, int w, int h) { return TRect(l, t, l + w, t + h); }
+// The rectangle of size w x h at (l, t); right and bottom saturate.
+constexpr TRect Bounds(int l, int t, int w, int h) {
+    return TRect(l, t, SaturateInt(int64_t{l} + w), SaturateInt(int64_t{t} + h));
+}
 constexpr TPoint Point(int x, int y) { return TPoint(x, y); }
 // The common part; an all-zero rectangle when they do not meet.
 TRect IntersectRect(const TRect& a, const TRect& b);
 TRect UnionRect(const TRect& a, const TRect& b);
+// Both saturate.
 void OffsetRect(TRect& r, int dx, int dy);
 void InflateRect(TRect& r, int dx, int dy);
 
@@ -437,6 +450,11 @@ public:
     bool HasClip() const;
     // The clip rectangle, or the whole surface when there is none.
     TRect ClipRect() const;
+    // What drawing can change: the surface (a printed page with its
+    // margins) within the clip; empty when the canvas has no surface. Every
+    // drawing call cuts its work down to this, and painting that steps
+    // along a length (patterns, leaders, waves) can do the same.
+    TRect VisibleRect() const;
 
     TCanvasImpl& Impl() { return *impl_; }
 
