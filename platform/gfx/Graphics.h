@@ -486,10 +486,15 @@ public:
     bool Transparent = false;
 };
 
-enum class TPixelFormat { pf24bit, pf32bit };
+enum class TPixelFormat { pf24bit, pf32bit, pf8bit };
 
 // A bitmap in memory. pf24bit keeps opaque colours; pf32bit keeps a fourth
-// byte per pixel (alpha) as it is. New pixels are white.
+// byte per pixel (alpha) as it is; pf8bit keeps one byte per pixel, an index
+// into a table of at most 256 opaque colours (a quarter of the memory of the
+// others). New pixels are white (in pf8bit the table's first white entry, or
+// entry 0 when it has none). A pf8bit bitmap is turned into pf24bit, same
+// colours, when it is to be drawn on (Canvas) or written as 32-bit pixels
+// (ScanLine); everything else (Draw, saving, copying) keeps it at 8 bits.
 class TBitmap : public TGraphic {
 public:
     TBitmap();
@@ -521,8 +526,20 @@ public:
     // top) as Width() 32-bit values 0xAARRGGBB in the machine's byte order.
     // In pf24bit the alpha byte is 0xFF and must stay so. The pointer is
     // valid until the bitmap is resized, reformatted, assigned or painted on.
+    // A pf8bit bitmap becomes pf24bit first; the const form raises
+    // EInvalidGraphicOperation for it (read it with ScanLine8 and ColorTable).
     uint32_t* ScanLine(int y);
     const uint32_t* ScanLine(int y) const;
+    // pf8bit only (EInvalidGraphicOperation otherwise): row y as Width()
+    // indices into the colour table, valid as long as a ScanLine pointer.
+    uint8_t* ScanLine8(int y);
+    const uint8_t* ScanLine8(int y) const;
+    // The colours of a pf8bit bitmap as 0xFFRRGGBB (empty in other formats).
+    // Setting it (1 to 256 entries, alpha made 0xFF) recolours the pixels in
+    // place; indices past the table show black. Raises
+    // EInvalidGraphicOperation for other formats or another count.
+    std::vector<uint32_t> ColorTable() const;
+    void SetColorTable(const std::vector<uint32_t>& colors);
 
     // The colour treated as transparent when Transparent is set: the
     // bottom-left pixel unless one is given.
