@@ -1,13 +1,14 @@
 // Layout of hostile documents: the input starts with a style sheet as a
 // property stream (4-byte length, then the stream), the rest builds items
-// (8-bit and UTF-16 text, breaks, tabs, list markers, pictures with hostile
-// sizes, hyperlinks). The document is formatted at several widths, whole and
-// tail by tail, every position query runs over the result, and the result is
-// painted into a small bitmap at clip rectangles, scroll offsets, selections,
-// hovered hyperlinks, page breaks and word painters taken from the input
-// (stale numbers included), over a background picture whose size (up to
-// 4096 pixels a side) and layout come from the input; the buffer behind
-// every item is asked for too, and must stay within the visible area.
+// (8-bit and UTF-16 text, breaks, tabs with and without leaders, list
+// markers, pictures with hostile sizes, hyperlinks). The document is
+// formatted at several widths, whole and tail by tail, every position query
+// runs over the result, and the result is painted into a small bitmap at
+// clip rectangles, scroll offsets, selections, hovered hyperlinks, page
+// breaks and word painters taken from the input (stale numbers included),
+// over a background picture whose size (up to 4096 pixels a side) and
+// layout come from the input; the buffer behind every item is asked for
+// too, and must stay within the visible area.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -63,11 +64,13 @@ void Build(TDVCanvasFormattedData& data, TDVStyle& style, Input& in, int count) 
                 data.AddItem("", std::move(b));
                 break;
             }
-            case 3: {
+            case 3: {  // a tab; the high bit of its style byte gives it a dotted leader
                 auto t = std::make_unique<TDVTabItemInfo>(&data);
                 t->StyleNo = dvsTab;
                 t->ParaNo = para;
-                t->TextStyleNo = in.Byte() % std::max(1, textStyles);
+                const uint8_t b = in.Byte();
+                t->TextStyleNo = b % std::max(1, textStyles);
+                if (b & 0x80) t->Leader = ".";
                 data.AddItem("", std::move(t));
                 break;
             }

@@ -76,6 +76,82 @@ bool DescribesSamples(const Type4& t) {
     return t == T("sBIT") || t == T("bKGD") || t == T("hIST") || t == T("tRNS");
 }
 
+uint32_t BE32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Reads the 4-byte CRC after a chunk's data; a mismatch is corrupted data.
+void CheckCrc(platform::TStream& stream, uint32_t crc) {
+    uint8_t tail[4];
+    ReadExactly(stream, tail, 4);
+    if (BE32(tail) != crc) Fail(pngCorruptedData);
+}
+
+// The data of a run of IDAT chunks as one read-only stream, taken from the
+// file as it is read: each chunk's CRC is checked when its data end, and the
+// run ends before the first chunk of another type, where the file is left.
+class TIDATRun : public platform::TStream {
+public:
+    // The file stands at the data of the run's first chunk.
+    TIDATRun(platform::TStream& file, uint32_t firstLength)
+        : file_(file), left_(firstLength), crc_(Crc(crc32(0, nullptr, 0), "IDAT", 4)) {}
+
+    int64_t Read(void* buffer, int64_t count) override {
+        auto* out = static_cast<uint8_t*>(buffer);
+        int64_t done = 0;
+        while (done < count) {
+            if (left_ == 0 && !NextChunk()) break;
+            const int64_t n = std::min(left_, count - done);
+            ReadExactly(file_, out + done, n);
+            crc_ = Crc(crc_, out + done, static_cast<size_t>(n));
+            left_ -= n;
+            done += n;
+        }
+        read_ += done;
+        return done;
+    }
+    int64_t Write(const void*, int64_t) override { Fail(pngCorruptedData); }
+    // Only where it stands.
+    int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override {
+        if (!(offset == 0 && origin == platform::TSeekOrigin::soCurrent) &&
+            !(offset == read_ && origin == platform::TSeekOrigin::soBeginning))
+            Fail(pngCorruptedData);
+        return read_;
+    }
+    // Reads and checks what is left of the run.
+    void Finish() {
+        uint8_t piece[4096];
+        while (Read(piece, sizeof piece) > 0) {
+        }
+    }
+
+private:
+    // Checks the CRC of the chunk just read and enters the next one when it
+    // is an IDAT; false at the end of the run.
+    bool NextChunk() {
+        if (ended_) return false;
+        CheckCrc(file_, crc_);
+        const int64_t at = file_.Position();
+        uint8_t head[8];
+        if (file_.Read(head, 8) != 8 || std::memcmp(head + 4, "IDAT", 4) != 0) {
+            file_.SetPosition(at);
+            ended_ = true;
+            return false;
+        }
+        const uint32_t length = BE32(head);
+        if (length > kPNGMaxChunkLength || int64_t{length} + 4 > file_.Remaining()) Fail(pngCorruptedData);
+        left_ = length;
+        crc_ = Crc(crc32(0, nullptr, 0), "IDAT", 4);
+        return true;
+    }
+
+    platform::TStream& file_;
+    int64_t left_;
+    uint32_t crc_;
+    int64_t read_ = 0;
+    bool ended_ = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -472,7 +548,6 @@ void TChunkList::Clear() {
     while (!items_.empty()) items_.pop_back();  // last first
     keptChunks_ = 0;
     keptBytes_ = 0;
-    idatFilled_ = 0;
 }
 
 int64_t TChunkList::IDATRunLength(platform::TStream& stream, uint32_t firstLength) {
@@ -494,13 +569,6 @@ int64_t TChunkList::IDATRunLength(platform::TStream& stream, uint32_t firstLengt
     return run;
 }
 
-void TChunkList::FinishLoading() {
-    if (TChunk* idat = FirstOfClass(&TChunkIDAT::Class())) {
-        idat->Data().SetSize(idatFilled_);
-        idat->Data().SetPosition(0);
-    }
-}
-
 void TChunkList::LoadFromStream(platform::TStream& stream) {
     uint8_t head[8];
     ReadExactly(stream, head, 8);
@@ -516,36 +584,35 @@ void TChunkList::LoadFromStream(platform::TStream& stream) {
     if (classIndex < 0 && IsUpper(type[0])) Fail(pngUnknownCriticalChunk);
 
     uint32_t crc = Crc(crc32(0, nullptr, 0), type.data(), 4);
-    auto checkCrc = [&] {
-        uint8_t tail[4];
-        ReadExactly(stream, tail, 4);
-        platform::TByteCursor t(tail, 4);
-        uint32_t stored = 0;
-        if (!t.ReadBE(stored) || stored != crc) Fail(pngCorruptedData);
-    };
+    auto checkCrc = [&] { CheckCrc(stream, crc); };
 
-    // Every IDAT goes into the first one, which is made as large as the run
-    // of IDAT chunks that starts here, so that it is not copied as it grows.
-    if (type == T("IDAT")) {
-        TChunk* first = FirstOfClass(&TChunkIDAT::Class());
-        if (!first) {
-            first = Add(Make<TChunkIDAT>(this));
-            first->Data().SetSize(IDATRunLength(stream, length));
-            idatFilled_ = 0;
-        }
-        platform::TMemoryStream& data = first->Data();
-        if (idatFilled_ + length > data.Size()) data.SetSize(idatFilled_ + length);
-        uint8_t* to = data.Memory() + idatFilled_;
-        ReadExactly(stream, to, length);
-        crc = Crc(crc, to, length);
-        checkCrc();
-        idatFilled_ += length;
+    // One header, and the palette before the pixels that use it.
+    if (type == T("IHDR") && FirstOfClass(&TChunkIHDR::Class())) Fail(pngInvalidHeader);
+    if (type == T("PLTE") && FirstOfClass(&TChunkIDAT::Class())) Fail(pngInvalidPalette);
+
+    // The first IDAT of an image's list decodes the image from the run of
+    // IDAT chunks it starts, read here chunk by chunk; the list keeps an
+    // IDAT without data in its place. (A list without an image keeps every
+    // chunk as it is.)
+    const bool decodes = type == T("IDAT") && owner_;
+    const bool laterIDAT = decodes && FirstOfClass(&TChunkIDAT::Class());
+    if (decodes && !laterIDAT) {
+        const int64_t compressed = IDATRunLength(stream, length);
+        auto* idat = static_cast<TChunkIDAT*>(Add(Make<TChunkIDAT>(this)));
+        TIDATRun run(stream, length);
+        // A palette image without its palette is not decoded: a PLTE further
+        // on is refused as misplaced, and no PLTE at all as missing.
+        const TChunkIHDR* ihdr = idat->IHDR();
+        if (!(ihdr && ihdr->ColorType() == 3 && !FirstOfClass(&TChunkPLTE::Class())))
+            idat->DecodeImage(run, compressed);
+        run.Finish();
         return;
     }
 
-    // Ancillary chunks beyond the caps are checked and dropped.
+    // Ancillary chunks beyond the caps, and image data after other chunks
+    // once the image is whole, are checked and dropped.
     const bool ancillary = !IsUpper(type[0]);
-    if (ancillary && (keptChunks_ >= kPNGMaxKeptChunks || keptBytes_ + length > kPNGMaxKeptBytes)) {
+    if (laterIDAT || (ancillary && (keptChunks_ >= kPNGMaxKeptChunks || keptBytes_ + length > kPNGMaxKeptBytes))) {
         uint8_t piece[4096];
         int64_t left = length;
         while (left > 0) {
@@ -646,12 +713,11 @@ void TPNGImage::Progress(int percent) {
 void TPNGImage::LoadFromStream(platform::TStream& stream) {
     try {
         // The bitmap stays until the new one is decoded: one of the same
-        // size is written over in place.
+        // size and format is written over in place.
         chunks_->Clear();
         loadedColorType_ = loadedBitDepth_ = 0;
         Transparent = false;
         SetTransparentColor(platform::clDefault);
-        SetPixelFormat(platform::TPixelFormat::pf24bit);
 
         uint8_t signature[8];
         if (stream.Read(signature, 8) != 8 || !std::equal(signature, signature + 8, kSignature))
@@ -662,18 +728,20 @@ void TPNGImage::LoadFromStream(platform::TStream& stream) {
             chunks_->LoadFromStream(stream);
             if (chunks_->Item(chunks_->Count() - 1)->Type() == T("IEND")) break;
         }
-        chunks_->FinishLoading();
 
         if (chunks_->Count() == 0 || chunks_->Item(0)->GetClass() != &TChunkIHDR::Class()) Fail(pngIHDRNotFirst);
         const auto* ihdr = static_cast<const TChunkIHDR*>(chunks_->Item(0));
         if (const int id = CheckPNGHeader(ihdr->Data().Memory(), static_cast<size_t>(ihdr->DataSize())))
             Fail(id);
         if (!chunks_->FirstOfClass(&TChunkIDAT::Class())) Fail(pngNoImageData);
+        if (ihdr->ColorType() == 3 && !chunks_->FirstOfClass(&TChunkPLTE::Class())) Fail(pngNoPalette);
         loadedColorType_ = ihdr->ColorType();
         loadedBitDepth_ = ihdr->BitDepth();
         interlaced_ = ihdr->InterlaceMethod() == 1;
 
-        for (int i = 0; i < chunks_->Count(); ++i) chunks_->Item(i)->Decode();
+        // The image data were decoded as they were read.
+        for (int i = 0; i < chunks_->Count(); ++i)
+            if (TChunk* chunk = chunks_->Item(i); chunk->GetClass() != &TChunkIDAT::Class()) chunk->Decode();
 
         if (ihdr->ColorType() == 2)
             if (auto* trns = static_cast<TChunkTRNS*>(chunks_->FirstOfClass(&TChunkTRNS::Class())))
@@ -686,6 +754,7 @@ void TPNGImage::LoadFromStream(platform::TStream& stream) {
         Transparent = false;
         SetTransparentColor(platform::clDefault);
         NewImage();
+        SetPixelFormat(platform::TPixelFormat::pf24bit);
         try {
             throw;
         } catch (const EPNGImageException&) {

@@ -1,12 +1,17 @@
 // PNG pictures: TPNGImage is a bitmap that loads itself from a PNG stream and
-// saves itself as one, keeping the file's chunks in a chunk list. Every
-// image is held as a 24-bit bitmap: gray and palette images are expanded
-// into colours, 16-bit samples keep their high byte, alpha is dropped.
+// saves itself as one, keeping the file's chunks in a chunk list. Gray and
+// palette images of 1, 2, 4 and 8 bits are held as 8-bit bitmaps (one index
+// per pixel) with a colour table: the palette, or a gray ramp. Every other
+// image is held as a 24-bit bitmap: 16-bit samples keep their high byte,
+// alpha is dropped. Images are always written as 8-bit RGB.
 //
 // Loading treats the stream as hostile: every length is checked against the
 // bytes left before anything is allocated, the image size against fixed
 // limits and against what the compressed data could possibly hold, and
-// exactly the rows the header declares are inflated.
+// exactly the rows the header declares are inflated. The image data are
+// inflated straight from the IDAT chunks as they are read, one row at a
+// time; they are not kept. A file must give IHDR once, first, and PLTE
+// before its image data.
 #pragma once
 
 #include <array>
@@ -185,13 +190,20 @@ private:
     bool hasTables_ = false;
 };
 
-// Image data: every IDAT of a file ends up in one chunk.
+// Image data. A loaded image keeps one IDAT, at the place of the file's
+// first, without data: the pixels were decoded as the chunks were read.
+// Encoding fills it with the compressed bitmap.
 class TChunkIDAT : public TChunk {
 public:
     using TChunk::TChunk;
     static const TChunkClassInfo& Class();
     TChunkClass GetClass() const override { return &Class(); }
+    // Decodes the chunk's own data into the bitmap.
     void Decode() override;
+    // Decodes a zlib stream read from compressed, of at most compressedSize
+    // bytes, into the bitmap as the IHDR (and the first PLTE, which is
+    // decoded first) describe it; raises.
+    void DecodeImage(platform::TStream& compressed, int64_t compressedSize);
     bool Encode() override;
     void SaveToStream(platform::TStream& stream) override;
 };
@@ -275,10 +287,10 @@ public:
     // Removes and frees a chunk; 65533 when it is not in the list.
     void Remove(TChunk* chunk);
     void Clear();
-    // Reads one chunk from the stream; raises.
+    // Reads one chunk from the stream; raises. The first IDAT reads the
+    // whole run of IDAT chunks that starts with it and decodes the image; a
+    // second IHDR, or a PLTE after the image data, is refused.
     void LoadFromStream(platform::TStream& stream);
-    // After the last chunk has been read: the image data take their size.
-    void FinishLoading();
 
 private:
     int64_t IDATRunLength(platform::TStream& stream, uint32_t firstLength);
@@ -287,7 +299,6 @@ private:
     std::vector<std::unique_ptr<TChunk>> items_;
     int keptChunks_ = 0;
     int64_t keptBytes_ = 0;
-    int64_t idatFilled_ = 0;
 };
 
 class TPNGImage : public platform::TBitmap {

@@ -75,32 +75,44 @@ void Unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t 
     }
 }
 
-// Maps the samples of a row into bitmap pixels.
+// Maps the samples of a row into bitmap pixels: 32-bit pixels for RGB,
+// gray with alpha and 16-bit gray, one index per pixel for the others.
 struct RowConverter {
     int colorType = 0, depth = 0;
-    uint32_t lut[256];     // gray and palette images: sample or index → pixel
+    uint32_t lut[256];     // 16-bit gray and gray with alpha: sample → pixel
     uint8_t forward[256];  // RGB images: sample → shown sample
+
+    static bool Indexed(int colorType, int depth) { return (colorType == 0 || colorType == 3) && depth <= 8; }
+
+    // Indices of 1, 2, 4 or 8 bits, one byte each.
+    void Convert(const uint8_t* src, uint32_t count, uint8_t* dst, size_t step) const {
+        if (depth == 8) {
+            if (step == 1) {
+                std::memcpy(dst, src, count);
+            } else {
+                for (uint32_t i = 0; i < count; ++i) dst[i * step] = src[i];
+            }
+            return;
+        }
+        const unsigned d = static_cast<unsigned>(depth), mask = (1u << d) - 1, perByte = 8 / d;
+        uint32_t i = 0;
+        for (; i + perByte <= count; i += perByte) {
+            const unsigned byte = *src++;
+            for (unsigned k = 0; k < perByte; ++k) dst[(i + k) * step] = static_cast<uint8_t>((byte >> (8 - d * (k + 1))) & mask);
+        }
+        if (i < count) {
+            const unsigned byte = *src;
+            for (unsigned k = 0; i < count; ++i, ++k) dst[i * step] = static_cast<uint8_t>((byte >> (8 - d * (k + 1))) & mask);
+        }
+    }
 
     void Convert(const uint8_t* src, uint32_t count, uint32_t* dst, size_t step) const {
         constexpr uint32_t opaque = 0xFF000000u;
         switch (colorType) {
         case 0:
-        case 3:
-            if (depth == 8) {
-                for (uint32_t i = 0; i < count; ++i) dst[i * step] = lut[src[i]];
-            } else if (depth == 16) {
-                for (uint32_t i = 0; i < count; ++i) dst[i * step] = lut[src[2 * i]];
-            } else {
-                const unsigned mask = (1u << depth) - 1;
-                for (uint32_t i = 0; i < count; ++i) {
-                    const uint64_t bit = uint64_t{i} * static_cast<unsigned>(depth);
-                    const unsigned shift = 8 - static_cast<unsigned>(depth) - static_cast<unsigned>(bit & 7);
-                    dst[i * step] = lut[(src[bit >> 3] >> shift) & mask];
-                }
-            }
-            break;
         case 4: {
-            const size_t stride = depth == 16 ? 4 : 2;
+            // 16-bit gray, gray with alpha: the (high) gray byte.
+            const size_t stride = colorType == 0 ? 2 : depth == 16 ? 4 : 2;
             for (uint32_t i = 0; i < count; ++i) dst[i * step] = lut[src[i * stride]];
             break;
         }
@@ -124,6 +136,11 @@ struct RowConverter {
 }  // namespace
 
 void TChunkIDAT::Decode() {
+    data_.SetPosition(0);
+    DecodeImage(data_, DataSize());
+}
+
+void TChunkIDAT::DecodeImage(platform::TStream& compressed, int64_t compressedSize) {
     TPNGImage* img = Image();
     const TChunkIHDR* ihdr = IHDR();
     if (!img || !ihdr) throw EPNGImageException(pngIHDRNotFirst);
@@ -132,27 +149,32 @@ void TChunkIDAT::Decode() {
     const uint32_t width = ihdr->Width(), height = ihdr->Height();
     const int depth = ihdr->BitDepth(), colorType = ihdr->ColorType();
     const bool interlaced = ihdr->InterlaceMethod() == 1;
+    const bool indexed = RowConverter::Indexed(colorType, depth);
 
-    // Sample mapping.
+    // Sample mapping. The palette follows its data and the gamma read so far.
+    auto* plte = static_cast<TChunkPLTE*>(Owner()->FirstOfClass(&TChunkPLTE::Class()));
+    if (plte) plte->Decode();
     auto conv = std::make_unique<RowConverter>();
     conv->colorType = colorType;
     conv->depth = depth;
     const TChunkGAMA* gama = GAMA();
     const bool gamma = gama && gama->HasTables();
     for (int i = 0; i < 256; ++i) conv->forward[i] = gamma ? gama->Forward()[i] : static_cast<uint8_t>(i);
+    // Gray and palette images: one colour per possible sample value.
+    std::vector<uint32_t> table;
     if (colorType == 3) {
-        const auto* plte = static_cast<const TChunkPLTE*>(Owner()->FirstOfClass(&TChunkPLTE::Class()));
         if (!plte) throw EPNGImageException(pngNoPalette);
         // Indices past the palette show black.
-        for (int i = 0; i < 256; ++i)
-            conv->lut[i] = 0xFF000000u | (i < plte->Count() ? plte->Colors()[static_cast<size_t>(i)] : 0u);
+        table.resize(size_t{1} << depth, 0xFF000000u);
+        for (size_t i = 0; i < table.size() && i < plte->Colors().size(); ++i) table[i] |= plte->Colors()[i];
     } else if (colorType == 0 || colorType == 4) {
         const int entries = depth >= 8 ? 256 : 1 << depth;
-        for (int i = 0; i < 256; ++i) {
-            const int v = i < entries ? platform::MulDiv(i, 255, entries - 1) : 0;
-            const uint32_t g = conv->forward[v];
-            conv->lut[i] = 0xFF000000u | (g << 16) | (g << 8) | g;
+        table.resize(static_cast<size_t>(entries));
+        for (int i = 0; i < entries; ++i) {
+            const uint32_t g = conv->forward[platform::MulDiv(i, 255, entries - 1)];
+            table[static_cast<size_t>(i)] = 0xFF000000u | (g << 16) | (g << 8) | g;
         }
+        std::copy(table.begin(), table.end(), conv->lut);
     }
 
     // What the header declares must fit what the data could hold.
@@ -166,22 +188,24 @@ void TChunkIDAT::Decode() {
     } else {
         declared = uint64_t{height} * (RowBytes(width, colorType, depth) + 1);
     }
-    const int64_t compressed = DataSize();
-    if (declared > static_cast<uint64_t>(kPNGMaxInflateRatio * compressed + kPNGInflateSlack))
+    if (declared > static_cast<uint64_t>(kPNGMaxInflateRatio * compressedSize + kPNGInflateSlack))
         throw EPNGImageException(pngCorruptedData);
     if (width > static_cast<uint32_t>(platform::kMaxImageDimension) ||
         height > static_cast<uint32_t>(platform::kMaxImageDimension) ||
         int64_t{width} * height > platform::kMaxImagePixels)
         throw EPNGImageException(pngCorruptedData);
 
-    // Every pixel is written below: a bitmap of the right size is used as it
-    // is, any other is dropped first rather than copied into the new one.
-    img->SetPixelFormat(platform::TPixelFormat::pf24bit);
-    if (img->Width() != static_cast<int>(width) || img->Height() != static_cast<int>(height)) img->SetSize(0, 0);
+    // Every pixel is written below: a bitmap of the right size and format is
+    // used as it is, any other is dropped first rather than converted.
+    const platform::TPixelFormat format = indexed ? platform::TPixelFormat::pf8bit : platform::TPixelFormat::pf24bit;
+    if (img->PixelFormat() != format || img->Width() != static_cast<int>(width) ||
+        img->Height() != static_cast<int>(height))
+        img->SetSize(0, 0);
+    img->SetPixelFormat(format);
+    if (indexed) img->SetColorTable(table);
     img->SetSize(static_cast<int>(width), static_cast<int>(height));
 
-    data_.SetPosition(0);
-    auto z = std::make_unique<TZDecompressionStream>(data_);
+    auto z = std::make_unique<TZDecompressionStream>(compressed);
     const uint64_t fullRow = RowBytes(width, colorType, depth) + 1;
     std::vector<uint8_t> buffers(2 * fullRow);
     uint8_t* cur = buffers.data();
@@ -192,11 +216,18 @@ void TChunkIDAT::Decode() {
             throw EPNGImageException(pngCorruptedData);
         Unfilter(cur[0], cur + 1, prev + 1, bytes - 1, bpp);
     };
+    // Puts count samples of the row just read at (x, y), step pixels apart.
+    auto place = [&](uint32_t x, uint32_t y, uint32_t count, size_t step) {
+        if (indexed)
+            conv->Convert(cur + 1, count, img->ScanLine8(static_cast<int>(y)) + x, step);
+        else
+            conv->Convert(cur + 1, count, img->ScanLine(static_cast<int>(y)) + x, step);
+    };
 
     if (!interlaced) {
         for (uint32_t y = 0; y < height; ++y) {
             readRow(fullRow);
-            conv->Convert(cur + 1, width, img->ScanLine(static_cast<int>(y)), 1);
+            place(0, y, width, 1);
             std::swap(cur, prev);
             img->Progress(static_cast<int>(uint64_t{y} * 100 / height));
         }
@@ -209,8 +240,7 @@ void TChunkIDAT::Decode() {
                 std::fill(prev, prev + bytes, uint8_t{0});
                 for (uint32_t r = 0; r < ph; ++r) {
                     readRow(bytes);
-                    uint32_t* line = img->ScanLine(static_cast<int>(p.y0 + r * p.dy));
-                    conv->Convert(cur + 1, pw, line + p.x0, p.dx);
+                    place(p.x0, p.y0 + r * p.dy, pw, p.dx);
                     std::swap(cur, prev);
                 }
             }
@@ -279,13 +309,26 @@ bool TChunkIDAT::Encode() {
     uint8_t* raw = buffers.data() + 5 * (n + 1) + 1;
     uint8_t* prev = buffers.data() + 6 * (n + 1) + 1;
 
+    // An 8-bit bitmap is written in the colours its table gives.
+    const bool indexed = img->PixelFormat() == platform::TPixelFormat::pf8bit;
+    std::vector<uint32_t> table;
+    if (indexed) {
+        table = img->ColorTable();
+        table.resize(256, 0);
+    }
+    auto put = [&](size_t x, uint32_t p) {
+        raw[3 * x] = inverse[(p >> 16) & 0xFF];
+        raw[3 * x + 1] = inverse[(p >> 8) & 0xFF];
+        raw[3 * x + 2] = inverse[p & 0xFF];
+    };
+
     for (int y = 0; y < height; ++y) {
-        const uint32_t* line = img->ScanLine(y);
-        for (size_t x = 0; x < width; ++x) {
-            const uint32_t p = line[x];
-            raw[3 * x] = inverse[(p >> 16) & 0xFF];
-            raw[3 * x + 1] = inverse[(p >> 8) & 0xFF];
-            raw[3 * x + 2] = inverse[p & 0xFF];
+        if (indexed) {
+            const uint8_t* line = img->ScanLine8(y);
+            for (size_t x = 0; x < width; ++x) put(x, table[line[x]]);
+        } else {
+            const uint32_t* line = img->ScanLine(y);
+            for (size_t x = 0; x < width; ++x) put(x, line[x]);
         }
         int chosen = 0;
         if (filters != pfNone) {

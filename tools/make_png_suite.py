@@ -360,6 +360,12 @@ def main():
     s.add_broken("plte_beyond_depth", with_ihdr(struct.pack(">IIBBBBB", 1, 1, 1, 3, 0, 0, 0),
                                                 chunk(b"PLTE", bytes(9)) + idat3), 65526)
     s.add_broken("palette_missing", with_ihdr(h3, idat3), 65531)
+    # The palette after the image data that use it (IHDR, IDAT, PLTE, IEND).
+    red = chunk(b"PLTE", bytes([255, 0, 0]))
+    s.add_broken("plte_after_idat", with_ihdr(h3, idat3 + red), 65526)
+    # A second header, here one that would make the image larger.
+    s.add_broken("ihdr_twice", with_ihdr(h3, chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 3, 0, 0, 0)) + red + idat3),
+                 65520)
     s.add_broken("critical_ABCD", with_ihdr(struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0),
                                             chunk(b"ABCD", b"x") + chunk(b"IDAT", zlib.compress(b"\0\0"))), 65530)
     s.add_broken("type_with_digit", with_ihdr(struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0),

@@ -364,6 +364,10 @@ struct TBitmap::Impl {
     QImage image;
     TPixelFormat format = TPixelFormat::pf24bit;
     std::unique_ptr<TCanvas> canvas;
+    // pf8bit: the colour table, always 256 entries (those past colorCount
+    // opaque black), which the image carries as well.
+    QList<QRgb> colors;
+    int colorCount = 0;
 
     // The image with any painting finished.
     QImage& Image() {
@@ -371,7 +375,29 @@ struct TBitmap::Impl {
         return image;
     }
     static QImage::Format QtFormat(TPixelFormat f) {
-        return f == TPixelFormat::pf32bit ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        switch (f) {
+        case TPixelFormat::pf32bit: return QImage::Format_ARGB32;
+        case TPixelFormat::pf8bit: return QImage::Format_Indexed8;
+        default: return QImage::Format_RGB32;
+        }
+    }
+    void SetColors(const QList<QRgb>& table) {
+        colorCount = static_cast<int>(std::min<qsizetype>(table.size(), 256));
+        colors = table.first(colorCount);
+        for (QRgb& c : colors) c |= 0xFF000000u;
+        colors.resize(256, qRgb(0, 0, 0));
+        if (!image.isNull()) image.setColorTable(colors);
+    }
+    // The index new pixels get: the first white entry, else 0.
+    int WhiteIndex() const {
+        for (int i = 0; i < colorCount; ++i)
+            if ((colors[i] & 0xFFFFFFu) == 0xFFFFFFu) return i;
+        return 0;
+    }
+    static QList<QRgb> GrayRamp() {
+        QList<QRgb> ramp(256);
+        for (int i = 0; i < 256; ++i) ramp[i] = qRgb(i, i, i);
+        return ramp;
     }
 };
 
@@ -385,6 +411,8 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) : TBitmap() {
 TBitmap::TBitmap(const TBitmap& other) : TGraphic(other), impl_(std::make_unique<Impl>()) {
     impl_->image = other.impl_->Image().copy();
     impl_->format = other.impl_->format;
+    impl_->colors = other.impl_->colors;
+    impl_->colorCount = other.impl_->colorCount;
     transparentColor_ = other.transparentColor_;
 }
 
@@ -394,6 +422,8 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
         QImage copy = other.impl_->Image().copy();
         impl_->Image() = std::move(copy);
         impl_->format = other.impl_->format;
+        impl_->colors = other.impl_->colors;
+        impl_->colorCount = other.impl_->colorCount;
         transparentColor_ = other.transparentColor_;
     }
     return *this;
@@ -420,6 +450,17 @@ void TBitmap::SetSize(int width, int height) {
     QImage img(width, height, Impl::QtFormat(impl_->format));
     if (img.isNull()) throw EInvalidGraphicOperation("Not enough memory for the bitmap");
     SetScreenResolution(img);
+    if (impl_->format == TPixelFormat::pf8bit) {
+        // No painter works on indices: the old rows are copied as bytes.
+        if (impl_->colors.isEmpty()) impl_->SetColors(Impl::GrayRamp());
+        img.setColorTable(impl_->colors);
+        img.fill(static_cast<uint>(impl_->WhiteIndex()));
+        const int rows = std::min(height, old.isNull() ? 0 : old.height());
+        const size_t bytes = static_cast<size_t>(std::min(width, old.isNull() ? 0 : old.width()));
+        for (int y = 0; y < rows; ++y) std::memcpy(img.scanLine(y), old.constScanLine(y), bytes);
+        old = std::move(img);
+        return;
+    }
     img.fill(Qt::white);
     if (!old.isNull()) {
         QPainter p(&img);
@@ -433,13 +474,35 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     if (format == impl_->format) return;
     QImage& img = impl_->Image();
     impl_->format = format;
-    if (!img.isNull()) {
-        img = img.convertToFormat(Impl::QtFormat(format));
-        SetScreenResolution(img);
+    if (format == TPixelFormat::pf8bit) {
+        // Up to 256 colours are kept exactly; more are matched to a table.
+        if (!img.isNull())
+            img = img.convertToFormat(QImage::Format_RGB32)
+                      .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+        impl_->SetColors(img.isNull() ? Impl::GrayRamp() : img.colorTable());
+    } else {
+        impl_->colors.clear();
+        impl_->colorCount = 0;
+        if (!img.isNull()) img = img.convertToFormat(Impl::QtFormat(format));
     }
+    if (!img.isNull()) SetScreenResolution(img);
+}
+
+std::vector<uint32_t> TBitmap::ColorTable() const {
+    if (impl_->format != TPixelFormat::pf8bit) return {};
+    return std::vector<uint32_t>(impl_->colors.begin(), impl_->colors.begin() + impl_->colorCount);
+}
+
+void TBitmap::SetColorTable(const std::vector<uint32_t>& colors) {
+    if (impl_->format != TPixelFormat::pf8bit || colors.empty() || colors.size() > 256)
+        throw EInvalidGraphicOperation("Invalid colour table");
+    impl_->Image();
+    impl_->SetColors(QList<QRgb>(colors.begin(), colors.end()));
 }
 
 TCanvas& TBitmap::Canvas() {
+    // Painting needs whole colours.
+    if (impl_->format == TPixelFormat::pf8bit) SetPixelFormat(TPixelFormat::pf24bit);
     if (!impl_->canvas) {
         impl_->canvas = std::make_unique<TCanvas>();
         impl_->canvas->Impl().image = &impl_->image;
@@ -466,6 +529,8 @@ void TBitmap::LoadFromStream(TStream& stream) {
 
     impl_->Image() = std::move(img);
     impl_->format = impl_->image.format() == QImage::Format_ARGB32 ? TPixelFormat::pf32bit : TPixelFormat::pf24bit;
+    impl_->colors.clear();
+    impl_->colorCount = 0;
 }
 
 void TBitmap::SaveToStream(TStream& stream) const {
@@ -474,15 +539,31 @@ void TBitmap::SaveToStream(TStream& stream) const {
 }
 
 uint32_t* TBitmap::ScanLine(int y) {
+    if (impl_->format == TPixelFormat::pf8bit) SetPixelFormat(TPixelFormat::pf24bit);
     QImage& img = impl_->Image();
     if (img.isNull() || y < 0 || y >= img.height()) throw EInvalidGraphicOperation("Scan line index out of range");
     return reinterpret_cast<uint32_t*>(img.scanLine(y));
 }
 
 const uint32_t* TBitmap::ScanLine(int y) const {
+    if (impl_->format == TPixelFormat::pf8bit) throw EInvalidGraphicOperation("An 8-bit bitmap has no 32-bit rows");
     const QImage& img = impl_->Image();
     if (img.isNull() || y < 0 || y >= img.height()) throw EInvalidGraphicOperation("Scan line index out of range");
     return reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+}
+
+uint8_t* TBitmap::ScanLine8(int y) {
+    QImage& img = impl_->Image();
+    if (impl_->format != TPixelFormat::pf8bit) throw EInvalidGraphicOperation("Not an 8-bit bitmap");
+    if (img.isNull() || y < 0 || y >= img.height()) throw EInvalidGraphicOperation("Scan line index out of range");
+    return img.scanLine(y);
+}
+
+const uint8_t* TBitmap::ScanLine8(int y) const {
+    const QImage& img = impl_->Image();
+    if (impl_->format != TPixelFormat::pf8bit) throw EInvalidGraphicOperation("Not an 8-bit bitmap");
+    if (img.isNull() || y < 0 || y >= img.height()) throw EInvalidGraphicOperation("Scan line index out of range");
+    return img.constScanLine(y);
 }
 
 TColor TBitmap::TransparentColor() const {
@@ -495,6 +576,9 @@ TColor TBitmap::TransparentColor() const {
 void TBitmap::Draw(TCanvas& canvas, const TRect& r) const {
     const QImage& img = impl_->Image();
     if (img.isNull() || r.IsEmpty()) return;
+    const TRect area = canvas.VisibleRect();
+    const TBox box = TBox::Of(r);
+    if (!box.Meets(area)) return;
     QImage src = img;
     if (&canvas == impl_->canvas.get()) src = img.copy();  // drawing onto itself
     if (Transparent) {
@@ -511,7 +595,29 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& r) const {
     p->setCompositionMode(Transparent || impl_->format == TPixelFormat::pf32bit
                               ? QPainter::CompositionMode_SourceOver
                               : QPainter::CompositionMode_Source);
-    p->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), src);
+    if (box.Within(TBox::Of(area).Grown(kNearMargin))) {
+        p->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), src);
+        return;
+    }
+    // Stretched far out of sight: the visible part is sampled here (the
+    // image pixel under each target pixel's centre, in 64 bits) and drawn
+    // unscaled.
+    const QRect part = VisiblePart(box, area);
+    if (part.isEmpty()) return;
+    if (src.depth() != 32) src = src.convertToFormat(QImage::Format_ARGB32);
+    QImage piece(part.size(), src.format());
+    if (piece.isNull()) return;
+    const int64_t w = box.r - box.l, h = box.b - box.t;
+    std::vector<int> columns(static_cast<size_t>(part.width()));
+    for (int i = 0; i < part.width(); ++i)
+        columns[static_cast<size_t>(i)] = static_cast<int>((2 * (part.left() + i - box.l) + 1) * src.width() / (2 * w));
+    for (int j = 0; j < part.height(); ++j) {
+        const int row = static_cast<int>((2 * (part.top() + j - box.t) + 1) * src.height() / (2 * h));
+        const auto* in = reinterpret_cast<const uint32_t*>(src.constScanLine(row));
+        auto* out = reinterpret_cast<uint32_t*>(piece.scanLine(j));
+        for (int i = 0; i < part.width(); ++i) out[i] = in[columns[static_cast<size_t>(i)]];
+    }
+    p->drawImage(part.topLeft(), piece);
 }
 
 // ---------------------------------------------------------------------------
@@ -523,6 +629,8 @@ void SetBitmapImage(TBitmap& bitmap, const QImage& image) {
     TBitmap::Impl& impl = bitmap.GetImpl();
     const bool alpha = image.hasAlphaChannel();
     impl.format = alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit;
+    impl.colors.clear();
+    impl.colorCount = 0;
     QImage img = image.convertToFormat(TBitmap::Impl::QtFormat(impl.format));
     SetScreenResolution(img);
     impl.Image() = std::move(img);

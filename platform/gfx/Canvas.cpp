@@ -1,5 +1,7 @@
 // TCanvas: GDI drawing rules on a QPainter.
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPixmap>
 #include <QPolygon>
@@ -50,9 +52,11 @@ void TCanvasImpl::End() {
 }
 
 void TCanvasImpl::ApplyClip(QPainter& p) {
-    if (hasClip)
-        p.setClipRect(QRect(clip.Left, clip.Top, std::max(0, clip.Width()), std::max(0, clip.Height())));
-    else
+    if (hasClip) {
+        // Cut to the device first: a clip from a document may span the int range.
+        const TRect v = Visible();
+        p.setClipRect(QRect(v.Left, v.Top, std::max(0, v.Width()), std::max(0, v.Height())));
+    } else
         p.setClipping(false);
 }
 
@@ -64,6 +68,51 @@ TRect TCanvasImpl::Surface() const {
         dev = image;
     if (dev == nullptr) return TRect();
     return TRect(0, 0, dev->width(), dev->height());
+}
+
+TRect TCanvasImpl::Visible() const {
+    const QPaintDevice* dev = nullptr;
+    if (external != nullptr)
+        dev = external->device();
+    else if (image != nullptr && !image->isNull())
+        dev = image;
+    if (dev == nullptr) return TRect();
+    TRect area(0, 0, dev->width(), dev->height());
+    switch (dev->devType()) {
+        case QInternal::Image:
+        case QInternal::Pixmap:
+        case QInternal::Widget:
+            break;
+        default:
+            if (const auto* paged = dynamic_cast<const QPagedPaintDevice*>(dev)) {
+                // A page is painted from the corner of its printable part,
+                // and what lies in the margins is printed too.
+                const int dpi = dev->logicalDpiX();
+                const QPageLayout layout = paged->pageLayout();
+                const QRect full = layout.fullRectPixels(dpi), inner = layout.paintRectPixels(dpi);
+                const int l = full.left() - inner.left(), t = full.top() - inner.top();
+                area = UnionRect(area, Bounds(l, t, full.width(), full.height()));
+            } else {
+                // A device of some other kind: room of its own size around it.
+                const int m = std::max(area.Right, area.Bottom);
+                InflateRect(area, m, m);
+            }
+            break;
+    }
+    if (hasClip) area = IntersectRect(area, clip);
+    return area;
+}
+
+QRect VisiblePart(const TBox& box, const TRect& area) {
+    const int64_t l = std::max<int64_t>(box.l, area.Left), t = std::max<int64_t>(box.t, area.Top);
+    const int64_t r = std::min<int64_t>(box.r, area.Right), b = std::min<int64_t>(box.b, area.Bottom);
+    if (r <= l || b <= t) return QRect();
+    return QRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t));
+}
+
+void FillVisible(QPainter& p, const TRect& area, const TBox& box, const QColor& c) {
+    const QRect r = VisiblePart(box, area);
+    if (!r.isEmpty()) p.fillRect(r, c);
 }
 
 const QPaintDevice* TCanvasImpl::MeasureDevice() const {
@@ -115,7 +164,9 @@ void TCanvasImpl::ForgetFonts() {
 
 namespace {
 
-QRect ToQRect(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
+QRect ToQRect(int l, int t, int r, int b) {
+    return QRect(l, t, SaturateInt(int64_t{r} - l), SaturateInt(int64_t{b} - t));
+}
 
 void Normalize(int& l, int& t, int& r, int& b) {
     if (l > r) std::swap(l, r);
@@ -167,6 +218,10 @@ const std::vector<int>& Pattern(TPenStyle s) {
     }
 }
 
+// Every pattern's length divides this: a position inside the pattern is kept
+// modulo it.
+constexpr int kPatternCycle = 24;
+
 bool PatternOn(const std::vector<int>& pattern, int pos) {
     if (pattern.empty()) return true;
     int total = 0;
@@ -177,6 +232,69 @@ bool PatternOn(const std::vector<int>& pattern, int pos) {
         pos -= pattern[i];
     }
     return true;
+}
+
+// A one-pixel line covers the pixels of a Bresenham walk from its start up
+// to, not including, its end: one pixel for each step along the major axis,
+// the minor coordinate of pixel k advanced by the steps of
+// floor((2 * minorLen * k + majorLen) / (2 * majorLen)). The walk starts at
+// any k from that closed form, so that only the steps inside the visible
+// area are taken.
+class LineWalk {
+public:
+    LineWalk(int64_t majorLen, int64_t minorLen, int64_t k) : step_(2 * minorLen), den_(2 * majorLen) {
+        using Wide = unsigned __int128;
+        const Wide num = Wide(static_cast<uint64_t>(step_)) * static_cast<uint64_t>(k) + static_cast<uint64_t>(majorLen);
+        minor_ = static_cast<int64_t>(num / static_cast<uint64_t>(den_));
+        rem_ = static_cast<int64_t>(num % static_cast<uint64_t>(den_));
+    }
+    // Minor steps taken by the current pixel.
+    int64_t Minor() const { return minor_; }
+    void Next() {
+        rem_ += step_;  // step_ <= den_: at most one minor step at a time
+        if (rem_ >= den_) {
+            rem_ -= den_;
+            ++minor_;
+        }
+    }
+
+private:
+    int64_t step_, den_, minor_ = 0, rem_ = 0;
+};
+
+// A line wider than one pixel, with round caps. One reaching far out of
+// the visible area is first cut to the area grown by its width, so that the
+// cut ends stay out of sight.
+void DrawWideLine(QPainter& p, TPoint a, TPoint b, const QColor& color, int width, const TRect& area) {
+    const TBox box{std::min(a.X, b.X), std::min(a.Y, b.Y), int64_t{std::max(a.X, b.X)} + 1, int64_t{std::max(a.Y, b.Y)} + 1};
+    if (area.IsEmpty() || !box.Grown(width).Meets(area)) return;
+    p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (box.Within(TBox::Of(area).Grown(kNearMargin))) {
+        p.drawLine(a.X, a.Y, b.X, b.Y);
+        return;
+    }
+    const TBox room = TBox::Of(area).Grown(int64_t{width} + 2);
+    if (a.Y == b.Y || a.X == b.X) {
+        // Along an axis the cut ends stay whole pixels.
+        auto cut = [](int64_t v, int64_t lo, int64_t hi) { return static_cast<int>(std::clamp(v, lo, hi)); };
+        p.drawLine(cut(a.X, room.l, room.r), cut(a.Y, room.t, room.b), cut(b.X, room.l, room.r), cut(b.Y, room.t, room.b));
+        return;
+    }
+    // The part of the segment inside room (Liang-Barsky).
+    const double x0 = a.X, y0 = a.Y, dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double q, double d) {  // keeps q + t * d >= 0
+        if (d == 0) return q >= 0;
+        const double t = -q / d;
+        if (d > 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    if (!edge(x0 - double(room.l), dx) || !edge(double(room.r) - x0, -dx) || !edge(y0 - double(room.t), dy) ||
+        !edge(double(room.b) - y0, -dy))
+        return;
+    p.drawLine(QLineF(x0 + t0 * dx, y0 + t0 * dy, x0 + t1 * dx, y0 + t1 * dy));
 }
 
 // Collects pixels into horizontal runs and fills them.
@@ -240,7 +358,7 @@ TColor TCanvas::Pixels(int x, int y) {
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
     QPainter* p = impl_->Painter();
-    if (p == nullptr) return;
+    if (p == nullptr || !impl_->Visible().Contains(TPoint(x, y))) return;
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->fillRect(QRect(x, y, 1, 1), ToQColor(color));
 }
@@ -259,31 +377,39 @@ void TCanvas::LineTo(int x, int y) {
     QColor color = ToQColor(pen.Color);
     if (!SetMode(*p, pen.Mode, color)) return;
 
+    const TRect area = impl_->Visible();
     if (pen.Width > 1) {
-        QPen qp(color, pen.Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p->setPen(qp);
-        p->setBrush(Qt::NoBrush);
-        p->drawLine(from.X, from.Y, x, y);
+        DrawWideLine(*p, from, TPoint(x, y), color, pen.Width, area);
         return;
     }
-    // Bresenham from the start pixel up to, not including, the end pixel.
+    // The walk (LineWalk), over the steps whose pixels lie in the area; the
+    // pattern runs on from the line before.
     const std::vector<int>& pattern = Pattern(pen.Style);
+    const int64_t dx = std::abs(int64_t{x} - from.X), dy = std::abs(int64_t{y} - from.Y);
+    const int64_t steps = std::max(dx, dy);
+    const int64_t phase = impl_->patternPos;
+    impl_->patternPos = static_cast<int>((phase + steps) % kPatternCycle);
+    if (steps == 0 || area.IsEmpty()) return;
+    const bool xMajor = dx >= dy;
+    const int64_t major0 = xMajor ? from.X : from.Y, minor0 = xMajor ? from.Y : from.X;
+    const int64_t majorDir = (xMajor ? from.X < x : from.Y < y) ? 1 : -1;
+    const int64_t minorDir = (xMajor ? from.Y < y : from.X < x) ? 1 : -1;
+    const int64_t lo = xMajor ? area.Left : area.Top, hi = xMajor ? area.Right : area.Bottom;
+    const int64_t minorLo = xMajor ? area.Top : area.Left, minorHi = xMajor ? area.Bottom : area.Right;
+    const int64_t first = std::max<int64_t>(0, majorDir > 0 ? lo - major0 : major0 - (hi - 1));
+    const int64_t last = std::min(steps - 1, majorDir > 0 ? hi - 1 - major0 : major0 - lo);
+    if (first > last) return;
     SpanWriter out(*p, color);
-    int x0 = from.X, y0 = from.Y;
-    const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
-    const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
-    int err = dx + dy;
-    while (x0 != x || y0 != y) {
-        if (PatternOn(pattern, impl_->patternPos++)) out.Plot(x0, y0);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
+    LineWalk walk(xMajor ? dx : dy, xMajor ? dy : dx, first);
+    for (int64_t k = first; k <= last; ++k, walk.Next()) {
+        const int64_t minor = minor0 + minorDir * walk.Minor();
+        if (minor < minorLo || minor >= minorHi) continue;
+        if (!PatternOn(pattern, static_cast<int>((phase + k) % kPatternCycle))) continue;
+        const int major = static_cast<int>(major0 + majorDir * k);
+        if (xMajor)
+            out.Plot(major, static_cast<int>(minor));
+        else
+            out.Plot(static_cast<int>(minor), major);
     }
 }
 
@@ -296,7 +422,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
 void TCanvas::Rectangle(int l, int t, int r, int b) {
     Normalize(l, t, r, b);
     QPainter* p = impl_->Painter();
-    if (p == nullptr || r - l < 1 || b - t < 1) return;
+    if (p == nullptr || int64_t{r} - l < 1 || int64_t{b} - t < 1) return;
     const TPen& pen = impl_->pen;
     const bool penShown = pen.Style != TPenStyle::psClear;
     QColor penColor = ToQColor(pen.Color);
@@ -304,12 +430,14 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
     if (!SetMode(*p, pen.Mode, brushColor)) return;
     SetMode(*p, pen.Mode, penColor);
     const int w = penShown ? std::max(1, pen.Width) : 0;
+    const TRect area = impl_->Visible();
+    TBox box{l, t, r, b};
 
     if (impl_->brush.Style == TBrushStyle::bsSolid) {
         // Without a pen the filled area is one pixel smaller each way.
-        QRect inside = penShown ? ToQRect(l + w, t + w, r - w, b - w) : ToQRect(l, t, r - 1, b - 1);
-        if (penShown && w > 1) inside = ToQRect(l + w / 2, t + w / 2, r - w / 2, b - w / 2);
-        if (inside.width() > 0 && inside.height() > 0) p->fillRect(inside, brushColor);
+        TBox inside = penShown ? box.Grown(-w) : TBox{box.l, box.t, box.r - 1, box.b - 1};
+        if (penShown && w > 1) inside = box.Grown(-(w / 2));
+        FillVisible(*p, area, inside, brushColor);
     }
     if (!penShown) return;
     if (w == 1 && pen.Style != TPenStyle::psSolid && pen.Style != TPenStyle::psInsideFrame) {
@@ -320,43 +448,59 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
     }
     if (w == 1) {
         // Each frame pixel exactly once, so that XOR frames undo themselves.
-        p->fillRect(ToQRect(l, t, r, t + 1), penColor);
-        if (b - 1 > t) p->fillRect(ToQRect(l, b - 1, r, b), penColor);
-        if (b - 1 > t + 1) {
-            p->fillRect(ToQRect(l, t + 1, l + 1, b - 1), penColor);
-            if (r - 1 > l) p->fillRect(ToQRect(r - 1, t + 1, r, b - 1), penColor);
+        FillVisible(*p, area, TBox{box.l, box.t, box.r, box.t + 1}, penColor);
+        if (box.b - 1 > box.t) FillVisible(*p, area, TBox{box.l, box.b - 1, box.r, box.b}, penColor);
+        if (box.b - 1 > box.t + 1) {
+            FillVisible(*p, area, TBox{box.l, box.t + 1, box.l + 1, box.b - 1}, penColor);
+            if (box.r - 1 > box.l) FillVisible(*p, area, TBox{box.r - 1, box.t + 1, box.r, box.b - 1}, penColor);
         }
         return;
+    }
+    if (area.IsEmpty() || !box.Grown(w).Meets(area)) return;
+    if (!box.Within(TBox::Of(area).Grown(kNearMargin))) {
+        // Sides far out of sight are brought to the area grown by the pen's
+        // width, where they still cannot be seen.
+        const TBox room = TBox::Of(area).Grown(int64_t{w} + 2);
+        box = TBox{std::max(box.l, room.l), std::max(box.t, room.t), std::min(box.r, room.r), std::min(box.b, room.b)};
     }
     QPen qp(penColor, w, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     p->setPen(qp);
     p->setBrush(Qt::NoBrush);
+    const int bl = static_cast<int>(box.l), bt = static_cast<int>(box.t);
+    const int bw = static_cast<int>(box.r - box.l), bh = static_cast<int>(box.b - box.t);
     if (pen.Style == TPenStyle::psInsideFrame)
-        p->drawRect(QRectF(l + w / 2.0, t + w / 2.0, r - l - w, b - t - w));
+        p->drawRect(QRectF(bl + w / 2.0, bt + w / 2.0, bw - w, bh - w));
     else
-        p->drawRect(QRect(l, t, r - l - 1, b - t - 1));
+        p->drawRect(QRect(bl, bt, bw - 1, bh - 1));
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
     Normalize(l, t, r, b);
     QPainter* p = impl_->Painter();
-    if (p == nullptr || r - l < 1 || b - t < 1) return;
+    if (p == nullptr || int64_t{r} - l < 1 || int64_t{b} - t < 1) return;
     const TPen& pen = impl_->pen;
     QColor penColor = ToQColor(pen.Color);
     QColor brushColor = ToQColor(impl_->brush.Color);
     if (!SetMode(*p, pen.Mode, penColor)) return;
     SetMode(*p, pen.Mode, brushColor);
+    const int w = pen.Style == TPenStyle::psClear ? 0 : std::max(1, pen.Width);
+    const TRect area = impl_->Visible();
+    const TBox box{l, t, r, b};
+    if (area.IsEmpty() || !box.Grown(int64_t{w} + 1).Meets(area)) return;
+    // Sizes in doubles: a box spanning the int range has no int width.
+    const double dl = l, dt = t, dw = double(r) - l, dh = double(b) - t;
     p->setBrush(impl_->brush.Style == TBrushStyle::bsSolid ? QBrush(brushColor) : QBrush(Qt::NoBrush));
-    if (pen.Style == TPenStyle::psClear) {
+    if (w == 0) {
         p->setPen(Qt::NoPen);
-        p->drawEllipse(QRectF(l, t, r - l - 1, b - t - 1));
+        p->drawEllipse(QRectF(dl, dt, dw - 1, dh - 1));
     } else {
-        const int w = std::max(1, pen.Width);
         p->setPen(QPen(penColor, w));
-        if (w == 1)
+        if (w > 1)
+            p->drawEllipse(QRectF(dl + w / 2.0, dt + w / 2.0, dw - w, dh - w));
+        else if (box.Within(TBox::Of(area).Grown(kNearMargin)))
             p->drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
         else
-            p->drawEllipse(QRectF(l + w / 2.0, t + w / 2.0, r - l - w, b - t - w));
+            p->drawEllipse(QRectF(dl, dt, dw - 1, dh - 1));
     }
 }
 
@@ -364,7 +508,11 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
     QPainter* p = impl_->Painter();
     if (p == nullptr || points.size() < 2) return;
     const TPen& pen = impl_->pen;
-    if (impl_->brush.Style == TBrushStyle::bsSolid) {
+    TBox bounds{points[0].X, points[0].Y, points[0].X, points[0].Y};
+    for (const TPoint& pt : points)
+        bounds = TBox{std::min<int64_t>(bounds.l, pt.X), std::min<int64_t>(bounds.t, pt.Y),
+                      std::max<int64_t>(bounds.r, pt.X), std::max<int64_t>(bounds.b, pt.Y)};
+    if (impl_->brush.Style == TBrushStyle::bsSolid && bounds.Grown(1).Meets(impl_->Visible())) {
         QColor brushColor = ToQColor(impl_->brush.Color);
         if (!SetMode(*p, pen.Mode, brushColor)) return;
         QPolygon poly;
@@ -385,7 +533,7 @@ void TCanvas::FillRect(const TRect& rc) {
     QPainter* p = impl_->Painter();
     if (p == nullptr || rc.IsEmpty() || impl_->brush.Style == TBrushStyle::bsClear) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->fillRect(ToQRect(rc.Left, rc.Top, rc.Right, rc.Bottom), ToQColor(impl_->brush.Color));
+    FillVisible(*p, impl_->Visible(), TBox::Of(rc), ToQColor(impl_->brush.Color));
 }
 
 void TCanvas::FrameRect(const TRect& rc) {
@@ -393,11 +541,12 @@ void TCanvas::FrameRect(const TRect& rc) {
     if (p == nullptr || rc.IsEmpty() || impl_->brush.Style == TBrushStyle::bsClear) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QColor c = ToQColor(impl_->brush.Color);
-    const int l = rc.Left, t = rc.Top, r = rc.Right, b = rc.Bottom;
-    p->fillRect(ToQRect(l, t, r, t + 1), c);
-    p->fillRect(ToQRect(l, b - 1, r, b), c);
-    p->fillRect(ToQRect(l, t, l + 1, b), c);
-    p->fillRect(ToQRect(r - 1, t, r, b), c);
+    const TRect area = impl_->Visible();
+    const int64_t l = rc.Left, t = rc.Top, r = rc.Right, b = rc.Bottom;
+    FillVisible(*p, area, TBox{l, t, r, t + 1}, c);
+    FillVisible(*p, area, TBox{l, b - 1, r, b}, c);
+    FillVisible(*p, area, TBox{l, t, l + 1, b}, c);
+    FillVisible(*p, area, TBox{r - 1, t, r, b}, c);
 }
 
 void TCanvas::DrawFocusRect(const TRect& rc) {
@@ -421,7 +570,8 @@ void TCanvas::DrawFocusRect(const TRect& rc) {
         if (t >= vis.Top && t < vis.Bottom) dot(x, t);
         if (b != t && b >= vis.Top && b < vis.Bottom) dot(x, b);
     }
-    const int y0 = std::max(t + 1, vis.Top), y1 = std::min(b - 1, vis.Bottom - 1);
+    const int y0 = static_cast<int>(std::max<int64_t>(int64_t{t} + 1, vis.Top));
+    const int y1 = static_cast<int>(std::min<int64_t>(int64_t{b} - 1, vis.Bottom - 1));
     for (int y = y0; y <= y1; ++y) {
         if (l >= vis.Left && l < vis.Right) dot(l, y);
         if (r != l && r >= vis.Left && r < vis.Right) dot(r, y);
@@ -575,6 +725,8 @@ TRect TCanvas::ClipRect() const {
     if (impl_->hasClip) return impl_->clip;
     return impl_->Surface();
 }
+
+TRect TCanvas::VisibleRect() const { return impl_->Visible(); }
 
 // ---------------------------------------------------------------------------
 // Painters owned by others

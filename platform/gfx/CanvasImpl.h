@@ -62,6 +62,8 @@ struct TCanvasImpl {
     void ApplyClip(QPainter& p);
     // The surface's size (an empty rectangle when unknown).
     TRect Surface() const;
+    // What drawing can change (TCanvas::VisibleRect).
+    TRect Visible() const;
     // The device that measures text.
     const QPaintDevice* MeasureDevice() const;
     // The realised font for the current TFont on the measuring device.
@@ -73,6 +75,31 @@ struct TCanvasImpl {
     // The realised font's own tables and glyphs.
     const QRawFont& RawFont() { return Realised().Raw(); }
 };
+
+// Coordinates from documents reach the canvas saturated at the ends of the
+// int range: drawing sums them in 64 bits and hands the painter only what
+// lies in (or near) the visible area, so that nothing overflows and no work
+// is spent far outside it.
+
+// A box of 64-bit coordinates, right and bottom exclusive.
+struct TBox {
+    int64_t l = 0, t = 0, r = 0, b = 0;
+    bool Empty() const { return r <= l || b <= t; }
+    // The box grown by m on every side.
+    TBox Grown(int64_t m) const { return TBox{l - m, t - m, r + m, b + m}; }
+    bool Meets(const TRect& a) const { return l < a.Right && r > a.Left && t < a.Bottom && b > a.Top; }
+    bool Within(const TBox& o) const { return l >= o.l && t >= o.t && r <= o.r && b <= o.b; }
+    static TBox Of(const TRect& a) { return TBox{a.Left, a.Top, a.Right, a.Bottom}; }
+};
+
+// How far outside the visible area a shape may reach and still be drawn
+// exactly as given; one reaching further is cut down to this margin first.
+constexpr int64_t kNearMargin = int64_t{1} << 16;
+
+// The part of box inside area; an empty QRect when they do not meet.
+QRect VisiblePart(const TBox& box, const TRect& area);
+// Fills the part of box inside area.
+void FillVisible(QPainter& p, const TRect& area, const TBox& box, const QColor& c);
 
 // The average character width as fonts have long defined it: lower-case
 // letters and the space weighted by their frequency in English text.

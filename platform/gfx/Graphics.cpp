@@ -127,17 +127,17 @@ TRect UnionRect(const TRect& a, const TRect& b) {
 }
 
 void OffsetRect(TRect& r, int dx, int dy) {
-    r.Left += dx;
-    r.Right += dx;
-    r.Top += dy;
-    r.Bottom += dy;
+    r.Left = SaturateInt(int64_t{r.Left} + dx);
+    r.Right = SaturateInt(int64_t{r.Right} + dx);
+    r.Top = SaturateInt(int64_t{r.Top} + dy);
+    r.Bottom = SaturateInt(int64_t{r.Bottom} + dy);
 }
 
 void InflateRect(TRect& r, int dx, int dy) {
-    r.Left -= dx;
-    r.Right += dx;
-    r.Top -= dy;
-    r.Bottom += dy;
+    r.Left = SaturateInt(int64_t{r.Left} - dx);
+    r.Right = SaturateInt(int64_t{r.Right} + dx);
+    r.Top = SaturateInt(int64_t{r.Top} - dy);
+    r.Bottom = SaturateInt(int64_t{r.Bottom} + dy);
 }
 
 // ---------------------------------------------------------------------------

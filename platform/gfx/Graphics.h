@@ -5,6 +5,7 @@
 // destination. The screen is pinned to 96 pixels per inch.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,23 +123,35 @@ struct TSize {
     bool operator==(const TSize&) const = default;
 };
 
+// Coordinates may come from documents, where the layout saturates them at
+// the ends of the int range: sums and differences of coordinates and sizes
+// are taken in 64 bits and brought back into that range.
+constexpr int SaturateInt(int64_t v) {
+    return v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : static_cast<int>(v));
+}
+
 // Right and bottom are exclusive.
 struct TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     constexpr TRect() = default;
     constexpr TRect(int l, int t, int r, int b) : Left(l), Top(t), Right(r), Bottom(b) {}
-    constexpr int Width() const { return Right - Left; }
-    constexpr int Height() const { return Bottom - Top; }
+    // Saturated: a rectangle spanning more than the int range answers INT_MAX.
+    constexpr int Width() const { return SaturateInt(int64_t{Right} - Left); }
+    constexpr int Height() const { return SaturateInt(int64_t{Bottom} - Top); }
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     constexpr bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
     bool operator==(const TRect&) const = default;
 };
 constexpr TRect Rect(int l, int t, int r, int b) { return TRect(l, t, r, b); }
-constexpr TRect Bounds(int l, int t, int w, int h) { return TRect(l, t, l + w, t + h); }
+// The rectangle of size w x h at (l, t); right and bottom saturate.
+constexpr TRect Bounds(int l, int t, int w, int h) {
+    return TRect(l, t, SaturateInt(int64_t{l} + w), SaturateInt(int64_t{t} + h));
+}
 constexpr TPoint Point(int x, int y) { return TPoint(x, y); }
 // The common part; an all-zero rectangle when they do not meet.
 TRect IntersectRect(const TRect& a, const TRect& b);
 TRect UnionRect(const TRect& a, const TRect& b);
+// Both saturate.
 void OffsetRect(TRect& r, int dx, int dy);
 void InflateRect(TRect& r, int dx, int dy);
 
@@ -437,6 +450,11 @@ public:
     bool HasClip() const;
     // The clip rectangle, or the whole surface when there is none.
     TRect ClipRect() const;
+    // What drawing can change: the surface (a printed page with its
+    // margins) within the clip; empty when the canvas has no surface. Every
+    // drawing call cuts its work down to this, and painting that steps
+    // along a length (patterns, leaders, waves) can do the same.
+    TRect VisibleRect() const;
 
     TCanvasImpl& Impl() { return *impl_; }
 
@@ -468,10 +486,15 @@ public:
     bool Transparent = false;
 };
 
-enum class TPixelFormat { pf24bit, pf32bit };
+enum class TPixelFormat { pf24bit, pf32bit, pf8bit };
 
 // A bitmap in memory. pf24bit keeps opaque colours; pf32bit keeps a fourth
-// byte per pixel (alpha) as it is. New pixels are white.
+// byte per pixel (alpha) as it is; pf8bit keeps one byte per pixel, an index
+// into a table of at most 256 opaque colours (a quarter of the memory of the
+// others). New pixels are white (in pf8bit the table's first white entry, or
+// entry 0 when it has none). A pf8bit bitmap is turned into pf24bit, same
+// colours, when it is to be drawn on (Canvas) or written as 32-bit pixels
+// (ScanLine); everything else (Draw, saving, copying) keeps it at 8 bits.
 class TBitmap : public TGraphic {
 public:
     TBitmap();
@@ -503,8 +526,20 @@ public:
     // top) as Width() 32-bit values 0xAARRGGBB in the machine's byte order.
     // In pf24bit the alpha byte is 0xFF and must stay so. The pointer is
     // valid until the bitmap is resized, reformatted, assigned or painted on.
+    // A pf8bit bitmap becomes pf24bit first; the const form raises
+    // EInvalidGraphicOperation for it (read it with ScanLine8 and ColorTable).
     uint32_t* ScanLine(int y);
     const uint32_t* ScanLine(int y) const;
+    // pf8bit only (EInvalidGraphicOperation otherwise): row y as Width()
+    // indices into the colour table, valid as long as a ScanLine pointer.
+    uint8_t* ScanLine8(int y);
+    const uint8_t* ScanLine8(int y) const;
+    // The colours of a pf8bit bitmap as 0xFFRRGGBB (empty in other formats).
+    // Setting it (1 to 256 entries, alpha made 0xFF) recolours the pixels in
+    // place; indices past the table show black. Raises
+    // EInvalidGraphicOperation for other formats or another count.
+    std::vector<uint32_t> ColorTable() const;
+    void SetColorTable(const std::vector<uint32_t>& colors);
 
     // The colour treated as transparent when Transparent is set: the
     // bottom-left pixel unless one is given.

@@ -111,9 +111,12 @@ void TCustomImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
 
 void TCustomImageList::DrawBlended(TCanvas& canvas, int x, int y, int index, TColor blendColor) const {
     if (index < 0 || index >= Count() || width_ <= 0 || height_ <= 0) return;
+    const QImage& stored = impl_->images[static_cast<size_t>(index)];
+    const TBox box{x, y, int64_t{x} + stored.width(), int64_t{y} + stored.height()};
+    if (!box.Meets(canvas.VisibleRect())) return;
     QPainter* p = canvas.Impl().Painter();
     if (p == nullptr) return;
-    QImage img = impl_->images[static_cast<size_t>(index)];
+    QImage img = stored;
     if (blendColor != clNone) {
         const TColor rgb = ColorToRGB(blendColor);
         const int br = GetRValue(rgb), bg = GetGValue(rgb), bb = GetBValue(rgb);

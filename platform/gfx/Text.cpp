@@ -307,27 +307,60 @@ uint8_t CharClass(const QString& s, const TCharRun::Char& c, bool rtl) {
     return GCPCLASS_NEUTRAL;
 }
 
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+// Where text can show: the visible area (within the clip rectangle it is
+// drawn in, when there is one), and how far glyphs may reach out of their
+// cells (overhangs, marks, lines).
+struct TTextView {
+    TRect area;
+    int64_t slack = 0;
+    // Whether a cell of the given width at (x, y), one line high, can show.
+    bool Shows(int64_t x, int64_t y, int64_t width, int64_t height) const {
+        return TBox{x, y, x + std::max<int64_t>(width, 0), y + height}.Grown(slack).Meets(area);
+    }
+};
+
+// Text placed further than this from the origin is drawn character by
+// character: the painter lays a whole text out in coordinates of a narrower
+// range.
+constexpr int64_t kPlainTextReach = int64_t{1} << 24;
 
 // Sets up the painter for text of the given width at (x, y): clip, background,
-// colour. Returns false when there is nothing to paint on.
-bool BeginText(TCanvasImpl& impl, QPainter* p, int x, int y, int width, const TRect* clipTo) {
+// colour. Returns false when there is nothing to paint on, or when the text
+// lies out of sight (the background of a clip rectangle is filled all the
+// same); the painter is then as it was.
+bool BeginText(TCanvasImpl& impl, QPainter* p, int x, int y, int width, const TRect* clipTo, TTextView& view) {
     if (p == nullptr) return false;
     const QFontMetrics& fm = impl.Metrics();
+    view.area = impl.Visible();
+    if (clipTo != nullptr) view.area = IntersectRect(view.area, *clipTo);
+    if (view.area.IsEmpty()) return false;
+    view.slack = int64_t{fm.height()} + fm.maxWidth();
+    const bool opaque = impl.brush.Style == TBrushStyle::bsSolid;
+    const QColor bg = ToQColor(impl.brush.Color);
+    if (!view.Shows(x, y, width, fm.height())) {
+        if (opaque && clipTo != nullptr) {
+            p->save();
+            p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            FillVisible(*p, view.area, TBox::Of(view.area), bg);
+            p->restore();
+        }
+        return false;
+    }
     p->save();
     if (clipTo != nullptr) {
+        // The clip rectangle within the visible area clips as the whole of it would.
+        const QRect r = VisiblePart(TBox::Of(view.area), view.area);
         if (impl.hasClip || p->hasClipping())
-            p->setClipRect(ToQRect(*clipTo), Qt::IntersectClip);
+            p->setClipRect(r, Qt::IntersectClip);
         else
-            p->setClipRect(ToQRect(*clipTo));
+            p->setClipRect(r);
     }
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (impl.brush.Style == TBrushStyle::bsSolid) {
-        const QColor bg = ToQColor(impl.brush.Color);
+    if (opaque) {
         if (clipTo != nullptr)
-            p->fillRect(ToQRect(*clipTo), bg);
+            FillVisible(*p, view.area, TBox::Of(view.area), bg);
         else if (width > 0)
-            p->fillRect(QRect(x, y, width, fm.height()), bg);
+            FillVisible(*p, view.area, TBox{x, y, int64_t{x} + width, int64_t{y} + fm.height()}, bg);
     }
     p->setPen(ToQColor(impl.font.Color));
     p->setBrush(Qt::NoBrush);
@@ -335,13 +368,20 @@ bool BeginText(TCanvasImpl& impl, QPainter* p, int x, int y, int width, const TR
 }
 
 // Underline and strike-out across a run drawn piece by piece.
-void DrawLines(TCanvasImpl& impl, QPainter& p, int x, int baseline, int width) {
+void DrawLines(TCanvasImpl& impl, QPainter& p, const TTextView& view, int x, int baseline, int width) {
     if (width <= 0) return;
     const QFontMetrics& fm = impl.Metrics();
     const QColor c = ToQColor(impl.font.Color);
     const int thickness = std::max(1, fm.lineWidth());
-    if (impl.font.Style.Contains(fsUnderline)) p.fillRect(QRect(x, baseline + fm.underlinePos(), width, thickness), c);
-    if (impl.font.Style.Contains(fsStrikeOut)) p.fillRect(QRect(x, baseline - fm.strikeOutPos(), width, thickness), c);
+    const int64_t l = x, r = int64_t{x} + width;
+    if (impl.font.Style.Contains(fsUnderline)) {
+        const int64_t t = int64_t{baseline} + fm.underlinePos();
+        FillVisible(p, view.area, TBox{l, t, r, t + thickness}, c);
+    }
+    if (impl.font.Style.Contains(fsStrikeOut)) {
+        const int64_t t = int64_t{baseline} - fm.strikeOutPos();
+        FillVisible(p, view.area, TBox{l, t, r, t + thickness}, c);
+    }
 }
 
 // The realised font without its lines (drawn by DrawLines instead).
@@ -360,22 +400,26 @@ void DrawCells(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::ve
     QPainter* p = impl.Painter();
     const QFont& f = impl.RealisedFont();
     const QFontMetrics& fm = impl.Metrics();
-    if (!BeginText(impl, p, x, y, total, clipTo)) return;
+    TTextView view;
+    if (!BeginText(impl, p, x, y, total, clipTo, view)) return;
     const TVisualOrder v = VisualOrder(f, r, (impl.textAlign & TA_RTLREADING) != 0);
     p->setFont(PlainFont(f));
     const int baseline = y + fm.ascent();
     int cx = x;
     for (int i : v.chars) {
-        const TCharRun::Char& c = r.chars[static_cast<size_t>(i)];
-        const QString piece = r.s.mid(c.unit, c.units);
         const int w = widths[static_cast<size_t>(i)];
-        // A right-to-left character keeps to the right edge of a widened cell.
-        const int natural = fm.horizontalAdvance(piece);
-        const int at = v.rtl[static_cast<size_t>(i)] ? Add(cx, std::max(0, w - natural)) : cx;
-        p->drawText(QPoint(at, baseline), piece);
+        // Only the characters that can show are drawn.
+        if (view.Shows(cx, y, w, fm.height())) {
+            const TCharRun::Char& c = r.chars[static_cast<size_t>(i)];
+            const QString piece = r.s.mid(c.unit, c.units);
+            // A right-to-left character keeps to the right edge of a widened cell.
+            const int natural = fm.horizontalAdvance(piece);
+            const int at = v.rtl[static_cast<size_t>(i)] ? Add(cx, std::max(0, w - natural)) : cx;
+            p->drawText(QPoint(at, baseline), piece);
+        }
         cx = Add(cx, w);
     }
-    DrawLines(impl, *p, x, baseline, total);
+    DrawLines(impl, *p, view, x, baseline, total);
     p->restore();
 }
 
@@ -388,7 +432,8 @@ void DrawPlain(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* 
     impl.penPos = TPoint(Add(x, width), y);
     QPainter* p = impl.Painter();
     const QFont& f = impl.RealisedFont();
-    if (!BeginText(impl, p, x, y, width, clipTo)) return;
+    TTextView view;
+    if (!BeginText(impl, p, x, y, width, clipTo, view)) return;
     p->setFont(f);
     p->setLayoutDirection((impl.textAlign & TA_RTLREADING) != 0 ? Qt::RightToLeft : Qt::LeftToRight);
     p->drawText(QPoint(x, y + fm.ascent()), r.s);
@@ -398,7 +443,7 @@ void DrawPlain(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* 
 // Text without explicit advances: plain unless a character extra asks for
 // the cells to be widened one by one.
 void DrawText(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* clipTo) {
-    if (impl.charExtra == 0) {
+    if (impl.charExtra == 0 && std::abs(int64_t{x}) < kPlainTextReach) {
         DrawPlain(impl, x, y, r, clipTo);
         return;
     }
@@ -525,22 +570,32 @@ void TCanvas::TextOutWithAdvancesAnsi(int x, int y, std::string_view bytes, cons
 void TCanvas::GlyphsOut(int x, int y, const std::vector<uint32_t>& glyphs, const std::vector<int>& advances,
                         const TRect* clip) {
     TCanvasImpl& impl = *impl_;
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    indexes.reserve(static_cast<qsizetype>(glyphs.size()));
-    positions.reserve(static_cast<qsizetype>(glyphs.size()));
+    // Where each glyph starts, from x.
+    std::vector<int> starts(glyphs.size());
     int cx = 0;
     for (size_t i = 0; i < glyphs.size(); ++i) {
-        indexes.append(glyphs[i]);
-        positions.append(QPointF(cx, 0));
+        starts[i] = cx;
         cx = Add(cx, (i < advances.size() ? Bounded(advances[i]) : 0) + Bounded(impl.charExtra));
     }
     impl.penPos = TPoint(Add(x, cx), y);
     QPainter* p = impl.Painter();
     const QRawFont& raw = impl.RawFont();
     const QFontMetrics& fm = impl.Metrics();
-    if (!BeginText(impl, p, x, y, cx, clip)) return;
+    TTextView view;
+    if (!BeginText(impl, p, x, y, cx, clip, view)) return;
     const int baseline = y + fm.ascent();
+    // Only the glyphs that can show are drawn.
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(static_cast<qsizetype>(glyphs.size()));
+    positions.reserve(static_cast<qsizetype>(glyphs.size()));
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const int64_t at = int64_t{x} + starts[i];
+        const int64_t end = i + 1 < glyphs.size() ? int64_t{x} + starts[i + 1] : int64_t{x} + cx;
+        if (!view.Shows(std::min(at, end), y, std::abs(end - at), fm.height())) continue;
+        indexes.append(glyphs[i]);
+        positions.append(QPointF(starts[i], 0));
+    }
     if (raw.isValid() && !indexes.isEmpty()) {
         QGlyphRun run;
         run.setRawFont(raw);
@@ -548,7 +603,7 @@ void TCanvas::GlyphsOut(int x, int y, const std::vector<uint32_t>& glyphs, const
         run.setPositions(positions);
         p->drawGlyphRun(QPointF(x, baseline), run);
     }
-    DrawLines(impl, *p, x, baseline, cx);
+    DrawLines(impl, *p, view, x, baseline, cx);
     p->restore();
 }
 

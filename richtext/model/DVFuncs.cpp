@@ -831,15 +831,18 @@ void DrawLinePattern(TCanvas& canvas, TColor color, int pattern, int unit, int y
     canvas.Brush().Color = color;
     canvas.Brush().Style = TBrushStyle::bsSolid;
     const int t = std::max(thickness, 1);
-    const int top = y - t / 2;
+    // y may lie at either end of the int range: the band saturates.
+    const int top = platform::SaturateInt(int64_t{y} - t / 2);
+    const int bottom = platform::SaturateInt(int64_t{top} + t);
     if (right <= left) return;
     if (pattern <= 0 || pattern > 5) {
+        // The canvas cuts the line or band to what shows.
         if (t == 1) {
             canvas.Pen().Width = 1;
             canvas.MoveTo(left, y);
             canvas.LineTo(right, y);
         } else {
-            canvas.FillRect(Rect(left, top, right, top + t));
+            canvas.FillRect(Rect(left, top, right, bottom));
         }
         return;
     }
@@ -847,7 +850,7 @@ void DrawLinePattern(TCanvas& canvas, TColor color, int pattern, int unit, int y
     auto step = [](int v) { return std::max(v, 1); };  // every step advances
     auto piece = [&](int64_t x, int w) {
         int64_t r = std::min<int64_t>(x + std::max(w, 1), right);
-        if (r > x) canvas.FillRect(Rect(static_cast<int>(x), top, static_cast<int>(r), top + t));
+        if (r > x) canvas.FillRect(Rect(static_cast<int>(x), top, static_cast<int>(r), bottom));
     };
 
     // Pieces of one period: offsets and widths from the period's start.
@@ -894,8 +897,10 @@ void DrawLinePattern(TCanvas& canvas, TColor color, int pattern, int unit, int y
             break;
     }
 
-    // Whole periods left of the visible part are skipped, keeping the phase.
-    TRect clip = canvas.ClipRect();
+    // Whole periods left of the visible part are skipped, keeping the phase,
+    // and the pieces end one period past it.
+    const TRect clip = canvas.VisibleRect();
+    if (clip.IsEmpty() || top >= clip.Bottom || int64_t{top} + t + 1 <= clip.Top) return;
     int64_t start = left;
     if (clip.Left - int64_t{period} > start) start += (clip.Left - start) / period * period;
     int64_t end = std::min<int64_t>(right, int64_t{clip.Right} + period);
@@ -905,7 +910,8 @@ void DrawLinePattern(TCanvas& canvas, TColor color, int pattern, int unit, int y
             if (px >= right) break;
             if (circles) {
                 if (px + p.width >= right) break;  // the next circle must end before right
-                canvas.Ellipse(static_cast<int>(px), top, static_cast<int>(px + p.width), top + p.width);
+                canvas.Ellipse(static_cast<int>(px), top, static_cast<int>(px + p.width),
+                               platform::SaturateInt(int64_t{top} + p.width));
             } else {
                 piece(px, p.width);
             }

@@ -1087,29 +1087,39 @@ void TDVTabItemInfo::DrawTab(TCanvas& canvas, const TRect& r, uint32_t state, TD
             default: break;
         }
         const int t = thick ? thickness * 2 : thickness;
-        const int y = r.Top + tm.tmAscent + std::max(1, tm.tmDescent / 2);
+        const int y = platform::SaturateInt(int64_t{r.Top} + tm.tmAscent + std::max(1, tm.tmDescent / 2));
         DrawLinePattern(canvas, uc, pattern, 0, y, r.Right, r.Left, t);
-        if (dbl) DrawLinePattern(canvas, uc, 0, 0, y + 2 * t, r.Right, r.Left, t);
+        if (dbl) DrawLinePattern(canvas, uc, 0, 0, platform::SaturateInt(int64_t{y} + 2 * t), r.Right, r.Left, t);
     }
     if (fi.StyleEx & dvfsOverline) DrawLinePattern(canvas, textColor, 0, 0, r.Top, r.Right, r.Left, thickness);
     if (canvas.Font().Style.Contains(platform::fsStrikeOut))
-        DrawLinePattern(canvas, textColor, 0, 0, r.Top + tm.tmAscent - tm.tmAscent / 3, r.Right, r.Left, thickness);
+        DrawLinePattern(canvas, textColor, 0, 0, platform::SaturateInt(int64_t{r.Top} + tm.tmAscent - tm.tmAscent / 3),
+                        r.Right, r.Left, thickness);
 
     if (!Leader.empty()) {
         const int lw = canvas.TextExtentAnsi(Leader).cx;
-        if (lw >= 1) {  // a leader narrower than a pixel would never advance
+        const TRect vis = canvas.VisibleRect();
+        if (lw >= 1 && !vis.IsEmpty()) {  // a leader narrower than a pixel would never advance
             const platform::TBrushStyle savedBrush = canvas.Brush().Style;
             canvas.Brush().Style = platform::TBrushStyle::bsClear;
-            for (int64_t x = int64_t{r.Left} + lw; x + lw <= int64_t{r.Right} - lw; x += lw)
-                canvas.TextOutAnsi(static_cast<int>(x), r.Top, Leader);
+            // Copies every lw pixels from one leader width in, while one more
+            // width is left before the right edge; only those that can show
+            // (glyphs may overhang their cells by up to a line's height) are
+            // drawn, the first of them found by arithmetic.
+            const int64_t reach = int64_t{lw} + std::max(0, tm.tmHeight);
+            const int64_t last = int64_t{r.Right} - 2 * int64_t{lw};
+            int64_t x = int64_t{r.Left} + lw;
+            if (vis.Left - reach > x) x += (vis.Left - reach - x) / lw * lw;
+            const int64_t end = std::min(last, int64_t{vis.Right} + reach);
+            for (; x <= end; x += lw) canvas.TextOutAnsi(static_cast<int>(x), r.Top, Leader);
             canvas.Brush().Style = savedBrush;
         }
     }
 
     if ((state & dvidsShowSpecialCharacters) && !printing) {
         const int len = std::clamp(r.Width(), 5, 10);
-        const int yc = r.Top + r.Height() / 2;
-        const int xs = r.Left + (r.Width() - len) / 2, xe = xs + len;
+        const int yc = static_cast<int>(int64_t{r.Top} + r.Height() / 2);
+        const int xs = static_cast<int>(int64_t{r.Left} + (int64_t{r.Width()} - len) / 2), xe = xs + len;
         const bool rtl = fi.BiDiMode == TDVBiDiMode::dvbdRightToLeft;
         platform::TPen& pen = canvas.Pen();
         const platform::TPen savedPen = pen;
@@ -1121,8 +1131,8 @@ void TDVTabItemInfo::DrawTab(TCanvas& canvas, const TRect& r, uint32_t state, TD
         canvas.LineTo(xe, yc);
         for (int i = 0; i < 3; ++i) {
             const int x = rtl ? xs + 1 + i : xe - 2 - i;
-            canvas.MoveTo(x, yc - 1 - i);
-            canvas.LineTo(x, yc + 2 + i);
+            canvas.MoveTo(x, platform::SaturateInt(int64_t{yc} - 1 - i));
+            canvas.LineTo(x, platform::SaturateInt(int64_t{yc} + 2 + i));
         }
         pen = savedPen;
     }

@@ -36,19 +36,36 @@ inline std::vector<fs::path> Files(const std::string& dir, const std::string& ex
     return out;
 }
 
-// The pixels an image shows, as R, G, B bytes, rows top down.
+// The pixels an image shows, as R, G, B bytes, rows top down: 8-bit
+// bitmaps through their colour table (left at 8 bits).
 inline std::vector<uint8_t> RGBOf(const platform::TBitmap& bmp) {
     std::vector<uint8_t> out;
     out.reserve(static_cast<size_t>(bmp.Width()) * bmp.Height() * 3);
+    const bool indexed = bmp.PixelFormat() == platform::TPixelFormat::pf8bit;
+    std::vector<uint32_t> table = bmp.ColorTable();
+    table.resize(256, 0);
+    auto put = [&](uint32_t p) {
+        out.push_back(static_cast<uint8_t>(p >> 16));
+        out.push_back(static_cast<uint8_t>(p >> 8));
+        out.push_back(static_cast<uint8_t>(p));
+    };
     for (int y = 0; y < bmp.Height(); ++y) {
-        const uint32_t* line = bmp.ScanLine(y);
-        for (int x = 0; x < bmp.Width(); ++x) {
-            out.push_back(static_cast<uint8_t>(line[x] >> 16));
-            out.push_back(static_cast<uint8_t>(line[x] >> 8));
-            out.push_back(static_cast<uint8_t>(line[x]));
+        if (indexed) {
+            const uint8_t* line = bmp.ScanLine8(y);
+            for (int x = 0; x < bmp.Width(); ++x) put(table[line[x]]);
+        } else {
+            const uint32_t* line = bmp.ScanLine(y);
+            for (int x = 0; x < bmp.Width(); ++x) put(line[x]);
         }
     }
     return out;
+}
+
+// The format an image of the colour type and depth is held in: 8 bits for
+// gray and palette images of up to 8 bits, 24 bits for every other.
+inline platform::TPixelFormat FormatFor(int colorType, int depth) {
+    return (colorType == 0 || colorType == 3) && depth <= 8 ? platform::TPixelFormat::pf8bit
+                                                            : platform::TPixelFormat::pf24bit;
 }
 
 struct Expected {

@@ -1,6 +1,8 @@
 // Saving: bitmaps come back equal, the filter set decides the filter bytes,
 // kept chunks follow the fourth-letter rule and never contradict the header
 // written; every written file passes pngcheck.
+#include <utility>
+
 #include "PngTestSupport.h"
 
 using namespace imaging;
@@ -293,4 +295,45 @@ TEST(PngRoundTrip, ProgressAndAncillaryLimits) {
     EXPECT_EQ(kept.Chunks().Count(), 1000 + 3);
     many.back().back() ^= 1;  // a bad CRC is still found
     EXPECT_THROW(LoadPNG(BuildPNG(Header(1, 1, 8, 0), many, {0, 9})), EPNGImageException);
+}
+
+// Gray and palette images are held at 8 bits; drawn on a canvas or saved
+// they show the colours of the file, and loading over a picture of another
+// format or size replaces it whole.
+TEST(PngRoundTrip, EightBitImagesDrawAndSaveTheirColours) {
+    for (const char* name : {"t0d8i0_33x17", "t3d8i0_33x17", "t0d1i1_33x17", "t3d2i0_33x17", "t0d4i1_3x7",
+                             "gamma100000_gray2", "palette_short"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = DataDir() + "/valid/" + name + ".png";
+        const Expected want = ReadExpected(path);
+        const TPNGImage img = LoadPNG(ReadBytes(path));
+        ASSERT_EQ(img.PixelFormat(), platform::TPixelFormat::pf8bit);
+        EXPECT_EQ(RGBOf(img), want.rgb);
+
+        platform::TBitmap canvas(want.width + 2, want.height + 1);
+        canvas.Canvas().Draw(2, 1, img);
+        std::vector<uint8_t> drawn;
+        for (int y = 1; y < canvas.Height(); ++y)
+            for (int x = 2; x < canvas.Width(); ++x) {
+                const uint32_t p = std::as_const(canvas).ScanLine(y)[x];
+                drawn.insert(drawn.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+            }
+        EXPECT_EQ(drawn, want.rgb);
+        EXPECT_EQ(img.PixelFormat(), platform::TPixelFormat::pf8bit);
+
+        const std::vector<uint8_t> file = SavePNG(img);
+        WriteAndCheck(std::string("eight_bit_") + name, file);
+        const TPNGImage back = LoadPNG(file);
+        EXPECT_EQ(back.PixelFormat(), platform::TPixelFormat::pf24bit);  // written as 8-bit RGB
+        EXPECT_EQ(RGBOf(back), want.rgb);
+    }
+
+    TPNGImage img;
+    for (const char* name : {"t0d8i0_33x17", "t2d8i0_33x17", "t3d8i0_33x17", "t3d4i0_3x7", "t2d8i1_3x7", "t0d2i0_3x7"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = DataDir() + "/valid/" + name + ".png";
+        platform::TMemoryStream ms(ReadBytes(path));
+        img.LoadFromStream(ms);
+        EXPECT_EQ(RGBOf(img), ReadExpected(path).rgb);
+    }
 }

@@ -25,7 +25,8 @@ TEST(PngSets, EveryValidFileShowsTheExpectedPixels) {
         }
         ASSERT_EQ(img.Width(), want.width);
         ASSERT_EQ(img.Height(), want.height);
-        EXPECT_EQ(img.PixelFormat(), platform::TPixelFormat::pf24bit);
+        const auto* ihdr = static_cast<const TChunkIHDR*>(img.Chunks().Item(0));
+        EXPECT_EQ(img.PixelFormat(), FormatFor(ihdr->ColorType(), ihdr->BitDepth()));
         const std::vector<uint8_t> got = RGBOf(img);
         ASSERT_EQ(got.size(), want.rgb.size());
         for (size_t i = 0; i < got.size(); ++i)

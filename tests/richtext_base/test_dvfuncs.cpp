@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -479,6 +480,52 @@ TEST(DVFuncsLines, ThickPiecesAreCentredAndHugeSpansEnd) {
     TBitmap wide(12, 4);
     DrawLinePattern(wide.Canvas(), clRed, 2, 0, 1, INT_MAX - 10, INT_MIN + 11, 1);
     EXPECT_EQ(RedAt(wide, 1), (std::vector<int>{1, 3, 5, 7, 9, 11}));
+}
+
+TEST(DVFuncsLines, ClippedAndFarSpansLookAsDrawnWhole) {
+    // Every pattern, thin and thick (thick dots are circles), with and
+    // without a unit: inside a clip rectangle the pixels are those of the
+    // whole span, and so they are for a span that starts hundreds of
+    // millions of pixels to the left, a whole number of periods earlier,
+    // and runs to the end of the int range.
+    EnsureGuiApplication();
+    constexpr int kShift = 2520 * 100000;  // a multiple of every period below
+    const TRect clip = Rect(57, 0, 121, 20);
+    auto inside = [&](TBitmap& b) {
+        std::vector<TColor> px;
+        for (int y = clip.Top; y < clip.Bottom; ++y)
+            for (int x = clip.Left; x < clip.Right; ++x) px.push_back(b.Canvas().Pixels(x, y));
+        return px;
+    };
+    for (int pattern = 0; pattern <= 5; ++pattern)
+        for (int thickness : {1, 3})
+            for (int unit : {0, 7}) {
+                SCOPED_TRACE(testing::Message() << "pattern " << pattern << " thickness " << thickness << " unit "
+                                                << unit);
+                TBitmap whole(200, 20), clipped(200, 20), far(200, 20);
+                DrawLinePattern(whole.Canvas(), clRed, pattern, unit, 10, 190, 3, thickness);
+                clipped.Canvas().SetClipRect(clip);
+                DrawLinePattern(clipped.Canvas(), clRed, pattern, unit, 10, 190, 3, thickness);
+                far.Canvas().SetClipRect(clip);
+                DrawLinePattern(far.Canvas(), clRed, pattern, unit, 10, INT_MAX, 3 - kShift, thickness);
+                const std::vector<TColor> want = inside(whole);
+                EXPECT_NE(std::count(want.begin(), want.end(), clRed), 0);
+                EXPECT_EQ(inside(clipped), want);
+                EXPECT_EQ(inside(far), want);
+                // Nothing outside the clip.
+                clipped.Canvas().ResetClip();
+                int red = 0;
+                for (int y = 0; y < 20; ++y)
+                    for (int x = 0; x < 200; ++x) red += clipped.Canvas().Pixels(x, y) == clRed;
+                EXPECT_EQ(red, std::count(want.begin(), want.end(), clRed));
+            }
+
+    // A band at either end of the int range overflows nothing and draws nothing.
+    for (int y : {INT_MAX, INT_MIN}) {
+        TBitmap b(20, 20);
+        for (int pattern : {0, 1, 3}) DrawLinePattern(b.Canvas(), clRed, pattern, 0, y, INT_MAX, INT_MIN, 5);
+        for (int row = 0; row < 20; ++row) EXPECT_TRUE(RedAt(b, row).empty()) << y;
+    }
 }
 
 TEST(DVFuncsPictures, TransparencyAndDeviceScaling) {

@@ -3,6 +3,8 @@
 // notifications items send to their document.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ItemTestDoc.h"
 
 using namespace itemtest;
@@ -550,6 +552,41 @@ TEST(WordPainters, MisspellingWaveKeepsThePen) {
                 EXPECT_LE(x, 31);
             }
     EXPECT_GT(red, 10);
+}
+
+TEST(WordPainters, MisspellingWaveDrawsOnlyWhatShows) {
+    platform::EnsureGuiApplication();
+    TDVStyle style;
+    style.LiveSpellingColor = platform::clRed;
+    TDVWordMisspellPainter p(1, 4);
+    auto red = [](platform::TBitmap& b, const platform::TRect& r) {
+        std::vector<std::pair<int, int>> px;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (b.Canvas().Pixels(x, y) == platform::clRed) px.emplace_back(x, y);
+        return px;
+    };
+    // A clip rectangle in the middle of the wave shows what the whole wave has there.
+    for (const platform::TRect word : {platform::TRect(-41, 0, 300, 10), platform::TRect(-40, 0, 163, 10)}) {
+        SCOPED_TRACE(word.Left);
+        platform::TBitmap whole(400, 12), clipped(400, 12);
+        p.Paint(whole.Canvas(), word, style, nullptr);
+        const platform::TRect clip(100, 0, 164, 12);
+        clipped.Canvas().SetClipRect(clip);
+        p.Paint(clipped.Canvas(), word, style, nullptr);
+        EXPECT_FALSE(red(whole, clip).empty());
+        EXPECT_EQ(red(clipped, clip), red(whole, clip));
+        EXPECT_EQ(red(clipped, platform::TRect(0, 0, 400, 12)), red(whole, clip));
+    }
+    // A word across the int range: its first points lie far out of sight,
+    // and what shows is the last stretch to the right edge, a row of its own.
+    platform::TBitmap far(64, 12);
+    p.Paint(far.Canvas(), platform::TRect(INT_MIN, 0, INT_MAX, 10), style, nullptr);
+    EXPECT_EQ(red(far, platform::TRect(0, 9, 64, 10)).size(), 64u);
+    EXPECT_EQ(red(far, platform::TRect(0, 0, 64, 12)).size(), 64u);
+    p.Paint(far.Canvas(), platform::TRect(0, INT_MAX - 1, 64, INT_MAX), style, nullptr);
+    p.Paint(far.Canvas(), platform::TRect(0, INT_MIN, 64, INT_MIN + 1), style, nullptr);
+    EXPECT_EQ(red(far, platform::TRect(0, 0, 64, 12)).size(), 64u);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // the image list they draw from.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ItemTestDoc.h"
 
 using namespace itemtest;
@@ -285,6 +287,47 @@ TEST_F(PaintTest, TabLeaderNarrowerThanAPixelEnds) {
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 200; ++x) ASSERT_EQ(c.Pixels(x, y), platform::clWhite) << x << "," << y;
     }
+}
+
+TEST_F(PaintTest, TabOfTheLargestWidthPaintsWhatShowsAsANarrowOneWould) {
+    // A tab hundreds of millions of pixels wide, with a leader, a dashed
+    // underline, an overline and a strike-out, starting far to the left a
+    // whole number of leader widths and dash periods before a narrow one:
+    // painting ends at once (it used to step along the whole width), and
+    // the pixels in sight are the narrow tab's.
+    TFontInfo& ts = style.TextStyles().Items(0);
+    ts.Color = platform::clBlack;
+    ts.Size = 10;
+    ts.Style = platform::fsUnderline | platform::fsStrikeOut;
+    ts.StyleEx = dvfsOverline;
+    ts.UnderlineType = TDVUnderlineType::dvutDashed;
+    TBitmap probe = White(10, 10);
+    style.ApplyStyle(probe.Canvas(), 0, false, 0, false, TDVBiDiMode::dvbdUnspecified);
+    const int lw = probe.Canvas().TextExtentAnsi(".").cx;
+    const int t = std::max(1, probe.Canvas().GetTextMetrics().tmHeight / 15);
+    ASSERT_GT(lw, 0);
+    const int shift = lw * 2 * t * ((1 << 28) / (lw * 2 * t));
+
+    TDVTabItemInfo tab;
+    tab.Leader = ".";
+    TBitmap narrow = White(200, 30), wide = White(200, 30);
+    const TDVDrawLineInfo narrowLine(0, 0, 1000, 20, 0, true), wideLine(0, 0, INT_MAX / 2, 20, 0, true);
+    tab.Paint(10, 5, narrow.Canvas(), 0, style, &narrowLine);
+    tab.Paint(10 - shift, 5, wide.Canvas(), 0, style, &wideLine);
+    int ink = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 10 + 3 * lw; x < 200; ++x) {
+            ASSERT_EQ(wide.Canvas().Pixels(x, y), narrow.Canvas().Pixels(x, y)) << x << "," << y;
+            ink += narrow.Canvas().Pixels(x, y) != platform::clWhite;
+        }
+    EXPECT_GT(ink, 200);  // leader, lines and all
+
+    // At the far end of the coordinates: nothing shows, nothing overflows.
+    TBitmap far = White(200, 30);
+    tab.Paint(INT_MAX - 5, INT_MAX - 5, far.Canvas(), dvidsShowSpecialCharacters, style, &wideLine);
+    tab.Paint(INT_MIN, INT_MIN, far.Canvas(), dvidsShowSpecialCharacters, style, &wideLine);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 200; ++x) ASSERT_EQ(far.Canvas().Pixels(x, y), platform::clWhite) << x << "," << y;
 }
 
 TEST_F(PaintTest, TabWithAStyleNumberOutOfRangeUsesStyle0) {
