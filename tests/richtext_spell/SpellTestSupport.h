@@ -84,6 +84,15 @@ public:
     void Wake() override {}
 };
 
+// Installs a maker of spelling threads for the views made while it lives.
+struct ThreadFactoryScope {
+    explicit ThreadFactoryScope(TDVWordEnumThreadFactory factory) : saved(std::move(DVWordEnumThreadFactory)) {
+        DVWordEnumThreadFactory = std::move(factory);
+    }
+    ~ThreadFactoryScope() { DVWordEnumThreadFactory = std::move(saved); }
+    TDVWordEnumThreadFactory saved;
+};
+
 // Installs a clock for the threads made while it lives.
 struct ClockScope {
     explicit ClockScope(std::shared_ptr<TDVSpellClock> clock) { DVSpellClock = std::move(clock); }
@@ -152,6 +161,13 @@ struct SpellView {
     }
 
     TDocViewDVData& Data() { return view->DVData(); }
+
+    // Shows the view, lays the document out and starts checking.
+    void ShowAndStart() {
+        form.Show();
+        view->Format();
+        view->StartLiveSpelling();
+    }
     TDVWordEnumThread* Thread() { return view->LiveSpellingThread(); }
 
     // Pumps the message loop until the thread has walked the whole document.

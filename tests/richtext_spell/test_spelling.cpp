@@ -151,9 +151,7 @@ TEST(LiveSpelling, EditsWithinThePauseRestartOnceAfterTheLast) {
     v.words.known = {"aa"};
     v.view->AddStyledText("aa aa", 0, 0);
     v.view->AddStyledText("aa", 0, 0);
-    v.form.Show();
-    v.view->Format();
-    v.view->StartLiveSpelling();
+    v.ShowAndStart();
     ASSERT_TRUE(v.PumpUntilIdle());
     const size_t before = v.words.AskedCount();
 
@@ -222,8 +220,7 @@ TEST(LiveSpelling, DestroyingTheViewEndsTheThread) {
         std::atomic<bool>* gone_;
     };
     std::atomic<bool> gone{false};
-    const TDVWordEnumThreadFactory saved = DVWordEnumThreadFactory;
-    DVWordEnumThreadFactory = [&] { return std::make_unique<Watched>(&gone); };
+    ThreadFactoryScope factory([&] { return std::make_unique<Watched>(&gone); });
     {
         SlowDocument d;
         d.view.reset();
@@ -233,7 +230,6 @@ TEST(LiveSpelling, DestroyingTheViewEndsTheThread) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         EXPECT_EQ(d.entered.load(), n);
     }
-    DVWordEnumThreadFactory = saved;
 }
 
 TEST(LiveSpelling, TheViewsOwnChangesStopTheThread) {
@@ -241,9 +237,7 @@ TEST(LiveSpelling, TheViewsOwnChangesStopTheThread) {
     SpellView v;
     v.words.known = {"ok"};
     v.view->AddStyledText("ok", 0, 0);
-    v.form.Show();
-    v.view->Format();
-    v.view->StartLiveSpelling();
+    v.ShowAndStart();
     // Appending while the thread runs: every added word is checked once the
     // thread goes on, and the walk never reads a half-changed list.
     for (int i = 0; i < 200; ++i) v.view->AddStyledText(i % 2 ? "ok ok" : "ok bad" + std::to_string(i % 7), 0, 0);
@@ -285,9 +279,7 @@ void StopEditContinueRounds(int pumpEvery) {
     SpellView v;
     v.words.known = {"good"};
     for (int i = 0; i < 40; ++i) v.view->AddStyledText("good good good", 0, 0);
-    v.form.Show();
-    v.view->Format();
-    v.view->StartLiveSpelling();
+    v.ShowAndStart();
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -337,21 +329,18 @@ TEST(LiveSpelling, AThousandStopEditContinueRounds) { StopEditContinueRounds(16)
 // parking must answer the request and wake Stop's wait.
 TEST(LiveSpelling, AStopCrossingTheDecisionToParkReturns) {
     ClockScope scope(std::make_shared<NoPauseClock>());
-    const TDVWordEnumThreadFactory saved = DVWordEnumThreadFactory;
     CrossingThread* thread = nullptr;
-    DVWordEnumThreadFactory = [&thread] {
+    ThreadFactoryScope factory([&thread] {
         auto t = std::make_unique<CrossingThread>();
         t->armed.store(true);
         thread = t.get();
         return t;
-    };
+    });
     {
         SpellView v;
         v.words.known = {"good"};
         v.view->AddStyledText("good bad", 0, 0);
-        v.form.Show();
-        v.view->Format();
-        v.view->StartLiveSpelling();
+        v.ShowAndStart();
         ASSERT_NE(thread, nullptr);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!thread->deciding.load() && std::chrono::steady_clock::now() < limit) {
@@ -365,14 +354,11 @@ TEST(LiveSpelling, AStopCrossingTheDecisionToParkReturns) {
         ASSERT_TRUE(v.PumpUntilIdle());
         EXPECT_EQ(Marks(v.Data().GetItem(0)), (std::vector<std::pair<int, int>>{{6, 3}}));
     }
-    DVWordEnumThreadFactory = saved;
 }
 
 TEST(LiveSpelling, AThousandRoundsWithAThreadThatDawdlesBeforeParking) {
-    const TDVWordEnumThreadFactory saved = DVWordEnumThreadFactory;
-    DVWordEnumThreadFactory = [] { return std::make_unique<DawdlingThread>(); };
+    ThreadFactoryScope factory([] { return std::make_unique<DawdlingThread>(); });
     StopEditContinueRounds(1);
-    DVWordEnumThreadFactory = saved;
 }
 
 TEST(LiveSpelling, ACellFreedUnderTheThreadIsLeftSafely) {
