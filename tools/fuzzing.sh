@@ -63,3 +63,29 @@ quorva_fuzz_target() {
   fi
   return 0
 }
+
+# quorva_fuzz_targets SECONDS JOBS NAME...: runs the targets JOBS at a time,
+# each for SECONDS on a core of its own, and prints each one's report in
+# order. Returns 1 when any target failed.
+quorva_fuzz_targets() {
+  local seconds=$1 jobs=$2
+  shift 2
+  local reports
+  reports=$(mktemp -d)
+  local i=0 name pids=() failed=0
+  for name in "$@"; do
+    quorva_fuzz_target "$name" "$seconds" >"$reports/$i.$name" 2>&1 &
+    pids+=($!)
+    i=$(( i + 1 ))
+    if [ ${#pids[@]} -ge "$jobs" ]; then
+      wait "${pids[0]}" || failed=1
+      pids=("${pids[@]:1}")
+    fi
+  done
+  local p
+  for p in "${pids[@]}"; do wait "$p" || failed=1; done
+  local r
+  for r in $(ls "$reports" | sort -n); do cat "$reports/$r"; done
+  rm -rf "$reports"
+  return "$failed"
+}
