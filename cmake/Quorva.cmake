@@ -33,6 +33,10 @@ function(quorva_test name dir)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${Q_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QUORVA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  # In the optimized build the tests take light optimization and line tables
+  # only: they compile in half the time, and a failed check names its own
+  # file and line.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
   if(NOT Q_SHARDS)
     set(Q_SHARDS 1)
   endif()
