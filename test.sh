@@ -7,4 +7,4 @@ source "$(dirname "$0")/tools/setup.sh"
 quorva_install
 quorva_build
 quorva_test_env
-ctest --test-dir "$QUORVA_BUILD" --output-on-failure --timeout 600 -j "$(nproc)" "$@"
+ctest --test-dir "$QUORVA_BUILD" --output-on-failure --timeout 300 -j "$(nproc)" "$@"

@@ -33,10 +33,10 @@ function(quorva_test name dir)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${Q_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QUORVA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
-  # In the optimized build the tests take light optimization and line tables
-  # only: they compile in half the time, and a failed check names its own
-  # file and line.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  # Tests compile in half the time with less optimization, and a failed check
+  # names its own file and line: light optimization and line tables in the
+  # optimized build, none under the sanitizers (whose libraries keep theirs).
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>" "$<$<CONFIG:Debug>:-O0>")
   if(NOT Q_SHARDS)
     set(Q_SHARDS 1)
   endif()

@@ -23,15 +23,15 @@ cpus="$first-$(( total_cores - 1 ))"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/quorva-ci-time.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-git clone -q --no-hardlinks "$root" "$tmp/src"
-git -C "$tmp/src" checkout -q "$(git -C "$root" rev-parse "$ref")"
-mkdir -p "$tmp/ccache" "$tmp/corpus"
+git clone -q --no-hardlinks "$root" "$tmp/src" || exit 2
+git -C "$tmp/src" checkout -q "$(git -C "$root" rev-parse "$ref")" || exit 2
+mkdir -p "$tmp/ccache" "$tmp/corpus" || exit 2
 log=${QUORVA_CI_TIME_LOG:-$tmp/ci.log}
 
 echo "ci-time: $(git -C "$tmp/src" log -1 --format='%h %s') on cores $cpus"
 start=$(date +%s)
 (
-  cd "$tmp/src"
+  cd "$tmp/src" || exit 2
   export CCACHE_DIR=$tmp/ccache QUORVA_FUZZ_CORPUS=$tmp/corpus
   taskset -c "$cpus" bash .ci/run 2>&1
   echo "=== exit $?"
@@ -52,6 +52,6 @@ grep -P '^\d+\t=== ' "$log" | awk -F'\t' -v end="$end" -v start="$start" '
       printf "| %s | %.1f |\n", name[i], (stop - t[i]) / 60
     }
   }'
-printf '| total | %.1f |\n' "$(echo "($end - $start) / 60" | bc -l)"
+awk -v s="$(( end - start ))" 'BEGIN { printf "| total | %.1f |\n", s / 60 }'
 echo "ci-time: .ci/run exited with ${status:-?}"
 [ "${status:-1}" = 0 ] || { grep -P '^\d+\t' "$log" | tail -n 40 | cut -f2-; exit 1; }

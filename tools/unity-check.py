@@ -23,7 +23,7 @@ def names(path):
         m=fn.match(l)
         if not m: continue
         if '::' in l.split('(')[0].split()[-1]: continue  # member definition
-        if anon or l.startswith('static '): out.add(m.group(1))
+        if anon or re.match(r'^(?:\[\[[\w:]+\]\]\s*)?static\s', l): out.add(m.group(1))
     return out
 bad=set()
 for ud in glob.glob(os.path.join(build,'**/Unity'),recursive=True):

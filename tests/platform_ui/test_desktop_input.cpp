@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopeGuards.h"
 #include "UiTestHooks.h"
 #include "platform/rtl/UserHooks.h"
 #include "platform/ui/ExtCtrls.h"
@@ -126,6 +127,10 @@ TEST(DesktopInput, ToolkitDialogsSpeakSpanish) {
     // The toolkit's own hooks, not the recording ones.
     TUserHook* previousUser = SetUserHook(nullptr);
     TUiHook* previousUi = SetUiHook(nullptr);
+    testsupport::AtScopeEnd restoreHooks([&] {
+        SetUserHook(previousUser);
+        SetUiHook(previousUi);
+    });
     InstallInteractiveHooks();
     std::optional<TShownDialog> fileDialog;
     RunFromEventLoop(50, [&] {
@@ -155,8 +160,6 @@ TEST(DesktopInput, ToolkitDialogsSpeakSpanish) {
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->title, "Atención");
     EXPECT_EQ(box->buttons, (std::vector<std::string>{"Sí", "No", "Cancelar"}));
-    SetUserHook(previousUser);
-    SetUiHook(previousUi);
 }
 
 TEST(DesktopInput, ShellSaysWhenNothingOpensAFile) {
@@ -165,10 +168,11 @@ TEST(DesktopInput, ShellSaysWhenNothingOpensAFile) {
     std::filesystem::create_directories(dir / "config");
     std::filesystem::create_directories(dir / "data");
     // A desktop that knows no program for anything.
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (dir / "data").c_str(), 1);
+    testsupport::EnvScope env;
+    env.Set("XDG_CONFIG_HOME", (dir / "config").string());
+    env.Set("XDG_CONFIG_DIRS", (dir / "config").string());
+    env.Set("XDG_DATA_HOME", (dir / "data").string());
+    env.Set("XDG_DATA_DIRS", (dir / "data").string());
     const std::string file = (dir / "informe.qzqz").string();
     std::ofstream(file) << "x";
 

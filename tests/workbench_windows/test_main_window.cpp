@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PngWriter.h"
+#include "ScopeGuards.h"
 #include "TestSupport.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/UiTesting.h"
@@ -514,8 +515,8 @@ TEST_F(MainWindowTest, RendersEveryWorkAreaToPng) {
 TEST_F(MainWindowTest, ManualWithoutAViewerSaysSo) {
     const std::filesystem::path xdg = std::filesystem::path(dir.Dir()) / "xdg";
     std::filesystem::create_directories(xdg);
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
-        setenv(var, xdg.c_str(), 1);
+    testsupport::EnvScope env;
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) env.Set(var, xdg.string());
     ASSERT_TRUE(FileExists(DocsFolder + "quorva31.chm"));
     TUiHook* previous = SetUiHook(nullptr);
     InstallInteractiveHooks();  // the desktop's shell; messages still reach the recording hook

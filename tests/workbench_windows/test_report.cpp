@@ -2,6 +2,8 @@
 // the menus and the hooks, with an answers file under a folder named with "ñ".
 #include <gtest/gtest.h>
 
+#include "ScopeGuards.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -179,6 +181,7 @@ TEST_F(ReportTest, MissingOrDamagedTemplateIsReported) {
     LoadAndCompute();
     Menu("Selección Muestra");
     const std::string saved = DocsFolder;
+    testsupport::AtScopeEnd restoreDocs([&] { DocsFolder = saved; });
 
     DocsFolder = dir.Path("sin-docus") + "/";
     Menu("Informe");
@@ -197,7 +200,6 @@ TEST_F(ReportTest, MissingOrDamagedTemplateIsReported) {
     EXPECT_EQ(shown.back(), "No se ha podido leer entero el modelo de informe " + DocsFolder + "Docu.rtf");
     EXPECT_EQ(win->ShownPanel, &win->DVE);
     EXPECT_GT(win->DVE.ItemCount(), 12);
-    DocsFolder = saved;
 }
 
 TEST_F(ReportTest, ArchivarWritesRtfThatReadsBackWithEveryFigure) {
