@@ -466,8 +466,11 @@ void TControl::SetHint(const std::string& hint) {
 TPopupMenu* TControl::PopupMenu() const { return d_->popup; }
 void TControl::SetPopupMenu(TPopupMenu* menu) { d_->popup = menu; }
 
+// A control drawn in a client widget of its own (the viewport of a scroll
+// area) is not drawn again when only its outer widget is: both are asked.
 void TControl::Invalidate() {
     if (d_->widget) d_->widget->update();
+    if (QWidget* c = d_->ClientWidget(); c && c != d_->widget) c->update();
 }
 void TControl::InvalidateRect(const TRect& r) {
     if (r.IsEmpty()) return;
@@ -475,6 +478,7 @@ void TControl::InvalidateRect(const TRect& r) {
 }
 void TControl::Repaint() {
     if (d_->widget) d_->widget->repaint();
+    if (QWidget* c = d_->ClientWidget(); c && c != d_->widget) c->repaint();
 }
 
 TBitmap TControl::Snapshot() const {

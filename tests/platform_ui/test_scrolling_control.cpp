@@ -60,6 +60,21 @@ protected:
     void TearDown() override { form.Hide(); }
 };
 
+// What the view asks for after a selection changes: the whole control
+// again, later or at once. Both reach the client area, which the scroll
+// area's own frame would otherwise keep from being drawn.
+TEST_F(ScrollingControlTest, InvalidateAndRefreshRepaintTheClientArea) {
+    control.Invalidate();
+    Application().ProcessMessages();
+    ASSERT_FALSE(control.clips.empty());
+    EXPECT_EQ(control.clips.back(), TRect(0, 0, control.ClientWidth(), control.ClientHeight()));
+
+    control.clips.clear();
+    control.Refresh();  // painted before it returns
+    ASSERT_FALSE(control.clips.empty());
+    EXPECT_EQ(control.clips.back(), TRect(0, 0, control.ClientWidth(), control.ClientHeight()));
+}
+
 TEST_F(ScrollingControlTest, PaintsThroughTheCanvasClippedToTheEvent) {
     EXPECT_TRUE(control.HandleAllocated());  // showing created the window
     control.InvalidateRect(TRect(20, 30, 60, 50));
