@@ -31,6 +31,7 @@ namespace {
 constexpr const char* kWelcomePicture = "bienvenida.jpg";
 constexpr int kWelcomeSize = 352;
 constexpr const char* kReportTemplate = "Docu.rtf";
+constexpr const char* kTextFilesFilter = "Archivos texto (*.txt)|*.txt";
 
 // A UTF-8 text as the report's 8-bit text when every character has a
 // Windows-1252 byte; otherwise nothing (the caller adds a Unicode item).
@@ -88,7 +89,7 @@ void TfrmMain::BuildMenus() {
 
     OpenDialog1.Filter = "Archivos texto|*.txt";
     OpenDialog1.DefaultExt = "txt";
-    SaveDialog1.Filter = "Archivos texto (*.txt)|*.txt";
+    SaveDialog1.Filter = kTextFilesFilter;
     SaveDialog1.DefaultExt = "txt";
     SaveDialog1.Title = "Guardar archivo:";
 }
@@ -260,9 +261,26 @@ void TfrmMain::DrawChart() {
 
 void TfrmMain::Nuevoestudio1Click() { ShowPanel(&Panel4); }
 
+bool TfrmMain::ChooseOpenFile() {
+    OpenDialog1.InitialDir = DialogFolder.empty() ? GetCurrentDir() : DialogFolder;
+    if (!OpenDialog1.Execute()) return false;
+    DialogFolder = ExtractFilePath(OpenDialog1.FileName);
+    return true;
+}
+
+bool TfrmMain::ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed) {
+    SaveDialog1.Filter = filter;
+    SaveDialog1.DefaultExt = defaultExt;
+    SaveDialog1.Title = "Guardar archivo:";
+    SaveDialog1.FileName = proposed;
+    SaveDialog1.InitialDir = DialogFolder.empty() ? GetCurrentDir() : DialogFolder;
+    if (!SaveDialog1.Execute()) return false;
+    DialogFolder = ExtractFilePath(SaveDialog1.FileName);
+    return true;
+}
+
 void TfrmMain::SelArchivo1Click() {
-    OpenDialog1.InitialDir = ProgramFolder;
-    if (!OpenDialog1.Execute()) return;
+    if (!ChooseOpenFile()) return;
     Data.ChooseAnswersFile(OpenDialog1.FileName);
     FillSelectionLists();
     ShowStatus();
@@ -304,7 +322,7 @@ void TfrmMain::Aadirotrosdatos1Click() {
         ShowMessage("No hay archivo");
         return;
     }
-    if (!OpenDialog1.Execute()) return;
+    if (!ChooseOpenFile()) return;
     MergeAnswersFile(Data, PendingLines, OpenDialog1.FileName);
     ShowStatus();
 }
@@ -451,9 +469,9 @@ void TfrmMain::Imprimir1Click() {
 }
 
 void TfrmMain::Archivar1Click() {
-    SaveDialog1.DefaultExt = "rtf";
-    SaveDialog1.Filter = "*.rtf";
-    if (!SaveDialog1.Execute()) return;
+    // A report is never proposed under the name of the study it was made from.
+    if (!ChooseSaveFile("*.rtf", "rtf", "Informe.rtf") || !ConfirmOverwrite(SaveDialog1.FileName))
+        return;
     const std::string path = SaveDialog1.FileName;
     std::string error;
     try {
@@ -494,12 +512,12 @@ void TfrmMain::Button1Click() {
 }
 
 void TfrmMain::Button20Click() {
-    if (!SaveDialog1.Execute()) return;
+    if (!ChooseSaveFile(kTextFilesFilter, "txt", "") || !ConfirmOverwrite(SaveDialog1.FileName)) return;
     Data.SaveSelection(SaveDialog1.FileName);
 }
 
 void TfrmMain::Button2Click() {
-    if (!OpenDialog1.Execute()) return;
+    if (!ChooseOpenFile()) return;
     if (Data.ReadSelection(OpenDialog1.FileName))
         for (int i = 0; i < LbIz.Count(); ++i) RefreshSelectionEntry(i);
 }
@@ -519,7 +537,7 @@ void TfrmMain::LBDeDblClick() {
 }
 
 void TfrmMain::Button4Click() {
-    if (!SaveDialog1.Execute()) {
+    if (!ChooseSaveFile(kTextFilesFilter, "txt", "")) {
         ShowPanel(&Panel1);
         return;
     }

@@ -104,9 +104,18 @@ public:
     // The work area shown last; not owned.
     platform::TControl* ShownPanel = nullptr;
 
+    // The folder the file dialogs start in: the current one, then the one
+    // of the last file chosen in any of them.
+    std::string DialogFolder;
+
 private:
     void BuildMenus();
     void LayOut();
+    // The open dialog in the dialogs' folder; true when a file was chosen.
+    bool ChooseOpenFile();
+    // The save dialog for one use: its own filter, default extension and
+    // proposed name, in the dialogs' folder; true when a file was chosen.
+    bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed);
     // Shows the file state in the status bar.
     void ShowStatus();
     // Puts the selection lists into the two list boxes.

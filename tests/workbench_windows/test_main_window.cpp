@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, EveryCommandThatNeedsAFileSaysSoBeforeALoad) {
 TEST_F(MainWindowTest, LoadFillsTheStatusAndTheSelectionLists) {
     const std::string path = LoadThroughMenu("datos.txt", AnswerLine("a") + "\r\n" + AnswerLine("b", "2111") + "\r\n");
     ASSERT_EQ(hook.fileRequests.size(), 1u);
-    EXPECT_EQ(hook.fileRequests[0].initialDir, ProgramFolder);
+    EXPECT_EQ(hook.fileRequests[0].initialDir, GetCurrentDir());
     EXPECT_EQ(hook.fileRequests[0].filter, "Archivos texto|*.txt");
     EXPECT_FALSE(hook.fileRequests[0].save);
     EXPECT_EQ(win->StatusBar1.ShownText(), "Archivo en curso:" + path + "(2 cuestionarios)");

@@ -230,6 +230,72 @@ TEST_F(ReportTest, ArchivarWritesRtfThatReadsBackWithEveryFigure) {
     EXPECT_TRUE(picture);
 }
 
+// After "Nuevo estudio" saved as Estudio.txt, "Archivar" proposes a report
+// name, asks before replacing any file, and leaves the header's own dialog
+// its text filter: "Cabecera" is saved as Cabecera.txt. Every dialog starts
+// in the folder of the last file chosen.
+TEST_F(ReportTest, SaveDialogsSayWhatTheySaveAndAskBeforeReplacing) {
+    std::filesystem::create_directories(dir.Path("estudio"));
+    Menu("Nuevo estudio");
+    const std::string header = dir.Path("estudio/Estudio.txt");
+    hook.files.push_back(header);
+    win->Button4.Click();
+    const std::string headerBytes = ReadFile(header);
+    ASSERT_FALSE(headerBytes.empty());
+    LoadAndCompute();
+    Menu("Informe");
+    hook.Take();
+    hook.fileRequests.clear();
+
+    struct Case {
+        std::string chosen;
+        TModalResult answer;
+        bool written;
+    };
+    const std::string report = dir.Path("estudio/informe.rtf");
+    for (const Case& c : {Case{header, TModalResult::mrNo, false}, Case{header, TModalResult::mrCancel, false},
+                          Case{report, TModalResult::mrNo, true}, Case{report, TModalResult::mrNo, false},
+                          Case{report, TModalResult::mrYes, true}}) {
+        const bool existed = FileExists(c.chosen);
+        const std::string before = existed ? ReadFile(c.chosen) : std::string();
+        hook.files.push_back(c.chosen);
+        hook.answers.push_back(c.answer);
+        const size_t asked = hook.questions.size();
+        Popup("Archivar");
+        const TFileDialogRequest& request = hook.fileRequests.back();
+        EXPECT_EQ(request.fileName, "Informe.rtf");
+        EXPECT_EQ(request.filter, "*.rtf");
+        EXPECT_EQ(request.defaultExt, "rtf");
+        EXPECT_TRUE(request.save);
+        // One question for an existing file, none for a new one.
+        ASSERT_EQ(hook.questions.size(), asked + (existed ? 1u : 0u)) << c.chosen;
+        if (existed) {
+            EXPECT_EQ(hook.questionTitles.back(), "Atención");
+            EXPECT_EQ(hook.questions.back(), "El archivo ya existe. ¿Quiere escribir encima?");
+        } else {
+            hook.answers.clear();
+        }
+        const std::string after = ReadFile(c.chosen);
+        if (c.written)
+            EXPECT_EQ(after.rfind("{\\rtf1", 0), 0u) << c.chosen;
+        else
+            EXPECT_EQ(after, before) << c.chosen;
+    }
+    EXPECT_EQ(ReadFile(header), headerBytes);
+
+    // The header's dialog again: its own filter and extension, no name.
+    Menu("Nuevo estudio");
+    hook.files.push_back(dir.Path("estudio/Cabecera"));
+    win->Button4.Click();
+    const TFileDialogRequest& request = hook.fileRequests.back();
+    EXPECT_EQ(request.filter, "Archivos texto (*.txt)|*.txt");
+    EXPECT_EQ(request.defaultExt, "txt");
+    EXPECT_EQ(request.fileName, "");
+    EXPECT_EQ(request.initialDir, dir.Path("estudio") + "/");
+    EXPECT_TRUE(FileExists(dir.Path("estudio/Cabecera.txt")));
+    EXPECT_FALSE(FileExists(dir.Path("estudio/Cabecera.rtf")));
+}
+
 TEST_F(ReportTest, ArchivarThatCannotCompleteLeavesWhatWasThere) {
     LoadAndCompute();
     Menu("Informe");
