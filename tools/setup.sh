@@ -25,6 +25,10 @@ QUORVA_PACKAGES=(
   qt6-translations-l10n xchm
   python3-html5lib
 )
+# What the desktop test (tests/desktop) drives the programs with: a virtual
+# X display, a window manager, X input and screenshots. Installed by CI; the
+# test is skipped where they are missing.
+QUORVA_DESKTOP_PACKAGES=(xvfb xauth openbox x11-xkb-utils x11-utils xdotool imagemagick)
 
 quorva_install() {
   local missing=()

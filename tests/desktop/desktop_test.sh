@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# The workbench as a user meets it, under a real X server with a window
+# manager and a Spanish keyboard, driven by X events only (keys and clicks
+# through xdotool, no hook inside the program):
+#   "Selección Archivo" (the path typed), "Selección Muestra", "Calcular",
+#   "Informe"; a drag over the report's heading highlights it; "Imprimir"
+#   through the print dialog into a PDF file; "Archivar" into a new name
+#   writes RTF; "Archivar" onto the study's name asks, and "No" keeps it.
+#
+#   desktop_test.sh WORKBENCH_PROGRAM
+#
+# Ends 77 (skipped) when xvfb-run, xdotool, ImageMagick or poppler are
+# missing. Screenshots go to $QUORVA_TEST_OUT (default: the working folder).
+set -euo pipefail
+
+program=$(realpath "$1")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+out=${QUORVA_TEST_OUT:-$PWD}
+mkdir -p "$out"
+
+for tool in xvfb-run Xvfb xdotool xwininfo import convert pdfinfo pdftotext; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+# Inside the virtual display: the window manager, the keyboard and the steps.
+if [ "${QUORVA_DESKTOP_INNER:-}" != 1 ]; then
+  export QUORVA_DESKTOP_INNER=1
+  exec timeout --kill-after=10 150 xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" \
+    bash "${BASH_SOURCE[0]}" "$program"
+fi
+
+scratch=$(mktemp -d)
+program_pid=""
+wm_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+shot() { import -window root "$out/$1" 2>/dev/null || true; }
+
+fail() {
+  echo "FAILED: $*"
+  shot desktop_failure.png
+  echo "--- program output"
+  cat "$scratch/program.log" 2>/dev/null || true
+  echo "--- window manager output"
+  cat "$scratch/openbox.log" 2>/dev/null || true
+  exit 1
+}
+
+# Waits up to $2 seconds (default 15) for a window whose title holds $1;
+# prints its id.
+wait_window() {
+  local name=$1 limit=${2:-15} id
+  for _ in $(seq $(( limit * 10 ))); do
+    id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_gone() {
+  local name=$1 limit=${2:-15}
+  for _ in $(seq $(( limit * 10 ))); do
+    xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The main window's client area on the screen.
+main_x=0
+main_y=0
+locate_main() {
+  local id info
+  id=$(wait_window "Cálculo de perfiles") || fail "the main window did not appear"
+  info=$(xwininfo -id "$id")
+  main_x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  main_y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+}
+
+# A click at a point of the main window's client area.
+click_at() {
+  xdotool mousemove $(( main_x + $1 )) $(( main_y + $2 ))
+  sleep 0.1
+  xdotool click 1
+  sleep 0.4
+}
+
+# The share (0..1) of a screen rectangle's pixels in a colour.
+colour_share() {
+  local x=$1 y=$2 w=$3 h=$4 colour=$5
+  import -window root -crop "${w}x${h}+$(( main_x + x ))+$(( main_y + y ))" +repage "$scratch/crop.png"
+  convert "$scratch/crop.png" -fuzz 6% -fill black -opaque "$colour" -fill white +opaque black \
+    -format "%[fx:1-mean]" info:
+}
+
+# Waits up to $7 seconds for a rectangle to hold at least a share $6 of a colour.
+wait_colour() {
+  local share
+  for _ in $(seq $(( $7 * 4 ))); do
+    share=$(colour_share "$1" "$2" "$3" "$4" "$5")
+    awk -v s="$share" -v m="$6" 'BEGIN { exit !(s >= m) }' && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# The report view's pop-up menu, entry by entry: 1 "Imprimir", 2 "Archivar".
+report_popup() {
+  xdotool mousemove $(( main_x + 600 )) $(( main_y + 400 ))
+  sleep 0.1
+  xdotool click 3
+  sleep 0.6
+  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Return
+}
+
+# Types a path into the focused name field of a file dialog, replacing what is there.
+type_path() {
+  xdotool key ctrl+a
+  xdotool type --delay 15 "$1"
+  sleep 0.2
+}
+
+openbox >"$scratch/openbox.log" 2>&1 &
+wm_pid=$!
+setxkbmap es 2>/dev/null || true
+sleep 1
+
+# A study of 60 questionnaires in a fresh folder, the program started there.
+cp "$here/estudio.txt" "$scratch/estudio.txt"
+cp "$scratch/estudio.txt" "$scratch/estudio.orig"
+export HOME=$scratch QT_QPA_PLATFORM=xcb
+# The X libraries keep memory to the end on purpose: leaks are for the unit tests.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+(cd "$scratch" && exec "$program") >"$scratch/program.log" 2>&1 &
+program_pid=$!
+locate_main
+sleep 1
+
+# "Selección Archivo": the open dialog, the path typed, Enter.
+click_at 137 8
+wait_window "Abrir" >/dev/null || fail "\"Selección Archivo\" opened no dialog"
+sleep 0.5
+type_path "$scratch/estudio.txt"
+xdotool key Return
+wait_gone "Abrir" || fail "the open dialog stayed"
+sleep 0.5
+
+# "Selección Muestra" (its white lists), "Calcular" (everyone), "Informe"
+# (its blue heading).
+click_at 240 8
+wait_colour 400 60 180 60 "#FFFFFF" 0.95 20 || fail "\"Selección Muestra\" showed no lists"
+click_at 388 354
+click_at 549 8
+wait_colour 466 24 56 15 "#0000FF" 0.05 30 || fail "\"Informe\" showed no report"
+sleep 0.5
+shot desktop_report.png
+
+# A drag across the heading "Informe:" highlights it.
+xdotool mousemove $(( main_x + 430 )) $(( main_y + 31 ))
+sleep 0.2
+xdotool mousedown 1
+for x in 450 480 510 540 570; do
+  xdotool mousemove $(( main_x + x )) $(( main_y + 32 ))
+  sleep 0.1
+done
+xdotool mouseup 1
+sleep 0.6
+shot desktop_selection.png
+share=$(colour_share 466 24 56 15 "#0078D7")
+awk -v s="$share" 'BEGIN { exit !(s >= 0.35) }' ||
+  fail "the drag over the heading highlighted ${share} of it"
+echo "selection colour covers ${share} of the heading"
+# A click elsewhere takes the selection away before printing.
+click_at 300 120
+
+# "Imprimir": the print dialog, its output file typed, Enter prints.
+pdf=$scratch/informe.pdf
+report_popup 1
+wait_window "Imprimir" >/dev/null || fail "\"Imprimir\" opened no print dialog"
+sleep 0.8
+shot desktop_print_dialog.png
+xdotool key alt+f
+type_path "$pdf"
+xdotool key Return
+wait_gone "Imprimir" 30 || fail "the print dialog stayed"
+for _ in $(seq 100); do
+  [ -s "$pdf" ] && pdfinfo "$pdf" >/dev/null 2>&1 && break
+  sleep 0.2
+done
+[ -s "$pdf" ] || fail "printing wrote no PDF file"
+size=$(pdfinfo "$pdf" | awk '/^Page size/ {print $3, $5}')
+read -r width height <<<"$size"
+awk -v w="$width" -v h="$height" 'BEGIN { exit !(w > h) }' || fail "the printed pages are not landscape: $size"
+text=$(pdftotext "$pdf" -)
+grep -q "Informe:" <<<"$text" || fail "the PDF lacks the heading"
+grep -Eq "19[.,]35" <<<"$text" || fail "the PDF lacks the figures"
+echo "printed $(pdfinfo "$pdf" | awk '/^Pages/ {print $2}') landscape pages"
+
+# "Archivar" into a new name: an RTF file.
+rtf=$scratch/informe-nuevo.rtf
+report_popup 2
+wait_window "Guardar" >/dev/null || fail "\"Archivar\" opened no save dialog"
+sleep 0.5
+type_path "$rtf"
+xdotool key Return
+wait_gone "Guardar" || fail "the save dialog stayed"
+for _ in $(seq 50); do
+  [ -s "$rtf" ] && break
+  sleep 0.2
+done
+[ "$(head -c 6 "$rtf" 2>/dev/null)" = '{\rtf1' ] || fail "\"Archivar\" wrote no RTF into $rtf"
+
+# "Archivar" onto the study's own name: the question, and "No" keeps the study.
+report_popup 2
+wait_window "Guardar" >/dev/null || fail "\"Archivar\" opened no save dialog the second time"
+sleep 0.5
+type_path "$scratch/estudio.txt"
+xdotool key Return
+wait_window "Atención" >/dev/null || fail "replacing the study was not asked"
+sleep 0.3
+shot desktop_replace_question.png
+xdotool key alt+n
+wait_gone "Atención" || fail "the question stayed"
+sleep 0.5
+cmp -s "$scratch/estudio.txt" "$scratch/estudio.orig" || fail "the study's answers file was changed"
+
+kill "$program_pid" 2>/dev/null || true
+wait "$program_pid" 2>/dev/null || true
+program_pid=""
+echo "desktop test passed"
