@@ -462,7 +462,8 @@ void TfrmMain::Imprimir1Click() {
     try {
         DVPrint1.SetSource(&DVE);
         DVPrint1.Paginate();
-        DVPrint1.Print("Informe QUORVA 3.1", 1, false);
+        // The copies and collation the print dialog chose.
+        DVPrint1.Print("Informe QUORVA 3.1", Printer().Copies(), Printer().Collate());
     } catch (const Exception& e) {
         ShowMessage(std::string("No se ha podido imprimir el informe: ") + e.what());
     }

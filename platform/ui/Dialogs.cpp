@@ -114,7 +114,13 @@ bool HasDesktopHandler(const std::string& path) {
 class TToolkitUiHook final : public TUiHook {
 public:
     bool PrintDialog(TPrinter& printer) override {
+        // The dialog edits the printer's own device, which shows the
+        // printer's settings; the caller takes the choice back from it.
         QPrintDialog dialog(&printer.Private().Device(), DialogOwner());
+        // The whole document is printed: no page range, selection or current
+        // page. Printing to a PDF file is offered also with no system printer.
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies |
+                          QAbstractPrintDialog::PrintShowPageSize);
         return dialog.exec() == QDialog::Accepted;
     }
     bool ShellOpen(const std::string& path, const std::string&) override {
@@ -232,12 +238,16 @@ TUiHook* SetUiHook(TUiHook* hook) {
     return previous;
 }
 
+TUiHook& ToolkitUiHook() {
+    static TToolkitUiHook uiHook;
+    return uiHook;
+}
+
 void InstallInteractiveHooks() {
     static TToolkitUserHook userHook;
-    static TToolkitUiHook uiHook;
     // A hook set earlier (by a test, say) wins; only the quiet defaults give way.
     if (TUserHook* previous = SetUserHook(&userHook)) SetUserHook(previous);
-    if (TUiHook* previous = SetUiHook(&uiHook)) SetUiHook(previous);
+    if (TUiHook* previous = SetUiHook(&ToolkitUiHook())) SetUiHook(previous);
 }
 
 bool ShellOpen(const std::string& path, const std::string& verb) { return UiHook().ShellOpen(path, verb); }
@@ -299,6 +309,11 @@ bool TOpenDialog::Execute() {
     return true;
 }
 
-bool TPrintDialog::Execute() { return UiHook().PrintDialog(Printer()); }
+bool TPrintDialog::Execute() {
+    TPrinter& printer = printer_ != nullptr ? *printer_ : Printer();
+    if (!UiHook().PrintDialog(printer)) return false;
+    printer.TakeDialogChoice();
+    return true;
+}
 
 }  // namespace platform

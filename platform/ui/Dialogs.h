@@ -25,7 +25,10 @@ class TPopupMenu;
 class TUiHook {
 public:
     virtual ~TUiHook() = default;
-    // The print dialog over the given printer; true when the user chose to print.
+    // The print dialog over the given printer; true when the user chose to
+    // print. The dialog edits the printer's device (TPrinter::Private), or
+    // the printer itself; TPrintDialog then takes the choice as the
+    // printer's settings (TPrinter::TakeDialogChoice).
     virtual bool PrintDialog(TPrinter& printer) = 0;
     // Asks the desktop to open a file or address with its default program.
     virtual bool ShellOpen(const std::string& path, const std::string& verb) = 0;
@@ -54,6 +57,8 @@ TUiHook* SetUiHook(TUiHook* hook);
 // defaults are installed; hooks set by the caller stay. Called by
 // TApplication::Initialize.
 void InstallInteractiveHooks();
+// The toolkit's UI hook that InstallInteractiveHooks installs: real dialogs.
+TUiHook& ToolkitUiHook();
 
 // Opens a file (or address) with the desktop's default program; verb "open"
 // or empty for the default verb. Reports through UiHook().
@@ -89,10 +94,18 @@ protected:
     bool IsSave() const override { return true; }
 };
 
-// The print dialog over the global printer (platform/ui/Printers.h).
+// The print dialog over the program's printer (platform/ui/Printers.h), or
+// the one given. When it is accepted, what it chose (printer or PDF file,
+// copies, collation, paper, orientation) is the printer's setting, which
+// the next job prints with.
 class TPrintDialog {
 public:
     bool Execute();
+    // nullptr: the program's printer.
+    void SetPrinter(TPrinter* printer) { printer_ = printer; }
+
+private:
+    TPrinter* printer_ = nullptr;
 };
 
 }  // namespace platform

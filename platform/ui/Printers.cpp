@@ -1,9 +1,12 @@
 #include "platform/ui/Printers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "platform/gfx/QtBridge.h"
 #include "platform/ui/Forms.h"
@@ -12,13 +15,33 @@
 
 namespace platform {
 
+namespace {
+
+constexpr const char* kBusy = "Ya hay una impresión en curso";
+constexpr const char* kIdle = "No hay ninguna impresión en curso";
+
+// Why a PDF file cannot be written, in the user's words; empty when nothing
+// on the disk explains it.
+std::string FileFailureReason(const std::string& path) {
+    const QFileInfo file(QStr(path));
+    if (file.isDir()) return "es una carpeta";
+    const QString folder = file.absolutePath();
+    const QFileInfo dir(folder);
+    if (!dir.exists()) return "no existe la carpeta " + StdStr(QDir::toNativeSeparators(folder));
+    if (!dir.isDir()) return StdStr(QDir::toNativeSeparators(folder)) + " no es una carpeta";
+    if (file.exists() && !file.isWritable()) return "el archivo es de solo lectura";
+    if (!file.exists() && !dir.isWritable())
+        return "no se puede escribir en la carpeta " + StdStr(QDir::toNativeSeparators(folder));
+    return {};
+}
+
+}  // namespace
+
 QPrinter& TPrinterPrivate::Device() {
     if (!printer) {
         Application().RequireToolkit();
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setResolution(resolution);
-        printer->setFullPage(false);
-        ApplyLayout();
+        ApplyAll();
     }
     return *printer;
 }
@@ -30,15 +53,57 @@ void TPrinterPrivate::ApplyLayout() {
                                                                                : QPageLayout::Portrait);
 }
 
-void TPrinterPrivate::ApplyOutput(const std::string& fileName) {
-    QPrinter& p = Device();
+void TPrinterPrivate::ApplyOutput() {
+    if (!printer) return;
+    QPrinter& p = *printer;
     if (!fileName.empty()) {
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(QStr(fileName));
-    } else {
-        p.setOutputFileName(QString());
-        p.setOutputFormat(QPrinter::NativeFormat);
+        return;
     }
+    // No file: the chosen system printer, else the default one. Without
+    // system printers the device stays a PDF device with no file.
+    p.setOutputFileName(QString());
+    p.setOutputFormat(QPrinter::NativeFormat);
+    if (!printerName.empty() && p.outputFormat() == QPrinter::NativeFormat) p.setPrinterName(QStr(printerName));
+}
+
+void TPrinterPrivate::ApplyJob() {
+    if (!printer) return;
+    printer->setDocName(QStr(title));
+    printer->setCopyCount(copies);
+    printer->setCollateCopies(collate);
+}
+
+void TPrinterPrivate::ApplyAll() {
+    if (!printer) return;
+    ApplyOutput();
+    printer->setResolution(resolution);
+    printer->setFullPage(false);
+    ApplyLayout();
+    ApplyJob();
+}
+
+void TPrinterPrivate::TakeFromDevice() {
+    if (!printer) return;
+    const QPrinter& p = *printer;
+    if (p.outputFormat() == QPrinter::PdfFormat) {
+        fileName = StdStr(p.outputFileName());
+    } else {
+        fileName.clear();
+        printerName = StdStr(p.printerName());
+    }
+    copies = p.copyCount() < 1 ? 1 : p.copyCount();
+    collate = p.collateCopies();
+    const QPageLayout layout = p.pageLayout();
+    if (layout.pageSize().isValid()) pageSize = layout.pageSize();
+    orientation = layout.orientation() == QPageLayout::Landscape ? TPrinterOrientation::poLandscape
+                                                                  : TPrinterOrientation::poPortrait;
+}
+
+void TPrinterPrivate::RenewDevice() {
+    printer.reset();
+    Device();
 }
 
 void TPrinterPrivate::DropMeasureCanvas() { measureCanvas.reset(); }
@@ -75,7 +140,7 @@ void TPrinter::SetOrientation(TPrinterOrientation o) {
 }
 
 void TPrinter::SetPaperSizeMM(double width, double height) {
-    if (width <= 0 || height <= 0) throw Exception("Invalid paper size");
+    if (!(width > 0 && height > 0)) throw Exception("Tamaño de papel no válido");
     d_->pageSize = QPageSize(QSizeF(width, height), QPageSize::Millimeter);
     d_->ApplyLayout();
 }
@@ -83,8 +148,8 @@ void TPrinter::SetPaperSizeMM(double width, double height) {
 int TPrinter::Resolution() const { return d_->Device().resolution(); }
 
 void TPrinter::SetResolution(int dpi) {
-    if (dpi < 72 || dpi > 2400) throw Exception("Invalid printer resolution");
-    if (printing_) throw Exception("Printing in progress");
+    if (dpi < 72 || dpi > 2400) throw Exception("Resolución de impresora no válida: " + std::to_string(dpi) + " ppp");
+    if (printing_) throw Exception(kBusy);
     if (dpi == d_->resolution) return;
     d_->resolution = dpi;
     d_->DropMeasureCanvas();
@@ -121,29 +186,81 @@ std::unique_ptr<TCanvas> TPrinter::CreateMeasureCanvas() {
 
 bool TPrinter::SupportsCopies() const {
     if (copiesForced_ >= 0) return copiesForced_ == 1;
-    if (printing_) return d_->Device().supportsMultipleCopies();
-    d_->ApplyOutput(fileName_);
     return d_->Device().supportsMultipleCopies();
 }
 
-std::string TPrinter::PrinterName() const { return StdStr(d_->Device().printerName()); }
+const std::string& TPrinter::Title() const { return d_->title; }
+
+void TPrinter::SetTitle(const std::string& title) {
+    d_->title = title;
+    if (!printing_) d_->ApplyJob();
+}
+
+int TPrinter::Copies() const { return d_->copies; }
+
+void TPrinter::SetCopies(int n) {
+    d_->copies = n < 1 ? 1 : n;
+    if (!printing_) d_->ApplyJob();
+}
+
+bool TPrinter::Collate() const { return d_->collate; }
+
+void TPrinter::SetCollate(bool c) {
+    d_->collate = c;
+    if (!printing_) d_->ApplyJob();
+}
+
+const std::string& TPrinter::FileName() const { return d_->fileName; }
+
+void TPrinter::SetFileName(const std::string& path) {
+    d_->fileName = path;
+    if (!printing_) d_->ApplyOutput();
+}
+
+std::string TPrinter::PrinterName() const {
+    if (!d_->printerName.empty()) return d_->printerName;
+    Application().RequireToolkit();
+    return StdStr(QPrinterInfo::defaultPrinterName());
+}
+
+void TPrinter::SetPrinterName(const std::string& name) {
+    d_->printerName = name;
+    if (!printing_) d_->ApplyOutput();
+}
+
+void TPrinter::TakeDialogChoice() {
+    if (printing_) return;
+    d_->TakeFromDevice();
+    // Settings the device could not take (a printer it does not know) stay
+    // as chosen; the device shows the rest.
+    d_->ApplyAll();
+}
 
 void TPrinter::BeginDoc() {
-    if (printing_) throw Exception("Printing in progress");
+    if (printing_) throw Exception(kBusy);
     QPrinter& p = d_->Device();
-    d_->ApplyOutput(fileName_);
-    p.setDocName(QStr(title_));
-    p.setCopyCount(copies_);
-    p.setCollateCopies(collate_);
-    d_->ApplyLayout();
+    d_->ApplyAll();
+    const std::string& file = d_->fileName;
+    if (file.empty()) {
+        const std::string& name = d_->printerName;
+        if (!name.empty() && QPrinterInfo::printerInfo(QStr(name)).isNull())
+            throw Exception("No se encuentra la impresora " + name);
+        // Without system printers the device is left writing PDF, with no file.
+        if (p.outputFormat() != QPrinter::NativeFormat || p.printerName().isEmpty())
+            throw Exception("No hay ninguna impresora seleccionada");
+    }
     d_->painter = std::make_unique<QPainter>();
     if (!d_->painter->begin(&p)) {
         d_->painter.reset();
+        const std::string printerName = StdStr(p.printerName());
         // A device that failed to start stays half active and refuses the
-        // next job's settings: the next job gets a fresh one.
-        d_->printer.reset();
-        throw Exception(fileName_.empty() ? "There is no default printer currently selected"
-                                          : "Cannot print to " + fileName_);
+        // next job's settings: the next job gets a fresh one, with the same
+        // settings.
+        d_->RenewDevice();
+        if (file.empty()) throw Exception("La impresora " + printerName + " no acepta el trabajo");
+        const std::string reason = FileFailureReason(file);
+        throw Exception("No se puede imprimir en " + file + ": " +
+                        (reason.empty() ? std::string("no se ha podido crear el archivo") : reason));
     }
     d_->canvas = std::make_unique<TPainterCanvas>(d_->painter.get(), p.resolution());
     printing_ = true;
@@ -152,18 +269,21 @@ void TPrinter::BeginDoc() {
 }
 
 void TPrinter::NewPage() {
-    if (!printing_) throw Exception("Printer is not currently printing");
-    d_->Device().newPage();
+    if (!printing_) throw Exception(kIdle);
+    if (!d_->Device().newPage()) throw Exception("La impresora no acepta una página nueva");
     ++pageNumber_;
 }
 
 void TPrinter::EndDoc() {
-    if (!printing_) throw Exception("Printer is not currently printing");
+    if (!printing_) throw Exception(kIdle);
     d_->canvas.reset();
-    d_->painter->end();
+    const bool finished = d_->painter->end();
     d_->painter.reset();
     printing_ = false;
     pageNumber_ = 0;
+    if (!finished)
+        throw Exception(d_->fileName.empty() ? std::string("La impresora no ha podido terminar el trabajo")
+                                             : "No se ha podido terminar de escribir " + d_->fileName);
 }
 
 void TPrinter::Abort() {
@@ -178,7 +298,7 @@ void TPrinter::Abort() {
 }
 
 TCanvas& TPrinter::Canvas() {
-    if (!printing_ || !d_->canvas) throw Exception("Printer is not currently printing");
+    if (!printing_ || !d_->canvas) throw Exception(kIdle);
     return *d_->canvas;
 }
 

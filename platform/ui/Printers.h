@@ -1,4 +1,4 @@
-// The printer: a real one, or a PDF file when FileName is set.
+// The printer: a system printer, or a PDF file when FileName is set.
 #pragma once
 
 #include <memory>
@@ -54,20 +54,32 @@ public:
     void SetSupportsCopies(bool on) { copiesForced_ = on ? 1 : 0; }
     void ResetSupportsCopies() { copiesForced_ = -1; }
 
-    const std::string& Title() const { return title_; }
-    void SetTitle(const std::string& title) { title_ = title; }
-    int Copies() const { return copies_; }
-    void SetCopies(int n) { copies_ = n < 1 ? 1 : n; }
-    bool Collate() const { return collate_; }
-    void SetCollate(bool c) { collate_ = c; }
-    // A PDF file to print into; empty: the system's printer.
-    const std::string& FileName() const { return fileName_; }
-    void SetFileName(const std::string& path) { fileName_ = path; }
-    // The printer's name (empty: the default printer).
+    // The job's settings. The print dialog edits them (TPrintDialog), and
+    // what it chose stays the printer's until changed again.
+    const std::string& Title() const;
+    void SetTitle(const std::string& title);
+    int Copies() const;
+    void SetCopies(int n);
+    bool Collate() const;
+    void SetCollate(bool c);
+    // A PDF file to print into; empty: a system printer.
+    const std::string& FileName() const;
+    void SetFileName(const std::string& path);
+    // The system printer a job without a file goes to: the one chosen, else
+    // the system's default; empty when the system has none.
     std::string PrinterName() const;
+    // Chooses a system printer by name; empty: the system's default.
+    void SetPrinterName(const std::string& name);
 
-    // Raises Exception when a job is running already or the printer cannot
-    // start. The title becomes the job's document name (a PDF's Title).
+    // Takes what the print dialog chose on the device it showed (printer or
+    // output file, copies, collation, paper and orientation) as this
+    // printer's settings. TPrintDialog calls it when the dialog is accepted.
+    void TakeDialogChoice();
+
+    // Raises Exception, with the reason in the user's words, when a job is
+    // running already or the printer or file cannot start one; the printer
+    // keeps its settings and takes the next job. The title becomes the job's
+    // document name (a PDF's Title).
     void BeginDoc();
     void NewPage();
     void EndDoc();
@@ -84,11 +96,7 @@ public:
 
 private:
     std::unique_ptr<TPrinterPrivate> d_;
-    std::string title_;
-    std::string fileName_;
-    int copies_ = 1;
     int copiesForced_ = -1;  // -1: ask the device
-    bool collate_ = false;
     bool printing_ = false;
     bool aborted_ = false;
     int pageNumber_ = 0;

@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 
+#include "platform/ui/PrintersPrivate.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace platform {
@@ -176,6 +177,27 @@ std::optional<TShownDialog> ActiveModalDialog() {
 
 void RejectActiveModalDialog() {
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+}
+
+void AcceptActiveModalDialog() {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+}
+
+void ChooseInPrintDialog(TPrinter& printer, const TPrintDialogChoice& choice) {
+    // As the dialog's accept does: output first, then the job's settings.
+    QPrinter& p = printer.Private().Device();
+    if (!choice.outputFile.empty()) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QStr(choice.outputFile));
+    } else {
+        p.setOutputFormat(QPrinter::NativeFormat);
+        if (!choice.printerName.empty()) p.setPrinterName(QStr(choice.printerName));
+    }
+    p.setCopyCount(choice.copies);
+    p.setCollateCopies(choice.collate);
+    if (choice.orientation)
+        p.setPageOrientation(*choice.orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                                     : QPageLayout::Portrait);
 }
 
 std::string ShownWindowTitle(const TWinControl& form) {

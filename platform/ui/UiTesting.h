@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Printers.h"
 
 namespace platform {
 
@@ -57,6 +58,22 @@ struct TShownDialog {
 std::optional<TShownDialog> ActiveModalDialog();
 // Closes the modal dialog shown now as its Cancel would.
 void RejectActiveModalDialog();
+// Closes it as its default button would ("Imprimir", "Aceptar"), with the
+// checks the dialog makes then.
+void AcceptActiveModalDialog();
+
+// What a person chooses in the toolkit's print dialog.
+struct TPrintDialogChoice {
+    std::string outputFile;   // "Imprimir a archivo (PDF)" into this file; empty: a system printer
+    std::string printerName;  // the system printer, when there is no file
+    int copies = 1;
+    bool collate = false;
+    std::optional<TPrinterOrientation> orientation;  // from the dialog's properties
+};
+// Puts the choice on the printer's device as the toolkit's print dialog
+// does when it is accepted; the printer's settings stay as they were until
+// TPrintDialog takes the choice. For a UI hook that stands in for the dialog.
+void ChooseInPrintDialog(TPrinter& printer, const TPrintDialogChoice& choice);
 // The title the desktop shows for a form's window: its own title, and what
 // the toolkit adds to every title when the application has a display name.
 std::string ShownWindowTitle(const TWinControl& form);

@@ -13,6 +13,7 @@
 #include "MainWindowFixture.h"
 #include "PdfTools.h"
 #include "platform/ui/Printers.h"
+#include "platform/ui/UiTesting.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileIO.h"
@@ -74,16 +75,20 @@ std::vector<std::string> ExpectedFigures(const TEstudio& study, const TFormatSet
     return out;
 }
 
-// The print dialog answered "print into this PDF file" (or cancelled when
-// the name is empty).
+// The print dialog answered "print into this PDF file", with the copies
+// given, as the toolkit's dialog does (or cancelled when the name is empty).
 class PdfPrintUi : public RecordingUi {
 public:
     std::string pdf;
+    int copies = 1;
     int dialogs = 0;
     bool PrintDialog(TPrinter& printer) override {
         ++dialogs;
         if (pdf.empty()) return false;
-        printer.SetFileName(pdf);
+        TPrintDialogChoice choice;
+        choice.outputFile = pdf;
+        choice.copies = copies;
+        ChooseInPrintDialog(printer, choice);
         return true;
     }
 };
@@ -381,7 +386,26 @@ TEST_F(ReportTest, ImprimirPrintsTheReportLandscapeWithEveryFigure) {
     EXPECT_NE(first.find("Datos descriptivos"), std::string::npos);
     EXPECT_NE(first.find("Todos los"), std::string::npos);  // the cell wraps its name
     EXPECT_NE(first.find("SA RM RE ME"), std::string::npos);
+
+    // Two copies in the dialog: a PDF file holds them one after the other.
+    const int tablePages = testsupport::PdfPageCount(tables);
+    std::filesystem::remove(tables);
+    printUi.copies = 2;
+    Popup("Imprimir");
+    EXPECT_TRUE(hook.Take().empty());
+    EXPECT_EQ(testsupport::PdfPageCount(tables), 2 * tablePages);
+    EXPECT_EQ(Printer().Copies(), 2);
+
+    // A folder that is not there: the user is told why.
+    printUi.pdf = (KeepDir(buildDir_) / "no_existe" / "informe.pdf").string();
+    std::filesystem::remove_all(KeepDir(buildDir_) / "no_existe");
+    Popup("Imprimir");
+    const auto messages = hook.Take();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "No se ha podido imprimir el informe: No se puede imprimir en " + printUi.pdf +
+                               ": no existe la carpeta " + (KeepDir(buildDir_) / "no_existe").string());
     Printer().SetFileName("");
+    Printer().SetCopies(1);
 }
 
 }  // namespace
