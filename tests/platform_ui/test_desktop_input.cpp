@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,42 @@ TEST(DesktopInput, InputMethodTextGoesThroughTheSameRoad) {
     CommitInputMethodText(memo, "a中b");
     SendToolkitKey(memo, 0x4E2D, "中");
     EXPECT_EQ(memo.Text(), "ab");
+}
+
+// A read-only text refuses what an input method commits (a dead key and a
+// letter, say) as it refuses typed keys; a writable one takes it.
+TEST(DesktopInput, ReadOnlyTextsRefuseInputMethodText) {
+    uitest::HookScope hooks;
+    TForm form;
+    TEdit edit(&form);
+    TMemo memo(&form);
+    struct Case {
+        TWinControl* control;
+        std::function<void(bool)> setReadOnly;
+        const char* name;
+    };
+    const Case cases[] = {
+        {&edit, [&](bool r) { edit.SetReadOnly(r); }, "edit"},
+        {&memo, [&](bool r) { memo.SetReadOnly(r); }, "memo"},
+    };
+    for (const Case& c : cases) {
+        c.control->SetText("Instrucciones");
+        c.setReadOnly(true);
+        std::vector<std::string> seen;
+        c.control->OnKeyPress = [&](TComponent*, char& ch) { seen.emplace_back(1, ch); };
+        for (const char* commit : {"é", "ó", "ü", "à", "ab"}) CommitInputMethodText(*c.control, commit);
+        SendToolkitKey(*c.control, 0xC9, "é");
+        EXPECT_EQ(c.control->Text(), "Instrucciones") << c.name;
+        // The program's handlers still hear the characters, as with keys.
+        EXPECT_EQ(seen, (std::vector<std::string>{"\xE9", "\xF3", "\xFC", "\xE0", "a", "b", "\xE9"})) << c.name;
+
+        c.setReadOnly(false);
+        c.control->SetText("");
+        CommitInputMethodText(*c.control, "é");
+        CommitInputMethodText(*c.control, "ü");
+        EXPECT_EQ(c.control->Text(), "éü") << c.name;
+        c.control->OnKeyPress = nullptr;
+    }
 }
 
 TEST(DesktopInput, RadioGroupsChooseWithTheArrows) {
