@@ -7,11 +7,15 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,6 +52,20 @@ TUiHook* gUiHook = nullptr;
 QWidget* DialogOwner() { return QApplication::activeWindow(); }
 
 QString DialogTitle() { return QStr(Application().Title()); }
+
+// Room that title bars take beside the title: the window's icon and its
+// buttons, with some margin.
+constexpr int kTitleBarControls = 160;
+
+// A window manager cuts a title wider than the window ("Cliente… VA 3.1"):
+// a message box is made wide enough for its whole title, however short its text.
+void FitTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int needed = TitleTextWidth(box.windowTitle()) + kTitleBarControls;
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  std::max(1, grid->columnCount()));
+}
 
 // The folders of the desktop's settings and data, most important first.
 std::vector<QString> XdgFolders(const char* homeVar, const QString& homeDefault, const char* dirsVar,
@@ -142,6 +160,7 @@ class TToolkitUserHook final : public TUserHook {
 public:
     void ShowMessage(const std::string& text) override {
         QMessageBox box(QMessageBox::NoIcon, DialogTitle(), QStr(text), QMessageBox::Ok, DialogOwner());
+        FitTitle(box);
         box.exec();
     }
 
@@ -190,6 +209,7 @@ public:
         }
         if (!escape && map.size() == 1) escape = map.front().first;
         box.setEscapeButton(escape);
+        FitTitle(box);
         box.exec();
         for (auto& [b, r] : map) {
             if (box.clickedButton() == b) return r;
@@ -223,6 +243,12 @@ public:
 };
 
 }  // namespace
+
+int TitleTextWidth(const QString& title) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title);
+}
 
 TUiHook& UiHook() { return gUiHook ? *gUiHook : QuietUiHook(); }
 

@@ -199,6 +199,43 @@ TEST(DesktopInput, ToolkitDialogsSpeakSpanish) {
     EXPECT_EQ(box->buttons, (std::vector<std::string>{"Sí", "No", "Cancelar"}));
 }
 
+// A window manager cuts a title wider than its window: message boxes with a
+// short text are made wide enough for the whole title.
+TEST(DesktopInput, MessageBoxesAreWideEnoughForTheirTitle) {
+    Application().RequireToolkit();
+    TUserHook* previousUser = SetUserHook(nullptr);
+    TUiHook* previousUi = SetUiHook(nullptr);
+    const std::string previousTitle = Application().Title();
+    testsupport::AtScopeEnd restore([&] {
+        SetUserHook(previousUser);
+        SetUiHook(previousUi);
+        Application().SetTitle(previousTitle);
+    });
+    InstallInteractiveHooks();
+    Application().SetTitle("Cliente de QUORVA 3.1");
+    struct Case {
+        std::string title;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"Cliente de QUORVA 3.1", [] { ShowMessage("Gracias por su colaboración"); }},
+        {"Selección de la muestra del estudio",
+         [] { MessageBoxTitled("Selección de la muestra del estudio", "¿Seguro?", {TModalResult::mrYes, TModalResult::mrNo}); }},
+    };
+    for (const Case& c : cases) {
+        std::optional<TShownDialog> box;
+        RunFromEventLoop(50, [&] {
+            box = ActiveModalDialog();
+            RejectActiveModalDialog();
+        });
+        c.show();
+        ASSERT_TRUE(box.has_value()) << c.title;
+        EXPECT_EQ(box->title, c.title);
+        // The title's text and at least three buttons of a title bar.
+        EXPECT_GE(box->width, ShownTitleTextWidth(c.title) + 3 * 24) << c.title;
+    }
+}
+
 TEST(DesktopInput, ShellSaysWhenNothingOpensAFile) {
     Application().RequireToolkit();
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorva_shell_test";
