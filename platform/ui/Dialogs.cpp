@@ -11,13 +11,16 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -143,11 +146,13 @@ public:
             ShowMessage("No existe el archivo " + path);
             return false;
         }
-        if (!HasDesktopHandler(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(p))) {
-            ShowMessage("No se puede abrir el archivo " + path + ": no hay ningún programa asociado.");
-            return false;
-        }
-        return true;
+        if (HasDesktopHandler(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(p))) return true;
+        // Without the desktop's word (a bare window manager, say), a known
+        // viewer that is installed opens it.
+        const std::string viewer = FallbackViewer(path, qEnvironmentVariable("PATH").toStdString());
+        if (!viewer.empty() && QProcess::startDetached(QStr(viewer), {p})) return true;
+        ShowMessage("No se puede abrir el archivo " + path + ": no hay ningún programa asociado.");
+        return false;
     }
     TModalResult ShowModal(TForm& form) override { return RunModalLoop(form); }
     void Beep() override { QApplication::beep(); }
@@ -267,6 +272,25 @@ void InstallInteractiveHooks() {
 }
 
 bool ShellOpen(const std::string& path, const std::string& verb) { return UiHook().ShellOpen(path, verb); }
+
+std::string FallbackViewer(const std::string& path, const std::string& searchPath) {
+    static const char* const kHelpViewers[] = {"xchm", "kchmviewer"};
+    static const char* const kBrowsers[] = {"x-www-browser", "firefox-esr", "firefox", "chromium", "epiphany-browser",
+                                            "konqueror"};
+    const QString suffix = QFileInfo(QStr(path)).suffix().toLower();
+    std::vector<const char*> candidates;
+    if (suffix == u"chm")
+        candidates.assign(std::begin(kHelpViewers), std::end(kHelpViewers));
+    else if (suffix == u"htm" || suffix == u"html")
+        candidates.assign(std::begin(kBrowsers), std::end(kBrowsers));
+    const QStringList folders = QStr(searchPath).split(u':', Qt::SkipEmptyParts);
+    if (folders.isEmpty()) return {};  // the toolkit would search the process's PATH instead
+    for (const char* name : candidates) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name), folders);
+        if (!found.isEmpty()) return StdStr(found);
+    }
+    return {};
+}
 
 void Beep() { UiHook().Beep(); }
 
