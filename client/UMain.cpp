@@ -58,6 +58,9 @@ TfrmMain::TfrmMain(TfrmPresentacion* presentacion, std::string settingsPath)
         b.button.SetBounds(b.left, 9, 88, 27);
     }
     btnTerminar.Hide();
+    // Enter on the options goes on, as "Siguiente >" does. "Terminar" writes
+    // the answers: it asks for a click.
+    btnSiguiente.SetDefault(true);
 
     btnAyuda.OnClick = [this](platform::TComponent* s) { btnAyudaClick(s); };
     btnAnterior.OnClick = [this](platform::TComponent* s) { btnAnteriorClick(s); };

@@ -22,7 +22,11 @@ QUORVA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   clang libclang-rt-14-dev poppler-utils libchm-bin
-  qt6-translations-l10n xchm
+  qt6-translations-l10n
+  # Help: the viewer of the compiled manual, and the desktop's opener, which
+  # starts the program the user associates with a file (without it, the
+  # workbench starts the viewer itself).
+  xchm xdg-utils
   python3-html5lib
 )
 # What the desktop test (tests/desktop) drives the programs with: a virtual

@@ -200,11 +200,12 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::InputMethod: {
         // Text committed by an input method or a dead key goes through the
-        // same key-press handlers as typed characters.
+        // same key-press handlers as typed characters. A read-only text takes
+        // none of it, nor the text being composed.
         if (!win || d.sendingToWidget) return false;
         auto* ime = static_cast<QInputMethodEvent*>(event);
         const QString commit = ime->commitString();
-        if (commit.isEmpty()) return false;
+        if (commit.isEmpty()) return win->RefusesTyping();
         QString kept;
         bool changed = false;
         CallFromToolkit([&] {
@@ -230,6 +231,7 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
                 }
             }
         });
+        if (win->RefusesTyping()) return true;
         if (!changed) return false;
         QInputMethodEvent replaced(ime->preeditString(), ime->attributes());
         replaced.setCommitString(kept, ime->replacementStart(), ime->replacementLength());

@@ -309,6 +309,9 @@ public:
     // Whether the control keeps its text in the ANSI code page, so that a
     // typed character outside it cannot be taken.
     virtual bool HoldsAnsiText() const { return false; }
+    // Whether the control's text takes no typing (a read-only edit or memo):
+    // what an input method commits is dropped, as typed keys are.
+    virtual bool RefusesTyping() const { return false; }
 
     // Lays out aligned children again (called on resizes and changes).
     void Realign();

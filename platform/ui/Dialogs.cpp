@@ -7,13 +7,20 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -48,6 +55,20 @@ TUiHook* gUiHook = nullptr;
 QWidget* DialogOwner() { return QApplication::activeWindow(); }
 
 QString DialogTitle() { return QStr(Application().Title()); }
+
+// Room that title bars take beside the title: the window's icon and its
+// buttons, with some margin.
+constexpr int kTitleBarControls = 160;
+
+// A window manager cuts a title wider than the window ("Cliente… VA 3.1"):
+// a message box is made wide enough for its whole title, however short its text.
+void FitTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int needed = TitleTextWidth(box.windowTitle()) + kTitleBarControls;
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  std::max(1, grid->columnCount()));
+}
 
 // The folders of the desktop's settings and data, most important first.
 std::vector<QString> XdgFolders(const char* homeVar, const QString& homeDefault, const char* dirsVar,
@@ -131,11 +152,13 @@ public:
             ShowMessage("No existe el archivo " + path);
             return false;
         }
-        if (!HasDesktopHandler(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(p))) {
-            ShowMessage("No se puede abrir el archivo " + path + ": no hay ningún programa asociado.");
-            return false;
-        }
-        return true;
+        if (HasDesktopHandler(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(p))) return true;
+        // Without the desktop's word (a bare window manager, say), a known
+        // viewer that is installed opens it.
+        const std::string viewer = FallbackViewer(path, qEnvironmentVariable("PATH").toStdString());
+        if (!viewer.empty() && QProcess::startDetached(QStr(viewer), {p})) return true;
+        ShowMessage("No se puede abrir el archivo " + path + ": no hay ningún programa asociado.");
+        return false;
     }
     TModalResult ShowModal(TForm& form) override { return RunModalLoop(form); }
     void Beep() override { QApplication::beep(); }
@@ -148,6 +171,7 @@ class TToolkitUserHook final : public TUserHook {
 public:
     void ShowMessage(const std::string& text) override {
         QMessageBox box(QMessageBox::NoIcon, DialogTitle(), QStr(text), QMessageBox::Ok, DialogOwner());
+        FitTitle(box);
         box.exec();
     }
 
@@ -196,6 +220,7 @@ public:
         }
         if (!escape && map.size() == 1) escape = map.front().first;
         box.setEscapeButton(escape);
+        FitTitle(box);
         box.exec();
         for (auto& [b, r] : map) {
             if (box.clickedButton() == b) return r;
@@ -230,6 +255,12 @@ public:
 
 }  // namespace
 
+int TitleTextWidth(const QString& title) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title);
+}
+
 TUiHook& UiHook() { return gUiHook ? *gUiHook : QuietUiHook(); }
 
 TUiHook* SetUiHook(TUiHook* hook) {
@@ -251,6 +282,25 @@ void InstallInteractiveHooks() {
 }
 
 bool ShellOpen(const std::string& path, const std::string& verb) { return UiHook().ShellOpen(path, verb); }
+
+std::string FallbackViewer(const std::string& path, const std::string& searchPath) {
+    static const char* const kHelpViewers[] = {"xchm", "kchmviewer"};
+    static const char* const kBrowsers[] = {"x-www-browser", "firefox-esr", "firefox", "chromium", "epiphany-browser",
+                                            "konqueror"};
+    const QString suffix = QFileInfo(QStr(path)).suffix().toLower();
+    std::vector<const char*> candidates;
+    if (suffix == u"chm")
+        candidates.assign(std::begin(kHelpViewers), std::end(kHelpViewers));
+    else if (suffix == u"htm" || suffix == u"html")
+        candidates.assign(std::begin(kBrowsers), std::end(kBrowsers));
+    const QStringList folders = QStr(searchPath).split(u':', Qt::SkipEmptyParts);
+    if (folders.isEmpty()) return {};  // the toolkit would search the process's PATH instead
+    for (const char* name : candidates) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name), folders);
+        if (!found.isEmpty()) return StdStr(found);
+    }
+    return {};
+}
 
 void Beep() { UiHook().Beep(); }
 

@@ -63,6 +63,10 @@ TUiHook& ToolkitUiHook();
 // Opens a file (or address) with the desktop's default program; verb "open"
 // or empty for the default verb. Reports through UiHook().
 bool ShellOpen(const std::string& path, const std::string& verb = "open");
+// The program that opens the file when the desktop names none: a viewer of
+// compiled help for ".chm", a web browser for ".htm" and ".html", the first
+// found in the folders of searchPath (a list like PATH). Empty when none is.
+std::string FallbackViewer(const std::string& path, const std::string& searchPath);
 void Beep();
 
 // The toolkit's file-dialog filter list of a filter in the form

@@ -74,6 +74,7 @@ public:
     void SetReadOnly(bool r);
     // The programs keep every text in the ANSI code page.
     bool HoldsAnsiText() const override { return true; }
+    bool RefusesTyping() const override { return readOnly_; }
     // Fires on every change of the text, typed or set.
     TNotifyEvent OnChange;
 
@@ -106,6 +107,7 @@ public:
     void SetAlignment(TAlignment a);
     bool WantsDialogKey(uint16_t key) const override { return key == VK_RETURN; }
     bool HoldsAnsiText() const override { return true; }
+    bool RefusesTyping() const override { return readOnly_; }
     TNotifyEvent OnChange;
 
 protected:

@@ -89,5 +89,7 @@ void DeliverPostedMessage(TControl* control, QEvent* event);
 // Input state added by tests to the desktop's (UiTesting.h).
 TShiftState& SimulatedInputState();
 uint16_t KeyCodeOf(int qtKey);
+// The width of a window title's text as title bars draw it (bold).
+int TitleTextWidth(const QString& title);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -45,8 +46,13 @@ void SendToolkitKey(TWinControl& control, int toolkitKey, const std::string& tex
     if (shift & ssShift) mods |= Qt::ShiftModifier;
     if (shift & ssCtrl) mods |= Qt::ControlModifier;
     if (shift & ssAlt) mods |= Qt::AltModifier;
+    QPointer<QWidget> pressed = target;
     QKeyEvent press(QEvent::KeyPress, toolkitKey, mods, QStr(text));
     QApplication::sendEvent(target, &press);
+    // The press may have replaced the widget (a radio group's options, say):
+    // the release goes where the keys go now, as the window system's would.
+    if (!pressed) target = KeyTarget(control);
+    if (!target) return;
     QKeyEvent release(QEvent::KeyRelease, toolkitKey, mods, QStr(text));
     QApplication::sendEvent(target, &release);
 }
@@ -172,8 +178,11 @@ std::optional<TShownDialog> ActiveModalDialog() {
         if (b->isVisible()) shown.buttons.push_back(WithoutMnemonic(b->text()));
     for (QLabel* l : w->findChildren<QLabel*>())
         if (l->isVisible() && !l->text().isEmpty()) shown.labels.push_back(WithoutMnemonic(l->text()));
+    shown.width = w->width();
     return shown;
 }
+
+int ShownTitleTextWidth(const std::string& title) { return TitleTextWidth(QStr(title)); }
 
 void RejectActiveModalDialog() {
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();

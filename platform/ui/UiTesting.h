@@ -24,6 +24,7 @@ void SendToolkitKey(TWinControl& control, int toolkitKey, const std::string& tex
 constexpr int kToolkitKeyUp = 0x01000013;
 constexpr int kToolkitKeyDown = 0x01000015;
 constexpr int kToolkitKeySpace = 0x20;
+constexpr int kToolkitKeyReturn = 0x01000004;
 
 // Mouse events as the toolkit delivers them to the control's widget, at
 // client position (x, y). A press adds the button to the simulated input
@@ -54,7 +55,10 @@ struct TShownDialog {
     std::string title;
     std::vector<std::string> buttons;  // the texts of its push buttons, mnemonics removed
     std::vector<std::string> labels;   // the texts of its labels
+    int width = 0;                     // of its window, without the desktop's frame
 };
+// The width of a title's text as title bars draw it.
+int ShownTitleTextWidth(const std::string& title);
 std::optional<TShownDialog> ActiveModalDialog();
 // Closes the modal dialog shown now as its Cancel would.
 void RejectActiveModalDialog();

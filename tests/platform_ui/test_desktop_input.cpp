@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScopeGuards.h"
@@ -105,6 +108,42 @@ TEST(DesktopInput, InputMethodTextGoesThroughTheSameRoad) {
     EXPECT_EQ(memo.Text(), "ab");
 }
 
+// A read-only text refuses what an input method commits (a dead key and a
+// letter, say) as it refuses typed keys; a writable one takes it.
+TEST(DesktopInput, ReadOnlyTextsRefuseInputMethodText) {
+    uitest::HookScope hooks;
+    TForm form;
+    TEdit edit(&form);
+    TMemo memo(&form);
+    struct Case {
+        TWinControl* control;
+        std::function<void(bool)> setReadOnly;
+        const char* name;
+    };
+    const Case cases[] = {
+        {&edit, [&](bool r) { edit.SetReadOnly(r); }, "edit"},
+        {&memo, [&](bool r) { memo.SetReadOnly(r); }, "memo"},
+    };
+    for (const Case& c : cases) {
+        c.control->SetText("Instrucciones");
+        c.setReadOnly(true);
+        std::vector<std::string> seen;
+        c.control->OnKeyPress = [&](TComponent*, char& ch) { seen.emplace_back(1, ch); };
+        for (const char* commit : {"é", "ó", "ü", "à", "ab"}) CommitInputMethodText(*c.control, commit);
+        SendToolkitKey(*c.control, 0xC9, "é");
+        EXPECT_EQ(c.control->Text(), "Instrucciones") << c.name;
+        // The program's handlers still hear the characters, as with keys.
+        EXPECT_EQ(seen, (std::vector<std::string>{"\xE9", "\xF3", "\xFC", "\xE0", "a", "b", "\xE9"})) << c.name;
+
+        c.setReadOnly(false);
+        c.control->SetText("");
+        CommitInputMethodText(*c.control, "é");
+        CommitInputMethodText(*c.control, "ü");
+        EXPECT_EQ(c.control->Text(), "éü") << c.name;
+        c.control->OnKeyPress = nullptr;
+    }
+}
+
 TEST(DesktopInput, RadioGroupsChooseWithTheArrows) {
     uitest::HookScope hooks;
     TForm form;
@@ -162,6 +201,43 @@ TEST(DesktopInput, ToolkitDialogsSpeakSpanish) {
     EXPECT_EQ(box->buttons, (std::vector<std::string>{"Sí", "No", "Cancelar"}));
 }
 
+// A window manager cuts a title wider than its window: message boxes with a
+// short text are made wide enough for the whole title.
+TEST(DesktopInput, MessageBoxesAreWideEnoughForTheirTitle) {
+    Application().RequireToolkit();
+    TUserHook* previousUser = SetUserHook(nullptr);
+    TUiHook* previousUi = SetUiHook(nullptr);
+    const std::string previousTitle = Application().Title();
+    testsupport::AtScopeEnd restore([&] {
+        SetUserHook(previousUser);
+        SetUiHook(previousUi);
+        Application().SetTitle(previousTitle);
+    });
+    InstallInteractiveHooks();
+    Application().SetTitle("Cliente de QUORVA 3.1");
+    struct Case {
+        std::string title;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"Cliente de QUORVA 3.1", [] { ShowMessage("Gracias por su colaboración"); }},
+        {"Selección de la muestra del estudio",
+         [] { MessageBoxTitled("Selección de la muestra del estudio", "¿Seguro?", {TModalResult::mrYes, TModalResult::mrNo}); }},
+    };
+    for (const Case& c : cases) {
+        std::optional<TShownDialog> box;
+        RunFromEventLoop(50, [&] {
+            box = ActiveModalDialog();
+            RejectActiveModalDialog();
+        });
+        c.show();
+        ASSERT_TRUE(box.has_value()) << c.title;
+        EXPECT_EQ(box->title, c.title);
+        // The title's text and at least three buttons of a title bar.
+        EXPECT_GE(box->width, ShownTitleTextWidth(c.title) + 3 * 24) << c.title;
+    }
+}
+
 TEST(DesktopInput, ShellSaysWhenNothingOpensAFile) {
     Application().RequireToolkit();
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorva_shell_test";
@@ -187,4 +263,97 @@ TEST(DesktopInput, ShellSaysWhenNothingOpensAFile) {
               (std::vector<std::string>{"No se puede abrir el archivo " + file + ": no hay ningún programa asociado.",
                                         "No existe el archivo " + (dir / "no_existe.chm").string()}));
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A fresh folder under the temporary one, removed with everything in it.
+class TScratchFolder {
+public:
+    explicit TScratchFolder(const std::string& stem) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "_XXXXXX")).string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteProgram(const std::filesystem::path& file, const std::string& script, bool executable = true) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << script;
+    using std::filesystem::perms;
+    std::filesystem::permissions(file, executable ? perms::owner_all : perms::owner_read | perms::owner_write);
+}
+
+}  // namespace
+
+TEST(DesktopInput, FallbackViewerIsAKnownProgramOnThePath) {
+    TScratchFolder dir("quorva_viewer");
+    const std::filesystem::path help = dir.Path() / "help", web = dir.Path() / "web", bare = dir.Path() / "bare";
+    WriteProgram(help / "xchm", "#!/bin/sh\n");
+    WriteProgram(web / "firefox", "#!/bin/sh\n");
+    WriteProgram(web / "x-www-browser", "#!/bin/sh\n");
+    WriteProgram(bare / "xchm", "not a program", false);
+    const std::string both = help.string() + ":" + web.string();
+    struct Case {
+        const char* path;
+        std::string searchPath;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/opt/Docus/quorva31.chm", help.string(), (help / "xchm").string()},
+        {"/opt/Docus/MANUAL.CHM", both, (help / "xchm").string()},
+        {"/opt/Docus/manejoZEK.htm", help.string(), ""},  // a help viewer is no browser
+        {"/opt/Docus/manejoZEK.htm", both, (web / "x-www-browser").string()},
+        {"/opt/Docus/pagina.html", web.string(), (web / "x-www-browser").string()},
+        {"/opt/Docus/quorva31.chm", bare.string(), ""},  // not executable
+        {"/opt/Docus/quorva31.chm", "", ""},
+        {"/opt/Docus/informe.rtf", both, ""},
+        {"/opt/Docus/chm", both, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FallbackViewer(c.path, c.searchPath), c.expected) << c.path << " in " << c.searchPath;
+}
+
+// On a desktop that names no program for compiled help, the shell starts the
+// installed viewer with the file; with none installed it says so.
+TEST(DesktopInput, ShellOpensWithAnInstalledViewerWhenTheDesktopNamesNone) {
+    Application().RequireToolkit();
+    TScratchFolder dir("quorva_viewer_shell");
+    std::filesystem::create_directories(dir.Path() / "xdg");
+    const std::filesystem::path args = dir.Path() / "args.txt";
+    WriteProgram(dir.Path() / "bin" / "xchm", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() + ".tmp'\n/bin/mv '" +
+                                                   args.string() + ".tmp' '" + args.string() + "'\n");
+    const std::string manual = (dir.Path() / "quorva31.chm").string();
+    std::ofstream(manual) << "ITSF";
+    testsupport::EnvScope env;
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+        env.Set(var, (dir.Path() / "xdg").string());
+    env.Set("PATH", (dir.Path() / "bin").string());
+
+    TRecordingUserHook user;
+    TUserHookScope scope(user);
+    TUiHook* previousUi = SetUiHook(nullptr);
+    testsupport::AtScopeEnd restoreUi([&] { SetUiHook(previousUi); });
+    InstallInteractiveHooks();  // the toolkit's shell, our recording user hook
+    EXPECT_TRUE(ShellOpen(manual, ""));
+    for (int i = 0; i < 500 && !std::filesystem::exists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(args);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, manual);
+    EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
+
+    env.Set("PATH", (dir.Path() / "xdg").string());  // no viewer at all
+    EXPECT_FALSE(ShellOpen(manual, ""));
+    EXPECT_EQ(user.messages,
+              (std::vector<std::string>{"No se puede abrir el archivo " + manual + ": no hay ningún programa asociado."}));
 }

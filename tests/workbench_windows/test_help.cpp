@@ -70,7 +70,7 @@ TEST(Help, ManualIsACompiledHelpFileWithEveryPage) {
     int pages = 0;
     for (const auto& entry : fs::directory_iterator(kDocus / "help-src")) {
         const std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".htm" && entry.path().extension() != ".hhc" &&
+        if (entry.path().extension() != ".html" && entry.path().extension() != ".hhc" &&
             entry.path().extension() != ".css")
             continue;
         ++pages;
@@ -80,10 +80,19 @@ TEST(Help, ManualIsACompiledHelpFileWithEveryPage) {
     }
     EXPECT_GE(pages, 8);
 
-    // The contents lead to the start page and the chart page.
-    const std::string index = ReadFile((out.Dir() / "index.htm").string());
-    EXPECT_NE(index.find("Manual de uso de QUORVA 3.1"), std::string::npos);
-    EXPECT_NE(ReadFile((out.Dir() / "quorva31.hhc").string()).find("perfil.htm"), std::string::npos);
+    // Pages are stored as ".html": a viewer that asks the desktop's MIME
+    // database takes ".htm" for XHTML there and shows the page's source.
+    EXPECT_EQ(listing.find(".htm\n"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(".htm "), std::string::npos) << listing;
+
+    // The file opens on the start page, and the contents lead to it and to the chart page.
+    EXPECT_NE(ReadFile((out.Dir() / "#SYSTEM").string()).find("index.html"), std::string::npos);
+    const std::string index = ReadFile((out.Dir() / "index.html").string());
+    EXPECT_EQ(index.substr(0, 6), "<html>");
+    EXPECT_NE(index.find("<title>Manual de uso de QUORVA 3.1</title>"), std::string::npos);
+    const std::string contents = ReadFile((out.Dir() / "quorva31.hhc").string());
+    EXPECT_NE(contents.find("\"index.html\""), std::string::npos);
+    EXPECT_NE(contents.find("\"perfil.html\""), std::string::npos);
 }
 
 TEST(Help, QuickGuideAndWelcomePicture) {

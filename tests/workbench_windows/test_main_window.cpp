@@ -510,13 +510,14 @@ TEST_F(MainWindowTest, RendersEveryWorkAreaToPng) {
     EXPECT_TRUE(std::filesystem::exists(out / "3_perfil.png"));
 }
 
-// With no program for compiled help on the desktop, "Manual de uso" says so
-// and nothing else changes.
+// With no program for compiled help, neither named by the desktop nor
+// installed, "Manual de uso" says so and nothing else changes.
 TEST_F(MainWindowTest, ManualWithoutAViewerSaysSo) {
     const std::filesystem::path xdg = std::filesystem::path(dir.Dir()) / "xdg";
     std::filesystem::create_directories(xdg);
     testsupport::EnvScope env;
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) env.Set(var, xdg.string());
+    env.Set("PATH", xdg.string());  // and no viewer installed
     ASSERT_TRUE(FileExists(DocsFolder + "quorva31.chm"));
     TUiHook* previous = SetUiHook(nullptr);
     InstallInteractiveHooks();  // the desktop's shell; messages still reach the recording hook

@@ -251,6 +251,30 @@ TEST(ClientWindows, BackAndForthKeepsTheAnswersAndHelpReturns) {
     EXPECT_FALSE(c.ended);
 }
 
+// Enter on the options answers as "Siguiente >" does: on with a chosen
+// option, the same message without one.
+TEST(ClientWindows, EnterOnTheOptionsGoesOn) {
+    TScratchDir dir;
+    WriteFile(dir / "r.txt", Header().Text());
+    TRecordingHook hook;
+    TClient c(WriteSettings(dir, dir / "r.txt"));
+    TfrmMain& w = c.main;
+    Press(c.presentacion.Button1);
+    w.RadioGroup1.ClickItem(2);
+    platform::SendToolkitKey(w.RadioGroup1, platform::kToolkitKeyReturn, "\r");
+    EXPECT_EQ(w.Label1.Caption(), "b. ¿En qué sección trabajas?");
+    EXPECT_TRUE(hook.messages.empty());
+    platform::SendToolkitKey(w.RadioGroup1, platform::kToolkitKeyReturn, "\r");  // nothing chosen yet
+    EXPECT_EQ(hook.messages, std::vector<std::string>{"Debe introducir una respuesta"});
+    EXPECT_EQ(w.Label1.Caption(), "b. ¿En qué sección trabajas?");
+    w.RadioGroup1.ClickItem(11);
+    platform::SendToolkitKey(w.RadioGroup1, platform::kToolkitKeyDown, "");  // the last option: it stays
+    platform::SendToolkitKey(w.RadioGroup1, platform::kToolkitKeyReturn, "\r");
+    EXPECT_EQ(w.Label1.Caption(), "c. Sexo");
+    Press(w.btnAnterior);
+    EXPECT_EQ(w.RadioGroup1.ItemIndex(), 11);
+}
+
 TEST(ClientWindows, HeaderWithoutQuestionsStartsAtItemOne) {
     TScratchDir dir;
     WriteFile(dir / "r.txt", kStars + "\r\n");
