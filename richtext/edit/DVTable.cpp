@@ -346,6 +346,19 @@ TDVMarkerList* TDVTableCellData::GetMarkerList(bool allowCreate) {
     return h != nullptr && h != this ? h->GetMarkerList(allowCreate) : nullptr;
 }
 
+void TDVTableCellData::GetParentItemPosition(TCustomDVData*& data, int& itemNo) {
+    data = nullptr;
+    itemNo = -1;
+    TDVTableItemInfo* t = GetTable();
+    if (t == nullptr || (t->State & TDVTableItemInfo::kStateAttached) == 0) return;
+    TCustomDVData* h = t->HoldingData();
+    if (h == nullptr || h == this) return;
+    const int index = h->IndexOfItem(t);
+    if (index < 0) return;
+    data = h;
+    itemNo = index;
+}
+
 TDVSeqList* TDVTableCellData::GetSeqList(bool allowCreate) {
     TDVTableItemInfo* t = GetTable();
     if (t == nullptr || (t->State & TDVTableItemInfo::kStateAttached) == 0) return nullptr;

@@ -136,6 +136,9 @@ public:
     // --- Overrides of the nested document ---
     TCustomDVData* GetEnclosingData() override;
     TCustomDVData* GetOuterEnclosingData() override;
+    // The document holding the table and the table's index in it (none
+    // while the table is not in a document, or the cell in an undo list).
+    void GetParentItemPosition(TCustomDVData*& data, int& itemNo) override;
     TDVOptions GetOptions() override;
     void DoItemAction(TDVItemAction action, TCustomDVItemInfo* item, std::string& text) override;
     TColor GetColor() override;

@@ -257,9 +257,13 @@ void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, co
                 TDVTableCellData* own = c < row->Count() ? row->GetCell(c) : nullptr;
                 if (own != nullptr) {
                     const int n = own->ItemListCount();
-                    if (n > 0)
+                    if (n > 0) {
+                        // The cell word closes the cell's last paragraph.
+                        info.ClosedByCell = true;
                         own->WriteRTF(stream, "", 0, own->ItemStartOffset(0), n - 1, own->ItemEndOffset(n - 1), false,
                                       level + 1, platform::clNone, &info);
+                        info.ClosedByCell = false;
+                    }
                 }
                 WriteStreamString(stream, std::string("\\") + cellWord + "}");
             }

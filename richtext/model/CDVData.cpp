@@ -608,12 +608,34 @@ TDVMarkerItemInfo* TCustomDVData::LastMarkerIn(TCustomDVData* data, int beforeIt
     return nullptr;
 }
 
+namespace {
+
+// The documents that the item holding d holds before d (for a table, the
+// cells before d's cell in row order), the nearest first.
+std::vector<TCustomDVData*> EarlierSiblings(TCustomDVData* parent, int parentItem, const TCustomDVData* d) {
+    std::vector<TCustomDVData*> before;
+    if (parentItem < 0 || parentItem >= parent->ItemListCount()) return before;
+    for (TCustomDVData* sub : SubDocumentsOf(parent->GetItem(parentItem))) {
+        if (sub == d) {
+            std::reverse(before.begin(), before.end());
+            return before;
+        }
+        before.push_back(sub);
+    }
+    return {};  // d is not among them: nothing is known to come before it
+}
+
+}  // namespace
+
 TDVMarkerItemInfo* TCustomDVData::FindPreviousMarker(int itemNo, int depth) {
     if (TDVMarkerItemInfo* m = LastMarkerIn(this, itemNo, depth)) return m;
     TCustomDVData* parent = nullptr;
     int parentItem = -1;
     GetParentItemPosition(parent, parentItem);
     if (parent == nullptr || parent == this || depth > kMaxNesting) return nullptr;
+    // The cells before this one come before it.
+    for (TCustomDVData* sibling : EarlierSiblings(parent, parentItem, this))
+        if (TDVMarkerItemInfo* m = LastMarkerIn(sibling, sibling->ItemListCount(), depth + 1)) return m;
     return parent->FindPreviousMarker(parentItem, depth + 1);
 }
 
@@ -1027,8 +1049,28 @@ TDVMarkerList* TCustomDVData::GetNumberingState() {
     return numberingState_.get();
 }
 
+void TCustomDVData::RegisterNumberedItems(int itemNo) {
+    if (itemNo < 0 || itemNo >= ItemListCount()) return;
+    RegisterNumberedIn(GetItem(itemNo), 0);
+}
+
+void TCustomDVData::UnregisterNumberedIn(TCustomDVItemInfo* item, int depth) {
+    if (depth > kMaxNesting) return;
+    for (TCustomDVData* d : SubDocumentsOf(item))
+        for (int i = 0; i < d->ItemListCount(); ++i) {
+            TCustomDVItemInfo* inner = d->GetItem(i);
+            if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(inner)) d->UnregisterMarker(m);
+            if (auto* q = dynamic_cast<TDVSeqItemInfo*>(inner)) d->UnregisterSeqItem(q);
+            d->UnregisterNumberedIn(inner, depth + 1);
+        }
+}
+
 void TCustomDVData::RegisterNumberedIn(TCustomDVItemInfo* item, int depth) {
     if (depth > kMaxNesting) return;
+    // Items registered while their document was elsewhere (a cell of a
+    // table being built) stand at the wrong place of the list: they all
+    // leave, then join again one by one, each after the one before it.
+    if (depth == 0) UnregisterNumberedIn(item, 0);
     for (TCustomDVData* d : SubDocumentsOf(item))
         for (int i = 0; i < d->ItemListCount(); ++i) {
             TCustomDVItemInfo* inner = d->GetItem(i);
@@ -1073,6 +1115,9 @@ TDVSeqItemInfo* TCustomDVData::FindPreviousSeqItem(int itemNo, int depth) {
     int parentItem = -1;
     GetParentItemPosition(parent, parentItem);
     if (parent == nullptr || parent == this || depth > kMaxNesting) return nullptr;
+    // The cells before this one come before it.
+    for (TCustomDVData* sibling : EarlierSiblings(parent, parentItem, this))
+        if (TDVSeqItemInfo* s = LastSeqItemIn(sibling, sibling->ItemListCount(), depth + 1)) return s;
     // The item holding this document comes before what it holds.
     if (parentItem >= 0 && parentItem < parent->ItemListCount())
         if (auto* s = dynamic_cast<TDVSeqItemInfo*>(parent->GetItem(parentItem));

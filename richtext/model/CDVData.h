@@ -448,6 +448,11 @@ public:
     // a removed one leaves and the rest renumbers (an emptied list goes).
     void RegisterSeqItem(int itemNo, TDVSeqItemInfo* item) override;
     void UnregisterSeqItem(TDVSeqItemInfo* item) override;
+    // The markers and sequence items inside the documents that item itemNo
+    // holds (table cells, notes, nested further), placed again in document
+    // order: those registered before the item reached its place (built in
+    // a cell that was not yet in the document) leave and join again there.
+    void RegisterNumberedItems(int itemNo);
 
     TDVItemList& Items() { return *items_; }
     // Moves whenever items are added to, removed from or cleared out of the
@@ -601,8 +606,10 @@ protected:
     static TDVMarkerItemInfo* LastMarkerIn(TCustomDVData* data, int beforeItemNo, int depth);
     // The same for sequence items.
     TDVSeqItemInfo* FindPreviousSeqItem(int itemNo, int depth);
-    // Registers the markers and sequence items of the documents an item holds.
+    // Registers the markers and sequence items of the documents an item
+    // holds, in document order; those registered already leave first.
     void RegisterNumberedIn(TCustomDVItemInfo* item, int depth);
+    void UnregisterNumberedIn(TCustomDVItemInfo* item, int depth);
     static TDVSeqItemInfo* LastSeqItemIn(TCustomDVData* data, int beforeItemNo, int depth);
 
 private:

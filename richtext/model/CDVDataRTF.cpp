@@ -535,6 +535,9 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
 
     // The body, written by both calls.
     auto writeBody = [&](platform::TStream& out, TDVRTFSaveInfo& ctx) {
+        // Only this body is a cell's: the notes and tables inside it are not.
+        const bool closedByCell = ctx.ClosedByCell;
+        ctx.ClosedByCell = false;
         const int count = ItemListCount();
         const int first = std::max(0, startItemNo);
         const int last = std::min(endItemNo, count - 1);
@@ -545,6 +548,9 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
         const bool saveStyleSheet = (ctx.RTFOptions & dvrtfSaveStyleSheet) != 0;
         bool firstParagraph = true;
         bool prevParaHadMarker = false;
+        // A full-width item (a table, a break) ends its paragraph itself: a
+        // "\par" after it would read as one more, empty paragraph.
+        bool afterFullWidth = false;
 
         auto writeCheckpoint = [&](const TDVCPInfo& cp) {
             std::string name = RTFTableName(cp.Name);
@@ -564,7 +570,7 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
                 if (newLine) {
                     WriteStreamString(out, "\\line ");
                 } else {
-                    if (!firstParagraph) {
+                    if (!firstParagraph && !afterFullWidth) {
                         WriteStreamString(out, "\\par ");
                         if (prevParaHadMarker) {
                             WriteStreamString(out, "\\plain");
@@ -577,7 +583,12 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
                     if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(item))
                         markerLevel = DVListStylesOff ? nullptr : marker->GetLevelInfo(*style);
                     prevParaHadMarker = markerLevel != nullptr;
-                    if (paraNo != ctx.CurParaNo || markerLevel != ctx.CurListLevel) {
+                    // An empty last paragraph of a cell, closed by "\cell"
+                    // alone, shows itself by its own "\pard": without it
+                    // the "\par" before would read as the cell's end.
+                    const bool emptyLastOfCell = closedByCell && i == last && i != first &&
+                                                 IsTextItem(item) && GetItemRawText(i).empty();
+                    if (paraNo != ctx.CurParaNo || markerLevel != ctx.CurListLevel || emptyLastOfCell) {
                         std::string s = "\\pard";
                         if (saveStyleSheet && style->ParaStyles().Items(paraNo).Standard()) s += "\\s" + Num(paraNo);
                         WriteStreamString(out, s);
@@ -588,6 +599,7 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
                 }
             }
 
+            afterFullWidth = false;
             if (item->Checkpoint) writeCheckpoint(*item->Checkpoint);
 
             // What part of the item is written.
@@ -665,7 +677,7 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
                         a.reserve(itemText.size());
                         for (char c : itemText)
                             if (c != '\0') a += c;
-                        WriteStreamString(out, RTFEscapeText(a, rtfCode, false));
+                        WriteStreamString(out, RTFEscapeCodePageText(a, GetStyleCodePage(styleNo), rtfCode));
                     }
                 }
             } else {
@@ -682,7 +694,8 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
                     if (rtl) WriteStreamString(out, "\\rtlpar");
                 }
                 // A full-line item ends its own paragraph with new words.
-                if (item->GetBoolProperty(0)) {
+                afterFullWidth = item->GetBoolProperty(0);
+                if (afterFullWidth) {
                     ctx.CurTextStyle = -1;
                     ctx.CurParaNo = -1;
                     ctx.CurListLevel = nullptr;
@@ -700,7 +713,7 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
         if (whole && NotAddedCP() != nullptr) writeCheckpoint(*NotAddedCP());
         const bool endsInside = selectionOnly && last >= 0 && last >= first &&
                                 ((last + 1 < count && !StartsParagraph(last + 1)) || endOffs < ItemEndOffset(last));
-        if (!endsInside) WriteStreamString(out, "\\par");
+        if (!endsInside && !closedByCell) WriteStreamString(out, "\\par");
     };
 
     if (info != nullptr) {

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVUni.h"
 
@@ -628,6 +629,43 @@ std::string RTFEscapeText(std::string_view text, bool specialCode, bool typograp
     return s;
 }
 
+bool IsDoubleByteCodePage(unsigned codePage) {
+    switch (platform::ResolveCodePage(codePage)) {
+        case 932: case 936: case 949: case 950: case 1361: return true;
+        default: return false;
+    }
+}
+
+bool IsDoubleByteLead(unsigned codePage, uint8_t b) {
+    switch (platform::ResolveCodePage(codePage)) {
+        case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 936:
+        case 949:
+        case 950: return b >= 0x81 && b <= 0xFE;
+        case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+        default: return false;
+    }
+}
+
+std::string RTFEscapeCodePageText(std::string_view text, unsigned codePage, bool specialCode) {
+    if (specialCode || !IsDoubleByteCodePage(codePage)) return RTFEscapeText(text, specialCode, false);
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (IsDoubleByteLead(codePage, b) && i + 1 < text.size()) {
+            out += "\\" + RTFHexByte(b) + "\\" + RTFHexByte(static_cast<uint8_t>(text[i + 1]));
+            ++i;
+        } else if (b < 32 || b >= 128) {
+            out += "\\" + RTFHexByte(b);
+        } else {
+            if (b == '\\' || b == '{' || b == '}') out += '\\';
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
 std::string RTFEscapeFieldText(std::string_view text) {
     std::string s(text);
     // The field instruction's own escape first, then the RTF one, so that a
@@ -703,7 +741,14 @@ std::string RTFUnicodeText(std::string_view utf16, unsigned codePage, bool speci
             continue;
         }
         std::string ansi = ConvertFromUnicodeText(codePage, utf16.substr(2 * i, 2));
-        std::string escaped = RTFEscapeText(ansi, specialCode, false);
+        std::string escaped;
+        if (ansi.size() > 1 && !specialCode) {
+            // Every byte of a multi-byte form as \'hh: its second byte may be
+            // a backslash or a brace.
+            for (char b : ansi) escaped += "\\" + RTFHexByte(static_cast<uint8_t>(b));
+        } else {
+            escaped = RTFEscapeText(ansi, specialCode, false);
+        }
         if (ansi.size() == 1) {
             out += u + escaped;
         } else {

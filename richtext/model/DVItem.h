@@ -223,6 +223,10 @@ struct TDVRTFSaveInfo {
     double TwipsPerPixel = 15.0;
     int Level = 0;             // table nesting
     uint32_t RTFOptions = 0;   // dvrtf*
+    // Set by a table for the body of one cell, taken by that body alone:
+    // the cell's last paragraph is closed by the "\cell" that follows, not
+    // by a "\par" (which other readers take for one more, empty paragraph).
+    bool ClosedByCell = false;
 
     TDVRTFFontTable FontTable;
     // For each text style, its font's index in FontTable.

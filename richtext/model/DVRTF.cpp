@@ -41,6 +41,7 @@ void TDVRTFReader::Impl::Reset() {
     noteTableLevels.clear();
     bodyPositions.clear();
     force = false;
+    parBreak = pardAfterPar = false;
     if (r.PixelsPerInch == 0) r.PixelsPerInch = GetScreenPixelsPerInchY();
     shpPictInserted = false;
     objectInserted = false;
@@ -103,7 +104,11 @@ bool TDVRTFReader::Impl::FireTable(TDVRTFTableEventKind kind) {
 
 void TDVRTFReader::Impl::SyncTableLevel(bool closeAllowed) {
     const TDVRTFParaProperties& pp = Para();
-    const int level = pp.InTable ? pp.NestingLevel : 0;
+    int level = pp.InTable ? pp.NestingLevel : 0;
+    // A note's tables are its own. Writers repeat the "\intbl" and "\itap"
+    // of the cell that holds the note in the note's paragraphs, and write the
+    // note's own tables one level deeper: the levels count from that cell's.
+    if (St().InNote && !noteTableLevels.empty()) level = std::max(0, level - noteTableLevels.back());
     while (r.tableLevel_ < level) {
         ++r.tableLevel_;
         r.RowAlignmentSet = false;
@@ -122,7 +127,11 @@ void TDVRTFReader::Impl::SyncTableLevel(bool closeAllowed) {
 void TDVRTFReader::Impl::Flush(bool isBreak, TDVRTFPosition brk) {
     if (pending.empty() && pendingUnicode.empty() && !force) {
         if (position == rtf_ts_ContinuePara) {
-            if (isBreak) position = brk;
+            if (isBreak) {
+                position = brk;
+                parBreak = brk == rtf_ts_NewPara;
+                pardAfterPar = false;
+            }
             return;
         }
         if (!isBreak) return;
@@ -153,6 +162,8 @@ void TDVRTFReader::Impl::Flush(bool isBreak, TDVRTFPosition brk) {
     pendingUnicode.clear();
     force = false;
     position = isBreak ? brk : rtf_ts_ContinuePara;
+    parBreak = isBreak && brk == rtf_ts_NewPara;
+    pardAfterPar = false;
 }
 
 void TDVRTFReader::Impl::FlushOnly(bool sync) {
@@ -292,17 +303,19 @@ void TDVRTFReader::Impl::PopState() {
     std::vector<TDVRTFMarkerProperties> pnLevels;
     if (sectPnEnded) pnLevels = cur.SectProps.PNLevels;
     if (noteEnded) {
-        // the note's own tables close inside the note
+        // The note's own tables close inside the note, finished or not:
+        // none of them goes on after it.
         while (r.tableLevel_ > 0) {
-            if (!FireTable(dvf_tbl_TableEnd)) break;
+            if (!FireTable(dvf_tbl_TableEnd)) FireTable(dvf_tbl_TableForcedEnd);
             --r.tableLevel_;
         }
     }
     cur.AssignState(saved);
     if (sectPnEnded) cur.SectProps.PNLevels = std::move(pnLevels);
     if (noteEnded) {
+        // The text around the note goes on at the table level it had.
         if (!noteTableLevels.empty()) {
-            r.tableLevel_ += noteTableLevels.back();
+            r.tableLevel_ = noteTableLevels.back();
             noteTableLevels.pop_back();
         }
         if (r.OnNote) r.OnNote(r, rtf_ne_End, position);

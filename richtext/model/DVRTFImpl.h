@@ -106,6 +106,10 @@ struct TDVRTFReader::Impl {
     int pnSectLevel = 0;
     TDVRTFPosition position = rtf_ts_NewPara;
     bool force = false;
+    // A paragraph ended by "\par" is the last thing read, and a "\pard"
+    // came after it: a "\cell" now closes one more, empty paragraph.
+    // ("\par\cell" alone closes only the paragraph before.)
+    bool parBreak = false, pardAfterPar = false;
     int64_t binCount = 0;
     bool binDrop = false;
     bool optionalDest = false;

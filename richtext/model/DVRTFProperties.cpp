@@ -369,7 +369,10 @@ void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
     case rtf_pa_ri: pp.RightIndent = p; break;
     case rtf_pa_fi: pp.FirstIndent = p; break;
     case rtf_pa_qc: pp.Alignment = p; break;
-    case rtf_pa_pard: pp.Reset(); break;
+    case rtf_pa_pard:
+        pp.Reset();
+        if (dest == rtf_dest_Normal && parBreak) pardAfterPar = true;
+        break;
     case rtf_pa_sb: pp.SpaceBefore = p; break;
     case rtf_pa_sa: pp.SpaceAfter = p; break;
     case rtf_pa_brdrnone:
@@ -464,12 +467,18 @@ void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
         if (!text) break;
         st.Row().Finalize();
         SyncTableLevel(true);
+        parBreak = pardAfterPar = false;
         FireTable(dvf_tbl_RowEnd);
         break;
     case rtf_pa_cell:
         if (!text) break;
         SyncTableLevel(true);
+        // "a\par\pard\cell": the cell's last paragraph is an empty one of
+        // its own. "a\par\cell" (as files were once written) and "a\cell"
+        // both end with the paragraph "a".
+        if (pardAfterPar && position == rtf_ts_NewPara && pending.empty() && pendingUnicode.empty()) force = true;
         Flush(false, rtf_ts_ContinuePara);
+        parBreak = pardAfterPar = false;
         position = rtf_ts_NewPara;
         FireTable(dvf_tbl_CellEnd);
         break;

@@ -254,6 +254,8 @@ void TDVRTFReaderProperties::FlushMain() {
         if (cps[static_cast<size_t>(i)]) d.AddItemCheckpoint(at + i, std::move(cps[static_cast<size_t>(i)]));
         if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(item)) d.RegisterMarker(at + i, m);
         if (auto* q = dynamic_cast<TDVSeqItemInfo*>(item)) d.RegisterSeqItem(at + i, q);
+        // What the item holds (a table's cells, a note's text) counts after it.
+        d.RegisterNumberedItems(at + i);
     }
 }
 

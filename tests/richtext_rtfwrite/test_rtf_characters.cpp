@@ -31,6 +31,18 @@ TEST(RtfCharacters, ByCharsetAndOption) {
         {"CJK in 1252", 0, true, u"\u4E2D", true, "\\u20013 ?", ""},
         {"emoji", 0, true, u"\U0001F600", true, "\\u-10179 ?\\u-8704 ?", ""},
         {"Shift-JIS", 128, true, u"\u65E5", true, "\\uc2\\u26085 \\'93\\'fa\\uc1 ", "\\fcharset128 "},
+        // Second bytes 0x5C, 0x7B and 0x7D (ソ, 表, 能, ボ, マ; 本 of 日本語):
+        // every byte of a two-byte character as \'hh, never "\\", "\{", "\}".
+        {"Shift-JIS 8-bit, backslash and brace second bytes", 128, false, u"\u30BD\u8868\u80FD\u30DC\u30DEa{\\}\u65E5\u672C\u8A9E",
+         false,
+         "\\'83\\'5c\\'95\\'5c\\'94\\'5c\\'83\\'7b\\'83\\'7da\\{\\\\\\}\\'93\\'fa\\'96\\'7b\\'8c\\'ea",
+         "\\fcharset128 "},
+        {"Shift-JIS fallback, backslash second byte", 128, true, u"\u30BD\u672C", true,
+         "\\uc2\\u12477 \\'83\\'5c\\uc1 \\uc2\\u26412 \\'96\\'7b\\uc1 ", ""},
+        {"GBK 8-bit, backslash and brace second bytes", 134, false, u"\u8AA0\u8ABF", false,
+         "\\'d5\\'5c\\'d5\\'7b", "\\fcharset134 "},
+        {"Big5 8-bit, backslash second byte", 136, false, u"\u8A31\u529F", false, "\\'b3\\'5c\\'a5\\'5c",
+         "\\fcharset136 "},
         {"braces", 0, false, u"{a}\\", false, "\\{a\\}\\\\", ""},
     };
     for (const Row& r : rows) {
@@ -62,6 +74,20 @@ TEST(RtfCharacters, ByCharsetAndOption) {
         TReadBack back(rtf);
         ASSERT_EQ(back.code, rtf_err_OK) << r.name;
         EXPECT_EQ(back.Paragraphs(), std::vector<std::u16string>{r.text}) << r.name << "\n" << rtf;
+    }
+}
+
+// Files written before escaped the second byte of a two-byte character as
+// "\\", "\{" or "\}": they read as the same characters as the \'hh form.
+TEST(RtfCharacters, DoubleByteSecondBytesReadInBothForms) {
+    const std::string head = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}}\\f0 ";
+    for (const std::string body : {"\\'83\\\\\\'95\\\\\\'83\\{\\'83\\}\\'93\\'fa\\'96\\{\\'8c\\'ea",
+                                   "\\'83\\'5c\\'95\\'5c\\'83\\'7b\\'83\\'7d\\'93\\'fa\\'96\\'7b\\'8c\\'ea",
+                                   "\\uc2\\u12477 \\'83\\\\\\u34920 \\'95\\'5c\\u12508 \\'83\\{\\u12510 \\'83\\}"
+                                   "\\u26085 \\'93\\'fa\\u26412 \\'96\\'7b\\u35486 \\'8c\\'ea"}) {
+        TReadBack back(head + body + "}");
+        ASSERT_EQ(back.code, rtf_err_OK) << body;
+        EXPECT_EQ(back.Paragraphs(), std::vector<std::u16string>{u"\u30BD\u8868\u30DC\u30DE\u65E5\u672C\u8A9E"}) << body;
     }
 }
 
