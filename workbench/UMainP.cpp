@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "imaging/PngImage1.h"
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/Clipbrd.h"
@@ -10,6 +11,8 @@
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/model/DVDocParams.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVRTFReaderProps.h"
 #include "workbench/UDialog.h"
 #include "workbench/UEntrada.h"
@@ -428,6 +431,22 @@ void TfrmMain::SetUpReportView() {
     DVE.SetDVFOptions(richtext::dvfoSavePicturesBody | richtext::dvfoSaveControlsBody | richtext::dvfoSaveBinary |
                       richtext::dvfoSaveTextStyles | richtext::dvfoSaveParaStyles | richtext::dvfoSaveDocProperties |
                       richtext::dvfoLoadDocProperties);
+    // The saved report opens as it prints: A4 landscape with the print
+    // component's margins, and the chart as a PNG picture, not a bitmap
+    // of many times its size.
+    imaging::RegisterPNGImage();
+    richtext::DVPNGGraphicClass = "TPNGImage";
+    DVE.SetRTFOptions(DVE.RTFOptions() | richtext::dvrtfSaveDocParameters | richtext::dvrtfPNGInsteadOfBitmap);
+    richtext::TDVDocParameters page;
+    page.Units = richtext::TDVUnits::dvuMillimeters;
+    page.Orientation = richtext::TPrinterOrientation::poLandscape;
+    page.PageWidth = 297;
+    page.PageHeight = 210;
+    page.LeftMargin = DVPrint1.LeftMarginMM();
+    page.RightMargin = DVPrint1.RightMarginMM();
+    page.TopMargin = DVPrint1.TopMarginMM();
+    page.BottomMargin = DVPrint1.BottomMarginMM();
+    DVE.SetDocParameters(&page);
 }
 
 void TfrmMain::Informerpido1Click() {

@@ -95,6 +95,14 @@ int64_t TCellPtblDVData::LineBottom(int first, int last) const {
     return b;
 }
 
+bool TCellPtblDVData::BlankLine(int first, int last) const {
+    for (int i = first; i <= last; ++i) {
+        const TDVDrawLineInfo* di = DrawLines.At(i);
+        if (di->Length > 0 || GetItem(di->ItemNo)->StyleNo < 0) return false;
+    }
+    return true;
+}
+
 TDVTablePrintInfo* TCellPtblDVData::NestedTable(int line) const {
     if (line < 0 || line >= DrawLines.Count()) return nullptr;
     return dynamic_cast<TDVTablePrintInfo*>(DrawLines.At(line));
@@ -177,7 +185,11 @@ bool TCellPtblDVData::FitDataToPageHeight(int height, bool firstOnPage) {
     if (firstOnPage || Finished()) return true;
     TDVTablePrintInfo* nested = NestedTable(curLine_);
     if (splitting_ && nested != nullptr) return nested->CanSplitFirst(height, false);
-    const int last = LineEnd(curLine_);
+    int last = LineEnd(curLine_);
+    // Empty lines at a page's end would show an empty row there: they go
+    // with the first line that shows something.
+    while (BlankLine(curLine_, last) && last + 1 < DrawLines.Count() && NestedTable(last + 1) == nullptr)
+        last = LineEnd(last + 1);
     const int64_t top = LineTop(curLine_, last), bottom = LineBottom(curLine_, last);
     const int64_t needed = curLine_ == 0 ? bottom : bottom - top;
     if (needed <= height) return true;
@@ -254,8 +266,10 @@ void TCellPtblDVData::DrawPage(platform::TCanvas& canvas, int page, int x, int y
         const TRect area = Intersect(outer, TRect(outer.Left, Sat(top), outer.Right, Sat(bottom)));
         if (Empty(area)) return;
         canvas.SetClipRect(area);
+        // Only the run's own lines: a line of another page hidden by the
+        // clip would still be in the printed file, found by text search.
         PaintDrawLines(canvas, TRect(0, 0, area.Right, area.Bottom), -x, Sat(-(int64_t{y} + shift)), false, false,
-                       false, false);
+                       false, false, first, last);
     };
     if (pages_ == nullptr || page <= 0) {
         paintRun(0, DrawLines.Count() - 1, 0);

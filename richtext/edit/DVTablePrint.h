@@ -49,7 +49,7 @@ public:
     // alone: a page always advances.
     bool FormatNextPage(int height);
     // Whether the next page's first piece fits into height (always when it
-    // begins a page).
+    // begins a page); empty lines before it are part of that piece.
     bool FitDataToPageHeight(int height, bool firstOnPage);
     // Gives back every page; the content starts afresh.
     void TakeBackAllPages();
@@ -93,6 +93,8 @@ private:
     int LineEnd(int first) const;
     int64_t LineTop(int first, int last) const;
     int64_t LineBottom(int first, int last) const;
+    // Whether the draw lines [first, last] show nothing: empty text only.
+    bool BlankLine(int first, int last) const;
     TDVTablePrintInfo* NestedTable(int line) const;
     void Restore(const TState& s);
 

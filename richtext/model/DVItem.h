@@ -281,6 +281,9 @@ public:
 
     // Settings.
     virtual TDVStyle* GetDVStyle() { return nullptr; }
+    // The number a printed note's document shows for its note when notes are
+    // numbered per page (0: the note's own number).
+    virtual int32_t GetPrintedNoteNumber() { return 0; }
     virtual bool TagsArePChars() { return false; }
     virtual bool ShowItemHints() { return false; }
     virtual uint16_t GetDVFOptions() { return 0; }

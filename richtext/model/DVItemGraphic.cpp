@@ -97,6 +97,17 @@ void WriteBitmapForm(TStream& s, const platform::TBitmap& bmp, uint32_t options)
     if (file.size() > 14) WritePictData(s, file.data() + 14, file.size() - 14, options);
 }
 
+// The bitmap's pixels in a new picture of the PNG class set up in
+// DVPNGGraphicClass; nullptr when none is set up or it is no bitmap class.
+std::unique_ptr<platform::TGraphic> BitmapAsPNG(const platform::TBitmap& bmp) {
+    if (DVPNGGraphicClass.empty()) return nullptr;
+    std::unique_ptr<platform::TGraphic> g = platform::TPicture::CreateGraphic(DVPNGGraphicClass);
+    auto* png = dynamic_cast<platform::TBitmap*>(g.get());
+    if (png == nullptr) return nullptr;
+    *png = bmp;
+    return g;
+}
+
 // A placeable metafile starts with a header of 22 bytes that opens with its key.
 bool HasPlaceableHeader(const std::vector<uint8_t>& b) {
     platform::TByteCursor in(b.data(), b.size());
@@ -823,7 +834,16 @@ void WritePictureRTF(TStream& stream, const platform::TGraphic* graphic, int ima
             WriteText(stream, "\\picscaley" + std::to_string(Clamp32(std::llround(imageHeight * 100.0 / nh))));
     }
     const std::string cls = graphic->ClassName();
-    if (!animated && cls == "TBitmap") {
+    // A bitmap goes as a PNG picture when asked and a PNG class is set up.
+    std::unique_ptr<platform::TGraphic> png;
+    if (!animated && cls == "TBitmap" && (options & dvrtfPNGInsteadOfBitmap))
+        png = BitmapAsPNG(static_cast<const platform::TBitmap&>(*graphic));
+    if (png) {
+        const std::vector<uint8_t> data = SavedBytes(*png);
+        WriteText(stream, "\\pngblip\\picw" + std::to_string(png->Width()) + "\\pich" +
+                              std::to_string(png->Height()) + " ");
+        WritePictData(stream, data.data(), data.size(), options);
+    } else if (!animated && cls == "TBitmap") {
         WriteBitmapForm(stream, static_cast<const platform::TBitmap&>(*graphic), options);
     } else if (!animated && metafile && mf != nullptr) {
         int64_t mmW = 0, mmH = 0;

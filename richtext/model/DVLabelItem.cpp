@@ -39,8 +39,8 @@ int32_t TDVLabelItemInfo::DrawStyleNo(TDVStyle& style) const {
     return TextStyleNo >= 0 && TextStyleNo < count ? TextStyleNo : 0;
 }
 
-void TDVLabelItemInfo::MeasureOn(TCanvas& canvas, TDVStyle& style, int32_t minWidth, int32_t& width,
-                                 int32_t& height, int32_t& descent) const {
+void TDVLabelItemInfo::MeasureOn(TCanvas& canvas, TDVStyle& style, const std::string& text, int32_t minWidth,
+                                 int32_t& width, int32_t& height, int32_t& descent) const {
     const int32_t ts = DrawStyleNo(style);
     width = height = descent = 0;
     if (ts >= 0) {
@@ -48,13 +48,13 @@ void TDVLabelItemInfo::MeasureOn(TCanvas& canvas, TDVStyle& style, int32_t minWi
         const platform::TTextMetric tm = canvas.GetTextMetrics();
         height = tm.tmHeight;
         descent = tm.tmDescent;
-        width = canvas.TextExtentAnsi(Text).cx;
+        width = canvas.TextExtentAnsi(text).cx;
     }
     width = std::max(width, minWidth);
 }
 
 void TDVLabelItemInfo::Measure(TCanvas& canvas, TDVStyle& style) {
-    MeasureOn(canvas, style, MinWidth, MeasuredWidth, MeasuredHeight, MeasuredDescent);
+    MeasureOn(canvas, style, Text, MinWidth, MeasuredWidth, MeasuredHeight, MeasuredDescent);
     Measured = true;
 }
 
@@ -84,12 +84,17 @@ bool TDVLabelItemInfo::GetStyledBoolProperty(int code, TDVStyle& style) const {
     }
 }
 
+std::string TDVLabelItemInfo::PrintedText(const TDVDrawLineInfo*, TDVStyle&, bool) { return Text; }
+
 void TDVLabelItemInfo::AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int, const TDVResolutionInfo* r,
                                         TDVDrawLineInfo* printDrawItem, bool, bool, int& descent, int& height) {
-    if (r != nullptr && (r->DeviceX != r->ScreenX || r->DeviceY != r->ScreenY)) {
-        // Measured on the device; the screen measure stays cached.
+    const bool device = r != nullptr && (r->DeviceX != r->ScreenX || r->DeviceY != r->ScreenY);
+    const std::string printed = printDrawItem != nullptr ? PrintedText(printDrawItem, style, true) : Text;
+    if (device || printed != Text) {
+        // Measured on the device, or with the text shown on paper; the
+        // screen measure stays cached.
         int32_t w = 0, h = 0, d = 0;
-        MeasureOn(canvas, style, ScreenToDeviceX(MinWidth, *r), w, h, d);
+        MeasureOn(canvas, style, printed, device ? ScreenToDeviceX(MinWidth, *r) : MinWidth, w, h, d);
         descent = d;
         height = h;
         if (printDrawItem != nullptr) {
@@ -108,7 +113,7 @@ void TDVLabelItemInfo::AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int, c
 }
 
 void TDVLabelItemInfo::DrawLabel(TCanvas& canvas, int x, int y, int width, int height, uint32_t state,
-                                 TDVStyle& style, bool printing, TDVColorMode colorMode) {
+                                 TDVStyle& style, bool printing, TDVColorMode colorMode, const std::string& text) {
     const int32_t ts = DrawStyleNo(style);
     if (ts < 0) return;
     uint32_t textState = 0;
@@ -130,11 +135,11 @@ void TDVLabelItemInfo::DrawLabel(TCanvas& canvas, int x, int y, int width, int h
         canvas.FillRect(r);
     }
     canvas.Brush().Style = platform::TBrushStyle::bsClear;
-    const int textWidth = canvas.TextExtentAnsi(Text).cx;
+    const int textWidth = canvas.TextExtentAnsi(text).cx;
     int left = x;
     if (Alignment == 1) left = x + width - textWidth;
     else if (Alignment == 2) left = x + (width - textWidth) / 2;
-    canvas.TextOutAnsi(left, y, Text);
+    canvas.TextOutAnsi(left, y, text);
 }
 
 void TDVLabelItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
@@ -142,7 +147,7 @@ void TDVLabelItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVS
     if (!Measured) Measure(canvas, style);
     const int w = drawItem != nullptr ? drawItem->Width : MeasuredWidth;
     const int h = drawItem != nullptr ? drawItem->Height : MeasuredHeight;
-    DrawLabel(canvas, x, y, w, h, state, style, false, TDVColorMode::dvcmColor);
+    DrawLabel(canvas, x, y, w, h, state, style, false, TDVColorMode::dvcmColor, Text);
 }
 
 void TDVLabelItemInfo::Print(TCanvas& canvas, int x, int y, int, bool, bool, const TDVResolutionInfo& r,
@@ -150,7 +155,7 @@ void TDVLabelItemInfo::Print(TCanvas& canvas, int x, int y, int, bool, bool, con
                              TDVDocumentHooks*) {
     const int w = drawItem != nullptr ? drawItem->Width : ScreenToDeviceX(MeasuredWidth, r);
     const int h = drawItem != nullptr ? drawItem->Height : ScreenToDeviceY(MeasuredHeight, r);
-    DrawLabel(canvas, x, y, w, h, 0, style, true, colorMode);
+    DrawLabel(canvas, x, y, w, h, 0, style, true, colorMode, PrintedText(drawItem, style, false));
 }
 
 void TDVLabelItemInfo::Inserting(TDVDocumentHooks* data, std::string& text, bool safe) {

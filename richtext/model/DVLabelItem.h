@@ -41,6 +41,9 @@ public:
         TextStyleNo = styleNo;
         Measured = false;
     }
+    // The text shown on paper by the printing draw item; measuring: while
+    // the print layout is made. The label's Text unless numbered anew.
+    virtual std::string PrintedText(const TDVDrawLineInfo* printDrawItem, TDVStyle& style, bool measuring);
     int GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data) override;
     int GetWidth(TDVStyle&) const override { return MeasuredWidth; }
     int GetHeight(TDVStyle&) const override { return MeasuredHeight; }
@@ -87,10 +90,10 @@ protected:
     // The text style the label is drawn in (-1: the sheet has none).
     int32_t DrawStyleNo(TDVStyle& style) const;
     void Measure(TCanvas& canvas, TDVStyle& style);
-    void MeasureOn(TCanvas& canvas, TDVStyle& style, int32_t minWidth, int32_t& width, int32_t& height,
-                   int32_t& descent) const;
+    void MeasureOn(TCanvas& canvas, TDVStyle& style, const std::string& text, int32_t minWidth, int32_t& width,
+                   int32_t& height, int32_t& descent) const;
     void DrawLabel(TCanvas& canvas, int x, int y, int width, int height, uint32_t state, TDVStyle& style,
-                   bool printing, TDVColorMode colorMode);
+                   bool printing, TDVColorMode colorMode, const std::string& text);
 };
 
 }  // namespace richtext

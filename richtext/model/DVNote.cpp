@@ -68,6 +68,26 @@ TDVSeqType TCustomDVNoteItemInfo::ActualNumberingType() const {
     return IsFootnote() ? style->FootnoteNumbering : style->EndnoteNumbering;
 }
 
+std::string TCustomDVNoteItemInfo::PrintedText(const TDVDrawLineInfo* printDrawItem, TDVStyle& style,
+                                               bool measuring) {
+    const auto* info = dynamic_cast<const TDVNotePrintInfo*>(printDrawItem);
+    if (info == nullptr || !IsFootnote() || !style.FootnotePageReset) return Text;
+    if (info->PageNumber > 0) return GetNumberText(info->PageNumber);
+    return measuring ? GetNumberText(4) : Text;
+}
+
+std::unique_ptr<TDVDrawLineInfo> TCustomDVNoteItemInfo::CreatePrintingDrawItem(TDVDocumentHooks* data,
+                                                                               const TDVResolutionInfo&) {
+    return std::make_unique<TDVNotePrintInfo>(data);
+}
+
+void TCustomDVNoteItemInfo::AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int docWidth,
+                                             const TDVResolutionInfo* r, TDVDrawLineInfo* printDrawItem, bool force,
+                                             bool printing, int& descent, int& height) {
+    TDVSeqItemInfo::AdjustToDocWidth(canvas, style, docWidth, r, printDrawItem, force, printing, descent, height);
+    if (auto* info = dynamic_cast<TDVNotePrintInfo*>(printDrawItem)) info->Measured = true;
+}
+
 TDVDocumentHooks* TCustomDVNoteItemInfo::GetSubData(void*& position, int code) {
     position = nullptr;
     return code == 0 ? Document.get() : nullptr;
@@ -220,6 +240,21 @@ void TDVNoteReferenceItemInfo::AdjustToDocWidth(TCanvas& canvas, TDVStyle& style
                                                 bool force, bool printing, int& descent, int& height) {
     RefreshText();
     TDVLabelItemInfo::AdjustToDocWidth(canvas, style, docWidth, r, printDrawItem, force, printing, descent, height);
+    if (auto* info = dynamic_cast<TDVNotePrintInfo*>(printDrawItem)) info->Measured = true;
+}
+
+std::string TDVNoteReferenceItemInfo::PrintedText(const TDVDrawLineInfo* printDrawItem, TDVStyle&, bool) {
+    const auto* info = dynamic_cast<const TDVNotePrintInfo*>(printDrawItem);
+    const int32_t number = info != nullptr && info->Data != nullptr ? info->Data->GetPrintedNoteNumber() : 0;
+    auto* noteData = dynamic_cast<TDVNoteData*>(DataOf(OwnerData));
+    auto* note = noteData != nullptr ? dynamic_cast<TCustomDVNoteItemInfo*>(noteData->OwnerItem()) : nullptr;
+    if (number <= 0 || note == nullptr) return Text;
+    return note->GetNumberText(number);
+}
+
+std::unique_ptr<TDVDrawLineInfo> TDVNoteReferenceItemInfo::CreatePrintingDrawItem(TDVDocumentHooks* data,
+                                                                                  const TDVResolutionInfo&) {
+    return std::make_unique<TDVNotePrintInfo>(data);
 }
 
 void TDVNoteReferenceItemInfo::GetPlainText(std::string& text, TDVDocumentHooks* data, int itemNo,

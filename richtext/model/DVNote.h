@@ -16,6 +16,24 @@ inline constexpr int32_t dvsNoteReference = -205;
 
 class TCustomDVNoteItemInfo;
 
+// The printing draw item of a note or of a note reference: the document it
+// is laid out in, and the note's number on its printed page when notes are
+// numbered per page (0: not given). Once measured on the printing canvas it
+// carries its own size.
+class TDVNotePrintInfo : public TDVDrawLineInfo {
+public:
+    explicit TDVNotePrintInfo(TDVDocumentHooks* data) : Data(data) {}
+    TDVDocumentHooks* Data;
+    int32_t PageNumber = 0;
+    bool Measured = false;
+    bool GetPrintSize(int32_t& width, int32_t& height) const override {
+        if (!Measured) return false;
+        width = Width;
+        height = Height;
+        return true;
+    }
+};
+
 // The document of a note: its note text is the note's number.
 class TDVNoteData : public TDVSubData {
 public:
@@ -30,6 +48,15 @@ public:
     std::unique_ptr<TDVNoteData> Document;
 
     TDVSeqType ActualNumberingType() const override;
+    // Printed, a footnote shows its number on its page when the style sheet
+    // numbers footnotes per page (FootnotePageReset); the print layout
+    // measures it with the number 4.
+    std::string PrintedText(const TDVDrawLineInfo* printDrawItem, TDVStyle& style, bool measuring) override;
+    std::unique_ptr<TDVDrawLineInfo> CreatePrintingDrawItem(TDVDocumentHooks* data,
+                                                            const TDVResolutionInfo& r) override;
+    void AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int docWidth, const TDVResolutionInfo* r,
+                          TDVDrawLineInfo* printDrawItem, bool force, bool printing, int& descent,
+                          int& height) override;
     TDVDocumentHooks* GetSubData(void*& position, int code) override;
     void Inserting(TDVDocumentHooks* data, std::string& text, bool safe) override;
     // The other note's document through DVF (pictures and controls with
@@ -90,6 +117,11 @@ public:
 
     // Takes the number of the note whose document holds the item.
     void RefreshText();
+    // Printed, the number the printed note's document gives it (its page's
+    // number for a footnote numbered per page), else Text.
+    std::string PrintedText(const TDVDrawLineInfo* printDrawItem, TDVStyle& style, bool measuring) override;
+    std::unique_ptr<TDVDrawLineInfo> CreatePrintingDrawItem(TDVDocumentHooks* data,
+                                                            const TDVResolutionInfo& r) override;
 
     void AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int docWidth, const TDVResolutionInfo* r,
                           TDVDrawLineInfo* printDrawItem, bool force, bool printing, int& descent,

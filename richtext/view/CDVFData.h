@@ -515,9 +515,13 @@ public:
     // whose (0,0) is the clip's top-left corner. xShift/yShift are added to
     // the document position of that corner; completeLinesOnly leaves out
     // pieces reaching below the clip; startAtLine begins at the start of the
-    // line of the first visible piece.
+    // line of the first visible piece. With firstLine >= 0 only the draw
+    // lines firstLine..lastLine are painted, wherever the clip lies: a page
+    // of a document cut into pages draws nothing of the lines of other
+    // pages, not even where a clip would hide them.
     void PaintDrawLines(platform::TCanvas& canvas, const platform::TRect& clip, int xShift, int yShift,
-                        bool cellFlagA, bool cellFlagB, bool completeLinesOnly, bool startAtLine);
+                        bool cellFlagA, bool cellFlagB, bool completeLinesOnly, bool startAtLine,
+                        int firstLine = -1, int lastLine = -1);
     // The rectangle of the part of drawItemNo that painter covers, relative
     // to the piece's top and with the piece's Left added; false when the
     // painter's range misses the piece. The piece's text style must be

@@ -771,12 +771,22 @@ void TDVFormatter::FormatNonText(int itemNo) {
         return;
     }
     // A rectangle item: picture, control, bullet, hotspot, tab, marker...
+    // Printing: the item's own printing piece (a tall picture prints in
+    // parts); one measured on the printing canvas carries its own size.
+    std::unique_ptr<TDVDrawLineInfo> di = printing ? item->CreatePrintingDrawItem(&d, res) : nullptr;
+    if (!di) di = std::make_unique<TDVDrawLineInfo>();
     int descent = 0, height = 0;
-    item->AdjustToDocWidth(canvas, style, static_cast<int>(SatCoord(d.WrapWidth)), &res, nullptr, noCaching,
-                           printing, descent, height);
+    item->AdjustToDocWidth(canvas, style, static_cast<int>(SatCoord(d.WrapWidth)), &res, printing ? di.get() : nullptr,
+                           noCaching, printing, descent, height);
     lastTextStyleNo = -1;
-    const int64_t w0 = nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit) : 0;
-    const int64_t h = nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit) : 0;
+    int32_t printW = 0, printH = 0;
+    const bool ownSize = printing && di->GetPrintSize(printW, printH);
+    const int64_t w0 = ownSize ? std::clamp<int64_t>(printW, 0, kDVCoordLimit)
+                       : nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit)
+                                            : 0;
+    const int64_t h = ownSize ? std::clamp<int64_t>(printH, 0, kDVCoordLimit)
+                      : nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit)
+                                           : 0;
     int64_t w = w0;
     const int64_t desc = std::clamp<int64_t>(descent, -kDVCoordLimit, kDVCoordLimit);
     const bool isTab = item->StyleNo == dvsTab;
@@ -814,9 +824,6 @@ void TDVFormatter::FormatNonText(int itemNo) {
     const bool lineRel = va >= 2;
     const int64_t part = lineRel ? 0 : (va == 1 ? h / 2 : h - desc);
     const TDVLineSpacingType lst = spacingType(itemNo);
-    // Printing: the item's own printing piece (a tall picture prints in parts).
-    std::unique_ptr<TDVDrawLineInfo> di = printing ? item->CreatePrintingDrawItem(&d, res) : nullptr;
-    if (!di) di = std::make_unique<TDVDrawLineInfo>();
     if (newLine) {
         const int64_t extra = StartNextLine(item->GetContinuesPara());
         di->FromNewLine = true;

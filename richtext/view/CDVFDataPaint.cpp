@@ -57,6 +57,8 @@ struct TDVPaintPass {
     int64_t lineTop = 0, lineBottom = 0;  // the selection band of the current line
     int first = 0, last = -1;
     int count = 0;
+    // A fixed range of draw lines (rangeFirst -1: the lines the clip meets).
+    int rangeFirst = -1, rangeLast = -1;
 
     TDVPaintPass(TCustomDVFormattedData& data, platform::TCanvas& c, TDVStyle& s) : d(data), canvas(c), style(s) {}
 
@@ -140,6 +142,15 @@ int TDVPaintPass::TextSelection(int i) const {
 }
 
 void TDVPaintPass::ComputeRange(bool startAtLine) {
+    if (rangeFirst >= 0) {
+        first = std::min(rangeFirst, count - 1);
+        last = std::min(rangeLast, count - 1);
+        if (last < first) {
+            first = 0;
+            last = -1;
+        }
+        return;
+    }
     first = std::clamp(d.FindDrawItemAtY(Sat(y0), 1), 0, count - 1);
     if (startAtLine) {
         // The start of the line that holds the first visible piece.
@@ -552,7 +563,7 @@ void TDVPaintPass::Run(bool startAtLine) {
 
 void TCustomDVFormattedData::PaintDrawLines(platform::TCanvas& canvas, const platform::TRect& clip, int xShift,
                                             int yShift, bool cellFlagA, bool cellFlagB, bool completeLinesOnly,
-                                            bool startAtLine) {
+                                            bool startAtLine, int firstLine, int lastLine) {
     TDVStyle* style = GetDVStyle();
     // A layout with an open hole is not complete: nothing is painted from it.
     if (style == nullptr || DrawLines.Count() == 0 || DrawLines.HoleCount > 0) return;
@@ -567,6 +578,10 @@ void TCustomDVFormattedData::PaintDrawLines(platform::TCanvas& canvas, const pla
     p.cellFlagA = cellFlagA;
     p.cellFlagB = cellFlagB;
     p.completeLinesOnly = completeLinesOnly;
+    if (firstLine >= 0) {
+        p.rangeFirst = firstLine;
+        p.rangeLast = lastLine;
+    }
     p.showSpecial = (GetOptions() & dvoShowSpecialCharacters) != 0;
     p.focused = HasFocusInChain();
     if (p.focused) {

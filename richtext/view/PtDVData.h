@@ -426,10 +426,18 @@ public:
     int32_t PageNumber = 0;
 
     bool IsNoteData() override { return true; }
+    // With footnotes numbered per page (the style sheet's FootnotePageReset),
+    // the number the note references in the footnote's text show: its page
+    // number once placed, 4 while the print layout is made.
+    int32_t GetPrintedNoteNumber() override;
     // The laid-out height (device pixels).
     int32_t NoteHeight() const { return DocumentHeight; }
     // Lays the footnote out on its main data's canvas.
     void FormatNote();
+    // Gives the footnote its number on its page. Numbered per page, the
+    // reference in the body shows it, and the footnote is laid out again so
+    // that the references in its text show and measure it.
+    void SetPageNumber(int32_t number);
 };
 
 // One endnote's document, drawn below the body text or on pages of its own.

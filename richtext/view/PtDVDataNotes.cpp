@@ -86,6 +86,30 @@ void TDVFootnotePtblDVData::FormatNote() {
     FormatDocument(false, true, true, 0, GetFormatCanvas(), false, false, false);
 }
 
+namespace {
+
+bool NumbersPerPage(TCustomDVData& data) {
+    TDVStyle* style = data.GetDVStyle();
+    return style != nullptr && style->FootnotePageReset;
+}
+
+}  // namespace
+
+int32_t TDVFootnotePtblDVData::GetPrintedNoteNumber() {
+    if (!NumbersPerPage(*this)) return 0;
+    return PageNumber > 0 ? PageNumber : 4;
+}
+
+void TDVFootnotePtblDVData::SetPageNumber(int32_t number) {
+    const bool changed = number != PageNumber;
+    PageNumber = number;
+    if (!NumbersPerPage(*this)) return;
+    if (BoundData != nullptr && BoundDrawItemNo >= 0 && BoundDrawItemNo < BoundData->DrawLines.Count())
+        if (auto* info = dynamic_cast<TDVNotePrintInfo*>(BoundData->DrawLines.At(BoundDrawItemNo)))
+            info->PageNumber = number;
+    if (changed && GetFormatCanvas() != nullptr) FormatNote();
+}
+
 // ---------------------------------------------------------------------------
 // TDVEndnotePtblDVData
 

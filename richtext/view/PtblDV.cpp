@@ -148,6 +148,9 @@ TDVFootnotePtblDVData* TCustomPrintableDV::GetFootnoteForItem(const TCustomDVIte
 void TCustomPrintableDV::PlacePageFootnotes(int pageNo, TDVFootnoteRefList& list) {
     TPrintableDVData& d = PrintableData();
     list.SortByNumber();
+    // Numbered on the page first: numbered per page, a footnote is laid out
+    // again with its number, which may change its height.
+    for (int i = 0; i < list.Count(); ++i) list.Items(i)->SetPageNumber(i + 1);
     int64_t y = int64_t{d.GetPrinterPageHeight()} - d.BottomOffs;
     const int64_t left = int64_t{d.GetPrintAreaLeft(pageNo)} + ScreenToDeviceX(LeftMargin(), d.PrnRes);
     for (int i = list.Count() - 1; i >= 0; --i) {
@@ -155,7 +158,6 @@ void TCustomPrintableDV::PlacePageFootnotes(int pageNo, TDVFootnoteRefList& list
         y -= note->NoteHeight();
         note->Top = SaturateToInt32(y);
         note->Left = SaturateToInt32(left);
-        note->PageNumber = i + 1;
     }
 }
 

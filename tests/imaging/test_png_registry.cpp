@@ -1,11 +1,13 @@
 // After the start-up registration PNG is a picture format like the
 // platform's own: by extension, by class name, in the open dialog's filter,
 // and in documents (RTF \pngblip pictures).
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
 #include "PngTestSupport.h"
 #include "platform/rtl/SysUtils.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVRTF.h"
 
 using namespace imaging;
@@ -81,5 +83,49 @@ TEST_F(Registered, RtfPngPicturesBecomePNGImages) {
         EXPECT_EQ(reader.ReadFromStream(ms), richtext::rtf_err_OK);
         EXPECT_EQ(png, 1);
         EXPECT_EQ(bitmaps, 0);
+    }
+}
+
+// A bitmap is written as a PNG picture only when asked and a PNG class is
+// set up; the picture's data then decodes to the bitmap's pixels.
+TEST_F(Registered, BitmapsAreWrittenAsPNGWhenAsked) {
+    platform::TBitmap bmp(30, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            bmp.Canvas().SetPixel(x, y, static_cast<platform::TColor>((x * 8) | ((y * 12) << 8) | (0x40 << 16)));
+    struct KeepClass {
+        std::string saved = richtext::DVPNGGraphicClass;
+        ~KeepClass() { richtext::DVPNGGraphicClass = saved; }
+    } keep;
+    const struct {
+        const char* pngClass;
+        uint32_t options;
+        bool png;
+    } cases[] = {
+        {"TPNGImage", richtext::dvrtfPNGInsteadOfBitmap, true},
+        {"TPNGImage", 0, false},
+        {"", richtext::dvrtfPNGInsteadOfBitmap, false},
+        {"TNoSuchImage", richtext::dvrtfPNGInsteadOfBitmap, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "class \"" << c.pngClass << "\", options " << c.options);
+        richtext::DVPNGGraphicClass = c.pngClass;
+        platform::TMemoryStream ms;
+        richtext::WritePictureRTF(ms, &bmp, 0, 0, nullptr, c.options, 15.0);
+        const std::string rtf = ms.AsString();
+        if (!c.png) {
+            EXPECT_EQ(rtf.rfind("{\\pict\\dibitmap0", 0), 0u) << rtf.substr(0, 40);
+            continue;
+        }
+        const std::string head = "{\\pict\\pngblip\\picw30\\pich20 ";
+        ASSERT_EQ(rtf.rfind(head, 0), 0u) << rtf.substr(0, 40);
+        std::vector<uint8_t> bytes;
+        for (size_t i = head.size(); i + 1 < rtf.size() && rtf[i] != '}'; ++i) {
+            if (!std::isxdigit(static_cast<unsigned char>(rtf[i]))) continue;
+            bytes.push_back(static_cast<uint8_t>(std::stoi(rtf.substr(i, 2), nullptr, 16)));
+            ++i;
+        }
+        const TPNGImage png = LoadPNG(bytes);
+        EXPECT_EQ(RGBOf(png), RGBOf(bmp));
     }
 }

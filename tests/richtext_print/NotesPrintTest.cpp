@@ -314,3 +314,47 @@ TEST(PrintedEndnotes, StopAboveTheFootnotesOfTheLastPage) {
     // The next page has the full room again.
     EXPECT_GT(note->Pages.Page(2).UsedHeight, note->Pages.Page(1).UsedHeight);
 }
+
+TEST(PrintedFootnotes, NumberedPerPageWithTheStyleSheet) {
+    // Three pages with two footnotes each. With FootnotePageReset every page
+    // numbers its footnotes 1 and 2, else they run 1 to 6; on every page
+    // the reference in the body and the number in the footnote's text agree.
+    const struct {
+        bool reset;
+        int numbers[3][2];
+    } cases[] = {{true, {{1, 2}, {1, 2}, {1, 2}}}, {false, {{1, 2}, {3, 4}, {5, 6}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reset ? "numbered per page" : "numbered through");
+        NotesFixture f("quorva_notes_per_page");
+        f.style.FootnotePageReset = c.reset;
+        TCustomDVData& d = f.source->DVData();
+        auto tag = [](int page, int k) { return "p" + std::to_string(page) + (k == 0 ? "a" : "b"); };
+        for (int page = 1; page <= 3; ++page)
+            for (int k = 0; k < 2; ++k) {
+                f.Para("Llamada " + tag(page, k));
+                if (page > 1 && k == 0) d.SetPageBreakBefore(d.ItemListCount() - 1, true);
+                // The footnote's text opens with the note's own number.
+                auto note = std::make_unique<TDVFootnoteItemInfo>(&d, 0, 0, false);
+                note->ParaNo = 0;
+                note->SetContinuesPara(true);
+                auto ref = std::make_unique<TDVNoteReferenceItemInfo>(note->Document.get(), 0);
+                ref->ParaNo = 0;
+                note->Document->Clear();
+                note->Document->InsertItemAt(0, "", std::move(ref));
+                note->Document->AddTextItem(" Nota " + tag(page, k), 0, {}, -1);
+                d.InsertItemAt(d.ItemListCount(), "", std::move(note));
+            }
+        ASSERT_EQ(f.Paginate(), 3);
+        f.print->Print("Notas", 1, false);
+        ASSERT_EQ(testsupport::PdfPageCount(f.pdf), 3);
+        for (int page = 1; page <= 3; ++page) {
+            SCOPED_TRACE(testing::Message() << "page " << page);
+            const std::string text = f.PrintedPage(page);
+            for (int k = 0; k < 2; ++k) {
+                const std::string n = std::to_string(c.numbers[page - 1][k]);
+                EXPECT_TRUE(Shows(text, "Llamada " + tag(page, k) + n + "\n")) << text;
+                EXPECT_TRUE(Shows(text, n + " Nota " + tag(page, k) + "\n")) << text;
+            }
+        }
+    }
+}

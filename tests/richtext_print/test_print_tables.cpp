@@ -3,6 +3,10 @@
 // on some page.
 #ifdef QUORVA_PRINT_TABLES
 
+#include <map>
+
+#include "../support/PdfTools.h"
+#include "PdfPrintJob.h"
 #include "PrintTestSupport.h"
 #include "richtext/edit/DVTable.h"
 #include "richtext/edit/DVTablePrint.h"
@@ -75,6 +79,122 @@ TEST(PrintTables, CellTextMeasuresAtThePrinterResolution) {
         }
         EXPECT_GE(info->PrintHeight(), 3 * lineHeight);
     }
+}
+
+namespace {
+
+// A table shaped as the workbench's descriptive tables: eleven columns, a
+// name of two words that wrap, a count and nine band shares that wrap in
+// their narrow columns, borders of one pixel and the default print options
+// (rows may be cut). Each cell keeps the empty paragraph it is made with,
+// as the workbench's cells do.
+std::string AnswerName(int row) { return "A" + std::to_string(100 + row); }
+std::string AnswerMore(int row) { return "B" + std::to_string(100 + row); }
+std::string AnswerCount(int row) { return "N" + std::to_string(500 + row); }
+
+std::unique_ptr<TDVTableItemInfo> DescriptiveTable(TCustomDVData& data, int rows) {
+    auto table = TDVTableItemInfo::CreateWithSize(rows, 11, &data);
+    table->BorderWidth = 1;
+    table->CellBorderWidth = 1;
+    auto put = [&](int r, int c, const std::string& text) { table->GetCell(r, c)->AddStyledText(text, 0, 0); };
+    for (int r = 0; r < rows; ++r) {
+        put(r, 0, AnswerName(r) + " " + AnswerMore(r));
+        put(r, 1, AnswerCount(r));
+        for (int c = 2; c < 11; ++c) put(r, c, "   25  25  25  25");
+    }
+    return table;
+}
+
+struct DescriptivePrint : printtest::PdfPrintJob {
+    explicit DescriptivePrint(const std::string& name) : PdfPrintJob(name) {
+        // Paragraph style 1 puts room above the first paragraph.
+        style.ParaStyles().Add();
+    }
+    // A heading whose space before moves the table down by offset (screen
+    // pixels), then the table and a closing line; answers the page count.
+    int Build(int offset, int rows) {
+        source->Clear();
+        style.ParaStyles().Items(1).SpaceBefore = offset;
+        source->AddStyledText("Datos descriptivos", 0, 1);
+        source->AddItem("Spreadsheet", DescriptiveTable(source->DVData(), rows));
+        source->AddStyledText("Fin de las tablas", 0, 0);
+        source->Format();
+        print->SetSource(source.get());
+        return print->Paginate();
+    }
+    TDVTablePrintInfo* Table() {
+        TPrintableDVData& d = print->PrintableView()->PrintableData();
+        for (int i = 0; i < d.DrawLines.Count(); ++i)
+            if (auto* info = dynamic_cast<TDVTablePrintInfo*>(d.DrawLines.Items(i))) return info;
+        return nullptr;
+    }
+};
+
+// Whether some cell of the slice's cut last row shows text on the slice's page.
+bool CutRowShowsText(const TDVTablePrintInfo& info, const TDVTablePrintPart& slice) {
+    const int row = (*slice.RowIndex)[slice.RowCount() - 1];
+    for (int c = 0; c < info.Table->ColCount(); ++c) {
+        TCellPtblDVData* content = info.Content(row, c);
+        const int page = content != nullptr ? info.CellPage(slice, row, c) : 0;
+        if (page == 0) continue;
+        int first = 0, last = 0;
+        content->GetPageDrawRange(page, first, last);
+        for (int l = std::max(first, 0); l <= last; ++l)
+            if (content->DrawLines.At(l)->Length > 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(PrintTables, ARowAtThePageEndPrintsOnce) {
+    // The table's last row meets the end of page 1 at every offset from 0 to
+    // one row height. Its text is printed once: the row moves whole to the
+    // next page, or its first lines show on page 1 and the rest on page 2.
+    // No line of another page is drawn hidden under a clip, no page ends
+    // with a row that shows nothing, and nothing lies below the text area.
+    DescriptivePrint job("quorva_descriptive_row");
+    // The row that reaches the end of page 1 with no offset becomes the
+    // table's last one.
+    const int probeRows = 60;
+    ASSERT_GE(job.Build(0, probeRows), 2);
+    TDVTablePrintInfo* probe = job.Table();
+    ASSERT_NE(probe, nullptr);
+    ASSERT_GE(probe->SliceCount(), 2);
+    const TDVTablePrintPart& first = *probe->Slice(0);
+    const int atEnd = (*first.RowIndex)[first.RowCount() - 1] + (first.LastRowComplete ? 1 : 0);
+    ASSERT_LT(atEnd, probeRows);
+    const int rows = atEnd + 1;
+    const int rowHeight = probe->PrintLayout.RowHeights[atEnd];
+    const int screenRow = static_cast<int>(int64_t{rowHeight} * probe->Res.ScreenY / probe->Res.DeviceY) + 1;
+    int cut = 0, moved = 0;
+    for (int offset = 0; offset <= screenRow; ++offset) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        ASSERT_GE(job.Build(offset, rows), 1);
+        TDVTablePrintInfo* info = job.Table();
+        ASSERT_NE(info, nullptr);
+        for (int i = 0; i < info->SliceCount(); ++i) {
+            if (info->Slice(i)->LastRowComplete) continue;
+            ++cut;
+            EXPECT_TRUE(CutRowShowsText(*info, *info->Slice(i))) << i;
+        }
+        if (info->SliceCount() > 1 && info->Slice(0)->LastRowComplete) ++moved;
+        job.print->Print("Tablas", 1, false);
+        const testsupport::PdfBoxes boxes = testsupport::PdfWordBoxes(job.pdf);
+        std::map<std::string, int> words;
+        const double bottom = boxes.pageHeight - job.print->BottomMarginMM() * 72.0 / 25.4;
+        for (const testsupport::PdfWord& w : boxes.words) {
+            ++words[w.text];
+            EXPECT_LE(w.yMax, bottom + 1) << "page " << w.page << ": " << w.text;
+        }
+        for (int r = 0; r < rows; ++r)
+            for (const std::string& text : {AnswerName(r), AnswerMore(r), AnswerCount(r)})
+                EXPECT_EQ(words[text], 1) << text;
+        EXPECT_EQ(words["Fin"], 1);
+    }
+    // Both ways of leaving the page were met.
+    EXPECT_GT(cut, 0);
+    EXPECT_GT(moved, 0);
 }
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "ScopeGuards.h"
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,8 +18,11 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileIO.h"
+#include "imaging/PngImage1.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/model/DVDocParams.h"
 #include "richtext/model/DVItem.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "workbench/UInforme.h"
 #include "workbench/UPuntuaciones.h"
 #include "workbench/UTablas.h"
@@ -406,6 +410,93 @@ TEST_F(ReportTest, ImprimirPrintsTheReportLandscapeWithEveryFigure) {
                                ": no existe la carpeta " + (KeepDir(buildDir_) / "no_existe").string());
     Printer().SetFileName("");
     Printer().SetCopies(1);
+}
+
+// The picture group "{\pict ... }" of an RTF text (the first one) and where it starts.
+std::string PictGroup(const std::string& rtf, size_t& at) {
+    at = rtf.find("{\\pict");
+    if (at == std::string::npos) return {};
+    const size_t end = rtf.find('}', at);
+    return end == std::string::npos ? std::string() : rtf.substr(at, end + 1 - at);
+}
+
+std::string WithoutPict(std::string rtf) {
+    size_t at = 0;
+    const std::string pict = PictGroup(rtf, at);
+    if (!pict.empty()) rtf.erase(at, pict.size());
+    return rtf;
+}
+
+std::string ReportRtf(richtext::TDocView& view) {
+    TMemoryStream stream;
+    EXPECT_TRUE(view.WriteRTF(stream, false));
+    const auto& bytes = stream.Bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(ReportTest, ArchivarWritesTheReportAsItPrints) {
+    // The saved report carries the printed page: A4 landscape with the print
+    // component's margins of 20 mm, and its chart as a PNG picture.
+    LoadAndCompute();
+    Menu("Informe");
+    const std::string rtf = ReportRtf(win->DVE);
+    EXPECT_NE(rtf.find("\\landscape\\paperw16838\\paperh11906\\margl1134\\margr1134\\margt1134\\margb1134"),
+              std::string::npos)
+        << rtf.substr(0, 300);
+
+    size_t at = 0;
+    const std::string pict = PictGroup(rtf, at);
+    ASSERT_FALSE(pict.empty());
+    const size_t blip = pict.find("\\pngblip");
+    ASSERT_NE(blip, std::string::npos) << pict.substr(0, 120);
+    // The picture's hexadecimal data, read by our PNG reader.
+    std::vector<uint8_t> png;
+    const size_t data = pict.find(' ', blip);
+    ASSERT_NE(data, std::string::npos);
+    std::string hex;
+    for (size_t i = data + 1; i < pict.size() - 1; ++i)
+        if (std::isxdigit(static_cast<unsigned char>(pict[i]))) hex += pict[i];
+    ASSERT_EQ(hex.size() % 2, 0u);
+    for (size_t i = 0; i < hex.size(); i += 2)
+        png.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    imaging::TPNGImage chart;
+    TMemoryStream pngStream(png);
+    ASSERT_NO_THROW(chart.LoadFromStream(pngStream));
+    EXPECT_EQ(chart.Width(), win->Image1.Picture().Width());
+    EXPECT_EQ(chart.Height(), win->Image1.Picture().Height());
+
+    // Against a view's default options and no PNG class (as the report was
+    // saved before): the chart takes a tenth of the bytes at most, the file
+    // a sixth, and nothing else changes.
+    std::string before;
+    {
+        const uint32_t options = win->DVE.RTFOptions();
+        const std::string pngClass = richtext::DVPNGGraphicClass;
+        testsupport::AtScopeEnd restore([&] {
+            win->DVE.SetRTFOptions(options);
+            richtext::DVPNGGraphicClass = pngClass;
+        });
+        TForm form;
+        const richtext::TDocView plain(&form);
+        win->DVE.SetRTFOptions(plain.RTFOptions());
+        richtext::DVPNGGraphicClass.clear();
+        before = ReportRtf(win->DVE);
+    }
+    size_t beforeAt = 0;
+    const std::string beforePict = PictGroup(before, beforeAt);
+    ASSERT_FALSE(beforePict.empty());
+    RecordProperty("chart_bytes_before", static_cast<int>(beforePict.size()));
+    RecordProperty("chart_bytes", static_cast<int>(pict.size()));
+    RecordProperty("report_bytes_before", static_cast<int>(before.size()));
+    RecordProperty("report_bytes", static_cast<int>(rtf.size()));
+    EXPECT_LE(pict.size() * 10, beforePict.size());
+    EXPECT_LE(rtf.size() * 6, before.size());
+    std::string rest = WithoutPict(rtf);
+    const std::string params = win->DVE.DocParameters()->RTFText();
+    const size_t paramsAt = rest.find(params);
+    ASSERT_NE(paramsAt, std::string::npos);
+    rest.erase(paramsAt, params.size());
+    EXPECT_EQ(rest, WithoutPict(before));
 }
 
 }  // namespace
