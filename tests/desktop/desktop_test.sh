@@ -142,8 +142,10 @@ sleep 1
 cp "$here/estudio.txt" "$scratch/estudio.txt"
 cp "$scratch/estudio.txt" "$scratch/estudio.orig"
 export HOME=$scratch QT_QPA_PLATFORM=xcb
-# The X libraries keep memory to the end on purpose: leaks are for the unit tests.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+# Under the address sanitizer the X libraries are not ours to judge: they keep
+# memory to the end on purpose and hand counted, unterminated strings to
+# strndup. Leaks and strict string checks stay with the unit tests.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0
 (cd "$scratch" && exec "$program") >"$scratch/program.log" 2>&1 &
 program_pid=$!
 locate_main
