@@ -141,6 +141,9 @@ struct TLineStops {
             Add(drawItemNo, rtl ? left : right, 1, rtl ? 2 : 1);
             return;
         }
+        // An empty piece inside a line (a space taken by a wrap) stands where
+        // the piece before it ends: that stop is its place.
+        if (di->Length == 0 && !lineStart) return;
         const bool placed = mode != TDVBiDiMode::dvbdUnspecified;
         Measure(di, item, mode);
         const int64_t textLeft = left + di->ExtraWidth;
