@@ -496,4 +496,20 @@ std::string GetLocaleInfoA(std::uint32_t locale, unsigned lcType) {
     }
 }
 
+bool IsDoubleBytePage(unsigned codePage) {
+    switch (ResolveCodePage(codePage)) {
+        case 932:
+        case 936:
+        case 949:
+        case 950:
+        case 1361: return true;
+        default: return false;
+    }
+}
+
+std::size_t CharSequenceLength(unsigned codePage, std::string_view bytes, std::size_t pos) {
+    if (pos >= bytes.size()) return 0;
+    return SequenceLength(ResolveCodePage(codePage), bytes, pos);
+}
+
 }  // namespace platform

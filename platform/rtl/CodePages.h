@@ -65,6 +65,12 @@ std::optional<std::u16string> MultiByteToWideChar(unsigned codePage, unsigned fl
 std::optional<std::string> WideCharToMultiByte(unsigned codePage, unsigned flags,
                                                std::u16string_view text, char defaultChar = '?');
 
+// Whether the page frames characters of two bytes (932, 936, 949, 950, 1361).
+bool IsDoubleBytePage(unsigned codePage);
+// Bytes of the character that starts at bytes[pos] in the page: 2 for a lead
+// byte with a valid trail byte after it, else 1 (0 at or past the end).
+std::size_t CharSequenceLength(unsigned codePage, std::string_view bytes, std::size_t pos);
+
 // Upper-cases each code unit in place by the simple Unicode mapping (one code
 // unit for one); surrogates and units without a single-unit capital stay.
 void CharUpperBuffW(char16_t* text, std::size_t count);

@@ -5,13 +5,17 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiPrivate.h"
@@ -55,8 +59,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        TPainterCanvas canvas(&p);
-        CallFromToolkit([&] { control_->Paint(canvas); });
+        {
+            TPainterCanvas canvas(&p);
+            CallFromToolkit([&] { control_->Paint(canvas); });
+        }
+        PaintCaretOver(*control_, p);
     }
 
 private:
@@ -398,6 +405,137 @@ void TTimer::Fire() {
 }
 
 // ---------------------------------------------------------------------------
+// The system caret
+
+namespace {
+std::optional<int> caretFlashOverride;
+}  // namespace
+
+int CaretFlashTime() {
+    if (caretFlashOverride) return *caretFlashOverride;
+    Application().RequireToolkit();
+    return std::max(0, QGuiApplication::styleHints()->cursorFlashTime());
+}
+
+void SetCaretFlashTime(int ms) {
+    if (ms < 0) caretFlashOverride.reset();
+    else caretFlashOverride = ms;
+}
+
+void PaintCaretOver(const TCustomControl& control, QPainter& p) {
+    TRect r;
+    if (!control.CaretDrawn(r)) return;
+    p.save();
+    p.setClipping(false);
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), Qt::white);
+    p.restore();
+}
+
+struct TCustomControl::TCaret {
+    bool exists = false;
+    bool shown = false;
+    bool on = true;
+    TRect rect;
+    QPointer<QTimer> timer;
+};
+
+bool TCustomControl::CaretExists() const { return caret_ && caret_->exists; }
+bool TCustomControl::CaretShown() const { return CaretExists() && caret_->shown; }
+bool TCustomControl::CaretBlinkOn() const { return CaretExists() && caret_->on; }
+TRect TCustomControl::CaretBounds() const { return CaretExists() ? caret_->rect : TRect(); }
+
+bool TCustomControl::CaretDrawn(TRect& r) const {
+    if (!CaretShown() || !caret_->on || caret_->rect.IsEmpty() || !Visible() || !Focused()) return false;
+    r = caret_->rect;
+    return true;
+}
+
+bool TCustomControl::CreateCaret(int width, int height) {
+    if (!d_->widget) return false;
+    if (!caret_) caret_ = std::make_unique<TCaret>();
+    const TRect old = CaretShown() ? caret_->rect : TRect();
+    caret_->exists = true;
+    caret_->shown = false;
+    caret_->on = true;
+    caret_->rect = TRect(0, 0, std::max(0, width), std::max(0, height));
+    CaretChanged(old, false);
+    return true;
+}
+
+bool TCustomControl::SetCaretPos(int x, int y) {
+    if (!CaretExists()) return false;
+    const TRect old = caret_->shown ? caret_->rect : TRect();
+    caret_->rect = TRect(x, y, x + caret_->rect.Width(), y + caret_->rect.Height());
+    caret_->on = true;
+    CaretChanged(old, true);
+    return true;
+}
+
+bool TCustomControl::ShowCaret() {
+    if (!CaretExists()) return false;
+    if (caret_->shown) return true;
+    caret_->shown = true;
+    caret_->on = true;
+    CaretChanged(TRect(), true);
+    return true;
+}
+
+bool TCustomControl::HideCaret() {
+    if (!CaretExists()) return false;
+    if (!caret_->shown) return true;
+    caret_->shown = false;
+    CaretChanged(caret_->rect, false);
+    return true;
+}
+
+bool TCustomControl::DestroyCaret() {
+    if (!CaretExists()) return false;
+    const TRect old = caret_->shown ? caret_->rect : TRect();
+    caret_->exists = false;
+    caret_->shown = false;
+    caret_->rect = TRect();
+    CaretChanged(old, false);
+    return true;
+}
+
+void TCustomControl::CaretChanged(const TRect& old, bool moved) {
+    if (!old.IsEmpty()) InvalidateRect(old);
+    if (CaretShown() && !caret_->rect.IsEmpty()) InvalidateRect(caret_->rect);
+    // Blinking starts again from the on phase; only a shown caret of a
+    // focused control blinks.
+    const int half = CaretShown() && Focused() ? CaretFlashTime() / 2 : 0;
+    if (half > 0) {
+        if (!caret_->timer) {
+            QWidget* w = d_->widget.data();
+            if (w == nullptr) return;
+            caret_->timer = new QTimer(w);
+            QObject::connect(caret_->timer.data(), &QTimer::timeout, caret_->timer.data(),
+                             [this] { CallFromToolkit([this] { CaretTick(); }); });
+        }
+        caret_->timer->start(half);
+    } else if (caret_->timer) {
+        caret_->timer->stop();
+    }
+    if (moved && CaretShown() && qApp != nullptr) {
+        if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImCursorRectangle);
+    }
+}
+
+void TCustomControl::CaretTick() {
+    if (!CaretShown() || !Focused()) {
+        if (caret_ && caret_->timer) caret_->timer->stop();
+        if (caret_ && !caret_->on) {
+            caret_->on = true;
+            if (CaretShown()) InvalidateRect(caret_->rect);
+        }
+        return;
+    }
+    caret_->on = !caret_->on;
+    InvalidateRect(caret_->rect);
+}
+
+// ---------------------------------------------------------------------------
 // TCustomControl
 
 QEvent::Type PostedMessageEventType() {
@@ -432,6 +570,10 @@ TCustomControl::TCustomControl(TWinControl* parent, TOwnWidget)
 TCustomControl::~TCustomControl() {
     // No tick may reach the control once its destruction has begun; the
     // timers themselves go with the widget.
+    if (caret_ && caret_->timer) {
+        caret_->timer->stop();
+        QObject::disconnect(caret_->timer.data(), &QTimer::timeout, nullptr, nullptr);
+    }
     for (auto& [id, timer] : timers_->byId) {
         if (!timer) continue;
         timer->stop();

@@ -174,6 +174,29 @@ public:
     int TimerInterval(unsigned id) const;
     virtual void TimerTick(unsigned id) { (void)id; }
 
+    // --- The system caret ---
+    // One caret per control: a rectangle of the client area (the viewport
+    // of a scrolling control) that the control's paint inverts after Paint
+    // while the caret is shown, in its on phase, and the control is focused
+    // and visible. Any change repaints the old and the new rectangle. It
+    // blinks at half the cursor flash time (steady when that is 0); each
+    // move starts the on phase again and tells the input method that the
+    // cursor rectangle moved. False when there is no caret (or no widget).
+    // CreateCaret replaces any caret with a hidden one at (0, 0).
+    bool CreateCaret(int width, int height);
+    bool SetCaretPos(int x, int y);
+    bool ShowCaret();
+    bool HideCaret();
+    bool DestroyCaret();
+    bool CaretExists() const;
+    bool CaretShown() const;
+    // The on phase of the blink (true while steady).
+    bool CaretBlinkOn() const;
+    // The caret's rectangle in client coordinates (empty without a caret).
+    TRect CaretBounds() const;
+    // Whether the paint inverts the caret now, and where.
+    bool CaretDrawn(TRect& r) const;
+
 protected:
     // For custom controls that bring a widget of their own: nothing is
     // attached here, the derived constructor attaches its widget.
@@ -182,10 +205,20 @@ protected:
 
 private:
     struct TTimers;
+    struct TCaret;
+    void CaretChanged(const TRect& old, bool moved);
+    void CaretTick();
+    std::unique_ptr<TCaret> caret_;
     TColor color_ = clBtnFace;
     bool wantReturns_ = true;
     std::unique_ptr<TTimers> timers_;
 };
+
+// The cursor flash time carets blink by (a full on-off period, ms): the
+// desktop's unless set; 0 keeps carets steady. A negative value goes back to
+// the desktop's.
+int CaretFlashTime();
+void SetCaretFlashTime(int ms);
 
 class TPaintBox : public TCustomControl {
 public:

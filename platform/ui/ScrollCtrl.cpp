@@ -39,10 +39,13 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         if (!control_) return;
         QPainter p(viewport());
-        TPainterCanvas canvas(&p);
-        const QRect r = e->rect();
-        canvas.SetClipRect(TRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
-        CallFromToolkit([&] { control_->Paint(canvas); });
+        {
+            TPainterCanvas canvas(&p);
+            const QRect r = e->rect();
+            canvas.SetClipRect(TRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+            CallFromToolkit([&] { control_->Paint(canvas); });
+        }
+        if (control_) PaintCaretOver(*control_, p);
     }
 
     bool viewportEvent(QEvent* e) override {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 #include <exception>
 #include <memory>
 #include <string>
@@ -71,6 +73,9 @@ inline QWidget* WidgetOf(const TControl& c) { return c.Private().widget.data(); 
 // application's error handler as in a message loop; anything else is kept
 // and rethrown when control returns from the toolkit.
 void CallFromToolkit(const std::function<void()>& fn);
+class TCustomControl;
+// Inverts the control's caret over what its paint drew, when it is drawn now.
+void PaintCaretOver(const TCustomControl& control, QPainter& p);
 // Rethrows what CallFromToolkit kept, if anything.
 void RethrowPendingError();
 

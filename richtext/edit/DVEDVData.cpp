@@ -56,18 +56,6 @@ TDVRedoList& TDVEditDVData::RedoList() {
 // ---------------------------------------------------------------------------
 // Steps
 
-void TDVEditDVData::GetCaretPosition(int& itemNo, int& offs) {
-    const TDVSelectionRange sel = ReadSelectionRange();
-    itemNo = sel.EndItemNo;
-    offs = sel.EndOffs;
-}
-
-void TDVEditDVData::SetCaretPosition(int itemNo, int offs) {
-    if (itemNo < 0 || itemNo >= ItemListCount() || DrawLines.Count() == 0) return;
-    offs = std::clamp(offs, ItemStartOffset(itemNo), ItemEndOffset(itemNo));
-    StoreSelectionBounds(itemNo, offs, itemNo, offs);
-}
-
 bool TDVEditDVData::BeginUndoSequence(uint8_t undoType, bool notify) {
     return BeginNamedUndoSequence(undoType, std::string(), notify);
 }

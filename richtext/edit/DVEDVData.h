@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "richtext/edit/DVUndo.h"
 #include "richtext/view/DVDVData.h"
@@ -34,6 +35,49 @@ public:
 
 // Where the primitives record.
 enum : uint8_t { dvudNowhere = 0, dvudUndo = 1, dvudRedo = 2 };
+
+// One place on the caret's line where the caret can stand.
+class TDVCharPos {
+public:
+    int32_t X = 0;            // the caret's x in document coordinates
+    int32_t DrawItemNo = -1;  // the draw item the stop belongs to
+    // The caret offset inside that draw item: 1 before a text piece's first
+    // character; 0 before and 1 after a non-text item.
+    int32_t Offset = -1;
+    // Added to X - 1 to give where the caret is drawn: 2 for a non-text item
+    // in a right-to-left paragraph, whose x is then taken from its other edge.
+    int32_t MoveBy = 1;
+    // Copies X, DrawItemNo and Offset.
+    void Assign(const TDVCharPos& source) {
+        X = source.X;
+        DrawItemNo = source.DrawItemNo;
+        Offset = source.Offset;
+    }
+};
+
+// The stops of the caret's line in the order they are built (draw items in
+// line order, stops of a draw item in character order). A vector of values
+// that keeps its room when cleared: rebuilding a line allocates nothing
+// once the longest line has been seen.
+class TDVCharPosCollection {
+public:
+    int Count() const { return count_; }
+    // Raises EListError outside 0 .. Count() - 1.
+    TDVCharPos& Items(int index);
+    const TDVCharPos& Items(int index) const;
+    TDVCharPos& operator[](int index) { return Items(index); }
+    // A new stop at the end (fields at their initial values).
+    TDVCharPos& Add();
+    void Clear() { count_ = 0; }
+    // Removes the last stop.
+    void DeleteLast() {
+        if (count_ > 0) --count_;
+    }
+
+private:
+    std::vector<TDVCharPos> items_;
+    int count_ = 0;
+};
 
 class TDVEditDVData : public TDocViewDVData {
 public:
@@ -58,7 +102,90 @@ public:
     TDVUndoList* GetUndoList();
     void NotifyOwnerChanging();
 
-    // The caret stand-in: the selection's end in item coordinates.
+    // --- The caret (DVEDVCaret.cpp) ---
+    // The stops of the caret's line; valid for the current layout only.
+    TDVCharPosCollection CharEnds;
+    // The caret's draw item, -1 when there is no caret.
+    int32_t CaretDrawItemNo = -1;
+    // The index of the caret's stop in CharEnds, -1 when none
+    // (kCaretOffsNotFound while a line is rebuilt).
+    int32_t CaretOffs = -1;
+    static constexpr int32_t kCaretOffsNotFound = 100000;
+    // The height of the system caret made last (0 when none) and the
+    // rectangle of the caret in client coordinates.
+    int32_t CaretHeight = 0;
+    platform::TRect CaretRect;
+    // The text style the caret adopted last as the current text style.
+    int32_t LastTextStyleNo = -1;
+    // Settings shared by every editor: the caret's width, the pixels added
+    // above and below the line, and the largest caret height.
+    static inline int CaretWidth = 1;
+    static inline int CaretHeightExtra = 0;
+    static inline int MaxCaretHeight = 1000;
+
+    // Whether the caret stands on a stop.
+    bool HasCaret() const {
+        return CaretDrawItemNo >= 0 && CaretOffs >= 0 && CaretOffs < CharEnds.Count() &&
+               CharEnds.Items(CaretOffs).DrawItemNo < DrawLines.Count();
+    }
+    // The caret's stop (HasCaret must hold).
+    const TDVCharPos& CaretStop() const { return CharEnds.Items(CaretOffs); }
+    // For an operation at the caret: true with a caret; otherwise beeps and
+    // answers false (the operation then does nothing).
+    bool CheckCaret();
+    // The item of the caret: the item holding a partial selection, else the
+    // item edited in place, else the caret draw item's item; -1 without a caret.
+    int CaretItemNo();
+    // The caret's offset in that item: 1 in a partially selected item or
+    // one edited in place; a caret offset for a text item (1 before its
+    // first character); 0 or 1 for a non-text item; -1 without a caret.
+    int CaretOffsInItem();
+    // Rebuilds CharEnds for the line of CaretDrawItemNo and selects the stop
+    // whose Offset - 2 is targetOffs in the caret draw item: below 0 the
+    // line-start stop of the line's first draw item or the end of the draw
+    // item before; beyond the last character the end stop; inside a
+    // character (or at a stale offset) the stop at its start.
+    void RebuildCaretLine(int targetOffs);
+    // Places the caret at an item position (both clamped to the document;
+    // the position normalised at draw-item boundaries), rebuilds its line
+    // and shows it (scrolling it into view and adopting the item's styles).
+    // With collapseSelection the selection becomes empty at the caret.
+    // Nothing without a layout or items.
+    void SetCaretAt(int itemNo, int offs, bool collapseSelection = true);
+    // Places the system caret at the stop CaretOffs; raises EDocViewError
+    // "Invalid caret position..." (after resetting the caret to the first
+    // stop) when CaretOffs names no stop. keepStyles leaves the current
+    // paragraph style as it is.
+    void ShowCaretAtStop(bool scroll, bool updateFirst, bool keepStyles);
+    // Hides and destroys the system caret of the control (when it has one).
+    void HideSystemCaret();
+    // The caret's item sets the current paragraph style (unless keepStyles)
+    // and text style; a style with dvprDoNotAutoSwitch is not adopted (the
+    // one adopted last stays current).
+    void AdoptCaretStyles(bool keepStyles);
+    // Forgets the caret with the layout.
+    void ClearDrawLines() override;
+
+    // --- Hooks to the control (neutral defaults; an editor answers them) ---
+    // Whether the document may be changed now.
+    virtual bool CanChange() { return true; }
+    // A change was made; clearRedo empties the redo list.
+    virtual void Change(bool clearRedo);
+    // The caret was hidden or changed (no caret is shown).
+    virtual void CaretChanged() {}
+    // The caret moved to a new place.
+    virtual void CaretMoved() {}
+    // The current text or paragraph style changed by the caret's move.
+    virtual void CurTextStyleChanged() {}
+    virtual void CurParaStyleChanged() {}
+    // Whether the control shows no caret (a read-only editor that hides it).
+    virtual bool ControlHidesCaret() { return false; }
+    // Above 0 when the control draws its own blinking caret.
+    virtual int CustomCaretInterval() { return 0; }
+
+    // The caret position as undo groups store it: CaretItemNo and
+    // CaretOffsInItem (the selection's end in a document without a caret),
+    // and SetCaretAt with the selection collapsed.
     void GetCaretPosition(int& itemNo, int& offs);
     void SetCaretPosition(int itemNo, int offs);
 

@@ -7,6 +7,7 @@
 
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/CharProps.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/model/DVFuncs.h"
@@ -521,9 +522,21 @@ constexpr int kClusterWindow = 128;
 // Caret offsets stop only at the boundaries of user-perceived characters
 // (surrogate pairs, combining marks and joined sequences move as one), the
 // same boundaries at which the layout cuts a line.
+unsigned TCustomDVData::DoubleBytePageOf(int itemNo) const {
+    const TDVItemEntry& e = (*items_)[CheckIndex(itemNo)];
+    if (e.Item->StyleNo < 0 || (e.Item->ItemOptions & dvioUnicodeText)) return 0;
+    const unsigned page = const_cast<TCustomDVData*>(this)->GetStyleCodePage(e.Item->StyleNo);
+    return platform::IsDoubleBytePage(page) ? page : 0;
+}
+
 int TCustomDVData::NextCharOffset(int itemNo, int offset) const {
     const TDVItemEntry& e = (*items_)[CheckIndex(itemNo)];
-    if (!(e.Item->ItemOptions & dvioUnicodeText)) return offset + 1;
+    if (!(e.Item->ItemOptions & dvioUnicodeText)) {
+        // A lead and a trail byte of a double-byte page are one character.
+        const unsigned page = DoubleBytePageOf(itemNo);
+        if (page == 0 || offset < 1 || offset > static_cast<int>(e.Text.size())) return offset + 1;
+        return offset + static_cast<int>(platform::CharSequenceLength(page, e.Text, static_cast<size_t>(offset - 1)));
+    }
     const int length = static_cast<int>(e.Text.size() / 2);
     if (offset < 1 || offset > length) return offset + 1;
     const std::u16string w = UnitWindow(e.Text, offset - 1, std::min(kClusterWindow, length - offset + 1));
@@ -532,7 +545,19 @@ int TCustomDVData::NextCharOffset(int itemNo, int offset) const {
 
 int TCustomDVData::PrevCharOffset(int itemNo, int offset) const {
     const TDVItemEntry& e = (*items_)[CheckIndex(itemNo)];
-    if (!(e.Item->ItemOptions & dvioUnicodeText)) return offset - 1;
+    if (!(e.Item->ItemOptions & dvioUnicodeText)) {
+        const unsigned page = DoubleBytePageOf(itemNo);
+        if (page == 0 || offset <= 2 || offset > static_cast<int>(e.Text.size()) + 1) return offset - 1;
+        // Pairs are framed from the start of the text: the start of the
+        // character that holds the byte before offset.
+        size_t at = 0, start = 0;
+        const size_t target = static_cast<size_t>(offset - 1);
+        while (at < target) {
+            start = at;
+            at += std::max<size_t>(1, platform::CharSequenceLength(page, e.Text, at));
+        }
+        return static_cast<int>(start) + 1;
+    }
     const int length = static_cast<int>(e.Text.size() / 2);
     if (offset <= 2 || offset > length + 1) return offset - 1;
     const int first = std::max(0, offset - 1 - kClusterWindow);

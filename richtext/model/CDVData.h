@@ -252,9 +252,12 @@ public:
     // Whether the character at pos (from 1) is one of the word delimiters.
     bool IsDelimiterAtPos(int itemNo, int pos);
     // Caret offsets: surrogate pairs and combining marks of Unicode items
-    // move as one character.
+    // move as one character, and so do a lead and a trail byte of an 8-bit
+    // item whose style uses a double-byte code page (932, 936, 949, 950, 1361).
     int NextCharOffset(int itemNo, int offset) const;
     int PrevCharOffset(int itemNo, int offset) const;
+    // The double-byte code page of an 8-bit text item; 0 for any other item.
+    unsigned DoubleBytePageOf(int itemNo) const;
     // Every item, sub-documents included; false when stopped.
     bool EnumItems(const TDVEnumItemsProc& proc, int& userValue1, void* userValue2);
     // From fromItemNo on, the item that is, or holds in a sub-document, item.

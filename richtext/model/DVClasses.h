@@ -33,6 +33,8 @@ public:
 // Fixed messages of EDocViewError.
 namespace dverr {
 inline constexpr const char* InvalidDVFFormat = "Invalid DVF format";
+inline constexpr const char* InvalidCaretPosition =
+    "Invalid caret position. Please contact the developer, if you can reproduce this problem";
 inline constexpr const char* InvalidRowCol = "Invalid row or column index";
 inline constexpr const char* UndoEmpty = "Undo buffer is empty";
 inline constexpr const char* PropertyNotValidHere = "This property is not valid here";

@@ -660,12 +660,49 @@ void GetItemTextFit(platform::TCanvas& canvas, std::string_view text, int maxWid
 bool GetCharCaretPositions(platform::TCanvas& canvas, std::string_view text, std::vector<int>& positions,
                            int expectedWidth, unsigned options) {
     const size_t count = static_cast<size_t>(ItemTextLength(text, options));
-    std::vector<int> placed;
-    if (!PlaceText(canvas, text, options, expectedWidth, placed, nullptr) || placed.size() != count + 1) {
+    const bool unicode = IsUnicodeItemText(options);
+    // Placed in the visual order that drawing uses, so that each logical
+    // boundary gets the x where it shows.
+    std::u16string units;
+    platform::TCharacterPlacement pl;
+    if (unicode) {
+        units = CopyBytesToWideString(text);
+        pl = canvas.CharacterPlacement(units, platform::GCP_REORDER);
+    } else {
+        pl = canvas.CharacterPlacementAnsi(text, platform::GCP_REORDER);
+    }
+    const size_t glyphs = pl.advances.size();
+    bool usable = pl.height > 0 && pl.order.size() == count && pl.classes.size() == count &&
+                  pl.glyphChars.size() == glyphs;
+    // Every glyph's left edge and width (zero-width characters take no room).
+    std::vector<int> left(glyphs), width(glyphs);
+    int x = 0;
+    const int extra = canvas.TextCharacterExtra();
+    for (size_t g = 0; usable && g < glyphs; ++g) {
+        const int src = pl.glyphChars[g];
+        int w = pl.advances[g] + extra;
+        if (unicode && src >= 0 && static_cast<size_t>(src) < units.size() && IsZeroWidth(units[static_cast<size_t>(src)]))
+            w = 0;
+        left[g] = x;
+        width[g] = w;
+        x += w;
+    }
+    for (size_t k = 0; usable && k < count; ++k) usable = pl.order[k] >= 0 && static_cast<size_t>(pl.order[k]) < glyphs;
+    if (!usable || std::abs(x - expectedWidth) >= 2) {
         positions.assign(count + 1, -1);
         return false;
     }
-    positions = std::move(placed);
+    positions.assign(count + 1, 0);
+    if (count == 0) return true;
+    auto rtl = [&](size_t k) { return pl.classes[k] == platform::GCPCLASS_RTL; };
+    auto edge = [&](size_t k, bool leading) {
+        const size_t g = static_cast<size_t>(pl.order[k]);
+        return leading != rtl(k) ? left[g] : left[g] + width[g];
+    };
+    // Boundary 0 is the first character's leading edge; every other one the
+    // trailing edge of the character before it.
+    positions[0] = edge(0, true);
+    for (size_t i = 1; i <= count; ++i) positions[i] = edge(i - 1, false);
     return true;
 }
 

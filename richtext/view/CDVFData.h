@@ -463,6 +463,14 @@ public:
     void StoreSelectionBounds(int startItemNo, int startItemOffs, int endItemNo, int endItemOffs);
     void DrawItemToItem(int drawItemNo, int drawItemOffs, int& itemNo, int& itemOffs) const;
     void ItemToDrawItem(int itemNo, int itemOffs, int& drawItemNo, int& drawItemOffs);
+    // One place for a position that lies on a draw-item boundary: the start
+    // of a draw item that is not its line's first is the end of the one
+    // before it (unless that is a list marker), and an offset shared by two
+    // draw items of one item on two lines is the lower line's start.
+    void NormalizeDrawItemPos(int& drawItemNo, int& drawItemOffs) const;
+    // ItemToDrawItem followed by NormalizeDrawItemPos (-1 when the item has
+    // no draw item).
+    void ItemToNormalDrawItem(int itemNo, int itemOffs, int& drawItemNo, int& drawItemOffs);
     int ItemToFirstDrawItem(int itemNo);
     int ItemToLastDrawItem(int itemNo);
     int FindFirstDrawItemOfItem(int itemNo) const;

@@ -85,6 +85,34 @@ void TCustomDVFormattedData::ItemToDrawItem(int itemNo, int itemOffs, int& drawI
     drawItemOffs = itemOffs - DrawLines.Items(result)->Offs + 1;
 }
 
+void TCustomDVFormattedData::NormalizeDrawItemPos(int& drawItemNo, int& drawItemOffs) const {
+    const int n = DrawLines.Count();
+    if (drawItemNo < 0 || drawItemNo >= n) return;
+    const TDVDrawLineInfo* d = DrawLines.Items(drawItemNo);
+    drawItemOffs = std::clamp(drawItemOffs, DrawItemStartOffset(drawItemNo), DrawItemEndOffset(drawItemNo));
+    // The end of a piece whose item goes on at the start of the next line.
+    if (drawItemOffs == DrawItemEndOffset(drawItemNo) && drawItemNo + 1 < n) {
+        const TDVDrawLineInfo* next = DrawLines.Items(drawItemNo + 1);
+        if (next->ItemNo == d->ItemNo && next->FromNewLine && GetItem(d->ItemNo)->StyleNo >= 0 &&
+            next->Offs == d->Offs + d->Length) {
+            ++drawItemNo;
+            drawItemOffs = DrawItemStartOffset(drawItemNo);
+            return;
+        }
+    }
+    // The start of a piece inside a line.
+    if (drawItemOffs == DrawItemStartOffset(drawItemNo) && !d->FromNewLine && drawItemNo > 0 &&
+        GetItem(DrawLines.Items(drawItemNo - 1)->ItemNo)->StyleNo != dvsListMarker) {
+        --drawItemNo;
+        drawItemOffs = DrawItemEndOffset(drawItemNo);
+    }
+}
+
+void TCustomDVFormattedData::ItemToNormalDrawItem(int itemNo, int itemOffs, int& drawItemNo, int& drawItemOffs) {
+    ItemToDrawItem(itemNo, itemOffs, drawItemNo, drawItemOffs);
+    NormalizeDrawItemPos(drawItemNo, drawItemOffs);
+}
+
 int TCustomDVFormattedData::ItemToLastDrawItem(int itemNo) {
     if (itemNo < 0 || itemNo >= ItemListCount()) return -1;
     int d = -1, o = 0;
@@ -268,7 +296,7 @@ void TCustomDVFormattedData::FindDrawItemAtPoint(int x, int y, bool strict, int&
         }
         // Never inside a combined character.
         int itemOffs = d->Offs + best;
-        if (item->ItemOptions & dvioUnicodeText) {
+        if ((item->ItemOptions & dvioUnicodeText) || DoubleBytePageOf(d->ItemNo) != 0) {
             int o = d->Offs;
             while (o < itemOffs) {
                 const int next = NextCharOffset(d->ItemNo, o);

@@ -105,6 +105,13 @@ void TCustomDVFormattedData::DoSelectRange(int startItemNo, int startOffs, int e
     int sd = -1, so = 0, ed = -1, eo = 0;
     ItemToDrawItem(startItemNo, startOffs, sd, so);
     ItemToDrawItem(endItemNo, endOffs, ed, eo);
+    // An empty selection stands where the caret does; the ends of a
+    // selection that covers something stay in the draw items they cover.
+    if (startItemNo == endItemNo && startOffs == endOffs) {
+        NormalizeDrawItemPos(sd, so);
+        ed = sd;
+        eo = so;
+    }
     // An item the layout does not hold cannot be selected: never half a selection.
     if (sd < 0 || ed < 0) {
         Deselect(nullptr, true);

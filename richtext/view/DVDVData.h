@@ -29,7 +29,12 @@ enum : int {
     dvfsNoBiDiReformat = 33,  // a direction change must not reformat (applying a layout record)
     dvfsNoPaint = 34,         // painting is suspended
     dvfsUpdating = 35,        // inside an update: background changes wait
-    dvfsInplaceEditing = 36   // an in-place editor is being registered
+    dvfsInplaceEditing = 36,  // an in-place editor is being registered
+    dvfsCaretLocked = 37,     // the caret is not shown again (a change under way)
+    dvfsNoCaret = 38,         // the document shows no caret
+    dvfsNoInsertion = 39,     // nothing may be inserted at the caret
+    dvfsTyping = 40,          // typed text is being inserted
+    dvfsInserting = 41        // an insertion at the caret is under way
 };
 
 class TDVControlData : public TCustomDVFormattedData {
