@@ -237,6 +237,36 @@ public:
     void Do_MoveCP(int srcItemNo, int destItemNo);
     void Do_Concate(int itemNo);
 
+    // --- Inserting at the caret (DVEDVInsert.cpp, DVEDVTyping.cpp) ---
+    // The text style a new text item of styleNo gets in a paragraph of
+    // paraNo: styleNo itself when it names a text style (or the paragraph
+    // default), else the paragraph's default text style (0 without one).
+    int32_t ValidTextStyleNo(int32_t styleNo, int32_t paraNo);
+    // A paragraph style number that exists (0 for one out of range).
+    int32_t ValidParaStyleNo(int32_t paraNo);
+    // Whether text of this style (the paragraph default resolved) is UTF-16.
+    bool IsUnicodeTextStyle(int32_t styleNo, int32_t paraNo);
+    // A new text item of the registered text item class: the given fields,
+    // its Unicode option following the style.
+    std::unique_ptr<TCustomDVItemInfo> MakeTextItem(const TDVTag& tag, int32_t paraNo, bool br, bool continuesPara,
+                                                    int32_t styleNo);
+    // A new text item with source's fields, its flags cleared and then set as
+    // given, its Unicode option following its style, and this tag.
+    std::unique_ptr<TCustomDVItemInfo> MakeTextItemCopy(const TDVTag& tag, const TCustomDVItemInfo& source, bool br,
+                                                        bool continuesPara);
+    // Make and insert (undoably) at itemNo; text is in the encoding of the
+    // new item (for a copy: of source, converted when the copy's differs).
+    // Answer the inserted item.
+    TCustomDVItemInfo* InsertNewTextItem(int itemNo, std::string text, bool br, bool continuesPara, int32_t styleNo,
+                                         int32_t paraNo, const TDVTag& tag, bool& fullReformat);
+    TCustomDVItemInfo* InsertTextItemCopy(int itemNo, std::string text, bool br, bool continuesPara,
+                                          const TCustomDVItemInfo& source, const TDVTag& tag, bool& fullReformat);
+    TCustomDVItemInfo* InsertEmptyTextItem(int itemNo, bool br, bool continuesPara, int32_t styleNo, int32_t paraNo,
+                                           const TDVTag& tag, bool& fullReformat);
+    // The tag new text in the current text style takes (empty: none).
+    TDVTag CurTextTag;
+    // --- end of inserting at the caret ---
+
     // The size-setting core of resizing a control item.
     void ResizeControlItem(int itemNo, int width, int height);
 
