@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "richtext/edit/DVUndo.h"
@@ -265,6 +266,48 @@ public:
                                            const TDVTag& tag, bool& fullReformat);
     // The tag new text in the current text style takes (empty: none).
     TDVTag CurTextTag;
+    // Undo step kinds of the operations at the caret.
+    static constexpr uint8_t kUndoKindDelete = 1, kUndoKindInsert = 2, kUndoKindPageBreak = 3;
+    // Whether the item carries a persistent checkpoint; whether a paragraph
+    // (from its first item to the item before the next paragraph start)
+    // holds an item that does.
+    static bool HasPersistentCP(const TCustomDVItemInfo* item);
+    bool ParaHasPersistentCP(int itemNo);
+    // Puts one item in at the caret inside the step the caller began; false
+    // after a beep when refused (the item is then freed); true also when the
+    // item was dropped (a list marker into text). The caret goes after the
+    // item, or before it when caretBefore.
+    bool InsertItemAtCaret(std::unique_ptr<TCustomDVItemInfo> item, std::string& text, bool takeTag,
+                           bool caretBefore);
+    // Typing: the characters (UTF-16) go into the caret's text item in its
+    // own encoding when it may take them, else become a new item. Coalesced
+    // with the typing before it when single. False after a beep.
+    bool TypeText(std::u16string_view text);
+    // When the document is empty: an empty text item in the current styles,
+    // laid out, the caret at its start.
+    void EnsureItem();
+    // Inserts text at the caret: CR, LF, CR LF and LF CR start paragraphs,
+    // a form feed a page, tabs become tab items when the sheet's
+    // SpacesInTab is below 1. UTF-16 text of odd length raises before any
+    // change. False after a beep when refused.
+    bool InsertTextAtCaretW(const std::string& utf16Bytes, bool caretToStart);
+    bool InsertTextAtCaretA(const std::string& text, bool caretToStart);
+    // Backspace at the caret: a character (a code point: a pair whole, the
+    // last combining mark alone; a double-byte character whole), a word
+    // (wholeWord), an item, a paragraph boundary, a list marker or a page
+    // break. One undo step; false after a beep when refused.
+    bool BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool repeated);
+    // How many characters before caret offset pos + 1 of a text item go.
+    int CharsToDeleteBack(int itemNo, int pos, bool wholeWord, bool wholeCharacter);
+    // The draw items an edit at the caret touches (its paragraphs and one on
+    // each side), kept before the change so that the layout can follow it.
+    struct TEditRange {
+        int FirstDrawItemNo = -1, LastDrawItemNo = -1, ItemCount = 0, OldMinWidth = 0;
+    };
+    TEditRange BeginEditRange();
+    // Lays out after the edit: the touched paragraphs, or the whole document
+    // when fullReformat or the widths ask for it.
+    void EndEditRange(const TEditRange& range, bool fullReformat);
     // --- end of inserting at the caret ---
 
     // The size-setting core of resizing a control item.

@@ -1,4 +1,462 @@
-// Typing, inserting text and streams at the caret, and Backspace.
-#include "richtext/edit/DVEDVData.h"
+// Typing, inserting text at the caret, and Backspace.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
-namespace richtext {}  // namespace richtext
+#include "richtext/edit/DVEDVData.h"
+#include "richtext/model/DVStyle.h"
+#include "richtext/model/DVUni.h"
+
+namespace richtext {
+
+namespace {
+
+bool IsTextItemInfo(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
+bool WholeLineItem(const TCustomDVItemInfo* item) { return item->GetBoolProperty(0); }
+
+// Removes the step an operation began when it recorded nothing.
+void DropEmptyStep(TDVEditDVData& d) {
+    if (d.UndoDest == dvudUndo) d.UndoList().RemoveEmptyLastUnlessGrouped();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Typing
+
+void TDVEditDVData::EnsureItem() {
+    if (ItemListCount() > 0 || GetDVStyle() == nullptr) return;
+    const int32_t para = ValidParaStyleNo(CurParaStyleNo);
+    auto item = MakeTextItem(TDVTag(), para, false, false, ValidTextStyleNo(CurTextStyleNo, para));
+    InsertItemAt(0, std::string(), std::move(item));
+    Format();
+    SetCaretAt(0, 1);
+}
+
+bool TDVEditDVData::TypeText(std::u16string_view text) {
+    if (text.empty()) return true;
+    if (GetDVStyle() == nullptr || HasState(dvfsNoInsertion) || !CheckCaret()) {
+        if (GetDVStyle() == nullptr || HasState(dvfsNoInsertion)) Beep();
+        return false;
+    }
+    int itemNo = CaretItemNo(), offs = CaretOffsInItem();
+    if (itemNo < 0 || !CanInsertAt(itemNo, offs) || IsItemParaReadOnly(itemNo)) {
+        Beep();
+        return false;
+    }
+    const int32_t para = GetItem(itemNo)->ParaNo;
+    const int32_t cur = ValidTextStyleNo(CurTextStyleNo, para);
+    auto ofCurrentStyle = [&](int i) { return IsTextItemInfo(GetItem(i)) && GetItem(i)->StyleNo == cur; };
+    bool newItem = false;
+    if (!ofCurrentStyle(itemNo)) {
+        const bool atEnd = offs >= ItemEndOffset(itemNo);
+        if (atEnd && itemNo + 1 < ItemListCount() && GetItem(itemNo + 1)->GetContinuesPara() &&
+            ofCurrentStyle(itemNo + 1)) {
+            ++itemNo;
+            offs = 1;
+        } else {
+            newItem = true;
+        }
+    }
+    if (!newItem) {
+        if (ItemHasProtection(itemNo, TDVProtectOption::dvprConcateProtect) && ItemLength(itemNo) > 0) {
+            newItem = true;
+        } else if (ItemHasProtection(itemNo, TDVProtectOption::dvprModifyProtect)) {
+            if (offs > 1 && offs < ItemEndOffset(itemNo)) {
+                Beep();
+                return false;
+            }
+            newItem = true;
+        }
+    }
+    const std::string wide = CopyWideStringToBytes(text);
+    if (newItem) {
+        const bool opened = UndoDest != dvudUndo && BeginUndoSequence(kUndoKindInsert, true);
+        const bool unicode = IsUnicodeTextStyle(cur, para);
+        std::string s = unicode ? wide : ConvertFromUnicodeText(GetStyleCodePage(ResolveStyleNo(cur, para)), wide);
+        const bool ok = InsertItemAtCaret(MakeTextItem(TDVTag(), para, false, true, cur), s, true, false);
+        if (!ok) DropEmptyStep(*this);
+        if (opened) UndoDest = dvudNowhere;
+        if (ok) CaretMoved();
+        return ok;
+    }
+    // Into the item, in its own encoding.
+    TCustomDVItemInfo* item = GetItem(itemNo);
+    const bool unicode = IsUnicodeItemText(item->ItemOptions);
+    const std::string s = unicode ? wide : ConvertFromUnicodeText(GetStyleCodePage(ResolveStyleNo(cur, para)), wide);
+    const int chars = ItemTextLength(s, item->ItemOptions);
+    const TEditRange range = BeginEditRange();
+    bool full = false;
+    if (ItemLength(itemNo) == 0) {
+        // An empty item takes the current paragraph style: its whole paragraph.
+        const int32_t curPara = ValidParaStyleNo(CurParaStyleNo);
+        if (GetItem(GetFirstParaItem(itemNo))->ParaNo != curPara) {
+            if (UndoDest != dvudUndo) BeginUndoSequence(kUndoKindInsert, true);
+            Do_Para(GetFirstParaItem(itemNo), GetLastItemOfPara(itemNo), full, curPara);
+        }
+    }
+    const bool coalesce = chars == 1 && (UndoDest != dvudUndo || UndoList().Last() == nullptr ||
+                                         UndoList().Last()->Records.empty());
+    if (coalesce) {
+        UndoList().AddTyping(itemNo, offs, unicode);
+        std::string t = GetItemRawText(itemNo);
+        ItemTextInsert(s, t, offs, item->ItemOptions);
+        DoItemAction(TDVItemAction::dviaTextModifying, item, t);
+        SetItemRawText(itemNo, std::move(t));
+        UndoDest = dvudNowhere;
+    } else {
+        if (UndoDest != dvudUndo) BeginUndoSequence(kUndoKindInsert, true);
+        Do_InsertSubstring(itemNo, offs, s);
+    }
+    EndEditRange(range, full);
+    SetCaretAt(itemNo, offs + chars);
+    CaretMoved();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Text at the caret
+
+bool TDVEditDVData::InsertTextAtCaretA(const std::string& text, bool caretToStart) {
+    TDVStyle* style = GetDVStyle();
+    const unsigned cp = style != nullptr ? style->DefCodePage : 0;
+    return InsertTextAtCaretW(ConvertToUnicodeText(cp, text), caretToStart);
+}
+
+bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caretToStart) {
+    CheckUnicodeLength(utf16Bytes);
+    if (utf16Bytes.empty()) return true;
+    if (ItemListCount() == 0) EnsureItem();
+    if (!CheckCaret()) return false;
+    std::u16string text = CopyBytesToWideString(utf16Bytes);
+    if (!text.empty() && (text[0] == 0xFEFF)) text.erase(0, 1);
+    TDVStyle* style = GetDVStyle();
+    const bool tabItems = style != nullptr && style->SpacesInTab < 1;
+    const std::u16string tabSpaces(style != nullptr ? static_cast<size_t>(std::max(0, style->SpacesInTab)) : 0, u' ');
+    int itemNo = CaretItemNo();
+    const int32_t para = itemNo >= 0 ? GetItem(itemNo)->ParaNo : 0;
+    const int32_t cur = ValidTextStyleNo(CurTextStyleNo, para);
+    const int32_t curPara = ValidParaStyleNo(CurParaStyleNo);
+    const bool unicode = IsUnicodeTextStyle(cur, para);
+    const unsigned cp = GetStyleCodePage(ResolveStyleNo(cur, para));
+
+    struct Piece {
+        bool Tab = false, NewPara = false, PageBreak = false;
+        std::string Text;
+    };
+    std::vector<Piece> pieces;
+    std::u16string run;
+    bool newPara = false, pageBreak = false;
+    auto flush = [&](bool always) {
+        if (run.empty() && !always && !newPara) return;
+        Piece p;
+        p.NewPara = newPara;
+        p.PageBreak = pageBreak;
+        const std::string w = CopyWideStringToBytes(run);
+        p.Text = unicode ? w : ConvertFromUnicodeText(cp, w);
+        pieces.push_back(std::move(p));
+        run.clear();
+        newPara = pageBreak = false;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (i + 1 < text.size() && (text[i + 1] == u'\r' || text[i + 1] == u'\n') && text[i + 1] != c) ++i;
+            flush(pieces.empty());
+            newPara = true;
+        } else if (c == u'\f') {
+            flush(pieces.empty());
+            newPara = true;
+            pageBreak = AllowsPageBreaks();
+        } else if (c == u'\t' && tabItems) {
+            flush(false);
+            Piece p;
+            p.Tab = true;
+            p.NewPara = newPara;
+            p.PageBreak = pageBreak;
+            newPara = pageBreak = false;
+            pieces.push_back(std::move(p));
+        } else if (c == u'\t') {
+            run += tabSpaces;
+        } else {
+            run += c;
+        }
+    }
+    flush(newPara);
+    if (pieces.empty()) return true;
+
+    const bool opened = UndoDest != dvudUndo && BeginUndoSequence(kUndoKindInsert, true);
+    auto makePiece = [&](Piece& p, bool continues) {
+        std::unique_ptr<TCustomDVItemInfo> item;
+        if (p.Tab) {
+            item = CreateItemByStyleNo(dvsTab, this);
+            item->ParaNo = curPara;
+            item->SetAssociatedTextStyleNo(cur);
+            if (continues) item->SetContinuesPara(true);
+        } else {
+            item = MakeTextItem(CurTextTag, curPara, false, continues, cur);
+        }
+        if (p.PageBreak) item->SetPageBreakBefore(true);
+        return item;
+    };
+    // The first piece goes in at the caret (splitting its item).
+    const TEditRange range = BeginEditRange();
+    std::string firstText = pieces[0].Text;
+    const int countBefore = ItemListCount();
+    if (!InsertItemAtCaret(makePiece(pieces[0], true), firstText, true, false)) {
+        DropEmptyStep(*this);
+        if (opened) UndoDest = dvudNowhere;
+        return false;
+    }
+    // InsertItemAtCaret laid out and placed the caret after the first item.
+    int first = CaretItemNo();
+    if (ItemListCount() == countBefore) first = -1;  // nothing went in
+    int last = first;
+    bool full = false;
+    const int32_t paraOfFirst = last >= 0 ? GetItem(last)->ParaNo : curPara;
+    for (size_t k = 1; k < pieces.size() && last >= 0; ++k) {
+        Piece& p = pieces[k];
+        auto item = makePiece(p, !p.NewPara);
+        if (!p.NewPara) item->ParaNo = paraOfFirst;
+        std::string s = p.Text;
+        bool fr = false;
+        Do_InsertItem(last + 1, s, std::move(item), false, fr);
+        full = full || fr;
+        ++last;
+    }
+    if (last >= 0) {
+        // The item after the new ones takes the last one's paragraph: what
+        // followed the caret now ends the last new paragraph.
+        bool fr = false;
+        if (last + 1 < ItemListCount() && GetItem(last + 1)->GetContinuesPara() &&
+            GetItem(last + 1)->ParaNo != GetItem(last)->ParaNo) {
+            Do_Para(last + 1, GetLastItemOfPara(last + 1), fr, GetItem(last)->ParaNo);
+            full = full || fr;
+        }
+        int caretItem = caretToStart ? first : last;
+        int caretOffs = caretToStart ? ItemStartOffset(first) : ItemEndOffset(last);
+        // Joins with the neighbours.
+        if (CanMergeItems(last, false) && IsTextItemInfo(GetItem(last))) {
+            if (caretItem == last + 1) caretItem = last;
+            Do_Concate(last);
+        }
+        if (first > 0 && CanMergeItems(first - 1, false) && IsTextItemInfo(GetItem(first - 1))) {
+            const int before = ItemLength(first - 1);
+            Do_Concate(first - 1);
+            if (caretItem == first) caretOffs += before;
+            --caretItem;
+            if (caretItem < first - 1) caretItem = first - 1;
+            --last;
+            --first;
+        }
+        EndEditRange(range, full || true);
+        SetCaretAt(caretItem, caretOffs);
+    }
+    if (opened) UndoDest = dvudNowhere;
+    CaretMoved();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Backspace
+
+int TDVEditDVData::CharsToDeleteBack(int itemNo, int pos, bool wholeWord, bool wholeCharacter) {
+    const std::string& text = GetItemRawText(itemNo);
+    const unsigned opts = GetItem(itemNo)->ItemOptions;
+    if (pos < 1) return 0;
+    if (wholeWord) {
+        int n = 1;
+        for (int j = pos - 1; j >= 1; --j) {
+            const bool dj = IsDelimiterAtPos(itemNo, j), dj1 = IsDelimiterAtPos(itemNo, j + 1);
+            if (dj && !dj1) break;
+            if (!dj && dj1 && !IsItemTextSpaceAt(text, j + 1, opts)) break;
+            ++n;
+        }
+        return n;
+    }
+    if (wholeCharacter) return std::max(1, pos + 1 - PrevCharOffset(itemNo, pos + 1));
+    if (IsUnicodeItemText(opts)) {
+        // One code point: a surrogate pair whole.
+        auto unit = [&](int i) {
+            const size_t b = static_cast<size_t>(i - 1) * 2;
+            return static_cast<char16_t>(static_cast<unsigned char>(text[b]) |
+                                         (static_cast<unsigned char>(text[b + 1]) << 8));
+        };
+        if (pos >= 2 && unit(pos) >= 0xDC00 && unit(pos) <= 0xDFFF && unit(pos - 1) >= 0xD800 && unit(pos - 1) <= 0xDBFF)
+            return 2;
+        return 1;
+    }
+    if (DoubleBytePageOf(itemNo) != 0) return std::max(1, pos + 1 - PrevCharOffset(itemNo, pos + 1));
+    return 1;
+}
+
+bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool repeated) {
+    (void)repeated;
+    if (!CheckCaret()) return false;
+    const int i = CaretItemNo();
+    int offs = CaretOffsInItem();
+    if (i < 0) return false;
+    if (IsItemParaReadOnly(i)) {
+        Beep();
+        return false;
+    }
+    TCustomDVItemInfo* item = GetItem(i);
+    const bool atStart = offs <= ItemStartOffset(i);
+    const bool lineStart = atStart && (i == 0 || !item->GetContinuesPara() ||
+                                       GetItem(i - 1)->StyleNo == dvsListMarker);
+    if (atStart && i == 0 && !(lineStart && item->GetPageBreakBefore())) return false;
+    if (atStart && i > 0 && !lineStart) {
+        // Between two items of one line: the end of the item before.
+        SetCaretAt(i - 1, ItemEndOffset(i - 1));
+        return BackspaceAtCaret(wholeWord, wholeCharacter, true);
+    }
+    if (lineStart && i > 0 &&
+        (WholeLineItem(item) || (WholeLineItem(GetItem(i - 1)) && !(IsTextItemInfo(item) && ItemLength(i) == 0)))) {
+        SetCaretAt(i - 1, ItemEndOffset(i - 1));
+        return false;
+    }
+    const uint8_t kind = lineStart && i == 0 ? kUndoKindPageBreak : kUndoKindDelete;
+    BeginUndoSequence(kind, true);
+    const TEditRange range = BeginEditRange();
+    bool full = false, fr = false;
+    auto refuse = [&] {
+        DropEmptyStep(*this);
+        UndoDest = dvudNowhere;
+        Beep();
+        return false;
+    };
+    auto deleteProtected = [&](int n) { return ItemHasProtection(n, TDVProtectOption::dvprDeleteProtect); };
+    auto readOnly = [&](int n) { return IsItemParaReadOnly(n); };
+    int caretItem = i, caretOffs = offs;
+    int32_t paraStyle = -1;  // applied to the caret's paragraph after a boundary case
+    if (lineStart) {
+        if (!CanChange()) return refuse();
+        TCustomDVItemInfo* p = i > 0 ? GetItem(i - 1) : nullptr;
+        if (item->GetPageBreakBefore() || (p != nullptr && p->StyleNo == dvsListMarker && p->GetPageBreakBefore())) {
+            Do_PageBreak(i, false);                                   // a
+        } else if (p != nullptr && p->StyleNo == dvsListMarker) {  // b
+            if (deleteProtected(i - 1)) return refuse();
+            const bool br = p->GetLineBreakBefore();
+            Do_DeleteItem(i - 1, fr);
+            full = full || fr;
+            Do_NewLine(i - 1, false, fr, -1);
+            full = full || fr;
+            if (br) Do_BR(i - 1, true, fr);
+            caretItem = i - 1;
+            caretOffs = ItemStartOffset(i - 1);
+        } else if (IsTextItemInfo(item) && ItemLength(i) == 0) {  // c
+            if (deleteProtected(i) || HasPersistentCP(item)) return refuse();
+            Do_DeleteItem(i, fr);
+            full = full || fr;
+            caretItem = i - 1;
+            caretOffs = ItemEndOffset(i - 1);
+            paraStyle = GetItem(i - 1)->ParaNo;
+        } else if (IsTextItemInfo(p) && ItemLength(i - 1) == 0) {  // d
+            if (deleteProtected(i - 1) || readOnly(i - 1) || ParaHasPersistentCP(i - 1)) return refuse();
+            const bool pStarts = !p->GetContinuesPara() && !p->GetLineBreakBefore();
+            const int32_t pPara = p->ParaNo;
+            if (!p->GetLineBreakBefore()) Do_BR(i, false, fr);
+            if (pStarts) Do_NewLine(i, false, fr, pPara);
+            Do_DeleteItem(i - 1, fr);
+            full = full || fr;
+            caretItem = i - 1;
+            caretOffs = ItemStartOffset(i - 1);
+        } else {
+            if (readOnly(i - 1) || ItemHasProtection(i, TDVProtectOption::dvprParaStartProtect) ||
+                ParaHasPersistentCP(i))
+                return refuse();
+            paraStyle = p->ParaNo;
+            if (CanMergeItems(i - 1, true)) {  // e
+                const int oldLen = ItemLength(i - 1);
+                Do_NewLine(i, true, fr, -1);
+                full = full || fr;
+                Do_Concate(i - 1);
+                caretItem = i - 1;
+                caretOffs = oldLen + 1;
+            } else {  // f
+                Do_NewLine(i, true, fr, -1);
+                full = full || fr;
+                caretItem = i;
+                caretOffs = ItemStartOffset(i);
+            }
+        }
+    } else if (IsTextItemInfo(item) && offs > 1) {
+        const int n = CharsToDeleteBack(i, offs - 1, wholeWord, wholeCharacter);
+        if (n < ItemLength(i)) {
+            if (!CanChange()) return refuse();
+            if (ItemHasProtection(i, TDVProtectOption::dvprModifyProtect)) return refuse();
+            Do_DeleteSubstring(i, offs - n, n);
+            caretOffs = offs - n;
+        } else {
+            goto wholeItem;
+        }
+    } else {
+    wholeItem:
+        if (!CanChange()) return refuse();
+        if (deleteProtected(i) || readOnly(i)) return refuse();
+        const bool alone = (i == 0 || !item->GetContinuesPara() || GetItem(i - 1)->StyleNo == dvsListMarker) &&
+                           (i + 1 >= ItemListCount() || !GetItem(i + 1)->GetContinuesPara());
+        if (alone) {
+            // The line keeps an empty text item in the current styles.
+            const int32_t curPara = ValidParaStyleNo(CurParaStyleNo);
+            auto empty = MakeTextItem(TDVTag(), curPara, item->GetLineBreakBefore(), item->GetContinuesPara(),
+                                      ValidTextStyleNo(CurTextStyleNo, curPara));
+            if (item->Checkpoint) {
+                empty->Checkpoint = item->Checkpoint->MakeCopy();
+                Do_DeleteCP(i);
+            }
+            Do_DeleteItem(i, fr);
+            full = full || fr;
+            std::string none;
+            Do_InsertItem(i, none, std::move(empty), false, fr);
+            full = full || fr;
+            caretItem = i;
+            caretOffs = 1;
+        } else {
+            if (HasPersistentCP(item)) {
+                const bool nextFree = i + 1 < ItemListCount() && !StartsParagraph(i + 1) &&
+                                      !GetItem(i + 1)->Checkpoint;
+                const bool prevFree = i > 0 && !StartsParagraph(i) && !GetItem(i - 1)->Checkpoint;
+                if (nextFree) Do_MoveCP(i, i + 1);
+                else if (prevFree) Do_MoveCP(i, i - 1);
+                else return refuse();
+            }
+            const bool startsLine = i == 0 || !item->GetContinuesPara();
+            const bool br = item->GetLineBreakBefore(), page = item->GetPageBreakBefore();
+            caretItem = i - 1;
+            caretOffs = i > 0 ? ItemEndOffset(i - 1) : 0;
+            Do_DeleteItem(i, fr);
+            full = full || fr;
+            if (i < ItemListCount() && GetItem(i)->GetContinuesPara()) {
+                if (startsLine) {
+                    Do_NewLine(i, false, fr, -1);
+                    full = full || fr;
+                    if (br) Do_BR(i, true, fr);
+                    if (page) Do_PageBreak(i, true);
+                    caretItem = i;
+                    caretOffs = ItemStartOffset(i);
+                } else if (CanMergeItems(i - 1, false)) {
+                    Do_Concate(i - 1);
+                }
+            }
+        }
+    }
+    if (paraStyle >= 0 && caretItem >= 0 && caretItem < ItemListCount()) {
+        const int a = GetFirstParaItem(caretItem), b = GetLastItemOfPara(caretItem);
+        for (int k = a; k <= b; ++k)
+            if (GetItem(k)->ParaNo != paraStyle) {
+                Do_Para(a, b, fr, paraStyle);
+                full = full || fr;
+                break;
+            }
+    }
+    DropEmptyStep(*this);
+    UndoDest = dvudNowhere;
+    EndEditRange(range, full);
+    SetCaretAt(std::clamp(caretItem, 0, std::max(0, ItemListCount() - 1)), caretOffs);
+    CaretMoved();
+    return true;
+}
+
+}  // namespace richtext

@@ -3,6 +3,7 @@
 // and Backspace; each operation one undo step that gives back the document.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,133 @@ TEST(TextItems, MadeInTheStyleEncodingAndInsertedUndoably) {
     EXPECT_EQ(d.GetItem(2)->ItemOptions, 0);
     doc.Undo().Undo(d);
     EXPECT_EQ(Dump(d), before);
+}
+
+// The text items of the document, "|" between items, "/" at paragraph starts.
+std::string Texts(TDVEditDVData& d) {
+    std::string r;
+    for (int i = 0; i < d.ItemListCount(); ++i) {
+        if (i > 0) r += d.GetItem(i)->StartsParagraph() ? "/" : "|";
+        const TCustomDVItemInfo* it = d.GetItem(i);
+        if (it->StyleNo < 0) {
+            r += "<" + std::to_string(it->StyleNo) + ">";
+            continue;
+        }
+        std::string raw = d.GetItemRawText(i);
+        if (it->ItemOptions & dvioUnicodeText) {
+            for (size_t k = 0; k + 1 < raw.size(); k += 2) {
+                const unsigned u = static_cast<unsigned char>(raw[k]) | (static_cast<unsigned char>(raw[k + 1]) << 8);
+                if (u < 128) r += static_cast<char>(u);
+                else r += "{" + std::to_string(u) + "}";
+            }
+        } else {
+            r += Hex(raw);
+        }
+    }
+    return r;
+}
+
+struct OpCase {
+    const char* what;
+    std::u16string text;  // one Unicode paragraph (style 2), or 8-bit when empty
+    std::string ansi;
+    int caret;  // caret offset in item 0
+    std::function<bool(TDVEditDVData&)> op;
+    std::string expected;
+};
+
+TEST(EditAtCaret, EachOperationIsOneStepThatUndoAndRedoGiveBack) {
+    using D = TDVEditDVData;
+    const OpCase cases[] = {
+        {"type ASCII", u"ab", "", 2, [](D& d) { return d.TypeText(u"x"); }, "axb"},
+        {"type n tilde", u"ab", "", 3, [](D& d) { return d.TypeText(u"\u00f1"); }, "ab{241}"},
+        {"type a acute into 8-bit", u"", "ab", 3, [](D& d) { return d.TypeText(u"\u00e1"); }, "ab\\e1"},
+        {"type a pair", u"ab", "", 2, [](D& d) { return d.TypeText(u"\U0001F600"); }, "a{55357}{56832}b"},
+        {"type combining marks", u"ab", "", 3, [](D& d) { return d.TypeText(u"e\u0301\u0323"); },
+         "abe{769}{803}"},
+        {"text CR LF", u"ab", "", 2, [](D& d) { return d.InsertTextAtCaretW(Wide(u"x\r\ny"), false); }, "ax/yb"},
+        {"text LF CR", u"ab", "", 2, [](D& d) { return d.InsertTextAtCaretW(Wide(u"x\n\ry"), false); }, "ax/yb"},
+        {"text tab as item", u"ab", "", 2, [](D& d) { return d.InsertTextAtCaretW(Wide(u"x\ty"), false); },
+         "ax|<-12>|yb"},
+        {"text form feed", u"ab", "", 3, [](D& d) { return d.InsertTextAtCaretW(Wide(u"\fz"), false); }, "ab/z"},
+        {"backspace pair", u"a\U0001F600b", "", 4, [](D& d) { return d.BackspaceAtCaret(false, false, false); },
+         "ab"},
+        {"backspace combining mark", u"e\u0301\u0323x", "", 4,
+         [](D& d) { return d.BackspaceAtCaret(false, false, false); }, "e{769}x"},
+        {"backspace word", u"ab cd  ", "", 8, [](D& d) { return d.BackspaceAtCaret(true, false, false); }, "ab "},
+        {"backspace comma only", u"ab,", "", 4, [](D& d) { return d.BackspaceAtCaret(true, false, false); }, "ab"},
+        {"backspace only char", u"a", "", 2, [](D& d) { return d.BackspaceAtCaret(false, false, false); }, ""},
+    };
+    for (const OpCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc;
+        if (c.text.empty()) doc.Text(c.ansi, 0);
+        else doc.UText(c.text, 2);
+        doc.Format();
+        TDVEditDVData& d = doc.D();
+        d.SetCaretAt(0, c.caret);
+        d.CurTextStyleNo = d.GetItem(0)->StyleNo;
+        const std::string start = Dump(d);
+        ASSERT_TRUE(d.CanChange());
+        d.BeginUndoSequence(TDVEditDVData::kUndoKindInsert, true);
+        ASSERT_TRUE(c.op(d));
+        d.Change(true);
+        EXPECT_EQ(Texts(d), c.expected);
+        EXPECT_TRUE(d.HasCaret());
+        const std::string end = Dump(d), layout = Layout(d);
+        doc.Format();
+        EXPECT_EQ(layout, Layout(d));
+        EXPECT_EQ(doc.Undo().Count(), 1);
+        doc.Undo().Undo(d);
+        EXPECT_EQ(Dump(d), start);
+        doc.Redo().Redo(d);
+        EXPECT_EQ(Dump(d), end);
+    }
+}
+
+TEST(EditAtCaret, ItemsInsertedMidWordSplitTheWord) {
+    EditDoc doc;
+    doc.Text("abcd", 0);
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.SetCaretAt(0, 3);
+    const std::string start = Dump(d);
+    doc.Step(TDVEditDVData::kUndoKindInsert);
+    auto pic = std::make_unique<TDVGraphicItemInfo>(&d, std::make_unique<platform::TBitmap>(10, 10), 0);
+    pic->StyleNo = dvsPicture;
+    std::string name = "p";
+    ASSERT_TRUE(d.InsertItemAtCaret(std::move(pic), name, false, false));
+    EXPECT_EQ(Texts(d), "ab|<-3>|cd");
+    EXPECT_EQ(d.CaretItemNo(), 1);
+    const std::string layout = Layout(d);
+    doc.Format();
+    EXPECT_EQ(layout, Layout(d));
+    doc.Undo().Undo(d);
+    EXPECT_EQ(Dump(d), start);
+
+    // A list marker into text is dropped.
+    auto marker = std::make_unique<TDVMarkerItemInfo>(&d, 0, 0, 1, false);
+    marker->StyleNo = dvsListMarker;
+    std::string none;
+    EXPECT_TRUE(d.InsertItemAtCaret(std::move(marker), none, false, false));
+    EXPECT_EQ(Texts(d), "abcd");
+}
+
+TEST(EditAtCaret, BackspaceAtAParagraphStartJoinsInTheUpperStyle) {
+    EditDoc doc;
+    doc.Text("ab", 0, 0);
+    doc.Text("cd", 0, 1);
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.SetCaretAt(1, 1);
+    const std::string start = Dump(d);
+    ASSERT_TRUE(d.BackspaceAtCaret(false, false, false));
+    EXPECT_EQ(Texts(d), "abcd");
+    EXPECT_EQ(d.GetItem(0)->ParaNo, 0);
+    EXPECT_EQ(d.CaretOffsInItem(), 3);
+    EXPECT_EQ(doc.Undo().Count(), 1);
+    doc.Undo().Undo(d);
+    EXPECT_EQ(Dump(d), start);
 }
 
 }  // namespace
