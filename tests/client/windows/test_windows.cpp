@@ -47,6 +47,17 @@ struct TClient {
     bool ended = false;
 };
 
+// A client started on a plain study holding Header(), past its
+// instructions, with the messages it shows recorded.
+struct TStartedClient {
+    TScratchDir dir;
+    bool written = (WriteFile(dir / "r.txt", Header().Text()), true);
+    TRecordingHook hook;
+    TClient c{WriteSettings(dir, dir / "r.txt")};
+    TfrmMain& w = c.main;
+    TStartedClient() { c.presentacion.Button1.Press(); }
+};
+
 // A user's click: through the button widget's own signal.
 void Press(platform::TButton& b) {
     ASSERT_TRUE(b.Visible()) << b.Caption();
@@ -212,12 +223,10 @@ TEST(ClientWindows, VanishedPlainFileIsNotRecreated) {
 }
 
 TEST(ClientWindows, BackAndForthKeepsTheAnswersAndHelpReturns) {
-    TScratchDir dir;
-    WriteFile(dir / "r.txt", Header().Text());
-    TRecordingHook hook;
-    TClient c(WriteSettings(dir, dir / "r.txt"));
-    TfrmMain& w = c.main;
-    Press(c.presentacion.Button1);
+    TStartedClient started;
+    TClient& c = started.c;
+    TRecordingHook& hook = started.hook;
+    TfrmMain& w = started.w;
     for (int answer : {1, 10, 1}) {
         w.RadioGroup1.ClickItem(answer);
         Press(w.btnSiguiente);
@@ -254,12 +263,9 @@ TEST(ClientWindows, BackAndForthKeepsTheAnswersAndHelpReturns) {
 // Enter on the options answers as "Siguiente >" does: on with a chosen
 // option, the same message without one.
 TEST(ClientWindows, EnterOnTheOptionsGoesOn) {
-    TScratchDir dir;
-    WriteFile(dir / "r.txt", Header().Text());
-    TRecordingHook hook;
-    TClient c(WriteSettings(dir, dir / "r.txt"));
-    TfrmMain& w = c.main;
-    Press(c.presentacion.Button1);
+    TStartedClient started;
+    TRecordingHook& hook = started.hook;
+    TfrmMain& w = started.w;
     w.RadioGroup1.ClickItem(2);
     platform::SendToolkitKey(w.RadioGroup1, platform::kToolkitKeyReturn, "\r");
     EXPECT_EQ(w.Label1.Caption(), "b. ¿En qué sección trabajas?");
