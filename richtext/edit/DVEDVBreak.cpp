@@ -163,7 +163,7 @@ bool TDVEditDVData::InsertEmptyParagraph(int itemNo, bool softBreak, bool repeat
         BrkIsMarker(*this, itemNo - 1)) {
         if (!RemoveListMarkerBefore(itemNo)) return false;
         --itemsAdded;
-        ReformatAfterEdit(false, 0, itemsAdded, DrawLines.Count() - 1);
+        ReformatAfterEdit(true, 0, itemsAdded, DrawLines.Count() - 1);
         itemsAdded = 0;
         SetCaretAt(itemNo - 1, ItemStartOffset(itemNo - 1));
         caretItemNo = -1;

@@ -44,11 +44,16 @@ void TDVEditDVData::EditDrawRange(int firstItemNo, int lastItemNo, int& firstDra
 }
 
 void TDVEditDVData::ReformatAfterEdit(bool fullReformat, int firstDrawItemNo, int itemsAdded, int lastDrawItemNo) {
+    // The selection's draw items may name items that went: the caret
+    // placed after the layout sets it again.
+    FirstDrawItemNo = LastDrawItemNo = -1;
+    FirstDrawItemOffs = LastDrawItemOffs = 0;
     if (ItemListCount() == 0 || DrawLines.Count() == 0) {
         Format();
         return;
     }
-    if (fullReformat && RemeasureDocMinWidth()) {
+    if (fullReformat && (firstDrawItemNo <= 0 && lastDrawItemNo >= DrawLines.Count() - 1 ? (RemeasureDocMinWidth(), true)
+                                                                                         : RemeasureDocMinWidth())) {
         Format();
         Invalidate();
         return;
