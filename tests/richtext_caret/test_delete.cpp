@@ -81,7 +81,9 @@ bool RunEdit(EditDoc& doc, const std::function<void()>& op, bool withBracketDele
     }
     EXPECT_EQ(d.UndoList().Count(), undoBefore + 1) << "one edit, one step";
     EXPECT_TRUE(d.HasCaret());
-    if (d.HasCaret()) EXPECT_LT(d.CaretOffs, d.CharEnds.Count());
+    if (d.HasCaret()) {
+        EXPECT_LT(d.CaretOffs, d.CharEnds.Count());
+    }
     const std::string layout = Layout(d);
     const int caretItem = d.CaretItemNo(), caretOffs = d.CaretOffsInItem();
     d.Format();
