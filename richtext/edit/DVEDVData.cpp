@@ -800,8 +800,10 @@ void TDVEditDVData::Do_MoveCP(int srcItemNo, int destItemNo) {
     if (srcItemNo == destItemNo) return;
     TDVCPInfo* src = ItemCheckpoint(srcItemNo);
     if (src == nullptr) return;
+    // The destination's own checkpoint is never lost: an occupied
+    // destination takes nothing (callers choose a free one).
+    if (ItemCheckpoint(destItemNo) != nullptr) return;
     if (TDVUndoList* list = GetUndoList()) list->CheckCanAdd();
-    if (ItemCheckpoint(destItemNo) != nullptr) Do_DeleteCP(destItemNo);
     Do_AddCP(destItemNo, src->MakeCopy());
     Do_DeleteCP(srcItemNo);
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "richtext/edit/DVUndo.h"
@@ -190,6 +191,61 @@ public:
     void GetCaretPosition(int& itemNo, int& offs);
     void SetCaretPosition(int itemNo, int offs);
 
+    // --- Deleting the selection and the Delete key (DVEDVDelete.cpp) ---
+    // Whether the characters startOffs..endOffs of an item may be deleted
+    // (an empty part always may; a whole item unless delete-protected; part
+    // of a text item unless its style is modify-protected).
+    bool CanDeleteItemPart(int startOffs, int endOffs, int itemNo);
+    // Whether the selection may be deleted: protection, read-only
+    // paragraphs and a free place for every persistent checkpoint it holds.
+    bool CanDeleteSelection();
+    // Deletes the selection as one undo step; true when deleted or nothing
+    // was selected, false after a beep (nothing changed, no step left).
+    bool DeleteSelection();
+    // The Delete key without a selection (wholeWord: Ctrl, deletes as Delete).
+    void DeleteAtCaret(bool wholeWord);
+    // The Delete key at the end of the paragraph (or line) of itemNo.
+    bool DeleteAtParaEnd(int itemNo);
+    bool DeleteEmptyItem(int itemNo, bool forward);
+    bool JoinWithNext(int itemNo);
+    bool RemoveParaBreakAfter(int itemNo);
+    // Lays out the draw items firstDrawItemNo..lastDrawItemNo (widened to
+    // paragraphs) again after itemsAdded items came (negative: went); with
+    // fullReformat the whole document when its minimal width changed.
+    void ReformatAfterEdit(bool fullReformat, int firstDrawItemNo, int itemsAdded, int lastDrawItemNo);
+    // The draw-item range of the paragraphs of items first..last (with the
+    // paragraph before and after), taken before an edit for ReformatAfterEdit.
+    void EditDrawRange(int firstItemNo, int lastItemNo, int& firstDrawItemNo, int& lastDrawItemNo);
+    // The list numbering: the counter texts of the markers before an edit,
+    // and the paragraphs of markers whose text changed laid out again.
+    void SaveMarkerTexts();
+    void UpdateChangedMarkers();
+
+    // --- Paragraph break at the caret (DVEDVBreak.cpp) ---
+    // Enter (softBreak: a line break in the paragraph) as one undo step;
+    // false after a beep.
+    bool InsertParaBreak(bool softBreak, bool repeated = false);
+    bool BreakBeforeItem(int itemNo, bool softBreak, int& itemsAdded, int& caretItemNo);
+    bool BreakAfterItem(int itemNo, bool softBreak, int& itemsAdded, int& caretItemNo);
+    bool SplitTextItem(int itemNo, int offs, bool softBreak, int& itemsAdded, int& caretItemNo);
+    bool InsertEmptyParagraph(int itemNo, bool softBreak, bool repeated, int& itemsAdded, int& caretItemNo);
+    // Inserts at toItemNo a copy of the list marker that begins the
+    // paragraph of fromItemNo (numbering reset cleared); whether one was.
+    bool CopyListMarker(int fromItemNo, int toItemNo, bool undoable, bool& fullReformat);
+    // Tells the document's item-text handler about an item's text; whether
+    // its tag or style changed.
+    bool NotifyItemTextEdit(const std::string& oldText, int itemNo);
+    // The control's item-text handler (none by default): it may change the
+    // tag and the style of an item whose text an edit changed.
+    virtual bool HasOnItemTextEdit() { return false; }
+    virtual void DoItemTextEdit(const std::string& /*oldText*/, int /*itemNo*/, TDVTag& /*tag*/, int32_t& /*styleNo*/) {}
+    // Enter on an empty list item keeps the item (adds another) instead of
+    // ending the list.
+    static inline bool KeepEmptyListItemOnEnter = false;
+    // Removes the list marker before itemNo as Backspace at the start of a
+    // list paragraph does.
+    bool RemoveListMarkerBefore(int itemNo);
+
     // --- Paragraph services ---
     int GetLastItemOfPara(int itemNo) const;
     bool SetParaNoInRange(int firstItemNo, int lastItemNo, bool& fullReformat, int32_t paraNo);
@@ -346,6 +402,9 @@ private:
     int docMinWidth_ = -1;
     bool ownerNotified_ = false;
     bool destroying_ = false;
+    // The counter texts SaveMarkerTexts took (DVEDVDelete.cpp).
+    std::vector<std::pair<const void*, std::string>> markerTexts_;
+    int markerCount_ = -1;
 };
 
 }  // namespace richtext

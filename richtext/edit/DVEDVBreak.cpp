@@ -1,0 +1,320 @@
+// Enter and the soft line break at the caret: the caret's text item split,
+// the next item started on a new paragraph or line, or an empty paragraph
+// added at a boundary; list markers carried over to the new paragraph.
+// One undo step each; a refusal beeps and leaves no step.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "richtext/edit/DVEDVData.h"
+#include "richtext/model/DVMarker.h"
+#include "richtext/model/DVStyle.h"
+
+namespace richtext {
+
+namespace {
+
+bool BrkIsText(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
+bool BrkIsMarker(TDVEditDVData& d, int itemNo) {
+    return itemNo >= 0 && itemNo < d.ItemListCount() && d.GetItem(itemNo)->StyleNo == dvsListMarker;
+}
+bool BrkHeadedByMarker(TDVEditDVData& d, int itemNo) { return BrkIsMarker(d, d.GetFirstParaItem(itemNo)); }
+
+// The closing of a step that ended in a refusal: the empty step goes.
+void BrkDropEmptyStep(TDVEditDVData& d) {
+    if (d.UndoDest == dvudUndo) d.UndoList().RemoveEmptyLastUnlessGrouped();
+}
+
+}  // namespace
+
+bool TDVEditDVData::NotifyItemTextEdit(const std::string& oldText, int itemNo) {
+    if (!HasOnItemTextEdit()) return false;
+    TCustomDVItemInfo* item = GetItem(itemNo);
+    TDVTag tag = item->Tag;
+    int32_t styleNo = item->StyleNo;
+    DoItemTextEdit(oldText, itemNo, tag, styleNo);
+    bool changed = false;
+    if (!(tag == item->Tag)) {
+        Do_Tag(itemNo, tag, true);
+        changed = true;
+    }
+    // A style outside the text styles, or of the other encoding, is not taken.
+    TDVStyle* style = GetDVStyle();
+    if (styleNo != item->StyleNo && style != nullptr && styleNo >= 0 && styleNo < style->TextStyles().Count() &&
+        IsUnicodeTextStyle(styleNo, item->ParaNo) == ((item->ItemOptions & dvioUnicodeText) != 0)) {
+        Do_StyleNo(itemNo, styleNo);
+        changed = true;
+    }
+    return changed;
+}
+
+bool TDVEditDVData::CopyListMarker(int fromItemNo, int toItemNo, bool undoable, bool& fullReformat) {
+    fullReformat = false;
+    const int first = GetFirstParaItem(fromItemNo);
+    auto* marker = dynamic_cast<TDVMarkerItemInfo*>(GetItem(first));
+    if (marker == nullptr) return false;
+    std::unique_ptr<TCustomDVItemInfo> copy = DuplicateItem(*marker, this, false);
+    if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(copy.get())) m->Reset = false;
+    copy->ItemOptions &= static_cast<uint8_t>(~(dvioSameAsPrev | dvioBR | dvioPageBreakBefore));
+    std::string text = GetItemRawText(first);
+    if (undoable) {
+        Do_InsertItem(toItemNo, text, std::move(copy), false, fullReformat);
+    } else {
+        InsertItemAt(toItemNo, text, std::move(copy));
+    }
+    return true;
+}
+
+bool TDVEditDVData::RemoveListMarkerBefore(int itemNo) {
+    if (!BrkIsMarker(*this, itemNo - 1) || ItemHasProtection(itemNo - 1, TDVProtectOption::dvprDeleteProtect)) {
+        Beep();
+        return false;
+    }
+    bool fr = false;
+    const bool pageBreak = GetItem(itemNo - 1)->GetPageBreakBefore();
+    const int32_t paraNo = GetItem(itemNo - 1)->ParaNo;
+    Do_DeleteItem(itemNo - 1, fr);
+    Do_NewLine(itemNo - 1, false, fr, paraNo);
+    if (pageBreak) Do_PageBreak(itemNo - 1, true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Breaks inside a paragraph
+
+bool TDVEditDVData::BreakBeforeItem(int itemNo, bool softBreak, int& itemsAdded, int& caretItemNo) {
+    // Before the first item there is nothing: the first item stands in.
+    const int before = std::max(itemNo - 1, 0);
+    if (ItemHasProtection(itemNo, TDVProtectOption::dvprParaStartProtect) ||
+        IsInsertionBlockedAfter(itemNo - 1, true)) {
+        Beep();
+        return false;
+    }
+    bool fr = false;
+    caretItemNo = itemNo;
+    if (softBreak) {
+        Do_NewLine(itemNo, false, fr, -1);
+        Do_BR(itemNo, true, fr);
+    } else if (BrkHeadedByMarker(*this, before) && CopyListMarker(before, itemNo, true, fr)) {
+        ++itemsAdded;
+        caretItemNo = itemNo + 1;
+    } else {
+        Do_NewLine(itemNo, false, fr, -1);
+    }
+    return true;
+}
+
+bool TDVEditDVData::BreakAfterItem(int itemNo, bool softBreak, int& itemsAdded, int& caretItemNo) {
+    if (itemNo + 1 >= ItemListCount() || IsInsertionBlockedAfter(itemNo, true)) {
+        Beep();
+        return false;
+    }
+    return BreakBeforeItem(itemNo + 1, softBreak, itemsAdded, caretItemNo);
+}
+
+bool TDVEditDVData::SplitTextItem(int itemNo, int offs, bool softBreak, int& itemsAdded, int& caretItemNo) {
+    if (ItemHasProtection(itemNo, TDVProtectOption::dvprParaStartProtect) ||
+        ItemHasProtection(itemNo, TDVProtectOption::dvprModifyProtect)) {
+        Beep();
+        return false;
+    }
+    TCustomDVItemInfo* item = GetItem(itemNo);
+    const size_t bpc = (item->ItemOptions & dvioUnicodeText) ? 2 : 1;
+    const std::string old = GetItemRawText(itemNo);
+    const std::string tail = old.substr(static_cast<size_t>(offs - 1) * bpc);
+    Do_DeleteSubstring(itemNo, offs, -1);
+    item->ClearLiveSpellingResult();
+    NotifyItemTextEdit(old, itemNo);
+    bool fr = false;
+    int at = itemNo + 1;
+    bool continues = false;
+    if (!softBreak && BrkHeadedByMarker(*this, itemNo) && CopyListMarker(itemNo, at, true, fr)) {
+        ++itemsAdded;
+        ++at;
+        continues = true;
+    }
+    InsertTextItemCopy(at, tail, softBreak, continues, *GetItem(itemNo), GetItem(itemNo)->Tag, fr);
+    ++itemsAdded;
+    NotifyItemTextEdit(std::string(), at);
+    caretItemNo = at;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// At a paragraph or line boundary
+
+bool TDVEditDVData::InsertEmptyParagraph(int itemNo, bool softBreak, bool repeated, int& itemsAdded,
+                                         int& caretItemNo) {
+    const bool firstStop = CaretOffs == 0;
+    const bool lastStop = CaretOffs == CharEnds.Count() - 1;
+    bool blocked = false;
+    if (!firstStop) blocked = IsInsertionBlockedAfter(itemNo, true);
+    else if (CharEnds.Count() > 1) blocked = IsInsertionBlockedAfter(itemNo - 1, true);
+    else blocked = IsInsertionBlockedAfter(itemNo, true);
+    TCustomDVItemInfo* item = GetItem(itemNo);
+    if (ItemHasProtection(itemNo, TDVProtectOption::dvprParaStartProtect) || blocked) {
+        Beep();
+        return false;
+    }
+    TDVStyle* style = GetDVStyle();
+    // Enter on an empty list item ends the list: the marker goes as with
+    // Backspace, and the break is made again without it.
+    if (!softBreak && !repeated && BrkIsText(item) && !KeepEmptyListItemOnEnter && ItemLength(itemNo) == 0 &&
+        BrkIsMarker(*this, itemNo - 1)) {
+        if (!RemoveListMarkerBefore(itemNo)) return false;
+        --itemsAdded;
+        ReformatAfterEdit(true, 0, itemsAdded, DrawLines.Count() - 1);
+        itemsAdded = 0;
+        SetCaretAt(itemNo - 1, ItemStartOffset(itemNo - 1));
+        caretItemNo = -1;
+        return true;
+    }
+    // The styles of the new item.
+    if (style != nullptr && lastStop && item->StyleNo == CurTextStyleNo && CurTextStyleNo >= 0 &&
+        CurTextStyleNo < style->TextStyles().Count()) {
+        const int32_t next = style->TextStyles().Items(CurTextStyleNo).NextStyleNo;
+        if (next >= 0 && next < style->TextStyles().Count() && next != CurTextStyleNo) {
+            CurTextStyleNo = next;
+            CurTextStyleChanged();
+        }
+    }
+    const bool nextHasBR = itemNo + 1 < ItemListCount() && GetItem(itemNo + 1)->GetLineBreakBefore();
+    if (!softBreak && style != nullptr && !nextHasBR && (!IsItemParaReadOnly(itemNo) || lastStop)) {
+        const int32_t paraNo = ValidParaStyleNo(item->ParaNo);
+        if (paraNo < style->ParaStyles().Count()) {
+            const int32_t next = style->ParaStyles().Items(paraNo).NextParaNo;
+            if (next != -1) {
+                const int32_t use = next < 0 ? 0 : next;
+                if (use != CurParaStyleNo) {
+                    CurParaStyleNo = use;
+                    CurParaStyleChanged();
+                }
+            }
+        }
+    }
+    int32_t styleNo = ValidTextStyleNo(CurTextStyleNo, CurParaStyleNo);
+    if (ItemHasProtection(itemNo, TDVProtectOption::dvprModifyProtect) && styleNo == item->StyleNo) styleNo = 0;
+    if (style != nullptr && styleNo >= 0 && styleNo < style->TextStyles().Count() &&
+        (style->TextStyles().Items(styleNo).Protection & dvprModifyProtect))
+        styleNo = 0;
+    int32_t paraNo = softBreak ? item->ParaNo : ValidParaStyleNo(CurParaStyleNo);
+    const TDVTag tag = styleNo == item->StyleNo ? item->Tag : TDVTag();
+    bool fr = false;
+    int at = itemNo;
+    bool br = false, continues = false;
+    if (!lastStop) {
+        // Before the item: the new item takes its place at the line start.
+        const bool afterMarker = BrkIsMarker(*this, itemNo - 1) && !StartsNewLine(itemNo);
+        if (softBreak) {
+            br = item->GetLineBreakBefore();
+            continues = afterMarker;
+            TCustomDVItemInfo* added = InsertEmptyTextItem(at, br, continues, styleNo, paraNo, tag, fr);
+            if (added != nullptr && styleNo == item->StyleNo) added->Hint = item->Hint;
+            ++itemsAdded;
+            if (afterMarker) Do_NewLine(itemNo + 1, false, fr, -1);
+            Do_BR(itemNo + 1, true, fr);
+        } else if (afterMarker) {
+            paraNo = item->ParaNo;
+            TCustomDVItemInfo* added = InsertEmptyTextItem(at, false, true, styleNo, paraNo, tag, fr);
+            if (added != nullptr && styleNo == item->StyleNo) added->Hint = item->Hint;
+            ++itemsAdded;
+            if (CopyListMarker(at, at + 1, true, fr)) ++itemsAdded;
+        } else {
+            TCustomDVItemInfo* added = InsertEmptyTextItem(at, false, false, styleNo, paraNo, tag, fr);
+            if (added != nullptr && styleNo == item->StyleNo) added->Hint = item->Hint;
+            ++itemsAdded;
+            if (item->GetPageBreakBefore()) {
+                Do_PageBreak(at + 1, false);
+                Do_PageBreak(at, true);
+            }
+        }
+        caretItemNo = at;
+    } else {
+        at = itemNo + 1;
+        if (softBreak) {
+            br = true;
+        } else if (paraNo == item->ParaNo && BrkHeadedByMarker(*this, itemNo) && CopyListMarker(itemNo, at, true, fr)) {
+            ++itemsAdded;
+            ++at;
+            continues = true;
+        }
+        TCustomDVItemInfo* added = InsertEmptyTextItem(at, br, continues, styleNo, paraNo, tag, fr);
+        if (added != nullptr && styleNo == item->StyleNo) added->Hint = item->Hint;
+        ++itemsAdded;
+        caretItemNo = at;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Enter
+
+bool TDVEditDVData::InsertParaBreak(bool softBreak, bool repeated) {
+    if (!CheckCaret()) return false;
+    const int itemNo = CaretItemNo(), offs = CaretOffsInItem();
+    TCustomDVItemInfo* item = GetItem(itemNo);
+    const bool readOnly = IsItemParaReadOnly(itemNo);
+    if (ParaHasOption(item->ParaNo, TDVParaOption::dvpaoDoNotWantReturns) || (softBreak && readOnly) ||
+        !CanChange()) {
+        Beep();
+        return false;
+    }
+    const int count = ItemListCount();
+    const bool afterMarker = BrkIsMarker(*this, itemNo - 1) && !StartsNewLine(itemNo);
+    const bool atLineStart =
+        CaretOffs == 0 && offs <= ItemStartOffset(itemNo) && (StartsNewLine(itemNo) || afterMarker);
+    const bool atLineEnd = CaretOffs == CharEnds.Count() - 1 && offs >= ItemEndOffset(itemNo) &&
+                           (itemNo + 1 >= count || StartsNewLine(itemNo + 1));
+    const bool atParaStart = atLineStart && (StartsParagraph(itemNo) || afterMarker);
+    const bool atParaEnd = atLineEnd && (itemNo + 1 >= count || StartsParagraph(itemNo + 1));
+    const bool boundary = atLineStart || atLineEnd;
+    if (readOnly && (!boundary || !(atParaStart || atParaEnd))) {
+        Beep();
+        return false;
+    }
+    BeginUndoSequence(4, true);
+    int firstDraw = 0, lastDraw = 0;
+    EditDrawRange(itemNo, itemNo, firstDraw, lastDraw);
+    SaveMarkerTexts();
+    const bool noWrap = ParaHasOption(item->ParaNo, TDVParaOption::dvpaoNoWrap) || !GetWordWrap();
+    const int oldParaMinWidth = ParaMinWidthOf(itemNo);
+    int added = 0, caretItem = -1;
+    bool ok = false;
+    if (boundary) {
+        ok = InsertEmptyParagraph(itemNo, softBreak, repeated, added, caretItem);
+        if (ok && caretItem < 0) {
+            // The marker went; the break is made again in the plain paragraph.
+            UpdateChangedMarkers();
+            SetUndoGroupMode(true);
+            try {
+                InsertParaBreak(softBreak, true);
+            } catch (...) {
+                SetUndoGroupMode(false);
+                throw;
+            }
+            SetUndoGroupMode(false);
+            return true;
+        }
+    } else if (!BrkIsText(item) ? offs == 0 : offs <= ItemStartOffset(itemNo)) {
+        ok = BreakBeforeItem(itemNo, softBreak, added, caretItem);
+    } else if (BrkIsText(item) && offs < ItemEndOffset(itemNo)) {
+        ok = SplitTextItem(itemNo, offs, softBreak, added, caretItem);
+    } else {
+        ok = BreakAfterItem(itemNo, softBreak, added, caretItem);
+    }
+    if (!ok) {
+        BrkDropEmptyStep(*this);
+        UpdateChangedMarkers();
+        return false;
+    }
+    const bool full = noWrap && DocMinWidth() <= oldParaMinWidth;
+    LiveSpellingRestartAt(this, itemNo);
+    ReformatAfterEdit(full, firstDraw, added, lastDraw);
+    if (BrkIsMarker(*this, caretItem) && caretItem + 1 < ItemListCount()) ++caretItem;
+    SetCaretAt(caretItem, ItemStartOffset(caretItem));
+    UpdateChangedMarkers();
+    if (UndoDest == dvudUndo) UndoList().RemoveEmptyLastUnlessGrouped();
+    return true;
+}
+
+}  // namespace richtext

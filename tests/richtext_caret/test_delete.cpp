@@ -1,0 +1,291 @@
+// Deleting the selection, the Delete key and Enter at the caret: each one
+// undo step inside the editor's insertion bracket, undone to the starting
+// document and redone to the end one, laid out as a full format would, with
+// the caret on a stop; a refusal beeps and leaves no trace.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditDocs.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+using namespace edittest;
+
+class Beeps : public platform::TUiHook {
+public:
+    Beeps() { previous_ = platform::SetUiHook(this); }
+    ~Beeps() override { platform::SetUiHook(previous_); }
+    int count = 0;
+    bool PrintDialog(platform::TPrinter&) override { return false; }
+    bool ShellOpen(const std::string&, const std::string&) override { return false; }
+    platform::TModalResult ShowModal(platform::TForm&) override { return platform::TModalResult::mrCancel; }
+    void Beep() override { ++count; }
+
+private:
+    platform::TUiHook* previous_ = nullptr;
+};
+
+constexpr uint32_t ProtBit(TDVProtectOption o) { return 1u << static_cast<int>(o); }
+
+// The document as text: "|" between items of a line, "/" before a line
+// break, "¶" before a paragraph; "#" a list marker, "[]" another item;
+// checkpoints as {name}.
+std::string Shape(TDVEditDVData& d) {
+    std::string s;
+    for (int i = 0; i < d.ItemListCount(); ++i) {
+        TCustomDVItemInfo* it = d.GetItem(i);
+        if (i > 0) s += it->StartsParagraph() ? "¶" : it->GetLineBreakBefore() ? "/" : "|";
+        if (it->StyleNo == dvsListMarker) s += "#";
+        else if (it->StyleNo < 0) s += "[]";
+        else {
+            const std::string& raw = d.GetItemRawText(i);
+            const bool wide = (it->ItemOptions & dvioUnicodeText) != 0;
+            for (size_t k = 0; k + (wide ? 1 : 0) < raw.size(); k += wide ? 2 : 1) {
+                const unsigned c = wide ? (unsigned char)raw[k] | ((unsigned char)raw[k + 1] << 8) : (unsigned char)raw[k];
+                s += c >= 32 && c < 127 ? static_cast<char>(c) : '~';
+            }
+        }
+        if (it->Checkpoint) s += "{" + it->Checkpoint->Name + "}";
+    }
+    return s;
+}
+
+void AddCP(EditDoc& doc, int itemNo, const std::string& name, bool persistent) {
+    auto cp = std::make_unique<TDVCPInfo>();
+    cp->Name = name;
+    cp->Persistent = persistent;
+    doc.D().AddItemCheckpoint(itemNo, std::move(cp));
+}
+
+// Runs one edit inside the insertion bracket and checks what every edit
+// must keep; answers whether the edit changed the document.
+bool RunEdit(EditDoc& doc, const std::function<void()>& op, bool withBracketDelete = true) {
+    TDVEditDVData& d = doc.D();
+    const std::string before = Dump(d);
+    const int undoBefore = d.UndoList().Count();
+    if (!d.CanChange()) return false;
+    d.BeginUndoSequence(5, true);
+    d.SetUndoGroupMode(true);
+    if (!withBracketDelete || d.DeleteSelection()) op();
+    d.SetUndoGroupMode(false);
+    d.UndoList().RemoveEmptyLast();
+    d.Change(true);
+    const std::string after = Dump(d);
+    if (after == before) {
+        EXPECT_EQ(d.UndoList().Count(), undoBefore) << "a refusal leaves no step";
+        return false;
+    }
+    EXPECT_EQ(d.UndoList().Count(), undoBefore + 1) << "one edit, one step";
+    EXPECT_TRUE(d.HasCaret());
+    if (d.HasCaret()) {
+        EXPECT_LT(d.CaretOffs, d.CharEnds.Count());
+    }
+    const std::string layout = Layout(d);
+    const int caretItem = d.CaretItemNo(), caretOffs = d.CaretOffsInItem();
+    d.Format();
+    EXPECT_EQ(layout, Layout(d)) << "the partial layout is a full one";
+    d.SetCaretAt(caretItem, caretOffs);
+    d.UndoList().Undo(d);
+    EXPECT_EQ(Dump(d), before) << "undo gives back the start";
+    EXPECT_EQ(Layout(d), [&] { d.Format(); return Layout(d); }());
+    d.RedoList().Redo(d);
+    EXPECT_EQ(Dump(d), after) << "redo gives the end";
+    d.Format();
+    d.SetCaretAt(caretItem, caretOffs);
+    return true;
+}
+
+struct Case {
+    const char* what;
+    std::function<void(EditDoc&)> build;
+    std::function<void(TDVEditDVData&)> op;
+    const char* expected;  // the shape after; nullptr: refused (a beep, nothing changed)
+    bool beeps = true;     // whether a refusal beeps
+};
+
+void Select(TDVEditDVData& d, int a, int ao, int b, int bo) { d.SelectRange(a, ao, b, bo); }
+
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc;
+        c.build(doc);
+        doc.Format();
+        doc.D().SetCaretAt(0, doc.D().ItemStartOffset(0));
+        const std::string start = Shape(doc.D());
+        Beeps beeps;
+        TDVEditDVData& d = doc.D();
+        const bool changed = RunEdit(doc, [&] { c.op(d); });
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(changed);
+            EXPECT_EQ(beeps.count >= 1, c.beeps);
+            EXPECT_EQ(Shape(d), start);
+        } else {
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(beeps.count, 0);
+            EXPECT_EQ(Shape(d), c.expected);
+        }
+    }
+}
+
+TEST(DeleteSelection, Cases) {
+    const uint8_t cont = dvioSameAsPrev;
+    auto none = [](TDVEditDVData&) {};
+    std::vector<Case> cases = {
+        {"inside one item", [](EditDoc& e) { e.Text("abcdef"); },
+         [](TDVEditDVData& d) { Select(d, 0, 2, 0, 5); d.DeleteSelection(); }, "aef"},
+        {"across items of a line", [&](EditDoc& e) { e.Text("abc"); e.Text("def", 1, 0, cont); },
+         [](TDVEditDVData& d) { Select(d, 0, 2, 1, 3); d.DeleteSelection(); }, "a|f"},
+        {"across paragraphs joins the rests", [](EditDoc& e) { e.Text("abc"); e.Text("def"); },
+         [](TDVEditDVData& d) { Select(d, 0, 2, 1, 3); d.DeleteSelection(); }, "af"},
+        {"a whole paragraph leaves an empty one", [](EditDoc& e) { e.Text("abc"); e.Text("def"); e.Text("ghi"); },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 1, 4); d.DeleteSelection(); }, "abc¶¶ghi"},
+        {"an end at a continuing item's start", [&](EditDoc& e) { e.Text("abc"); e.Text("def", 1, 0, cont); },
+         [](TDVEditDVData& d) { Select(d, 0, 2, 1, 1); d.DeleteSelection(); }, "a|def"},
+        {"a picture and text", [&](EditDoc& e) { e.Text("ab"); e.Picture(); e.Text("cd", 0, 0, cont); },
+         [](TDVEditDVData& d) { Select(d, 0, 2, 2, 2); d.DeleteSelection(); }, "ad"},
+        {"a delete-protected item inside refuses",
+         [&](EditDoc& e) {
+             e.style.TextStyles().Items(1).Protection = ProtBit(TDVProtectOption::dvprDeleteProtect);
+             e.Text("abc"); e.Text("X", 1, 0, cont); e.Text("def", 0, 0, cont);
+         },
+         [](TDVEditDVData& d) { Select(d, 0, 2, 2, 2); d.DeleteSelection(); }, nullptr},
+        {"part of a modify-protected item refuses",
+         [&](EditDoc& e) { e.style.TextStyles().Items(1).Protection = ProtBit(TDVProtectOption::dvprModifyProtect); e.Text("abcd", 1); },
+         [](TDVEditDVData& d) { Select(d, 0, 2, 0, 3); d.DeleteSelection(); }, nullptr},
+        {"a modify-protected item whole goes",
+         [&](EditDoc& e) { e.style.TextStyles().Items(1).Protection = ProtBit(TDVProtectOption::dvprModifyProtect); e.Text("ab"); e.Text("cd", 1, 0, cont); },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 1, 3); d.DeleteSelection(); }, "ab"},
+        {"two persistent checkpoints, the first free place after taken",
+         [&](EditDoc& e) {
+             e.Text("xx"); e.Text("P", 1, 0, cont); e.Text("Q", 0, 0, cont); e.Text("yy", 1, 0, cont); e.Text("zz", 0, 0, cont);
+             AddCP(e, 1, "p1", true); AddCP(e, 2, "p2", true); AddCP(e, 3, "o", false);
+         },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 2, 2); d.DeleteSelection(); }, "xx{p2}|yy{o}|zz{p1}"},
+        {"no free place for a persistent checkpoint refuses",
+         [&](EditDoc& e) { e.Text("xx"); e.Text("P", 1, 0, cont); AddCP(e, 0, "o", false); AddCP(e, 1, "p", true); },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 1, 2); d.DeleteSelection(); }, nullptr},
+        {"an ordinary checkpoint goes with its item",
+         [&](EditDoc& e) { e.Text("ab"); e.Text("cd", 1, 0, cont); e.Text("ef", 0, 0, cont); AddCP(e, 1, "o", false); },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 1, 3); d.DeleteSelection(); }, "abef"},
+        {"nothing selected", [](EditDoc& e) { e.Text("abc"); }, none, nullptr},
+    };
+    // "nothing selected" changes nothing without a beep.
+    Case quiet = cases.back();
+    cases.pop_back();
+    RunCases(cases);
+    EditDoc doc;
+    quiet.build(doc);
+    doc.Format();
+    doc.D().SetCaretAt(0, 2);
+    Beeps beeps;
+    EXPECT_TRUE(doc.D().DeleteSelection());
+    EXPECT_EQ(beeps.count, 0);
+}
+
+TEST(DeleteAtCaret, Cases) {
+    const uint8_t cont = dvioSameAsPrev;
+    auto at = [](int item, int offs) {
+        return [item, offs](TDVEditDVData& d) { d.SetCaretAt(item, offs); d.DeleteAtCaret(false); };
+    };
+    const std::vector<Case> cases = {
+        {"a character", [](EditDoc& e) { e.Text("abc"); }, at(0, 2), "ac"},
+        {"Ctrl deletes one character too", [](EditDoc& e) { e.Text("abc def"); },
+         [](TDVEditDVData& d) { d.SetCaretAt(0, 1); d.DeleteAtCaret(true); }, "bc def"},
+        {"a surrogate pair whole", [](EditDoc& e) { e.UText(u"a\U0001F600b"); }, at(0, 2), "ab"},
+        {"a letter with its combining mark", [](EditDoc& e) { e.UText(u"e\u0301x"); }, at(0, 1), "x"},
+        {"a double-byte character",
+         [](EditDoc& e) { e.style.TextStyles().Items(0).Charset = 128; e.Text("a\x82\xa0" "b"); }, at(0, 2), "ab"},
+        {"at a paragraph end joins", [](EditDoc& e) { e.Text("abc"); e.Text("def"); }, at(0, 4), "abcdef"},
+        {"joins items of two styles", [](EditDoc& e) { e.Text("abc"); e.Text("def", 1); }, at(0, 4), "abc|def"},
+        {"at a line break", [](EditDoc& e) { e.Text("abc"); e.Text("def", 1, 0, dvioBR); }, at(0, 4), "abc|def"},
+        {"an empty paragraph after", [](EditDoc& e) { e.Text("abc"); e.Text(""); e.Text("def"); }, at(0, 4), "abc¶def"},
+        {"in an empty paragraph", [](EditDoc& e) { e.Text("abc"); e.Text(""); e.Text("def"); }, at(1, 1), "abc¶def"},
+        {"the last item of the next item's line", [&](EditDoc& e) { e.Text("ab"); e.Text("c", 1, 0, cont); }, at(0, 3), "ab"},
+        {"a picture after the caret", [&](EditDoc& e) { e.Text("ab"); e.Picture(); e.Text("cd", 0, 0, cont); }, at(0, 3), "abcd"},
+        {"at the document's end nothing", [](EditDoc& e) { e.Text("abc"); }, at(0, 4), nullptr, false},
+        {"in a read-only paragraph",
+         [](EditDoc& e) { e.style.ParaStyles().Items(1).Options |= 1u << static_cast<int>(TDVParaOption::dvpaoReadOnly); e.Text("abc", 0, 1); },
+         at(0, 2), nullptr},
+        {"a delete-protected character",
+         [](EditDoc& e) { e.style.TextStyles().Items(1).Protection = ProtBit(TDVProtectOption::dvprModifyProtect); e.Text("abc", 1); },
+         at(0, 2), nullptr},
+    };
+    RunCases(cases);
+}
+
+TEST(InsertParaBreak, Cases) {
+    const uint8_t cont = dvioSameAsPrev;
+    auto enter = [](int item, int offs, bool soft = false) {
+        return [item, offs, soft](TDVEditDVData& d) { d.SetCaretAt(item, offs); d.InsertParaBreak(soft); };
+    };
+    const std::vector<Case> cases = {
+        {"in the middle of a word", [](EditDoc& e) { e.Text("abcd"); }, enter(0, 3), "ab¶cd"},
+        {"in a Unicode word", [](EditDoc& e) { e.UText(u"ab\u00e9d"); }, enter(0, 3), "ab¶~d"},
+        {"between two items of a line", [&](EditDoc& e) { e.Text("ab"); e.Text("cd", 1, 0, cont); }, enter(1, 1), "ab¶cd"},
+        {"after a picture", [&](EditDoc& e) { e.Text("ab"); e.Picture(); e.Text("cd", 0, 0, cont); }, enter(1, 1), "ab|[]¶cd"},
+        {"at a paragraph's start", [](EditDoc& e) { e.Text("abc"); }, enter(0, 1), "¶abc"},
+        {"at a paragraph's end", [](EditDoc& e) { e.Text("abc"); e.Text("def"); }, enter(0, 4), "abc¶¶def"},
+        {"a soft break mid-word", [](EditDoc& e) { e.Text("abcd"); }, enter(0, 3, true), "ab/cd"},
+        {"a soft break in a list paragraph adds no marker",
+         [&](EditDoc& e) { e.Marker(); e.Text("abcd", 0, 0, cont); }, enter(1, 3, true), "#|ab/cd"},
+        {"in a list paragraph the marker is carried over",
+         [&](EditDoc& e) { e.Marker(); e.Text("abcd", 0, 0, cont); }, enter(1, 3), "#|ab¶#|cd"},
+        {"at a list paragraph's end", [&](EditDoc& e) { e.Marker(); e.Text("ab", 0, 0, cont); }, enter(1, 3), "#|ab¶#|"},
+        {"on an empty list item the list ends",
+         [&](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("", 0, 0, cont); }, enter(2, 1), "x¶¶"},
+        {"a paragraph that wants no returns",
+         [](EditDoc& e) { e.style.ParaStyles().Items(1).Options |= 1u << static_cast<int>(TDVParaOption::dvpaoDoNotWantReturns); e.Text("abc", 0, 1); },
+         enter(0, 2), nullptr},
+        {"a soft break in a read-only paragraph",
+         [](EditDoc& e) { e.style.ParaStyles().Items(1).Options |= 1u << static_cast<int>(TDVParaOption::dvpaoReadOnly); e.Text("abc", 0, 1); },
+         enter(0, 2, true), nullptr},
+    };
+    RunCases(cases);
+}
+
+TEST(InsertParaBreak, ThreeTimesInANumberedList) {
+    EditDoc doc;
+    doc.Marker();
+    doc.Text("one", 0, 0, dvioSameAsPrev);
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.SetCaretAt(1, 4);
+    Beeps beeps;
+    const std::vector<std::string> shapes = {"#|one¶#|", "#|one¶¶", "#|one¶¶¶"};
+    for (const std::string& shape : shapes) {
+        EXPECT_TRUE(RunEdit(doc, [&] { d.InsertParaBreak(false); }));
+        EXPECT_EQ(Shape(d), shape);
+    }
+    EXPECT_EQ(beeps.count, 0);
+}
+
+TEST(InsertParaBreak, OverASelection) {
+    EditDoc doc;
+    doc.Text("abcdef");
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.SetCaretAt(0, 1);
+    d.SelectRange(0, 2, 0, 5);
+    EXPECT_TRUE(RunEdit(doc, [&] { d.InsertParaBreak(false); }));
+    EXPECT_EQ(Shape(d), "a¶ef");
+}
+
+TEST(DeleteSelection, PartialSelectionOfAnItemBeeps) {
+    EditDoc doc;
+    doc.Text("abc");
+    doc.Picture();
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.PartialSelectedItem = d.GetItem(1);
+    Beeps beeps;
+    EXPECT_FALSE(d.DeleteSelection());
+    EXPECT_EQ(beeps.count, 1);
+    d.PartialSelectedItem = nullptr;
+}
+
+}  // namespace
