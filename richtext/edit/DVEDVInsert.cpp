@@ -603,6 +603,13 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         dropStep();
         return true;
     }
+    // Inside a paragraph the content's first paragraph continues it.
+    const bool midPara = split >= 0 || (index > 0 && index < count0 && GetItem(index + added)->GetContinuesPara());
+    if (midPara && !TakesWholeLine(GetItem(index)) && !TakesWholeLine(GetItem(index - 1))) {
+        TCustomDVItemInfo* firstItem = GetItem(index);
+        firstItem->ItemOptions &= static_cast<uint8_t>(~(dvioBR | dvioPageBreakBefore));
+        firstItem->SetContinuesPara(true);
+    }
     if (TDVUndoList* list = GetUndoList()) {
         auto rec = std::make_unique<TDVUndoInsertItemsInfo>();
         rec->ItemNo = index;
@@ -679,7 +686,19 @@ bool TDVEditDVData::InsertTextFromStream(platform::TStream& stream, bool oem, bo
         text.append(buf, static_cast<size_t>(n));
     }
     std::replace(text.begin(), text.end(), '\0', '?');
-    if (oem) return InsertTextAtCaretW(ConvertToUnicodeText(platform::kOemCodePage, text), caretToStart);
+    if (oem) {
+        // The OEM page's glyphs stand for characters from 128 on; control
+        // characters (line breaks, tabs, form feeds) stay what they are.
+        std::string wide = ConvertToUnicodeText(platform::kOemCodePage, text);
+        for (size_t i = 0; i < text.size() && i * 2 + 1 < wide.size(); ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b < 0x20 || b == 0x7F) {
+                wide[i * 2] = static_cast<char>(b);
+                wide[i * 2 + 1] = 0;
+            }
+        }
+        return InsertTextAtCaretW(wide, caretToStart);
+    }
     return InsertTextAtCaretA(text, caretToStart);
 }
 
