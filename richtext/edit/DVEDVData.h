@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -335,6 +336,12 @@ public:
     // item, or before it when caretBefore.
     bool InsertItemAtCaret(std::unique_ptr<TCustomDVItemInfo> item, std::string& text, bool takeTag,
                            bool caretBefore);
+    // The placing core of InsertItemAtCaret without the layout and the
+    // caret: the index the item went to, kPlaceRefused after a beep (the
+    // item freed) or kPlaceDropped (a list marker into text).
+    static constexpr int kPlaceRefused = -1, kPlaceDropped = -2;
+    int PlaceItemAtCaret(std::unique_ptr<TCustomDVItemInfo> item, std::string& text, bool takeTag,
+                         bool& fullReformat);
     // Typing: the characters (UTF-16) go into the caret's text item in its
     // own encoding when it may take them, else become a new item. Coalesced
     // with the typing before it when single. False after a beep.
@@ -363,7 +370,42 @@ public:
     TEditRange BeginEditRange();
     // Lays out after the edit: the touched paragraphs, or the whole document
     // when fullReformat or the widths ask for it.
-    void EndEditRange(const TEditRange& range, bool fullReformat);
+    // Answers whether the whole document was formatted.
+    bool EndEditRange(const TEditRange& range, bool fullReformat);
+    // The counter texts of the list markers and sequence items, kept before
+    // an insertion so that afterwards only the paragraphs whose numbers
+    // changed are laid out again.
+    struct TNumberingSnapshot {
+        std::vector<std::pair<const TCustomDVItemInfo*, std::string>> Texts;
+    };
+    TNumberingSnapshot SnapshotNumbering();
+    // Ends an insertion of the items first .. last, recorded in the open
+    // step. Joins: the last item with the item after (a whole-line last item
+    // makes a continuing next item start a paragraph), after a stream
+    // (stream) each pair of inserted neighbours and the cells' items, and the
+    // first item with the item before (after a stream an empty continuing
+    // first item goes instead). Lays out the touched paragraphs (the whole
+    // document when fullReformat or the widths ask for it), places the caret
+    // at caretOffs of the first item (caretToStart) or at the end of the
+    // last, and, when numbering is given and the counter texts changed, lays
+    // out the paragraphs of those markers and sequence items.
+    void CompleteInsertion(int first, int last, bool caretToStart, int caretOffs, const TEditRange& range,
+                           bool fullReformat, bool stream, const TNumberingSnapshot* numbering);
+    // The paragraphs whose marker or sequence counter text differs from the
+    // snapshot are laid out again; whether any was.
+    bool ReformatRenumbered(const TNumberingSnapshot& before);
+    // Reads the rest of the stream as 8-bit text (NUL as "?"; OEM text of
+    // the OEM page) and inserts it as InsertTextAtCaretA does.
+    bool InsertTextFromStream(platform::TStream& stream, bool oem, bool caretToStart);
+    // The same for a file opened read-only; false after a beep when it
+    // cannot be opened.
+    bool InsertTextFromFile(const std::string& fileName, bool oem, bool caretToStart);
+    // DVF and RTF at the caret: the caret's word is split at the caret, the
+    // content read between the halves, joined with its neighbours and one
+    // step with the split. A failed read changes nothing (items, style
+    // counts, undo lists), beeps and answers false.
+    bool InsertDVFAtCaret(platform::TStream& stream);
+    bool InsertRTFAtCaret(platform::TStream& stream);
     // --- end of inserting at the caret ---
 
     // The size-setting core of resizing a control item.
@@ -394,6 +436,10 @@ public:
     bool IsDestroying() const { return destroying_; }
 
 private:
+    // The shared steps of InsertDVFAtCaret and InsertRTFAtCaret: read
+    // inserts at the index given and answers success; linkCheckpoints: the
+    // reader only attached the checkpoints to their items.
+    bool InsertStreamAtCaret(const std::function<bool(int index)>& read, bool linkCheckpoints);
     TDVEditDVData* OutermostEdit();
     TDVPropertyObject* PropertyTarget(int itemNo, TDVPropertyObject* subObject);
     void EnsureLists();

@@ -1,6 +1,9 @@
 // Inserting one item at the caret, and the small operations that make and
 // insert text items for the editing operations.
 #include <algorithm>
+#include <exception>
+#include <unordered_map>
+#include <unordered_set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +13,8 @@
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVUni.h"
+#include "richtext/model/DVRTFReaderProps.h"
+#include "platform/rtl/CodePages.h"
 
 namespace richtext {
 
@@ -129,7 +134,7 @@ TDVEditDVData::TEditRange TDVEditDVData::BeginEditRange() {
     return r;
 }
 
-void TDVEditDVData::EndEditRange(const TEditRange& range, bool fullReformat) {
+bool TDVEditDVData::EndEditRange(const TEditRange& range, bool fullReformat) {
     const int added = ItemListCount() - range.ItemCount;
     const int doc = DocMinWidth();
     bool full = fullReformat || range.FirstDrawItemNo < 0 || ItemListCount() == 0 || range.OldMinWidth >= doc;
@@ -140,9 +145,10 @@ void TDVEditDVData::EndEditRange(const TEditRange& range, bool fullReformat) {
     }
     if (full) {
         Format();
-        return;
+        return true;
     }
     ReformatTouched(range.FirstDrawItemNo, range.LastDrawItemNo, added);
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -389,28 +395,322 @@ TItemPlacer::TResult TItemPlacer::InsertItemCore() {
 
 }  // namespace
 
+int TDVEditDVData::PlaceItemAtCaret(std::unique_ptr<TCustomDVItemInfo> item, std::string& text, bool takeTag,
+                                    bool& fullReformat) {
+    fullReformat = false;
+    if (!item) return kPlaceRefused;
+    if (ItemListCount() > 0 && !CheckCaret()) return kPlaceRefused;
+    if (item->StyleNo != dvsBreak && !HasPersistentCP(item.get())) item->ParaNo = ValidParaStyleNo(CurParaStyleNo);
+    if (PartialSelectedItem != nullptr) {
+        Beep();
+        return kPlaceRefused;
+    }
+    TItemPlacer placer(*this, std::move(item), text, takeTag);
+    const TItemPlacer::TResult r = placer.InsertItemCore();
+    fullReformat = placer.FullReformat;
+    switch (r) {
+        case TItemPlacer::TResult::Refused: Beep(); return kPlaceRefused;
+        case TItemPlacer::TResult::Dropped: return kPlaceDropped;
+        case TItemPlacer::TResult::Placed: break;
+    }
+    return placer.Index;
+}
+
 bool TDVEditDVData::InsertItemAtCaret(std::unique_ptr<TCustomDVItemInfo> item, std::string& text, bool takeTag,
                                       bool caretBefore) {
     if (!item) return false;
     if (ItemListCount() > 0 && !CheckCaret()) return false;
-    if (item->StyleNo != dvsBreak && !HasPersistentCP(item.get())) item->ParaNo = ValidParaStyleNo(CurParaStyleNo);
-    if (PartialSelectedItem != nullptr) {
-        Beep();
-        return false;
-    }
     const TEditRange range = BeginEditRange();
     const bool isText = item->StyleNo >= 0;
-    TItemPlacer placer(*this, std::move(item), text, takeTag);
-    switch (placer.InsertItemCore()) {
-        case TItemPlacer::TResult::Refused: Beep(); return false;
-        case TItemPlacer::TResult::Dropped: return true;
-        case TItemPlacer::TResult::Placed: break;
-    }
-    EndEditRange(range, placer.FullReformat);
-    const int at = placer.Index;
+    bool full = false;
+    const int at = PlaceItemAtCaret(std::move(item), text, takeTag, full);
+    if (at == kPlaceRefused) return false;
+    if (at == kPlaceDropped) return true;
+    EndEditRange(range, full);
     int offs = caretBefore ? (isText ? 1 : 0) : ItemEndOffset(at);
     SetCaretAt(at, offs);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Completing an insertion
+
+TDVEditDVData::TNumberingSnapshot TDVEditDVData::SnapshotNumbering() {
+    TNumberingSnapshot snap;
+    if (TDVMarkerList* markers = GetMarkerList(false))
+        for (int i = 0; i < markers->Count(); ++i)
+            snap.Texts.emplace_back(markers->Items(i), markers->Items(i)->DisplayString);
+    if (TDVSeqList* seqs = GetSeqList(false))
+        for (int i = 0; i < seqs->Count(); ++i)
+            snap.Texts.emplace_back(seqs->Items(i), seqs->Items(i)->GetNumberText(seqs->Items(i)->Counter));
+    return snap;
+}
+
+bool TDVEditDVData::ReformatRenumbered(const TNumberingSnapshot& before) {
+    std::unordered_map<const TCustomDVItemInfo*, const std::string*> old;
+    for (const auto& [item, text] : before.Texts) old.emplace(item, &text);
+    // Only items that were there before: new ones lie in the touched range.
+    std::unordered_set<const TCustomDVItemInfo*> changed;
+    auto check = [&](const TCustomDVItemInfo* item, const std::string& text) {
+        auto it = old.find(item);
+        if (it != old.end() && *it->second != text) changed.insert(item);
+    };
+    if (TDVMarkerList* markers = GetMarkerList(false))
+        for (int i = 0; i < markers->Count(); ++i) check(markers->Items(i), markers->Items(i)->DisplayString);
+    if (TDVSeqList* seqs = GetSeqList(false))
+        for (int i = 0; i < seqs->Count(); ++i)
+            check(seqs->Items(i), seqs->Items(i)->GetNumberText(seqs->Items(i)->Counter));
+    if (changed.empty()) return false;
+    bool any = false;
+    for (int i = 0; i < ItemListCount() && !changed.empty(); ++i) {
+        if (changed.erase(GetItem(i)) == 0) continue;
+        const int d = FindFirstDrawItemOfItem(i);
+        if (d < 0) continue;
+        int a = d, b = d;
+        ExpandToParaDrawItems(d, d, a, b);
+        ReformatTouched(a, b, 0);
+        any = true;
+    }
+    return any;
+}
+
+void TDVEditDVData::CompleteInsertion(int first, int last, bool caretToStart, int caretOffs, const TEditRange& range,
+                                      bool fullReformat, bool stream, const TNumberingSnapshot* numbering) {
+    bool full = fullReformat, fr = false;
+    last = std::min(last, ItemListCount() - 1);
+    first = std::clamp(first, 0, std::max(0, last));
+    int caretItem = caretToStart ? first : last;
+    int offs = caretToStart ? caretOffs : (last >= 0 ? ItemEndOffset(last) : 0);
+    if (last >= 0 && first <= last) {
+        // The last item and the item after.
+        if (last + 1 < ItemListCount()) {
+            if (GetItem(last)->StyleNo >= 0 && CanMergeItems(last, false)) {
+                Do_Concate(last);
+            } else if (TakesWholeLine(GetItem(last)) && GetItem(last + 1)->GetContinuesPara()) {
+                Do_NewLine(last + 1, false, fr, -1);
+                full = full || fr;
+            }
+        }
+        // The inserted items with each other, backwards.
+        if (stream) {
+            MergeItemsInSubData(first, last);
+            for (int k = last - 1; k >= first; --k) {
+                if (GetItem(k)->StyleNo < 0 || !CanMergeItems(k, false)) continue;
+                const int len = ItemLength(k);
+                Do_Concate(k);
+                if (caretItem == k + 1) {
+                    caretItem = k;
+                    offs += len;
+                } else if (caretItem > k + 1) {
+                    --caretItem;
+                }
+                --last;
+            }
+        }
+        // The first item and the item before.
+        if (first > 0 && GetItem(first)->StyleNo >= 0 && GetItem(first - 1)->StyleNo >= 0 &&
+            CanMergeItems(first - 1, false)) {
+            const int len = ItemLength(first - 1);
+            Do_Concate(first - 1);
+            if (caretItem == first) offs += len;
+            --caretItem;
+            --first;
+            --last;
+        } else if (stream && first > 0 && first < ItemListCount() && GetItem(first)->StyleNo >= 0 &&
+                   ItemLength(first) == 0 && GetItem(first)->GetContinuesPara() &&
+                   GetItem(first - 1)->StyleNo != dvsListMarker) {
+            Do_DeleteItem(first, fr);
+            full = full || fr;
+            if (caretItem == first) offs = ItemEndOffset(first - 1);
+            --caretItem;
+            --last;
+        }
+    }
+    const bool formatted = EndEditRange(range, full);
+    if (numbering != nullptr && !formatted) ReformatRenumbered(*numbering);
+    if (ItemListCount() > 0) SetCaretAt(std::clamp(caretItem, 0, ItemListCount() - 1), offs);
+    CaretMoved();
+}
+
+// ---------------------------------------------------------------------------
+// Streams at the caret
+
+bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& read, bool linkCheckpoints) {
+    TDVStyle* style = GetDVStyle();
+    if (style == nullptr || HasState(dvfsNoInsertion) || PartialSelectedItem != nullptr) {
+        Beep();
+        return false;
+    }
+    const int count0 = ItemListCount();
+    int c = -1, o = 0;
+    if (count0 > 0) {
+        if (!CheckCaret()) return false;
+        c = CaretItemNo();
+        o = CaretOffsInItem();
+        if (c < 0 || IsItemParaReadOnly(c) || !CanInsertAt(c, o)) {
+            Beep();
+            return false;
+        }
+    }
+    // The insertion index; a caret inside a word splits it there (after a
+    // successful read, so that a failed one leaves nothing to take back).
+    int index = count0, split = -1;
+    if (c >= 0) {
+        if (GetItem(c)->StyleNo < 0) {
+            index = o >= 1 ? c + 1 : c;
+        } else if (o <= ItemStartOffset(c)) {
+            index = c;
+        } else if (o >= ItemEndOffset(c)) {
+            index = c + 1;
+        } else {
+            if (ItemHasProtection(c, TDVProtectOption::dvprModifyProtect)) {
+                Beep();
+                return false;
+            }
+            index = c + 1;
+            split = o;
+        }
+    }
+    const int texts0 = style->TextStyles().Count(), paras0 = style->ParaStyles().Count(),
+              lists0 = style->ListStyles().Count();
+    const TNumberingSnapshot numbering = SnapshotNumbering();
+    const TEditRange range = BeginEditRange();
+    const bool opened = UndoDest != dvudUndo && BeginUndoSequence(kUndoKindInsert, true);
+    auto dropStep = [&] {
+        if (UndoDest == dvudUndo) UndoList().RemoveEmptyLastUnlessGrouped();
+        if (opened) UndoDest = dvudNowhere;
+    };
+    bool ok = false;
+    try {
+        ok = read(index);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    const int added = ItemListCount() - count0;
+    if (!ok) {
+        // What a failed read inserted and the styles it added go.
+        if (added > 0) DeleteItems(index, added);
+        while (style->ListStyles().Count() > lists0) style->ListStyles().Delete(style->ListStyles().Count() - 1);
+        while (style->ParaStyles().Count() > paras0) style->ParaStyles().Delete(style->ParaStyles().Count() - 1);
+        while (style->TextStyles().Count() > texts0) style->TextStyles().Delete(style->TextStyles().Count() - 1);
+        dropStep();
+        Format();
+        if (c >= 0) SetCaretAt(c, o);
+        Beep();
+        return false;
+    }
+    if (added <= 0) {
+        dropStep();
+        return true;
+    }
+    // Inside a paragraph the content's first paragraph continues it.
+    const bool midPara = split >= 0 || (index > 0 && index < count0 && GetItem(index + added)->GetContinuesPara());
+    if (midPara && !TakesWholeLine(GetItem(index)) && !TakesWholeLine(GetItem(index - 1))) {
+        TCustomDVItemInfo* firstItem = GetItem(index);
+        firstItem->ItemOptions &= static_cast<uint8_t>(~(dvioBR | dvioPageBreakBefore));
+        firstItem->SetContinuesPara(true);
+    }
+    if (TDVUndoList* list = GetUndoList()) {
+        auto rec = std::make_unique<TDVUndoInsertItemsInfo>();
+        rec->ItemNo = index;
+        rec->Count = added;
+        list->AddInfo(std::move(rec));
+    }
+    bool full = style->TextStyles().Count() != texts0 || style->ParaStyles().Count() != paras0 ||
+                style->ListStyles().Count() != lists0;
+    bool fr = false;
+    int after = index + added;
+    // Checkpoints the reader only attached are linked undoably.
+    for (int i = index; linkCheckpoints && i < after; ++i) {
+        TCustomDVItemInfo* item = GetItem(i);
+        if (!item->Checkpoint) continue;
+        std::unique_ptr<TDVCPInfo> cp = std::move(item->Checkpoint);
+        Do_AddCP(i, std::move(cp));
+    }
+    // Items continuing the paragraph before take its style.
+    if (index > 0 && GetItem(index)->GetContinuesPara()) {
+        int end = index;
+        while (end + 1 < after && !GetItem(end + 1)->StartsParagraph()) ++end;
+        const int32_t para = GetItem(index - 1)->ParaNo;
+        for (int i = index; i <= end; ++i)
+            if (GetItem(i)->ParaNo != para) {
+                Do_Para(index, end, fr, para);
+                full = full || fr;
+                break;
+            }
+    }
+    if (split >= 0) {
+        const TCustomDVItemInfo* src = GetItem(c);
+        const unsigned opts = src->ItemOptions;
+        std::string tail = ItemTextCopy(GetItemRawText(c), split, ItemLength(c) - split + 1, opts);
+        auto copy = MakeTextItemCopy(src->Tag, *src, false, true);
+        copy->ItemOptions = static_cast<uint8_t>((copy->ItemOptions & ~dvioUnicodeText) | (opts & dvioUnicodeText));
+        Do_DeleteSubstring(c, split, -1);
+        Do_InsertItem(after, tail, std::move(copy), false, fr);
+        full = full || fr;
+    }
+    // What followed the caret ends the last inserted paragraph.
+    if (after < ItemListCount() && GetItem(after)->GetContinuesPara() && !TakesWholeLine(GetItem(after - 1)) &&
+        GetItem(after)->ParaNo != GetItem(after - 1)->ParaNo) {
+        Do_Para(after, GetLastItemOfPara(after), fr, GetItem(after - 1)->ParaNo);
+        full = full || fr;
+    }
+    CompleteInsertion(index, after - 1, false, 0, range, full, true, &numbering);
+    if (opened) UndoDest = dvudNowhere;
+    return true;
+}
+
+bool TDVEditDVData::InsertDVFAtCaret(platform::TStream& stream) {
+    return InsertStreamAtCaret([&](int index) {
+        int at = index;
+        return ReadDVF(stream, at, nullptr, nullptr, nullptr, false, 0, true);
+    }, true);
+}
+
+bool TDVEditDVData::InsertRTFAtCaret(platform::TStream& stream) {
+    TDVRTFReaderProperties* props = GetRTFReadProperties();
+    TDVRTFReaderProperties local;
+    if (props == nullptr) props = &local;
+    return InsertStreamAtCaret([&](int index) {
+        int at = index;
+        return props->InsertFromStream(stream, this, at) == rtf_err_OK;
+    }, false);
+}
+
+bool TDVEditDVData::InsertTextFromStream(platform::TStream& stream, bool oem, bool caretToStart) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const int64_t n = stream.Read(buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    std::replace(text.begin(), text.end(), '\0', '?');
+    if (oem) {
+        // The OEM page's glyphs stand for characters from 128 on; control
+        // characters (line breaks, tabs, form feeds) stay what they are.
+        std::string wide = ConvertToUnicodeText(platform::kOemCodePage, text);
+        for (size_t i = 0; i < text.size() && i * 2 + 1 < wide.size(); ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b < 0x20 || b == 0x7F) {
+                wide[i * 2] = static_cast<char>(b);
+                wide[i * 2 + 1] = 0;
+            }
+        }
+        return InsertTextAtCaretW(wide, caretToStart);
+    }
+    return InsertTextAtCaretA(text, caretToStart);
+}
+
+bool TDVEditDVData::InsertTextFromFile(const std::string& fileName, bool oem, bool caretToStart) {
+    std::unique_ptr<platform::TFileStream> file;
+    try {
+        file = std::make_unique<platform::TFileStream>(fileName, platform::TFileMode::fmOpenRead);
+    } catch (const std::exception&) {
+        Beep();
+        return false;
+    }
+    return InsertTextFromStream(*file, oem, caretToStart);
 }
 
 }  // namespace richtext

@@ -200,22 +200,24 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
         if (p.PageBreak) item->SetPageBreakBefore(true);
         return item;
     };
-    // The first piece goes in at the caret (splitting its item).
+    // The first piece goes in at the caret (splitting its item); nothing is
+    // laid out before all pieces are in.
     const TEditRange range = BeginEditRange();
     std::string firstText = pieces[0].Text;
-    const int countBefore = ItemListCount();
-    if (!InsertItemAtCaret(makePiece(pieces[0], true), firstText, true, false)) {
+    bool full = false;
+    const int first = PlaceItemAtCaret(makePiece(pieces[0], true), firstText, true, full);
+    if (first == kPlaceRefused) {
         DropEmptyStep(*this);
         if (opened) UndoDest = dvudNowhere;
         return false;
     }
-    // InsertItemAtCaret laid out and placed the caret after the first item.
-    int first = CaretItemNo();
-    if (ItemListCount() == countBefore) first = -1;  // nothing went in
+    if (first == kPlaceDropped) {
+        if (opened) UndoDest = dvudNowhere;
+        return true;
+    }
     int last = first;
-    bool full = false;
-    const int32_t paraOfFirst = last >= 0 ? GetItem(last)->ParaNo : curPara;
-    for (size_t k = 1; k < pieces.size() && last >= 0; ++k) {
+    const int32_t paraOfFirst = GetItem(first)->ParaNo;
+    for (size_t k = 1; k < pieces.size(); ++k) {
         Piece& p = pieces[k];
         auto item = makePiece(p, !p.NewPara);
         if (!p.NewPara) item->ParaNo = paraOfFirst;
@@ -225,36 +227,17 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
         full = full || fr;
         ++last;
     }
-    if (last >= 0) {
-        // The item after the new ones takes the last one's paragraph: what
-        // followed the caret now ends the last new paragraph.
+    // The item after the new ones takes the last one's paragraph: what
+    // followed the caret now ends the last new paragraph.
+    if (last + 1 < ItemListCount() && GetItem(last + 1)->GetContinuesPara() &&
+        GetItem(last + 1)->ParaNo != GetItem(last)->ParaNo) {
         bool fr = false;
-        if (last + 1 < ItemListCount() && GetItem(last + 1)->GetContinuesPara() &&
-            GetItem(last + 1)->ParaNo != GetItem(last)->ParaNo) {
-            Do_Para(last + 1, GetLastItemOfPara(last + 1), fr, GetItem(last)->ParaNo);
-            full = full || fr;
-        }
-        int caretItem = caretToStart ? first : last;
-        int caretOffs = caretToStart ? ItemStartOffset(first) : ItemEndOffset(last);
-        // Joins with the neighbours.
-        if (CanMergeItems(last, false) && IsTextItemInfo(GetItem(last))) {
-            if (caretItem == last + 1) caretItem = last;
-            Do_Concate(last);
-        }
-        if (first > 0 && CanMergeItems(first - 1, false) && IsTextItemInfo(GetItem(first - 1))) {
-            const int before = ItemLength(first - 1);
-            Do_Concate(first - 1);
-            if (caretItem == first) caretOffs += before;
-            --caretItem;
-            if (caretItem < first - 1) caretItem = first - 1;
-            --last;
-            --first;
-        }
-        EndEditRange(range, full || true);
-        SetCaretAt(caretItem, caretOffs);
+        Do_Para(last + 1, GetLastItemOfPara(last + 1), fr, GetItem(last)->ParaNo);
+        full = full || fr;
     }
+    // Text brings no list markers or sequence items: no numbers change.
+    CompleteInsertion(first, last, caretToStart, ItemStartOffset(first), range, full, false, nullptr);
     if (opened) UndoDest = dvudNowhere;
-    CaretMoved();
     return true;
 }
 

@@ -3,11 +3,17 @@
 // and Backspace; each operation one undo step that gives back the document.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "EditDocs.h"
+#include "platform/rtl/Classes.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -175,6 +181,195 @@ TEST(EditAtCaret, BackspaceAtAParagraphStartJoinsInTheUpperStyle) {
     EXPECT_EQ(doc.Undo().Count(), 1);
     doc.Undo().Undo(d);
     EXPECT_EQ(Dump(d), start);
+}
+
+
+class InsertBeeps : public platform::TUiHook {
+public:
+    InsertBeeps() { previous_ = platform::SetUiHook(this); }
+    ~InsertBeeps() override { platform::SetUiHook(previous_); }
+    int beeps = 0;
+    bool PrintDialog(platform::TPrinter&) override { return false; }
+    bool ShellOpen(const std::string&, const std::string&) override { return false; }
+    platform::TModalResult ShowModal(platform::TForm&) override { return platform::TModalResult::mrCancel; }
+    void Beep() override { ++beeps; }
+
+private:
+    platform::TUiHook* previous_ = nullptr;
+};
+
+platform::TMemoryStream StreamOf(const std::string& bytes) {
+    return platform::TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// A DVF fragment: "XY" in text style 0, as one paragraph.
+std::string DVFFragment() {
+    EditDoc src;
+    src.Text("XY", 0);
+    platform::TMemoryStream ms;
+    EXPECT_TRUE(src.D().WriteDVF(ms, dvfsWhole, platform::clNone, nullptr, nullptr));
+    return ms.AsString();
+}
+
+const char kRTF[] = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 XY}";
+
+// The temporary folder for files a test writes.
+std::filesystem::path OutDir() {
+    if (const char* out = std::getenv("QUORVA_TEST_OUT")) return out;
+    return std::filesystem::temp_directory_path();
+}
+
+// Plays the editor's insertion bracket around op and checks that it is one
+// step that undo and redo give back, laid out as a full format would.
+void CheckOneStep(EditDoc& doc, const std::function<bool(TDVEditDVData&)>& op, const std::string& expected) {
+    TDVEditDVData& d = doc.D();
+    const std::string start = Dump(d);
+    const int undoBefore = doc.Undo().Count();
+    ASSERT_TRUE(d.CanChange());
+    d.BeginUndoSequence(TDVEditDVData::kUndoKindInsert, true);
+    ASSERT_TRUE(op(d));
+    d.Change(true);
+    EXPECT_EQ(Texts(d), expected);
+    EXPECT_TRUE(d.HasCaret());
+    const std::string end = Dump(d), layout = Layout(d);
+    doc.Format();
+    EXPECT_EQ(layout, Layout(d));
+    EXPECT_EQ(doc.Undo().Count(), undoBefore + 1);
+    doc.Undo().Undo(d);
+    EXPECT_EQ(Dump(d), start);
+    EXPECT_TRUE(d.HasCaret());
+    doc.Redo().Redo(d);
+    EXPECT_EQ(Dump(d), end);
+}
+
+TEST(StreamsAtCaret, ContentLandsAtTheCaretInsideAWordAsOneStep) {
+    using D = TDVEditDVData;
+    const std::string dvf = DVFFragment();
+    struct Case {
+        const char* what;
+        std::function<bool(D&)> op;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"DVF mid-word", [&](D& d) {
+             auto ms = StreamOf(dvf);
+             return d.InsertDVFAtCaret(ms);
+         }, "abXYcd"},
+        {"RTF mid-word", [&](D& d) {
+             auto ms = StreamOf(kRTF);
+             return d.InsertRTFAtCaret(ms);
+         }, "abXYcd"},
+        {"text stream ANSI", [](D& d) {
+             auto ms = StreamOf(std::string("x\xf1\0y", 4));
+             return d.InsertTextFromStream(ms, false, false);
+         }, "abx\\f1?ycd"},
+        {"text stream OEM", [](D& d) {
+             auto ms = StreamOf("x\xa4");
+             return d.InsertTextFromStream(ms, true, false);
+         }, "abx\\f1cd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc;
+        doc.Text("abcd", 0);
+        doc.Format();
+        doc.D().SetCaretAt(0, 3);
+        doc.D().CurTextStyleNo = 0;
+        CheckOneStep(doc, c.op, c.expected);
+    }
+}
+
+TEST(StreamsAtCaret, TextFilesInAnsiAndOem) {
+    const auto path = OutDir() / "quorva_insert_text.txt";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "p\xa4q\r\nr";
+    }
+    for (bool oem : {false, true}) {
+        SCOPED_TRACE(oem ? "OEM" : "ANSI");
+        EditDoc doc;
+        doc.UText(u"ab", 2);
+        doc.Format();
+        doc.D().SetCaretAt(0, 2);
+        doc.D().CurTextStyleNo = 2;
+        CheckOneStep(doc, [&](TDVEditDVData& d) { return d.InsertTextFromFile(path.string(), oem, false); },
+                     oem ? "ap{241}q/rb" : "ap{164}q/rb");
+    }
+    std::filesystem::remove(path);
+    EditDoc doc;
+    doc.Text("ab", 0);
+    doc.Format();
+    doc.D().SetCaretAt(0, 2);
+    InsertBeeps sound;
+    EXPECT_FALSE(doc.D().InsertTextFromFile((OutDir() / "quorva_no_such_file.txt").string(), false, false));
+    EXPECT_EQ(sound.beeps, 1);
+}
+
+TEST(StreamsAtCaret, TruncatedStreamsChangeNothing) {
+    const std::string dvf = DVFFragment();
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                            "\\f0\\cf1\\fs40 XY\\par ZW\\par {\\b UV";
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "DVF" : "RTF");
+        EditDoc doc;
+        doc.Text("abcd", 0);
+        doc.Format();
+        TDVEditDVData& d = doc.D();
+        d.SetCaretAt(0, 3);
+        // An earlier step to keep.
+        doc.Step(TDVEditDVData::kUndoKindInsert);
+        ASSERT_TRUE(d.TypeText(u"z"));
+        const std::string start = Dump(d);
+        const int texts = doc.style.TextStyles().Count(), paras = doc.style.ParaStyles().Count();
+        const int undo = doc.Undo().Count(), redo = doc.Redo().Count();
+        InsertBeeps sound;
+        bool ok = true;
+        if (kind == 0) {
+            auto ms = StreamOf(dvf.substr(0, dvf.size() / 2));
+            ok = d.InsertDVFAtCaret(ms);
+        } else {
+            auto ms = StreamOf(rtf);
+            ok = d.InsertRTFAtCaret(ms);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(sound.beeps, 1);
+        EXPECT_EQ(Dump(d), start);
+        EXPECT_EQ(doc.style.TextStyles().Count(), texts);
+        EXPECT_EQ(doc.style.ParaStyles().Count(), paras);
+        EXPECT_EQ(doc.Undo().Count(), undo);
+        EXPECT_EQ(doc.Redo().Count(), redo);
+        EXPECT_TRUE(d.HasCaret());
+    }
+}
+
+TEST(Typing, ConsecutiveKeystrokesAreOneGroup) {
+    EditDoc doc;
+    doc.Text("ab", 0);
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.SetCaretAt(0, 2);
+    d.CurTextStyleNo = 0;
+    const std::string start = Dump(d);
+    for (char16_t c : std::u16string(u"xyz")) {
+        // Each keystroke in the editor's bracket.
+        d.BeginUndoSequence(TDVEditDVData::kUndoKindInsert, true);
+        ASSERT_TRUE(d.TypeText(std::u16string(1, c)));
+        d.Change(true);
+    }
+    EXPECT_EQ(Texts(d), "axyzb");
+    const std::string end = Dump(d), layout = Layout(d);
+    doc.Format();
+    EXPECT_EQ(layout, Layout(d));
+    // One group, undone one character per call (the typing group's rule):
+    // three undos take all three back, three redos give them back.
+    EXPECT_EQ(doc.Undo().Count(), 1);
+    for (int k = 0; k < 3; ++k) doc.Undo().Undo(d);
+    EXPECT_EQ(Dump(d), start);
+    EXPECT_EQ(doc.Undo().Count(), 0);
+    EXPECT_EQ(doc.Redo().Count(), 1);
+    for (int k = 0; k < 3; ++k) doc.Redo().Redo(d);
+    EXPECT_EQ(Dump(d), end);
+    EXPECT_EQ(doc.Undo().Count(), 1);
 }
 
 }  // namespace
