@@ -1,0 +1,292 @@
+// Keystrokes at the caret in an editor's document: the report-like document
+// (ReportDoc.h) of N paragraphs in an offscreen view 600 pixels wide, text in
+// "Liberation Sans" 10 pt, the caret in the middle paragraph, at most 100
+// undo steps. Each keystroke goes the way the editor sends it (the insertion
+// bracket around typing: CanChange, an insert step, DeleteSelection, the
+// operation, Change) and ends laid out with the caret placed.
+//
+//   BM_TypeChar/N        a character typed mid-word, then Backspace
+//   BM_Enter/N           Enter mid-word, then Backspace (joins again)
+//   BM_Undo/N            Enter, then undo
+//   BM_TypeCharInList/N  typing and Backspace in a numbered paragraph
+//   BM_QTextDocumentKeystroke/N  the toolkit's text document, same paragraphs,
+//       width and font: at the middle block insertText, deletePreviousChar,
+//       insertBlock and undo, each followed by the layout's documentSize()
+//   BM_TypingUndoMemory  what the undo list holds per typed character over
+//       a run of 1,000 (undo_bytes_per_char: with and without undo)
+//
+// Every benchmark counts keystrokes (items processed) and operator new calls
+// per keystroke (allocs_per_key). At the end a table gives the time of one
+// keystroke of each kind beside the toolkit's at each size, with the ratio.
+#include <benchmark/benchmark.h>
+
+#include "AllocCount.h"
+#include "ReportDoc.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/ui/Forms.h"
+#include "richtext/edit/DVEDVData.h"
+#include "richtext/model/DVStyle.h"
+#include "richtext/view/DocView.h"
+
+namespace {
+
+using namespace richtext;
+
+constexpr int kWidth = 600;
+constexpr const char* kFont = "Liberation Sans";
+constexpr int kUndoLimit = 100;
+
+// Seconds per keystroke of each benchmark at each size, for the summary.
+std::map<std::string, std::map<int, double>>& Figures() {
+    static std::map<std::string, std::map<int, double>> f;
+    return f;
+}
+
+struct Editor {
+    TDVStyle style;
+    platform::TForm form;
+    std::unique_ptr<TDocView> view;
+
+    explicit Editor(int paragraphs) {
+        platform::Application().RequireToolkit();
+        while (style.TextStyles().Count() < 4) style.TextStyles().Add();
+        for (int i = 0; i < 4; ++i) {
+            TFontInfo& f = style.TextStyles().Items(i);
+            f.FontName = kFont;
+            f.Size = 10;
+        }
+        style.TextStyles().Items(1).Style = platform::fsBold;
+        style.TextStyles().Items(2).Style = platform::fsItalic;
+        benchdoc::SetUpReportSheet(style);
+        form.SetBounds(0, 0, kWidth, 600);
+        form.SetClientWidth(kWidth);
+        view = std::make_unique<TDocView>(&form, [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> {
+            return std::make_unique<TDVEditDVData>(v);
+        });
+        view->SetAlign(platform::TAlign::alClient);
+        view->SetStyle(&style);
+        benchdoc::BuildReport(D(), paragraphs);
+        D().UndoList().Limit = kUndoLimit;
+        D().Format();
+    }
+    ~Editor() { form.Hide(); }
+    TDVEditDVData& D() { return static_cast<TDVEditDVData&>(view->DVData()); }
+
+    // The middle paragraph's first run of style 0; in a numbered paragraph
+    // (after its marker) or in a plain one.
+    int MiddleRun(bool numbered) {
+        TDVEditDVData& d = D();
+        for (int i = d.ItemListCount() / 2; i < d.ItemListCount(); ++i) {
+            const TCustomDVItemInfo* it = d.GetItem(i);
+            if (it->StyleNo != 0) continue;
+            const bool afterMarker = i > 0 && d.GetItem(i - 1)->StyleNo == dvsListMarker;
+            if (numbered ? afterMarker : it->StartsParagraph()) return i;
+        }
+        throw std::runtime_error("no middle paragraph");
+    }
+    // The caret mid-word ("Resul|tado") in that run.
+    void PlaceCaret(bool numbered) {
+        D().SetCaretAt(MiddleRun(numbered), 6);
+        if (!D().HasCaret()) throw std::runtime_error("no caret");
+    }
+
+    // The editor's insertion bracket around typing.
+    void Type(char16_t c) {
+        TDVEditDVData& d = D();
+        if (!d.CanChange()) return;
+        d.BeginUndoSequence(TDVEditDVData::kUndoKindInsert, true);
+        if (d.DeleteSelection()) d.TypeText(std::u16string_view(&c, 1));
+        d.Change(true);
+    }
+    void Backspace() {
+        D().BackspaceAtCaret(false, false, false);
+        D().Change(true);
+    }
+    void Enter() {
+        D().InsertParaBreak(false);
+        D().Change(true);
+    }
+    void Undo() { D().UndoList().Undo(D()); }
+};
+
+// Runs the benchmark loop; keys: keystrokes per round.
+template <typename Round>
+void Keystrokes(benchmark::State& state, const char* name, int keys, Editor& e, Round round) {
+    TDVEditDVData& d = e.D();
+    const std::string before = d.GetItemRawText(e.D().CaretItemNo());
+    const int items = d.ItemListCount();
+    int64_t allocations = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const int64_t a = benchalloc::Allocations();
+        round();
+        allocations += benchalloc::Allocations() - a;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Each round gives the document back.
+    if (d.ItemListCount() != items || d.GetItemRawText(d.CaretItemNo()) != before)
+        state.SkipWithError("the round did not give the document back");
+    const int64_t total = state.iterations() * keys;
+    state.SetItemsProcessed(total);
+    state.counters["allocs_per_key"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, total));
+    state.counters["draw_items"] = d.DrawLines.Count();
+    Figures()[name][static_cast<int>(state.range(0))] = seconds / static_cast<double>(std::max<int64_t>(1, total));
+}
+
+void BM_TypeChar(benchmark::State& state) {
+    Editor e(static_cast<int>(state.range(0)));
+    e.PlaceCaret(false);
+    Keystrokes(state, "type", 2, e, [&] {
+        e.Type(u'x');
+        e.Backspace();
+    });
+}
+
+void BM_Enter(benchmark::State& state) {
+    Editor e(static_cast<int>(state.range(0)));
+    e.PlaceCaret(false);
+    Keystrokes(state, "enter", 2, e, [&] {
+        e.Enter();
+        e.Backspace();
+    });
+}
+
+void BM_Undo(benchmark::State& state) {
+    Editor e(static_cast<int>(state.range(0)));
+    e.PlaceCaret(false);
+    Keystrokes(state, "undo", 2, e, [&] {
+        e.Enter();
+        e.Undo();
+    });
+}
+
+void BM_TypeCharInList(benchmark::State& state) {
+    Editor e(static_cast<int>(state.range(0)));
+    e.PlaceCaret(true);
+    Keystrokes(state, "list", 2, e, [&] {
+        e.Type(u'x');
+        e.Backspace();
+    });
+}
+
+void BM_QTextDocumentKeystroke(benchmark::State& state) {
+    platform::EnsureGuiApplication();
+    const int paragraphs = static_cast<int>(state.range(0));
+    QTextDocument doc;
+    QFont font(kFont);
+    font.setPointSize(10);
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    benchdoc::BuildQtReport(doc, paragraphs);
+    doc.setTextWidth(kWidth);
+    doc.setUndoRedoEnabled(false);
+    doc.setUndoRedoEnabled(true);
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    benchmark::DoNotOptimize(layout->documentSize());
+    // Mid-word in the middle block, as ours.
+    QTextCursor cursor(doc.findBlockByNumber(paragraphs / 2));
+    cursor.setPosition(cursor.block().position() + 5);
+    const int blocks = doc.blockCount();
+    int64_t allocations = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const int64_t a = benchalloc::Allocations();
+        cursor.insertText(QStringLiteral("x"));
+        benchmark::DoNotOptimize(layout->documentSize());
+        cursor.deletePreviousChar();
+        benchmark::DoNotOptimize(layout->documentSize());
+        cursor.insertBlock();
+        benchmark::DoNotOptimize(layout->documentSize());
+        doc.undo(&cursor);
+        benchmark::DoNotOptimize(layout->documentSize());
+        allocations += benchalloc::Allocations() - a;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (doc.blockCount() != blocks) state.SkipWithError("the round did not give the document back");
+    const int64_t total = state.iterations() * 4;
+    state.SetItemsProcessed(total);
+    state.counters["allocs_per_key"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, total));
+    Figures()["peer"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, total));
+}
+
+// The bytes the undo list gains per typed character: the same 1,000
+// keystrokes with undo on (no limit, so that nothing is cut) and off.
+void BM_TypingUndoMemory(benchmark::State& state) {
+    constexpr int kChars = 1000;
+    double perChar = 0;
+    int groups = 0;
+    for (auto _ : state) {
+        int64_t held[2] = {0, 0};
+        for (int on = 0; on < 2; ++on) {
+            Editor e(1000);
+            e.D().UndoList().Limit = on ? -1 : 0;
+            e.PlaceCaret(false);
+            const int64_t before = benchalloc::LiveBytes();
+            for (int i = 0; i < kChars; ++i) e.Type(static_cast<char16_t>(u'a' + i % 26));
+            held[on] = benchalloc::LiveBytes() - before;
+            if (on) groups = e.D().UndoList().Count();
+        }
+        perChar = static_cast<double>(held[1] - held[0]) / kChars;
+    }
+    state.counters["undo_bytes_per_char"] = perChar;
+    state.counters["undo_steps"] = groups;
+}
+
+BENCHMARK(BM_TypeChar)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Enter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Undo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeCharInList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QTextDocumentKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingUndoMemory)->Iterations(1);
+
+// One line per size: microseconds per keystroke of each kind and the
+// toolkit's, and how many times faster the slowest of ours is.
+void PrintSummary() {
+    auto& f = Figures();
+    if (f.find("peer") == f.end()) return;
+    const char* kinds[] = {"type", "enter", "undo", "list"};
+    std::printf("\nus per keystroke  %10s %10s %10s %10s %10s %14s\n", "type", "enter", "undo", "list", "peer",
+                "peer/slowest");
+    for (const auto& [n, peer] : f["peer"]) {
+        std::printf("%8d paras    ", n);
+        double slowest = 0;
+        for (const char* k : kinds) {
+            const auto it = f[k].find(n);
+            if (it == f[k].end()) {
+                std::printf(" %10s", "-");
+                continue;
+            }
+            slowest = std::max(slowest, it->second);
+            std::printf(" %10.2f", it->second * 1e6);
+        }
+        std::printf(" %10.2f", peer * 1e6);
+        if (slowest > 0) std::printf(" %13.1fx", peer / slowest);
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}
