@@ -126,6 +126,11 @@ int TDVEditDVData::RangeMinWidthOf(int firstItemNo, int lastItemNo) {
 }
 
 int TDVEditDVData::DocMinWidth() {
+    // Laid out: the text width the layout took, the document's minimal width
+    // where that is wider than the area, else the area's (or the set minimum).
+    // A paragraph narrower than it can grow or shrink without changing any
+    // other line, so the question costs nothing however long the document is.
+    if (TextWidth >= 0 && DrawLines.Count() > 0) return TextWidth;
     if (docMinWidth_ < 0) docMinWidth_ = ItemListCount() > 0 ? GetItemsMinWidth(0, ItemListCount() - 1) : 0;
     return docMinWidth_;
 }

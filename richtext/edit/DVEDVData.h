@@ -420,9 +420,12 @@ public:
     int ParaMinWidthOf(int itemNo);
     // The largest paragraph minimal width over the paragraphs of a range.
     int RangeMinWidthOf(int firstItemNo, int lastItemNo);
-    // The document's minimal width as the last full format measured it.
+    // The width from which a paragraph's minimal width decides the layout's
+    // text width (a full format when it reaches it, grows past it or shrinks
+    // from it): the text width of the last full format; without a layout,
+    // the document's minimal width measured.
     int DocMinWidth();
-    // Measures the document's minimal width again; whether it changed.
+    // Measures the document's minimal width again; whether the width above changed.
     bool RemeasureDocMinWidth();
 
     // --- Checks shared with the records ---

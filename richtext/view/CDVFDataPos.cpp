@@ -122,6 +122,14 @@ int TCustomDVFormattedData::ItemToLastDrawItem(int itemNo) {
 
 int TCustomDVFormattedData::FindFirstDrawItemOfItem(int itemNo) const {
     if (itemNo < 0) return -1;
+    // The item's own record, when it still names the item's first piece;
+    // the walk only for a record that the layout has not caught up with.
+    if (itemNo < ItemListCount()) {
+        const int d = GetItem(itemNo)->DrawItemNo;
+        if (d >= 0 && d < DrawLines.Count() && DrawLines.Items(d)->ItemNo == itemNo &&
+            (d == 0 || DrawLines.Items(d - 1)->ItemNo != itemNo))
+            return d;
+    }
     for (int i = 0; i < DrawLines.Count(); ++i)
         if (DrawLines.Items(i)->ItemNo == itemNo) return i;
     return -1;

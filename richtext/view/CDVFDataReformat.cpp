@@ -161,8 +161,13 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
     // The selection, in items, to be put back on the new draw items.
     int selItems[2] = {-1, -1}, selOffs[2] = {0, 0};
     const int oldLastItem = toEnd ? count - 1 - itemsAdded : DrawLines.Items(last + 1)->ItemNo - 1;
-    if (FirstDrawItemNo >= 0 && FirstDrawItemNo < oldDrawCount && LastDrawItemNo >= 0 &&
-        LastDrawItemNo < oldDrawCount) {
+    // Draw items of the edited range may still name items that an edit
+    // removed: such a selection is not carried over (the caret placed after
+    // the edit sets it again).
+    const auto names = [&](int d) {
+        return d >= 0 && d < oldDrawCount && DrawLines.Items(d)->ItemNo >= 0 && DrawLines.Items(d)->ItemNo < count;
+    };
+    if (names(FirstDrawItemNo) && names(LastDrawItemNo)) {
         DrawItemToItem(FirstDrawItemNo, FirstDrawItemOffs, selItems[0], selOffs[0]);
         DrawItemToItem(LastDrawItemNo, LastDrawItemOffs, selItems[1], selOffs[1]);
     }

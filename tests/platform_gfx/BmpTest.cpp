@@ -6,6 +6,7 @@
 
 #include "platform/gfx/Graphics.h"
 #include "platform/rtl/Bytes.h"
+#include "TempPath.h"
 
 using namespace platform;
 
@@ -228,7 +229,7 @@ TEST(Bmp, RejectsHostileInput) {
 }
 
 TEST(Bmp, SaveAndLoadFiles) {
-    const std::string path = testing::TempDir() + "gfx_roundtrip.bmp";
+    const std::string path = testsupport::TempPath("gfx_roundtrip.bmp");
     TBitmap bmp(7, 5);
     bmp.Canvas().Brush().Color = clPurple;
     bmp.Canvas().FillRect(Rect(1, 1, 6, 4));

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/Bytes.h"
+#include "TempPath.h"
 
 using namespace platform;
 
@@ -64,7 +65,7 @@ TEST(Picture, RegistryLooksUpBothWays) {
     TPicture::RegisterFileFormat("fak", "Fake pictures", "TFakeGraphic", [] { return std::make_unique<TFakeGraphic>(); });
     EXPECT_EQ(TPicture::ClassNameForExtension("FAK"), "TFakeGraphic");
     EXPECT_EQ(TPicture::ExtensionForClass("TFakeGraphic"), "fak");
-    const std::string path = testing::TempDir() + "gfx_picture.fak";
+    const std::string path = testsupport::TempPath("gfx_picture.fak");
     WriteFile(path, {1, 2, 3});
     TPicture pic;
     pic.LoadFromFile(path);
@@ -76,7 +77,7 @@ TEST(Picture, RegistryLooksUpBothWays) {
 }
 
 TEST(Picture, LoadsByExtensionAndKeepsItsGraphicOnFailure) {
-    const std::string dir = testing::TempDir();
+    const std::string dir = testsupport::TempPath("");
     TBitmap bmp(6, 4);
     bmp.Canvas().SetPixel(0, 0, clRed);
     bmp.SaveToFile(dir + "gfx_pic.bmp");

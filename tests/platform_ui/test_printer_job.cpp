@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/UiTesting.h"
+#include "TempPath.h"
 
 using namespace platform;
 
@@ -56,7 +57,7 @@ TEST(PrinterMeasure, MeasuresAtTheResolutionWithNoJob) {
 TEST(PrinterMeasure, CopiesCapability) {
     uitest::HookScope hooks;
     TPrinter printer;
-    printer.SetFileName(::testing::TempDir() + "quorva_copies.pdf");
+    printer.SetFileName(testsupport::TempPath("copies.pdf"));
     EXPECT_FALSE(printer.SupportsCopies());  // a PDF file holds one copy
     printer.SetSupportsCopies(true);
     EXPECT_TRUE(printer.SupportsCopies());
@@ -68,7 +69,7 @@ TEST(PrinterMeasure, CopiesCapability) {
 
 TEST(PrinterJob, TitleAndLandscapeReachThePdf) {
     uitest::HookScope hooks;
-    const std::string path = ::testing::TempDir() + "quorva_printer_title.pdf";
+    const std::string path = testsupport::TempPath("printer_title.pdf");
     std::remove(path.c_str());
     TPrinter printer;
     printer.SetFileName(path);
@@ -105,7 +106,7 @@ TEST(PrinterJob, NoSystemPrinterFailsBeginDoc) {
     }
     EXPECT_FALSE(printer.Printing());
     // The printer is usable afterwards.
-    const std::string path = ::testing::TempDir() + "quorva_printer_after.pdf";
+    const std::string path = testsupport::TempPath("printer_after.pdf");
     printer.SetFileName(path);
     printer.BeginDoc();
     printer.EndDoc();
@@ -119,7 +120,7 @@ namespace {
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& name)
-        : path_(std::filesystem::path(::testing::TempDir()) / ("quorva_" + name)) {
+        : path_(std::filesystem::path(testsupport::TempPath(name))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -16,6 +16,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Printers.h"
+#include "TempPath.h"
 
 using namespace platform;
 
@@ -122,7 +123,7 @@ TEST(Dialogs, SaveAndOpenDialogsAskThroughTheHook) {
     EXPECT_EQ(hooks.user.fileRequests[1].fileName, "/tmp/seleccion.txt");
 
     // An existing file without extension is taken as it is when opening.
-    const std::string plain = ::testing::TempDir() + "quorva_ui_sin_extension";
+    const std::string plain = testsupport::TempPath("ui_sin_extension");
     std::ofstream(plain) << "x";
     TOpenDialog open;
     open.Filter = "Archivos texto|*.txt";
@@ -192,7 +193,7 @@ TEST(Clipboard, BitmapsRoundTrip) {
 
 TEST(Printer, PrintsPagesIntoAPdfFile) {
     uitest::HookScope hooks;
-    const std::string path = ::testing::TempDir() + "quorva_ui_printer.pdf";
+    const std::string path = testsupport::TempPath("ui_printer.pdf");
     std::remove(path.c_str());
     TPrinter printer;
     printer.SetFileName(path);

@@ -121,18 +121,24 @@ TEST(UndoPrimitives, InsertingAParagraphStartMovesTheRestOfTheParagraph) {
     });
 }
 
+// Only content that set the layout's text width (wider than the view)
+// asks for a full format when it goes: narrower content, the widest of
+// the document or not, changes no line but its own paragraph's.
 TEST(UndoPrimitives, DeletingTheWidestContentAsksForAFullFormat) {
     struct Case {
         const char* name;
         int itemNo;
+        int pictureWidth;
         bool full;
     };
-    const Case cases[] = {{"the widest picture", 1, true}, {"a short text", 0, false}};
+    const Case cases[] = {{"the widest picture, wider than the view", 1, 3000, true},
+                          {"the widest picture, narrower than the view", 1, 100, false},
+                          {"a short text", 0, 3000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditDoc doc;
         doc.Text("a b");
-        doc.Picture(300, 20, 0);
+        doc.Picture(c.pictureWidth, 20, 0);
         doc.Format();
         doc.Step();
         bool fr = !c.full;

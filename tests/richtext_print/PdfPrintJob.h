@@ -14,6 +14,7 @@
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DocView.h"
 #include "richtext/view/PtblDV.h"
+#include "TempPath.h"
 
 namespace printtest {
 
@@ -33,7 +34,7 @@ struct PdfPrintJob {
         source->SetLeftMargin(0);
         source->SetRightMargin(0);
         printer.SetResolution(150);
-        pdf = ::testing::TempDir() + name + ".pdf";
+        pdf = testsupport::TempPath(name + ".pdf");
         std::remove(pdf.c_str());
         printer.SetFileName(pdf);
         print = std::make_unique<richtext::TDVPrint>(&form);
