@@ -429,7 +429,9 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
     const bool afterMarker = itemNo > 0 && GetItem(itemNo - 1)->StyleNo == dvsListMarker;
     if (!CanChange() || ItemHasProtection(itemNo, TDVProtectOption::dvprDeleteProtect) ||
         IsItemParaReadOnly(itemNo) || ParaHoldsPersistentCP(*this, itemNo) ||
-        (afterMarker && ItemHasProtection(itemNo - 1, TDVProtectOption::dvprDeleteProtect))) {
+        (afterMarker && ItemHasProtection(itemNo - 1, TDVProtectOption::dvprDeleteProtect)) ||
+        ItemListCount() <= (afterMarker ? 2 : 1)) {
+        // (The document keeps at least one item.)
         Beep();
         return false;
     }

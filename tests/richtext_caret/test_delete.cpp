@@ -208,6 +208,8 @@ TEST(DeleteAtCaret, Cases) {
         {"the last item of the next item's line", [&](EditDoc& e) { e.Text("ab"); e.Text("c", 1, 0, cont); }, at(0, 3), "ab"},
         {"a picture after the caret", [&](EditDoc& e) { e.Text("ab"); e.Picture(); e.Text("cd", 0, 0, cont); }, at(0, 3), "abcd"},
         {"at the document's end nothing", [](EditDoc& e) { e.Text("abc"); }, at(0, 4), nullptr, false},
+        {"an empty list item that is the whole document stays",
+         [&](EditDoc& e) { e.Marker(); e.Text("", 0, 0, cont); }, at(1, 1), nullptr},
         {"in a read-only paragraph",
          [](EditDoc& e) { e.style.ParaStyles().Items(1).Options |= 1u << static_cast<int>(TDVParaOption::dvpaoReadOnly); e.Text("abc", 0, 1); },
          at(0, 2), nullptr},
