@@ -65,20 +65,6 @@ bool TDVEditDVData::CopyListMarker(int fromItemNo, int toItemNo, bool undoable, 
     return true;
 }
 
-bool TDVEditDVData::RemoveListMarkerBefore(int itemNo) {
-    if (!BrkIsMarker(*this, itemNo - 1) || ItemHasProtection(itemNo - 1, TDVProtectOption::dvprDeleteProtect)) {
-        Beep();
-        return false;
-    }
-    bool fr = false;
-    const bool pageBreak = GetItem(itemNo - 1)->GetPageBreakBefore();
-    const int32_t paraNo = GetItem(itemNo - 1)->ParaNo;
-    Do_DeleteItem(itemNo - 1, fr);
-    Do_NewLine(itemNo - 1, false, fr, paraNo);
-    if (pageBreak) Do_PageBreak(itemNo - 1, true);
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Breaks inside a paragraph
 
@@ -157,15 +143,10 @@ bool TDVEditDVData::InsertEmptyParagraph(int itemNo, bool softBreak, bool repeat
         return false;
     }
     TDVStyle* style = GetDVStyle();
-    // Enter on an empty list item ends the list: the marker goes as with
-    // Backspace, and the break is made again without it.
+    // Enter on an empty list item ends the list: Backspace takes the marker
+    // and the break is made again without it (InsertParaBreak does both).
     if (!softBreak && !repeated && BrkIsText(item) && !KeepEmptyListItemOnEnter && ItemLength(itemNo) == 0 &&
         BrkIsMarker(*this, itemNo - 1)) {
-        if (!RemoveListMarkerBefore(itemNo)) return false;
-        --itemsAdded;
-        ReformatAfterEdit(true, 0, itemsAdded, DrawLines.Count() - 1);
-        itemsAdded = 0;
-        SetCaretAt(itemNo - 1, ItemStartOffset(itemNo - 1));
         caretItemNo = -1;
         return true;
     }
@@ -283,17 +264,27 @@ bool TDVEditDVData::InsertParaBreak(bool softBreak, bool repeated) {
     if (boundary) {
         ok = InsertEmptyParagraph(itemNo, softBreak, repeated, added, caretItem);
         if (ok && caretItem < 0) {
-            // The marker went; the break is made again in the plain paragraph.
-            UpdateChangedMarkers();
+            // The marker goes by Backspace, then the break is made again in
+            // the plain paragraph: one key, one step.
             SetUndoGroupMode(true);
+            bool done = false;
             try {
-                InsertParaBreak(softBreak, true);
+                SetCaretAt(itemNo, ItemStartOffset(itemNo));
+                done = BackspaceAtCaret(false, false, false);
+                if (done) {
+                    UpdateChangedMarkers();
+                    InsertParaBreak(softBreak, true);
+                }
             } catch (...) {
                 SetUndoGroupMode(false);
                 throw;
             }
             SetUndoGroupMode(false);
-            return true;
+            if (done) return true;
+            markerTexts_.clear();
+            markerCount_ = -1;
+            UndoList().RemoveEmptyLastUnlessGrouped();
+            return false;
         }
     } else if (!BrkIsText(item) ? offs == 0 : offs <= ItemStartOffset(itemNo)) {
         ok = BreakBeforeItem(itemNo, softBreak, added, caretItem);

@@ -243,9 +243,6 @@ public:
     // Enter on an empty list item keeps the item (adds another) instead of
     // ending the list.
     static inline bool KeepEmptyListItemOnEnter = false;
-    // Removes the list marker before itemNo as Backspace at the start of a
-    // list paragraph does.
-    bool RemoveListMarkerBefore(int itemNo);
 
     // --- Paragraph services ---
     int GetLastItemOfPara(int itemNo) const;

@@ -19,11 +19,6 @@ bool DelIsText(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
 bool DelFillsLine(const TCustomDVItemInfo* item) { return item->GetBoolProperty(0); }
 bool IsPersistentCP(const TCustomDVItemInfo* item) { return item->Checkpoint && item->Checkpoint->Persistent; }
 
-// Removes the empty step an operation opened and then refused.
-void DelDropEmptyStep(TDVEditDVData& d) {
-    if (d.UndoDest == dvudUndo) d.UndoList().RemoveEmptyLastUnlessGrouped();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -343,67 +338,6 @@ bool TDVEditDVData::DeleteSelection() {
 // ---------------------------------------------------------------------------
 // The Delete key
 
-namespace {
-
-// Deletes the character (or non-text item) that follows the caret at
-// (itemNo, offs), which stands before it inside one line; false after a beep.
-// This is what Backspace does from the position after that character.
-bool DeleteNextCharacter(TDVEditDVData& d, int itemNo, int offs, int& caretItem, int& caretOffs, int& added,
-                         bool& full) {
-    bool fr = false;
-    TCustomDVItemInfo* item = d.GetItem(itemNo);
-    caretItem = itemNo;
-    caretOffs = offs;
-    if (DelIsText(item)) {
-        const int next = d.NextCharOffset(itemNo, offs);
-        if (next <= offs) return true;
-        const bool whole = offs <= d.ItemStartOffset(itemNo) && next >= d.ItemEndOffset(itemNo);
-        if (!d.CanDeleteItemPart(offs, next, itemNo)) {
-            d.Beep();
-            return false;
-        }
-        const bool alone = d.StartsNewLine(itemNo) &&
-                           (itemNo + 1 >= d.ItemListCount() || d.StartsNewLine(itemNo + 1));
-        if (!whole || alone || IsPersistentCP(item) || (itemNo > 0 && d.GetItem(itemNo - 1)->StyleNo == dvsListMarker &&
-                                                         (itemNo + 1 >= d.ItemListCount() || d.StartsNewLine(itemNo + 1)))) {
-            d.Do_DeleteSubstring(itemNo, offs, next - offs);
-            item->ClearLiveSpellingResult();
-            return true;
-        }
-    } else if (d.ItemHasProtection(itemNo, TDVProtectOption::dvprDeleteProtect) || IsPersistentCP(item)) {
-        d.Beep();
-        return false;
-    }
-    // The whole item goes; the one after takes its place in the line.
-    const bool startedLine = d.StartsNewLine(itemNo);
-    const bool br = item->GetLineBreakBefore(), pageBreak = item->GetPageBreakBefore();
-    const int32_t paraNo = item->ParaNo;
-    d.Do_DeleteItem(itemNo, fr);
-    full = full || fr;
-    --added;
-    if (itemNo < d.ItemListCount() && startedLine && !d.StartsNewLine(itemNo)) {
-        d.Do_NewLine(itemNo, false, fr, br ? -1 : paraNo);
-        full = full || fr;
-        if (br) d.Do_BR(itemNo, true, fr);
-        if (pageBreak) d.Do_PageBreak(itemNo, true);
-        caretItem = itemNo;
-        caretOffs = d.ItemStartOffset(itemNo);
-    } else if (itemNo > 0) {
-        caretItem = itemNo - 1;
-        caretOffs = d.ItemEndOffset(itemNo - 1);
-    } else {
-        caretItem = 0;
-        caretOffs = d.ItemStartOffset(0);
-    }
-    if (d.CanMergeItems(caretItem, false)) {
-        d.Do_Concate(caretItem);
-        --added;
-    }
-    return true;
-}
-
-}  // namespace
-
 void TDVEditDVData::DeleteAtCaret(bool wholeWord) {
     (void)wholeWord;  // Ctrl+Delete deletes as Delete does
     if (!CheckCaret()) return;
@@ -445,26 +379,31 @@ void TDVEditDVData::DeleteAtCaret(bool wholeWord) {
         DeleteAtParaEnd(itemNo);
         return;
     }
-    // Inside a line: the character or item after the caret.
+    // Inside a line: one stop to the right, and Backspace takes the whole
+    // character or the item now before the caret; one key, one step.
     if (!CanChange()) {
         Beep();
         return;
     }
+    const int next = DelIsText(item) ? NextCharOffset(itemNo, offs) : 1;
+    if (next <= offs) return;
     BeginUndoSequence(1, true);
-    int firstDraw = 0, lastDraw = 0;
-    EditDrawRange(itemNo, itemNo, firstDraw, lastDraw);
-    SaveMarkerTexts();
-    int caretItem = itemNo, caretOffs = offs, added = 0;
-    bool full = false;
-    if (!DeleteNextCharacter(*this, itemNo, offs, caretItem, caretOffs, added, full)) {
-        DelDropEmptyStep(*this);
-        markerTexts_.clear();
-        return;
+    SetCaretAt(itemNo, next);
+    SetUndoGroupMode(true);
+    bool done = false;
+    try {
+        done = BackspaceAtCaret(false, true, false);
+    } catch (...) {
+        SetUndoGroupMode(false);
+        throw;
     }
-    LiveSpellingRestartAt(this, caretItem);
-    ReformatAfterEdit(full, firstDraw, added, lastDraw);
-    SetCaretAt(caretItem, caretOffs);
-    UpdateChangedMarkers();
+    SetUndoGroupMode(false);
+    if (!done) {
+        // Refused: the caret goes back where the key found it (Backspace
+        // closed the step, which is left empty).
+        UndoList().RemoveEmptyLastUnlessGrouped();
+        SetCaretAt(itemNo, offs);
+    }
 }
 
 bool TDVEditDVData::DeleteAtParaEnd(int itemNo) {
@@ -490,7 +429,9 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
     const bool afterMarker = itemNo > 0 && GetItem(itemNo - 1)->StyleNo == dvsListMarker;
     if (!CanChange() || ItemHasProtection(itemNo, TDVProtectOption::dvprDeleteProtect) ||
         IsItemParaReadOnly(itemNo) || ParaHoldsPersistentCP(*this, itemNo) ||
-        (afterMarker && ItemHasProtection(itemNo - 1, TDVProtectOption::dvprDeleteProtect))) {
+        (afterMarker && ItemHasProtection(itemNo - 1, TDVProtectOption::dvprDeleteProtect)) ||
+        ItemListCount() <= (afterMarker ? 2 : 1)) {
+        // (The document keeps at least one item.)
         Beep();
         return false;
     }

@@ -453,6 +453,15 @@ bool TDVUndoList::BeginItem(uint8_t undoType, const std::string& caption, int ca
     return true;
 }
 
+void TDVUndoList::BeginOwnGroup(uint8_t undoType, int caretItemOffs, int caretItemNo) {
+    // In group mode BeginItem would let the record join the group before
+    // (the step of an earlier key): a typing record goes alone.
+    const int mode = GroupModeCount;
+    GroupModeCount = 0;
+    BeginItem(undoType, std::string(), caretItemOffs, caretItemNo);
+    GroupModeCount = mode;
+}
+
 void TDVUndoList::CheckCanAdd() const {
     if (groups_.empty()) throw EDocViewError(dverr::UndoListEmptyGroup);
     if (Last()->IsPureTyping()) throw EDocViewError(dverr::UndoIncorrectAdding);
@@ -480,7 +489,7 @@ void TDVUndoList::AddTyping(int itemNo, int offs, bool unicode) {
             return;
         }
     }
-    BeginItem(dvutTyping, std::string(), offs, itemNo);
+    BeginOwnGroup(dvutTyping, offs, itemNo);
     auto rec = std::make_unique<TDVUndoTypingInfo>();
     rec->ItemNo = itemNo;
     rec->Offs = offs;
@@ -503,7 +512,7 @@ void TDVUndoList::AddRedoTyping(const std::string& s, int itemNo, int offs) {
             }
         }
     }
-    BeginItem(dvutTyping, std::string(), offs, itemNo);
+    BeginOwnGroup(dvutTyping, offs, itemNo);
     auto rec = std::make_unique<TDVRedoTypingInfo>();
     rec->ItemNo = itemNo;
     rec->Offs = offs;

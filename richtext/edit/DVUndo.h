@@ -449,6 +449,8 @@ public:
 private:
     void Replay(TDVEditDVData& data, bool redo);
     void DeleteGroup(size_t index);
+    // Begins a group also in group mode (typing groups stand alone).
+    void BeginOwnGroup(uint8_t undoType, int caretItemOffs, int caretItemNo);
     // Oldest first; the oldest goes in constant time when the limit is reached.
     std::deque<std::unique_ptr<TDVUndoInfos>> groups_;
 };

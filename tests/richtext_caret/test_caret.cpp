@@ -367,7 +367,7 @@ TEST(SystemCaret, ShownInvertedAtCaretRectInAFocusedView) {
 
     platform::TBitmap shot = doc.view->ClientSnapshot();
     ASSERT_GT(shot.Width(), 0);
-    testsupport::WritePng(shot, testsupport::TestOutputPath("caret_edit.png"));
+    testsupport::WritePng(shot, testsupport::TestOutputPath("caret_shown.png"));
     const int cx = d.CaretRect.Left, cy = (d.CaretRect.Top + d.CaretRect.Bottom) / 2;
     // Between two letters the background shows: the caret inverts it to black.
     EXPECT_EQ(At(shot, cx, cy), platform::clBlack);

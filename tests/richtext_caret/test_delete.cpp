@@ -208,6 +208,8 @@ TEST(DeleteAtCaret, Cases) {
         {"the last item of the next item's line", [&](EditDoc& e) { e.Text("ab"); e.Text("c", 1, 0, cont); }, at(0, 3), "ab"},
         {"a picture after the caret", [&](EditDoc& e) { e.Text("ab"); e.Picture(); e.Text("cd", 0, 0, cont); }, at(0, 3), "abcd"},
         {"at the document's end nothing", [](EditDoc& e) { e.Text("abc"); }, at(0, 4), nullptr, false},
+        {"an empty list item that is the whole document stays",
+         [&](EditDoc& e) { e.Marker(); e.Text("", 0, 0, cont); }, at(1, 1), nullptr},
         {"in a read-only paragraph",
          [](EditDoc& e) { e.style.ParaStyles().Items(1).Options |= 1u << static_cast<int>(TDVParaOption::dvpaoReadOnly); e.Text("abc", 0, 1); },
          at(0, 2), nullptr},
@@ -286,6 +288,73 @@ TEST(DeleteSelection, PartialSelectionOfAnItemBeeps) {
     EXPECT_FALSE(d.DeleteSelection());
     EXPECT_EQ(beeps.count, 1);
     d.PartialSelectedItem = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Outside the insertion bracket too: Delete (through Backspace) and Enter on
+// an empty list item (Backspace, then the break again) are one step each; a
+// refused Delete leaves the caret where it was and no step.
+TEST(DeleteAtCaret, OneKeyOneStepWithoutTheBracket) {
+    EditDoc doc;
+    doc.Text("x");
+    doc.Marker();
+    doc.Text("", 0, 0, dvioSameAsPrev);
+    doc.Text("abc");
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    const std::string start = Dump(d);
+    Beeps beeps;
+    d.SetCaretAt(3, 2);
+    d.DeleteAtCaret(false);
+    EXPECT_EQ(Shape(d), "x¶#|¶ac");
+    EXPECT_EQ(d.UndoList().Count(), 1);
+    EXPECT_EQ(d.CaretItemNo(), 3);
+    EXPECT_EQ(d.CaretOffsInItem(), 2);
+    d.SetCaretAt(2, 1);
+    EXPECT_TRUE(d.InsertParaBreak(false));
+    EXPECT_EQ(Shape(d), "x¶¶¶ac");
+    EXPECT_EQ(d.UndoList().Count(), 2);
+    EXPECT_EQ(beeps.count, 0);
+    d.UndoList().Undo(d);
+    d.UndoList().Undo(d);
+    EXPECT_EQ(Dump(d), start);
+
+    EditDoc prot;
+    prot.style.TextStyles().Items(1).Protection = ProtBit(TDVProtectOption::dvprModifyProtect);
+    prot.Text("abc", 1);
+    prot.Format();
+    prot.D().SetCaretAt(0, 2);
+    prot.D().DeleteAtCaret(false);
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(prot.D().UndoList().Count(), 0);
+    EXPECT_EQ(prot.D().CaretItemNo(), 0);
+    EXPECT_EQ(prot.D().CaretOffsInItem(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InsertParaBreak, RefusedMarkerRemovalLeavesNoStep) {
+    EditDoc doc;
+    // In a read-only paragraph Backspace cannot take the marker: Enter on
+    // its empty item beeps.
+    doc.style.ParaStyles().Items(1).Options |= 1u << static_cast<int>(TDVParaOption::dvpaoReadOnly);
+    doc.Text("x");
+    doc.Marker(1);
+    doc.Text("", 0, 1, dvioSameAsPrev);
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    const std::string start = Dump(d);
+    Beeps beeps;
+    d.SetCaretAt(2, 1);
+    EXPECT_FALSE(d.InsertParaBreak(false));
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(Dump(d), start);
+    EXPECT_EQ(d.UndoList().Count(), 0);
 }
 
 }  // namespace
