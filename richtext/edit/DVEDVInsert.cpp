@@ -270,15 +270,18 @@ TItemPlacer::TResult TItemPlacer::PlaceInText(int t, int offs) {
         if (d_.ItemHasProtection(t, TDVProtectOption::dvprModifyProtect)) return TResult::Refused;
         const TCustomDVItemInfo* src = d_.GetItem(t);
         const unsigned opts = src->ItemOptions;
-        const std::string tail = ItemTextCopy(d_.GetItemRawText(t), offs, d_.ItemLength(t) - offs + 1, opts);
+        const std::string old = d_.GetItemRawText(t);
+        const std::string tail = ItemTextCopy(old, offs, d_.ItemLength(t) - offs + 1, opts);
         d_.Do_DeleteSubstring(t, offs, -1);
         bool fr = false;
         // The tail keeps the item's own encoding (its bytes are copied).
         auto copy = d_.MakeTextItemCopy(src->Tag, *src, false, true);
         copy->ItemOptions = static_cast<uint8_t>((copy->ItemOptions & ~dvioUnicodeText) | (opts & dvioUnicodeText));
         std::string tailText = tail;
+        d_.NotifyItemTextEdit(old, t);
         d_.Do_InsertItem(t + 1, tailText, std::move(copy), false, fr);
         Full(fr);
+        d_.NotifyItemTextEdit(std::string(), t + 1);
         Index = t + 1;
         oldParaNo_ = -1;
         return TResult::Placed;

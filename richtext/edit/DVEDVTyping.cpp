@@ -352,9 +352,11 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             paraStyle = p->ParaNo;
             if (CanMergeItems(i - 1, true)) {  // e
                 const int oldLen = ItemLength(i - 1);
+                const std::string oldText = GetItemRawText(i - 1);
                 Do_NewLine(i, true, fr, -1);
                 full = full || fr;
                 Do_Concate(i - 1);
+                NotifyItemTextEdit(oldText, i - 1);
                 caretItem = i - 1;
                 caretOffs = oldLen + 1;
             } else {  // f
@@ -369,7 +371,9 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
         if (n < ItemLength(i)) {
             if (!CanChange()) return refuse();
             if (ItemHasProtection(i, TDVProtectOption::dvprModifyProtect)) return refuse();
+            const std::string oldText = GetItemRawText(i);
             Do_DeleteSubstring(i, offs - n, n);
+            NotifyItemTextEdit(oldText, i);
             caretOffs = offs - n;
         } else {
             goto wholeItem;
@@ -389,11 +393,14 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
                 empty->Checkpoint = item->Checkpoint->MakeCopy();
                 Do_DeleteCP(i);
             }
+            const bool wasText = IsTextItemInfo(item);
+            const std::string oldText = wasText ? GetItemRawText(i) : std::string();
             Do_DeleteItem(i, fr);
             full = full || fr;
             std::string none;
             Do_InsertItem(i, none, std::move(empty), false, fr);
             full = full || fr;
+            if (wasText) NotifyItemTextEdit(oldText, i);
             caretItem = i;
             caretOffs = 1;
         } else {

@@ -373,3 +373,84 @@ TEST(Typing, ConsecutiveKeystrokesAreOneGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace edittest;
+
+// A document whose item-text handler answers a fixed style (kKeep: the
+// item's own) and counts its calls.
+class TextEditHandlerData : public TDVEditDVData {
+public:
+    using TDVEditDVData::TDVEditDVData;
+    static constexpr int32_t kKeep = -100;
+    int32_t Answer = kKeep;
+    int Calls = 0;
+    bool HasOnItemTextEdit() override { return true; }
+    void DoItemTextEdit(const std::string&, int, TDVTag&, int32_t& styleNo) override {
+        ++Calls;
+        if (Answer != kKeep) styleNo = Answer;
+    }
+};
+
+std::unique_ptr<TDocViewDVData> MakeHandlerData(TCustomDocView* v) {
+    return std::make_unique<TextEditHandlerData>(v);
+}
+
+TEST(ItemTextHandler, AnsweredStyleOfTheOtherEncodingConvertsTheTextFirst) {
+    using D = TDVEditDVData;
+    auto backspace = [](D& d) { return d.BackspaceAtCaret(false, false, false); };
+    struct Case {
+        const char* what;
+        int charset0, charset1;  // of text styles 0 and 1 (0: left as it is)
+        std::u16string wide;     // a Unicode item of style 2, else
+        std::string bytes;       // an 8-bit item of style 0
+        int caret;
+        int32_t answer;
+        std::function<bool(D&)> op;
+        std::string expected;
+        int32_t styleAfter;  // of item 0
+    };
+    const Case cases[] = {
+        {"8-bit to Unicode", 0, 0, u"", "ab\xe9" "cd", 6, 2, backspace, "ab{233}c", 2},
+        {"8-bit Shift-JIS to Unicode, the old style's page", 128, 0, u"", "a\x82\xa0" "b", 5, 2, backspace,
+         "a{12354}", 2},
+        {"Unicode to 8-bit, odd length", 0, 0, u"a\u0436\u00e9d", "", 5, 0, backspace, "a?\\e9", 0},
+        {"Unicode to 8-bit Shift-JIS, the new style's page", 0, 128, u"a\u3042b", "", 4, 1, backspace,
+         "a\\82\\a0", 1},
+        {"same encoding, only the style", 0, 0, u"", "abc", 4, 1, backspace, "ab", 1},
+        {"out of range keeps the style", 0, 0, u"", "abc", 4, 99, backspace, "ab", 0},
+        {"negative keeps the style", 0, 0, u"", "abc", 4, -3, backspace, "ab", 0},
+        {"the default style number keeps the style", 0, 0, u"abc", "", 4, dvsDefStyle, backspace, "ab", 2},
+        {"both halves of a word split by a picture", 0, 0, u"", "ab\xe9" "d", 3, 2,
+         [](D& d) {
+             auto pic = std::make_unique<TDVGraphicItemInfo>(&d, std::make_unique<platform::TBitmap>(10, 10), 0);
+             pic->StyleNo = dvsPicture;
+             std::string name = "p";
+             return d.InsertItemAtCaret(std::move(pic), name, false, false);
+         },
+         "ab|<-3>|{233}d", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc(400, MakeHandlerData);
+        if (c.charset0 != 0) doc.style.TextStyles().Items(0).Charset = static_cast<uint8_t>(c.charset0);
+        if (c.charset1 != 0) doc.style.TextStyles().Items(1).Charset = static_cast<uint8_t>(c.charset1);
+        if (c.wide.empty()) doc.Text(c.bytes, 0);
+        else doc.UText(c.wide, 2);
+        doc.Format();
+        auto& d = static_cast<TextEditHandlerData&>(doc.D());
+        d.SetCaretAt(0, c.caret);
+        d.Answer = c.answer;
+        CheckOneStep(doc, c.op, c.expected);
+        EXPECT_GE(d.Calls, 1);
+        EXPECT_EQ(d.GetItem(0)->StyleNo, c.styleAfter);
+        for (int i = 0; i < d.ItemListCount(); ++i)
+            if (d.GetItem(i)->StyleNo >= 0)
+                EXPECT_EQ((d.GetItem(i)->ItemOptions & dvioUnicodeText) != 0,
+                          doc.style.TextStyles().Items(d.GetItem(i)->StyleNo).Unicode)
+                    << i;
+    }
+}
+
+}  // namespace
