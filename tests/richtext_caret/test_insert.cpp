@@ -445,11 +445,12 @@ TEST(ItemTextHandler, AnsweredStyleOfTheOtherEncodingConvertsTheTextFirst) {
         CheckOneStep(doc, c.op, c.expected);
         EXPECT_GE(d.Calls, 1);
         EXPECT_EQ(d.GetItem(0)->StyleNo, c.styleAfter);
-        for (int i = 0; i < d.ItemListCount(); ++i)
-            if (d.GetItem(i)->StyleNo >= 0)
-                EXPECT_EQ((d.GetItem(i)->ItemOptions & dvioUnicodeText) != 0,
-                          doc.style.TextStyles().Items(d.GetItem(i)->StyleNo).Unicode)
-                    << i;
+        for (int i = 0; i < d.ItemListCount(); ++i) {
+            if (d.GetItem(i)->StyleNo < 0) continue;
+            EXPECT_EQ((d.GetItem(i)->ItemOptions & dvioUnicodeText) != 0,
+                      doc.style.TextStyles().Items(d.GetItem(i)->StyleNo).Unicode)
+                << i;
+        }
     }
 }
 
