@@ -203,6 +203,11 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
     // The first piece goes in at the caret (splitting its item); nothing is
     // laid out before all pieces are in.
     const TEditRange range = BeginEditRange();
+    // New paragraphs in a list paragraph bring markers: the counters before,
+    // so that only paragraphs whose numbers change are laid out again.
+    const bool newParas = std::any_of(pieces.begin() + 1, pieces.end(), [](const Piece& p) { return p.NewPara; });
+    TNumberingSnapshot numbering;
+    if (newParas) numbering = SnapshotNumbering();
     std::string firstText = pieces[0].Text;
     bool full = false;
     const int first = PlaceItemAtCaret(makePiece(pieces[0], true), firstText, true, full);
@@ -217,15 +222,31 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
     }
     int last = first;
     const int32_t paraOfFirst = GetItem(first)->ParaNo;
+    const int head = GetFirstParaItem(first);
+    const bool inList = GetItem(head)->StyleNo == dvsListMarker;
+    bool markersAdded = false;
     for (size_t k = 1; k < pieces.size(); ++k) {
         Piece& p = pieces[k];
-        auto item = makePiece(p, !p.NewPara);
-        if (!p.NewPara) item->ParaNo = paraOfFirst;
-        std::string s = p.Text;
         bool fr = false;
+        // In a list every new paragraph begins with a copy of the marker
+        // (which carries a page break) and its item continues it.
+        const bool marker = p.NewPara && inList && CopyListMarker(head, last + 1, true, fr);
+        full = full || fr;
+        if (marker) {
+            ++last;
+            markersAdded = true;
+        }
+        auto item = makePiece(p, !p.NewPara || marker);
+        if (!p.NewPara) item->ParaNo = paraOfFirst;
+        if (marker) {
+            item->ParaNo = GetItem(last)->ParaNo;
+            item->SetPageBreakBefore(false);
+        }
+        std::string s = p.Text;
         Do_InsertItem(last + 1, s, std::move(item), false, fr);
         full = full || fr;
         ++last;
+        if (marker && p.PageBreak) Do_PageBreak(last, true);
     }
     // The item after the new ones takes the last one's paragraph: what
     // followed the caret now ends the last new paragraph.
@@ -235,8 +256,8 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
         Do_Para(last + 1, GetLastItemOfPara(last + 1), fr, GetItem(last)->ParaNo);
         full = full || fr;
     }
-    // Text brings no list markers or sequence items: no numbers change.
-    CompleteInsertion(first, last, caretToStart, ItemStartOffset(first), range, full, false, nullptr);
+    CompleteInsertion(first, last, caretToStart, ItemStartOffset(first), range, full, false,
+                      markersAdded ? &numbering : nullptr);
     if (opened) UndoDest = dvudNowhere;
     return true;
 }

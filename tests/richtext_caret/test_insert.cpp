@@ -455,3 +455,43 @@ TEST(ItemTextHandler, AnsweredStyleOfTheOtherEncodingConvertsTheTextFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace edittest;
+
+// The counters of the document's list markers in document order.
+std::vector<int> Counters(TDVEditDVData& d) {
+    std::vector<int> r;
+    if (TDVMarkerList* list = d.GetMarkerList(false))
+        for (int i = 0; i < list->Count(); ++i) r.push_back(list->Items(i)->Counter);
+    return r;
+}
+
+TEST(TextAtCaret, LineBreaksInAListParagraphStartNumberedParagraphs) {
+    EditDoc doc;
+    // Roman numbers: a renumbered marker changes its width, so a paragraph
+    // not laid out again shows in the layout.
+    doc.style.ListStyles().Items(0).Levels.Items(0).ListType = TDVListType::dvlstLowerRoman;
+    doc.Marker();
+    doc.Text("ab", 0, 0, dvioSameAsPrev);
+    doc.Text("q");
+    doc.Marker();
+    doc.Text("cd", 0, 0, dvioSameAsPrev);
+    // The widest paragraph elsewhere: the edit lays out only what it touches.
+    doc.Text("wwwwwwwwwwwwwwww", 1);
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.SetCaretAt(1, 2);
+    d.CurTextStyleNo = 0;
+    CheckOneStep(doc, [](TDVEditDVData& e) { return e.InsertTextAtCaretW(Wide(u"x\r\ny\nz"), false); },
+                 "<-11>|ax/<-11>|y/<-11>|zb/q/<-11>|cd/wwwwwwwwwwwwwwww");
+    EXPECT_EQ(Counters(d), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(d.CaretItemNo(), 5);
+    EXPECT_EQ(d.CaretOffsInItem(), 2);
+    for (int i = 0; i < d.ItemListCount(); ++i) EXPECT_EQ(d.GetItem(i)->ParaNo, 0) << i;
+    doc.Undo().Undo(d);
+    EXPECT_EQ(Counters(d), (std::vector<int>{1, 2}));
+}
+
+}  // namespace
