@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "richtext/edit/DVEDVData.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 bool IsTextItemInfo(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
 bool WholeLineItem(const TCustomDVItemInfo* item) { return item->GetBoolProperty(0); }
+// Whether removing or adding the item can change the numbers of others.
+bool IsNumberingItem(const TCustomDVItemInfo* item) {
+    return item->StyleNo == dvsListMarker || dynamic_cast<const TDVSeqItemInfo*>(item) != nullptr;
+}
 
 // Removes the step an operation began when it recorded nothing.
 void DropEmptyStep(TDVEditDVData& d) {
@@ -334,6 +339,15 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     auto readOnly = [&](int n) { return IsItemParaReadOnly(n); };
     int caretItem = i, caretOffs = offs;
     int32_t paraStyle = -1;  // applied to the caret's paragraph after a boundary case
+    // A marker or sequence item that goes renumbers the ones after it: their
+    // counter texts before, so that only the paragraphs whose numbers
+    // changed are laid out again.
+    TNumberingSnapshot numbering;
+    bool renumber = false;
+    auto beforeNumberingChange = [&] {
+        numbering = SnapshotNumbering();
+        renumber = true;
+    };
     if (lineStart) {
         if (!CanChange()) return refuse();
         TCustomDVItemInfo* p = i > 0 ? GetItem(i - 1) : nullptr;
@@ -342,6 +356,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
         } else if (p != nullptr && p->StyleNo == dvsListMarker) {  // b
             if (deleteProtected(i - 1)) return refuse();
             const bool br = p->GetLineBreakBefore();
+            beforeNumberingChange();
             Do_DeleteItem(i - 1, fr);
             full = full || fr;
             Do_NewLine(i - 1, false, fr, -1);
@@ -403,6 +418,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     wholeItem:
         if (!CanChange()) return refuse();
         if (deleteProtected(i) || readOnly(i)) return refuse();
+        if (IsNumberingItem(item)) beforeNumberingChange();
         const bool alone = (i == 0 || !item->GetContinuesPara() || GetItem(i - 1)->StyleNo == dvsListMarker) &&
                            (i + 1 >= ItemListCount() || !GetItem(i + 1)->GetContinuesPara());
         if (alone) {
@@ -464,7 +480,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     }
     DropEmptyStep(*this);
     UndoDest = dvudNowhere;
-    EndEditRange(range, full);
+    if (!EndEditRange(range, full) && renumber) ReformatRenumbered(numbering);
     SetCaretAt(std::clamp(caretItem, 0, std::max(0, ItemListCount() - 1)), caretOffs);
     CaretMoved();
     return true;
