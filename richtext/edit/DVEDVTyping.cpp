@@ -192,7 +192,7 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
     if (pieces.empty()) return true;
 
     const bool opened = UndoDest != dvudUndo && BeginUndoSequence(kUndoKindInsert, true);
-    auto makePiece = [&](Piece& p, bool continues) {
+    auto makePiece = [&](Piece& p, bool continues, bool pageBreak) {
         std::unique_ptr<TCustomDVItemInfo> item;
         if (p.Tab) {
             item = CreateItemByStyleNo(dvsTab, this);
@@ -202,7 +202,7 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
         } else {
             item = MakeTextItem(CurTextTag, curPara, false, continues, cur);
         }
-        if (p.PageBreak) item->SetPageBreakBefore(true);
+        if (pageBreak) item->SetPageBreakBefore(true);
         return item;
     };
     // The first piece goes in at the caret (splitting its item); nothing is
@@ -215,7 +215,7 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
     if (newParas) numbering = SnapshotNumbering();
     std::string firstText = pieces[0].Text;
     bool full = false;
-    const int first = PlaceItemAtCaret(makePiece(pieces[0], true), firstText, true, full);
+    const int first = PlaceItemAtCaret(makePiece(pieces[0], true, false), firstText, true, full);
     if (first == kPlaceRefused) {
         DropEmptyStep(*this);
         if (opened) UndoDest = dvudNowhere;
@@ -241,12 +241,9 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
             ++last;
             markersAdded = true;
         }
-        auto item = makePiece(p, !p.NewPara || marker);
+        auto item = makePiece(p, !p.NewPara || marker, p.PageBreak && !marker);
         if (!p.NewPara) item->ParaNo = paraOfFirst;
-        if (marker) {
-            item->ParaNo = GetItem(last)->ParaNo;
-            item->SetPageBreakBefore(false);
-        }
+        if (marker) item->ParaNo = GetItem(last)->ParaNo;
         std::string s = p.Text;
         Do_InsertItem(last + 1, s, std::move(item), false, fr);
         full = full || fr;

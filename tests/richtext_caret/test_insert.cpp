@@ -714,6 +714,10 @@ TEST(EditAtCaret, InsertionCases) {
              e.Marker(); e.Text("a", 0, 0, cont); e.Text(""); e.Text("q"); e.Marker(); e.Text("c", 0, 0, cont);
          },
          2, 1, insert(marker), "<-11>|a/<-11>/q/<-11>|c", CountersAre({1, 2, 3})},
+        {"a form feed in a list paragraph: the marker copy starts the page",
+         [&](EditDoc& e) { e.Marker(); e.Text("ab", 0, 0, cont); }, 1, 2,
+         [](D& d) { return d.InsertTextAtCaretW(Wide(u"x\fy"), false); }, "<-11>|ax/^<-11>|yb",
+         CountersAre({1, 2})},
         {"a picture into a bookmarked empty paragraph takes its checkpoint",
          [](EditDoc& e) { e.Text("x"); e.Text(""); e.Text("y"); InsAddCP(e, 1, "o", false); }, 1, 1,
          insert(picture()), "x/<-3>{o}/y"},
