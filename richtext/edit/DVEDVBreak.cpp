@@ -9,6 +9,7 @@
 #include "richtext/edit/DVEDVData.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
+#include "richtext/model/DVUni.h"
 
 namespace richtext {
 
@@ -38,14 +39,34 @@ bool TDVEditDVData::NotifyItemTextEdit(const std::string& oldText, int itemNo) {
         Do_Tag(itemNo, tag, true);
         changed = true;
     }
-    // A style outside the text styles, or of the other encoding, is not taken.
+    // A style outside the text styles is not taken.
     TDVStyle* style = GetDVStyle();
-    if (styleNo != item->StyleNo && style != nullptr && styleNo >= 0 && styleNo < style->TextStyles().Count() &&
-        IsUnicodeTextStyle(styleNo, item->ParaNo) == ((item->ItemOptions & dvioUnicodeText) != 0)) {
+    if (styleNo == item->StyleNo || style == nullptr || styleNo < 0 || styleNo >= style->TextStyles().Count())
+        return changed;
+    // Do_StyleNo moves the option bit only when the two styles' encodings
+    // differ; the text goes over to the encoding the bit will have: to
+    // UTF-16 with the old style's code page, to 8 bits with the new one's.
+    const int32_t oldStyleNo = item->StyleNo;
+    const bool oldUnicode = IsUnicodeTextStyle(oldStyleNo, item->ParaNo);
+    const bool newUnicode = IsUnicodeTextStyle(styleNo, item->ParaNo);
+    const bool nowUnicode = (item->ItemOptions & dvioUnicodeText) != 0;
+    const bool thenUnicode = newUnicode == oldUnicode ? nowUnicode : newUnicode;
+    const int32_t paraNo = ValidParaStyleNo(item->ParaNo);
+    if (thenUnicode && !nowUnicode) {
+        // The UTF-16 bytes fit the 8-bit item's units; the style follows.
+        Do_ChangeText(itemNo, ConvertToUnicodeText(GetStyleCodePage(ResolveStyleNo(oldStyleNo, paraNo)),
+                                                   GetItemRawText(itemNo)));
         Do_StyleNo(itemNo, styleNo);
-        changed = true;
+    } else if (!thenUnicode && nowUnicode) {
+        // The item becomes 8-bit first, so that its new text of any length fits.
+        const std::string converted =
+            ConvertFromUnicodeText(GetStyleCodePage(ResolveStyleNo(styleNo, paraNo)), GetItemRawText(itemNo));
+        Do_StyleNo(itemNo, styleNo);
+        Do_ChangeText(itemNo, converted);
+    } else {
+        Do_StyleNo(itemNo, styleNo);
     }
-    return changed;
+    return true;
 }
 
 bool TDVEditDVData::CopyListMarker(int fromItemNo, int toItemNo, bool undoable, bool& fullReformat) {

@@ -270,15 +270,18 @@ TItemPlacer::TResult TItemPlacer::PlaceInText(int t, int offs) {
         if (d_.ItemHasProtection(t, TDVProtectOption::dvprModifyProtect)) return TResult::Refused;
         const TCustomDVItemInfo* src = d_.GetItem(t);
         const unsigned opts = src->ItemOptions;
-        const std::string tail = ItemTextCopy(d_.GetItemRawText(t), offs, d_.ItemLength(t) - offs + 1, opts);
+        const std::string old = d_.GetItemRawText(t);
+        const std::string tail = ItemTextCopy(old, offs, d_.ItemLength(t) - offs + 1, opts);
         d_.Do_DeleteSubstring(t, offs, -1);
         bool fr = false;
         // The tail keeps the item's own encoding (its bytes are copied).
         auto copy = d_.MakeTextItemCopy(src->Tag, *src, false, true);
         copy->ItemOptions = static_cast<uint8_t>((copy->ItemOptions & ~dvioUnicodeText) | (opts & dvioUnicodeText));
         std::string tailText = tail;
+        d_.NotifyItemTextEdit(old, t);
         d_.Do_InsertItem(t + 1, tailText, std::move(copy), false, fr);
         Full(fr);
+        d_.NotifyItemTextEdit(std::string(), t + 1);
         Index = t + 1;
         oldParaNo_ = -1;
         return TResult::Placed;
@@ -294,7 +297,12 @@ TItemPlacer::TResult TItemPlacer::ReplaceEmptyText(int e) {
     if (d_.IsInsertionBlockedAfter(e - 1, true) || d_.IsInsertionBlockedAfter(e, true)) return TResult::Refused;
     const TCustomDVItemInfo* empty = d_.GetItem(e);
     const bool afterMarker = e > 0 && IsListMarkerItem(d_.GetItem(e - 1));
-    if ((afterMarker && TakesWholeLine(item_.get())) ||
+    // The empty item's checkpoint goes to the new item, or, when that has
+    // one of its own, to the item after; with no free item after, the empty
+    // item stays and keeps it.
+    const bool cpHasNoPlace = empty->Checkpoint && item_->Checkpoint &&
+                              (e + 1 >= d_.ItemListCount() || d_.GetItem(e + 1)->Checkpoint);
+    if ((afterMarker && TakesWholeLine(item_.get())) || cpHasNoPlace ||
         (TDVEditDVData::HasPersistentCP(item_.get()) && d_.ParaHasPersistentCP(e))) {
         Index = e + 1;
         oldParaNo_ = -1;
@@ -308,8 +316,6 @@ TItemPlacer::TResult TItemPlacer::ReplaceEmptyText(int e) {
     } else {
         item_->SetContinuesPara(true);
     }
-    // A checkpoint of the empty item goes to the new item when it has none,
-    // else to the item after.
     std::unique_ptr<TDVCPInfo> cp;
     if (empty->Checkpoint) {
         cp = empty->Checkpoint->MakeCopy();
@@ -422,11 +428,16 @@ bool TDVEditDVData::InsertItemAtCaret(std::unique_ptr<TCustomDVItemInfo> item, s
     if (ItemListCount() > 0 && !CheckCaret()) return false;
     const TEditRange range = BeginEditRange();
     const bool isText = item->StyleNo >= 0;
+    // A marker or sequence item renumbers the ones after it (and a marker
+    // that replaces an empty item after another marker removes that one).
+    const bool numbered = item->StyleNo == dvsListMarker || dynamic_cast<TDVSeqItemInfo*>(item.get()) != nullptr;
+    TNumberingSnapshot numbering;
+    if (numbered) numbering = SnapshotNumbering();
     bool full = false;
     const int at = PlaceItemAtCaret(std::move(item), text, takeTag, full);
     if (at == kPlaceRefused) return false;
     if (at == kPlaceDropped) return true;
-    EndEditRange(range, full);
+    if (!EndEditRange(range, full) && numbered) ReformatRenumbered(numbering);
     int offs = caretBefore ? (isText ? 1 : 0) : ItemEndOffset(at);
     SetCaretAt(at, offs);
     return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "richtext/edit/DVEDVData.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 bool IsTextItemInfo(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
 bool WholeLineItem(const TCustomDVItemInfo* item) { return item->GetBoolProperty(0); }
+// Whether removing or adding the item can change the numbers of others.
+bool IsNumberingItem(const TCustomDVItemInfo* item) {
+    return item->StyleNo == dvsListMarker || dynamic_cast<const TDVSeqItemInfo*>(item) != nullptr;
+}
 
 // Removes the step an operation began when it recorded nothing.
 void DropEmptyStep(TDVEditDVData& d) {
@@ -187,7 +192,7 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
     if (pieces.empty()) return true;
 
     const bool opened = UndoDest != dvudUndo && BeginUndoSequence(kUndoKindInsert, true);
-    auto makePiece = [&](Piece& p, bool continues) {
+    auto makePiece = [&](Piece& p, bool continues, bool pageBreak) {
         std::unique_ptr<TCustomDVItemInfo> item;
         if (p.Tab) {
             item = CreateItemByStyleNo(dvsTab, this);
@@ -197,15 +202,20 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
         } else {
             item = MakeTextItem(CurTextTag, curPara, false, continues, cur);
         }
-        if (p.PageBreak) item->SetPageBreakBefore(true);
+        if (pageBreak) item->SetPageBreakBefore(true);
         return item;
     };
     // The first piece goes in at the caret (splitting its item); nothing is
     // laid out before all pieces are in.
     const TEditRange range = BeginEditRange();
+    // New paragraphs in a list paragraph bring markers: the counters before,
+    // so that only paragraphs whose numbers change are laid out again.
+    const bool newParas = std::any_of(pieces.begin() + 1, pieces.end(), [](const Piece& p) { return p.NewPara; });
+    TNumberingSnapshot numbering;
+    if (newParas) numbering = SnapshotNumbering();
     std::string firstText = pieces[0].Text;
     bool full = false;
-    const int first = PlaceItemAtCaret(makePiece(pieces[0], true), firstText, true, full);
+    const int first = PlaceItemAtCaret(makePiece(pieces[0], true, false), firstText, true, full);
     if (first == kPlaceRefused) {
         DropEmptyStep(*this);
         if (opened) UndoDest = dvudNowhere;
@@ -217,15 +227,28 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
     }
     int last = first;
     const int32_t paraOfFirst = GetItem(first)->ParaNo;
+    const int head = GetFirstParaItem(first);
+    const bool inList = GetItem(head)->StyleNo == dvsListMarker;
+    bool markersAdded = false;
     for (size_t k = 1; k < pieces.size(); ++k) {
         Piece& p = pieces[k];
-        auto item = makePiece(p, !p.NewPara);
-        if (!p.NewPara) item->ParaNo = paraOfFirst;
-        std::string s = p.Text;
         bool fr = false;
+        // In a list every new paragraph begins with a copy of the marker
+        // (which carries a page break) and its item continues it.
+        const bool marker = p.NewPara && inList && CopyListMarker(head, last + 1, true, fr);
+        full = full || fr;
+        if (marker) {
+            ++last;
+            markersAdded = true;
+        }
+        auto item = makePiece(p, !p.NewPara || marker, p.PageBreak && !marker);
+        if (!p.NewPara) item->ParaNo = paraOfFirst;
+        if (marker) item->ParaNo = GetItem(last)->ParaNo;
+        std::string s = p.Text;
         Do_InsertItem(last + 1, s, std::move(item), false, fr);
         full = full || fr;
         ++last;
+        if (marker && p.PageBreak) Do_PageBreak(last, true);
     }
     // The item after the new ones takes the last one's paragraph: what
     // followed the caret now ends the last new paragraph.
@@ -235,8 +258,8 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
         Do_Para(last + 1, GetLastItemOfPara(last + 1), fr, GetItem(last)->ParaNo);
         full = full || fr;
     }
-    // Text brings no list markers or sequence items: no numbers change.
-    CompleteInsertion(first, last, caretToStart, ItemStartOffset(first), range, full, false, nullptr);
+    CompleteInsertion(first, last, caretToStart, ItemStartOffset(first), range, full, false,
+                      markersAdded ? &numbering : nullptr);
     if (opened) UndoDest = dvudNowhere;
     return true;
 }
@@ -313,6 +336,15 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     auto readOnly = [&](int n) { return IsItemParaReadOnly(n); };
     int caretItem = i, caretOffs = offs;
     int32_t paraStyle = -1;  // applied to the caret's paragraph after a boundary case
+    // A marker or sequence item that goes renumbers the ones after it: their
+    // counter texts before, so that only the paragraphs whose numbers
+    // changed are laid out again.
+    TNumberingSnapshot numbering;
+    bool renumber = false;
+    auto beforeNumberingChange = [&] {
+        numbering = SnapshotNumbering();
+        renumber = true;
+    };
     if (lineStart) {
         if (!CanChange()) return refuse();
         TCustomDVItemInfo* p = i > 0 ? GetItem(i - 1) : nullptr;
@@ -321,6 +353,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
         } else if (p != nullptr && p->StyleNo == dvsListMarker) {  // b
             if (deleteProtected(i - 1)) return refuse();
             const bool br = p->GetLineBreakBefore();
+            beforeNumberingChange();
             Do_DeleteItem(i - 1, fr);
             full = full || fr;
             Do_NewLine(i - 1, false, fr, -1);
@@ -352,9 +385,11 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             paraStyle = p->ParaNo;
             if (CanMergeItems(i - 1, true)) {  // e
                 const int oldLen = ItemLength(i - 1);
+                const std::string oldText = GetItemRawText(i - 1);
                 Do_NewLine(i, true, fr, -1);
                 full = full || fr;
                 Do_Concate(i - 1);
+                NotifyItemTextEdit(oldText, i - 1);
                 caretItem = i - 1;
                 caretOffs = oldLen + 1;
             } else {  // f
@@ -369,7 +404,9 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
         if (n < ItemLength(i)) {
             if (!CanChange()) return refuse();
             if (ItemHasProtection(i, TDVProtectOption::dvprModifyProtect)) return refuse();
+            const std::string oldText = GetItemRawText(i);
             Do_DeleteSubstring(i, offs - n, n);
+            NotifyItemTextEdit(oldText, i);
             caretOffs = offs - n;
         } else {
             goto wholeItem;
@@ -378,6 +415,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     wholeItem:
         if (!CanChange()) return refuse();
         if (deleteProtected(i) || readOnly(i)) return refuse();
+        if (IsNumberingItem(item)) beforeNumberingChange();
         const bool alone = (i == 0 || !item->GetContinuesPara() || GetItem(i - 1)->StyleNo == dvsListMarker) &&
                            (i + 1 >= ItemListCount() || !GetItem(i + 1)->GetContinuesPara());
         if (alone) {
@@ -389,11 +427,14 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
                 empty->Checkpoint = item->Checkpoint->MakeCopy();
                 Do_DeleteCP(i);
             }
+            const bool wasText = IsTextItemInfo(item);
+            const std::string oldText = wasText ? GetItemRawText(i) : std::string();
             Do_DeleteItem(i, fr);
             full = full || fr;
             std::string none;
             Do_InsertItem(i, none, std::move(empty), false, fr);
             full = full || fr;
+            if (wasText) NotifyItemTextEdit(oldText, i);
             caretItem = i;
             caretOffs = 1;
         } else {
@@ -436,7 +477,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     }
     DropEmptyStep(*this);
     UndoDest = dvudNowhere;
-    EndEditRange(range, full);
+    if (!EndEditRange(range, full) && renumber) ReformatRenumbered(numbering);
     SetCaretAt(std::clamp(caretItem, 0, std::max(0, ItemListCount() - 1)), caretOffs);
     CaretMoved();
     return true;

@@ -373,3 +373,371 @@ TEST(Typing, ConsecutiveKeystrokesAreOneGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace edittest;
+
+// A document whose item-text handler answers a fixed style (kKeep: the
+// item's own) and counts its calls.
+class InsTextEditData : public TDVEditDVData {
+public:
+    using TDVEditDVData::TDVEditDVData;
+    static constexpr int32_t kKeep = -100;
+    int32_t Answer = kKeep;
+    int Calls = 0;
+    bool HasOnItemTextEdit() override { return true; }
+    void DoItemTextEdit(const std::string&, int, TDVTag&, int32_t& styleNo) override {
+        ++Calls;
+        if (Answer != kKeep) styleNo = Answer;
+    }
+};
+
+std::unique_ptr<TDocViewDVData> MakeInsTextEditData(TCustomDocView* v) {
+    return std::make_unique<InsTextEditData>(v);
+}
+
+TEST(ItemTextHandler, AnsweredStyleOfTheOtherEncodingConvertsTheTextFirst) {
+    using D = TDVEditDVData;
+    auto backspace = [](D& d) { return d.BackspaceAtCaret(false, false, false); };
+    struct Case {
+        const char* what;
+        int charset0, charset1;  // of text styles 0 and 1 (0: left as it is)
+        std::u16string wide;     // a Unicode item of style 2, else
+        std::string bytes;       // an 8-bit item of style 0
+        int caret;
+        int32_t answer;
+        std::function<bool(D&)> op;
+        std::string expected;
+        int32_t styleAfter;  // of item 0
+    };
+    const Case cases[] = {
+        {"8-bit to Unicode", 0, 0, u"", "ab\xe9" "cd", 6, 2, backspace, "ab{233}c", 2},
+        {"8-bit Shift-JIS to Unicode, the old style's page", 128, 0, u"", "a\x82\xa0" "b", 5, 2, backspace,
+         "a{12354}", 2},
+        {"Unicode to 8-bit, odd length", 0, 0, u"a\u0436\u00e9d", "", 5, 0, backspace, "a?\\e9", 0},
+        {"Unicode to 8-bit Shift-JIS, the new style's page", 0, 128, u"a\u3042b", "", 4, 1, backspace,
+         "a\\82\\a0", 1},
+        {"same encoding, only the style", 0, 0, u"", "abc", 4, 1, backspace, "ab", 1},
+        {"out of range keeps the style", 0, 0, u"", "abc", 4, 99, backspace, "ab", 0},
+        {"negative keeps the style", 0, 0, u"", "abc", 4, -3, backspace, "ab", 0},
+        {"the default style number keeps the style", 0, 0, u"abc", "", 4, dvsDefStyle, backspace, "ab", 2},
+        {"both halves of a word split by a picture", 0, 0, u"", "ab\xe9" "d", 3, 2,
+         [](D& d) {
+             auto pic = std::make_unique<TDVGraphicItemInfo>(&d, std::make_unique<platform::TBitmap>(10, 10), 0);
+             pic->StyleNo = dvsPicture;
+             std::string name = "p";
+             return d.InsertItemAtCaret(std::move(pic), name, false, false);
+         },
+         "ab|<-3>|{233}d", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc(400, MakeInsTextEditData);
+        if (c.charset0 != 0) doc.style.TextStyles().Items(0).Charset = static_cast<uint8_t>(c.charset0);
+        if (c.charset1 != 0) doc.style.TextStyles().Items(1).Charset = static_cast<uint8_t>(c.charset1);
+        if (c.wide.empty()) doc.Text(c.bytes, 0);
+        else doc.UText(c.wide, 2);
+        doc.Format();
+        auto& d = static_cast<InsTextEditData&>(doc.D());
+        d.SetCaretAt(0, c.caret);
+        d.Answer = c.answer;
+        CheckOneStep(doc, c.op, c.expected);
+        EXPECT_GE(d.Calls, 1);
+        EXPECT_EQ(d.GetItem(0)->StyleNo, c.styleAfter);
+        for (int i = 0; i < d.ItemListCount(); ++i) {
+            if (d.GetItem(i)->StyleNo < 0) continue;
+            EXPECT_EQ((d.GetItem(i)->ItemOptions & dvioUnicodeText) != 0,
+                      doc.style.TextStyles().Items(d.GetItem(i)->StyleNo).Unicode)
+                << i;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edittest;
+
+// The counters of the document's list markers in document order.
+std::vector<int> InsCounters(TDVEditDVData& d) {
+    std::vector<int> r;
+    if (TDVMarkerList* list = d.GetMarkerList(false))
+        for (int i = 0; i < list->Count(); ++i) r.push_back(list->Items(i)->Counter);
+    return r;
+}
+
+TEST(TextAtCaret, LineBreaksInAListParagraphStartNumberedParagraphs) {
+    EditDoc doc;
+    // Roman numbers: a renumbered marker changes its width, so a paragraph
+    // not laid out again shows in the layout.
+    doc.style.ListStyles().Items(0).Levels.Items(0).ListType = TDVListType::dvlstLowerRoman;
+    doc.Marker();
+    doc.Text("ab", 0, 0, dvioSameAsPrev);
+    doc.Text("q");
+    doc.Marker();
+    doc.Text("cd", 0, 0, dvioSameAsPrev);
+    // The widest paragraph elsewhere: the edit lays out only what it touches.
+    doc.Text("wwwwwwwwwwwwwwww", 1);
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.SetCaretAt(1, 2);
+    d.CurTextStyleNo = 0;
+    CheckOneStep(doc, [](TDVEditDVData& e) { return e.InsertTextAtCaretW(Wide(u"x\r\ny\nz"), false); },
+                 "<-11>|ax/<-11>|y/<-11>|zb/q/<-11>|cd/wwwwwwwwwwwwwwww");
+    EXPECT_EQ(InsCounters(d), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(d.CaretItemNo(), 5);
+    EXPECT_EQ(d.CaretOffsInItem(), 2);
+    for (int i = 0; i < d.ItemListCount(); ++i) EXPECT_EQ(d.GetItem(i)->ParaNo, 0) << i;
+    doc.Undo().Undo(d);
+    EXPECT_EQ(InsCounters(d), (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edittest;
+
+// The document as Texts writes it, with "^" before an item that starts a
+// page and checkpoints as {name}.
+std::string InsShape(TDVEditDVData& d) {
+    std::string r;
+    for (int i = 0; i < d.ItemListCount(); ++i) {
+        const TCustomDVItemInfo* it = d.GetItem(i);
+        if (i > 0) r += it->StartsParagraph() ? "/" : "|";
+        if (it->GetPageBreakBefore()) r += "^";
+        if (it->StyleNo < 0) {
+            r += "<" + std::to_string(it->StyleNo) + ">";
+        } else {
+            const std::string raw = d.GetItemRawText(i);
+            if (it->ItemOptions & dvioUnicodeText) {
+                for (size_t k = 0; k + 1 < raw.size(); k += 2) {
+                    const unsigned u = static_cast<unsigned char>(raw[k]) | (static_cast<unsigned char>(raw[k + 1]) << 8);
+                    r += u < 128 ? std::string(1, static_cast<char>(u)) : "{" + std::to_string(u) + "}";
+                }
+            } else {
+                r += Hex(raw);
+            }
+        }
+        if (it->Checkpoint) r += "{" + it->Checkpoint->Name + "}";
+    }
+    return r;
+}
+
+void InsAddCP(EditDoc& doc, int itemNo, const std::string& name, bool persistent) {
+    auto cp = std::make_unique<TDVCPInfo>();
+    cp->Name = name;
+    cp->Persistent = persistent;
+    doc.D().AddItemCheckpoint(itemNo, std::move(cp));
+}
+
+std::unique_ptr<TCustomDVItemInfo> InsPicture(TDVEditDVData& d, const char* cpName = nullptr, bool persistent = false) {
+    auto pic = std::make_unique<TDVGraphicItemInfo>(&d, std::make_unique<platform::TBitmap>(12, 12), 0);
+    pic->StyleNo = dvsPicture;
+    if (cpName != nullptr) {
+        pic->Checkpoint = std::make_unique<TDVCPInfo>();
+        pic->Checkpoint->Name = cpName;
+        pic->Checkpoint->Persistent = persistent;
+    }
+    return pic;
+}
+
+bool InsItemAtCaret(TDVEditDVData& d, std::unique_ptr<TCustomDVItemInfo> item) {
+    std::string text = item->StyleNo == dvsPicture ? "p" : "";
+    return d.InsertItemAtCaret(std::move(item), text, false, false);
+}
+
+struct InsCase {
+    const char* what;
+    std::function<void(EditDoc&)> build;
+    int caretItem, caretOffs;
+    std::function<bool(TDVEditDVData&)> op;
+    const char* expected;  // the shape after; nullptr: refused with a beep; "=": unchanged, no beep
+    std::function<void(TDVEditDVData&)> check = nullptr;
+};
+
+// The widest paragraph (a picture: a word's letters may wrap), appended
+// after a spacer to each document: an edit elsewhere is laid out on its
+// own, and a paragraph it fails to lay out again shows.
+const char kInsWide[] = "-/<-3>";
+
+// Plays the editor's bracket around each case: one step or none, undone to
+// the start, redone to the end, laid out as a full format, the caret on a
+// stop.
+void RunInsCases(const std::vector<InsCase>& cases) {
+    for (const InsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc;
+        // Roman numbers change the marker's width: a renumbered paragraph
+        // not laid out again shows in the layout.
+        doc.style.ListStyles().Items(0).Levels.Items(0).ListType = TDVListType::dvlstUpperRoman;
+        c.build(doc);
+        doc.Text("-");
+        doc.Picture(300, 10, 0);
+        doc.Format();
+        TDVEditDVData& d = doc.D();
+        d.SetCaretAt(c.caretItem, c.caretOffs);
+        ASSERT_TRUE(d.HasCaret());
+        const std::string start = Dump(d), startShape = InsShape(d);
+        const int undoBefore = d.UndoList().Count();
+        InsertBeeps sound;
+        ASSERT_TRUE(d.CanChange());
+        d.BeginUndoSequence(TDVEditDVData::kUndoKindInsert, true);
+        d.SetUndoGroupMode(true);
+        const bool ok = c.op(d);
+        d.SetUndoGroupMode(false);
+        d.UndoList().RemoveEmptyLast();
+        d.Change(true);
+        EXPECT_TRUE(d.HasCaret());
+        if (d.HasCaret()) {
+            EXPECT_EQ(d.CharEnds[d.CaretOffs].DrawItemNo, d.CaretDrawItemNo) << "the caret on a stop of its line";
+        }
+        const std::string tail = std::string("/") + kInsWide;
+        std::string shape = InsShape(d);
+        if (shape.size() >= tail.size() && shape.compare(shape.size() - tail.size(), tail.size(), tail) == 0)
+            shape.resize(shape.size() - tail.size());
+        if (c.expected == nullptr || std::string(c.expected) == "=") {
+            EXPECT_EQ(ok, c.expected != nullptr);
+            EXPECT_EQ(sound.beeps, c.expected == nullptr ? 1 : 0);
+            EXPECT_EQ(Dump(d), start);
+            EXPECT_EQ(InsShape(d), startShape);
+            EXPECT_EQ(d.UndoList().Count(), undoBefore) << "no trace";
+            continue;
+        }
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(sound.beeps, 0);
+        EXPECT_EQ(shape, c.expected);
+        if (c.check) c.check(d);
+        EXPECT_EQ(d.UndoList().Count(), undoBefore + 1) << "one step";
+        const std::string end = Dump(d), layout = Layout(d);
+        const int caretItem = d.CaretItemNo(), caretOffs = d.CaretOffsInItem();
+        d.Format();
+        EXPECT_EQ(layout, Layout(d)) << "the partial layout is a full one";
+        d.SetCaretAt(caretItem, caretOffs);
+        d.UndoList().Undo(d);
+        EXPECT_EQ(Dump(d), start) << "undo gives the start";
+        EXPECT_TRUE(d.HasCaret());
+        d.RedoList().Redo(d);
+        EXPECT_EQ(Dump(d), end) << "redo gives the end";
+    }
+}
+
+// A check that the list markers' counters are these, in document order.
+std::function<void(TDVEditDVData&)> CountersAre(std::vector<int> expected) {
+    return [expected](TDVEditDVData& d) { EXPECT_EQ(InsCounters(d), expected); };
+}
+
+TEST(EditAtCaret, BackspaceCases) {
+    using D = TDVEditDVData;
+    const uint8_t cont = dvioSameAsPrev;
+    auto bs = [](D& d) { return d.BackspaceAtCaret(false, false, false); };
+    auto ctrlBs = [](D& d) { return d.BackspaceAtCaret(true, false, false); };
+    const std::vector<InsCase> cases = {
+        {"Ctrl over a whole item of a line", [&](EditDoc& e) { e.Text("ab"); e.Text("cd", 1, 0, cont); }, 1, 3, ctrlBs,
+         "ab"},
+        {"Ctrl over a paragraph's only word", [](EditDoc& e) { e.Text("xy"); e.Text("abc"); }, 1, 4, ctrlBs, "xy/"},
+        {"a list marker: the paragraph leaves the list, later ones renumber",
+         [&](EditDoc& e) {
+             e.Marker(); e.Text("a", 0, 0, cont); e.Marker(); e.Text("b", 0, 0, cont);
+             e.Text("q"); e.Marker(); e.Text("c", 0, 0, cont);
+         },
+         3, 1, bs, "<-11>|a/b/q/<-11>|c", CountersAre({1, 2})},
+        {"a page break", [](EditDoc& e) { e.Text("ab"); e.Text("cd", 0, 0, dvioPageBreakBefore); }, 1, 1, bs, "ab/cd"},
+        {"a page break on the first item", [](EditDoc& e) { e.Text("ab", 0, 0, dvioPageBreakBefore); }, 0, 1, bs,
+         "ab"},
+        {"a page break on a list paragraph's marker",
+         [&](EditDoc& e) {
+             e.Text("x"); e.Marker()->SetPageBreakBefore(true); e.Text("ab", 0, 0, cont);
+         },
+         2, 1, bs, "x/<-11>|ab"},
+        {"a double-byte character",
+         [](EditDoc& e) { e.style.TextStyles().Items(0).Charset = 128; e.Text("a\x82\xa0"); }, 0, 4, bs, "a"},
+        {"a picture's persistent checkpoint to the free item after",
+         [&](EditDoc& e) { e.Text("ab"); e.Picture(); e.Text("cd", 1, 0, cont); InsAddCP(e, 1, "p", true); }, 1, 1, bs,
+         "ab|cd{p}"},
+        {"the item after occupied: to the item before",
+         [&](EditDoc& e) {
+             e.Text("ab"); e.Picture(); e.Text("cd", 1, 0, cont); InsAddCP(e, 1, "p", true); InsAddCP(e, 2, "o", false);
+         },
+         1, 1, bs, "ab{p}|cd{o}"},
+        {"two persistent checkpoints around: refused",
+         [&](EditDoc& e) {
+             e.Text("ab"); e.Picture(); e.Text("cd", 1, 0, cont);
+             InsAddCP(e, 0, "q", true); InsAddCP(e, 1, "p", true); InsAddCP(e, 2, "r", true);
+         },
+         1, 1, bs, nullptr},
+        {"a picture alone on its line: the empty item takes its checkpoint",
+         [&](EditDoc& e) { e.Text("x"); e.Picture(40, 20, 0); InsAddCP(e, 1, "p", true); }, 1, 1, bs, "x/{p}"},
+        {"an empty paragraph with a persistent checkpoint: refused",
+         [](EditDoc& e) { e.Text("x"); e.Text(""); InsAddCP(e, 1, "p", true); }, 1, 1, bs, nullptr},
+        {"a join into a paragraph holding a persistent checkpoint: refused",
+         [](EditDoc& e) { e.Text("ab"); e.Text("cd"); InsAddCP(e, 1, "p", true); }, 1, 1, bs, nullptr},
+    };
+    RunInsCases(cases);
+}
+
+TEST(EditAtCaret, InsertionCases) {
+    using D = TDVEditDVData;
+    const uint8_t cont = dvioSameAsPrev;
+    auto insert = [](std::function<std::unique_ptr<TCustomDVItemInfo>(D&)> make) {
+        return [make](D& d) { return InsItemAtCaret(d, make(d)); };
+    };
+    auto picture = [](const char* cp = nullptr, bool persistent = false) {
+        return [cp, persistent](D& d) { return InsPicture(d, cp, persistent); };
+    };
+    auto brk = [](D& d) -> std::unique_ptr<TCustomDVItemInfo> {
+        auto item = std::make_unique<TDVBreakItemInfo>(&d);
+        item->StyleNo = dvsBreak;
+        return item;
+    };
+    auto marker = [](D& d) -> std::unique_ptr<TCustomDVItemInfo> {
+        auto item = std::make_unique<TDVMarkerItemInfo>(&d, 0, 0, 1, false);
+        item->StyleNo = dvsListMarker;
+        return item;
+    };
+    auto typeIn = [](int32_t styleNo) {
+        return [styleNo](D& d) {
+            d.CurTextStyleNo = styleNo;
+            return d.TypeText(u"z");
+        };
+    };
+    auto styleOf = [](int itemNo, int32_t styleNo) {
+        return [itemNo, styleNo](D& d) { EXPECT_EQ(d.GetItem(itemNo)->StyleNo, styleNo); };
+    };
+    const std::vector<InsCase> cases = {
+        {"a break mid-word", [](EditDoc& e) { e.Text("abcd"); }, 0, 3, insert(brk), "ab/<-1>/cd"},
+        {"a list marker mid-word is dropped", [](EditDoc& e) { e.Text("abcd"); }, 0, 3, insert(marker), "="},
+        {"a list marker into an empty paragraph renumbers the list after it",
+         [&](EditDoc& e) {
+             e.Marker(); e.Text("a", 0, 0, cont); e.Text(""); e.Text("q"); e.Marker(); e.Text("c", 0, 0, cont);
+         },
+         2, 1, insert(marker), "<-11>|a/<-11>/q/<-11>|c", CountersAre({1, 2, 3})},
+        {"a form feed in a list paragraph: the marker copy starts the page",
+         [&](EditDoc& e) { e.Marker(); e.Text("ab", 0, 0, cont); }, 1, 2,
+         [](D& d) { return d.InsertTextAtCaretW(Wide(u"x\fy"), false); }, "<-11>|ax/^<-11>|yb",
+         CountersAre({1, 2})},
+        {"a picture into a bookmarked empty paragraph takes its checkpoint",
+         [](EditDoc& e) { e.Text("x"); e.Text(""); e.Text("y"); InsAddCP(e, 1, "o", false); }, 1, 1,
+         insert(picture()), "x/<-3>{o}/y"},
+        {"an item with a persistent checkpoint beside another goes after the empty item",
+         [](EditDoc& e) { e.Text("x"); e.Text(""); InsAddCP(e, 1, "p", true); }, 1, 1, insert(picture("q", true)),
+         "x/{p}/<-3>{q}"},
+        {"an item with its own checkpoint: the empty item's goes to the item after",
+         [](EditDoc& e) { e.Text("x"); e.Text(""); e.Text("y"); InsAddCP(e, 1, "o", false); }, 1, 1,
+         insert(picture("c")), "x/<-3>{c}/y{o}"},
+        {"an item with its own checkpoint, the item after occupied",
+         [](EditDoc& e) { e.Text("x"); e.Text(""); e.Text("y"); InsAddCP(e, 1, "o", true); InsAddCP(e, 2, "z", false); },
+         1, 1, insert(picture("c")), "x/{o}|<-3>{c}/y{z}"},
+        {"typed in another style into a bookmarked empty paragraph",
+         [](EditDoc& e) { e.Text("x"); e.Text(""); InsAddCP(e, 1, "b", false); }, 1, 1, typeIn(1), "x/z{b}",
+         styleOf(1, 1)},
+        {"typed in another style into an empty paragraph with a persistent checkpoint",
+         [](EditDoc& e) { e.Text("x"); e.Text("", 0, 1); InsAddCP(e, 1, "p", true); }, 1, 1, typeIn(2), "x/z{p}",
+         styleOf(1, 2)},
+    };
+    RunInsCases(cases);
+}
+
+}  // namespace
