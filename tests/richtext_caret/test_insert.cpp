@@ -430,6 +430,10 @@ TEST(ItemTextHandler, AnsweredStyleOfTheOtherEncodingConvertsTheTextFirst) {
              return d.InsertItemAtCaret(std::move(pic), name, false, false);
          },
          "ab|<-3>|{233}d", 2},
+        // The tail is cut from the word before the handler restyles its
+        // first half: it keeps the word's bytes, converted with its page.
+        {"both halves of a word split by Enter", 0, 0, u"", "ab\xe9" "d", 3, 2,
+         [](D& d) { return d.InsertParaBreak(false); }, "ab/{233}d", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
