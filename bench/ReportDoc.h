@@ -1,4 +1,5 @@
-// The report-like document of the writer and DVF benchmarks: paragraphs of
+// The report-like document of the writer, DVF, typing and reformat
+// benchmarks: paragraphs of
 // three runs in three text styles, every fifth paragraph in a Unicode style
 // (Cyrillic, CJK and the euro sign), a list marker every tenth (restarting
 // every fiftieth) and a 16 x 16 chart every thousandth.
@@ -31,6 +32,20 @@ inline void SetUpReportSheet(richtext::TDVStyle& style) {
     richtext::TDVListLevel& lvl = style.ListStyles().Add().Levels.Add();
     lvl.ListType = richtext::TDVListType::dvlstDecimal;
     lvl.FormatString = "%0:s.";
+}
+
+// Four text styles in the font at 10 pt, 1 bold and 2 italic, over the
+// sheet above.
+inline void SetUpReportStyles(richtext::TDVStyle& style, const char* font) {
+    while (style.TextStyles().Count() < 4) style.TextStyles().Add();
+    for (int i = 0; i < 4; ++i) {
+        richtext::TFontInfo& f = style.TextStyles().Items(i);
+        f.FontName = font;
+        f.Size = 10;
+    }
+    style.TextStyles().Items(1).Style = platform::fsBold;
+    style.TextStyles().Items(2).Style = platform::fsItalic;
+    SetUpReportSheet(style);
 }
 
 // afterRuns(i), when given, runs after the three runs of paragraph i.
@@ -77,6 +92,17 @@ inline void BuildQtReport(QTextDocument& doc, int paragraphs) {
         cursor.insertText(QString::fromUtf8(kReportRuns[1]), bold);
         cursor.insertText(QString::fromUtf8(kReportRuns[2]), italic);
     }
+}
+
+// The toolkit's peer of a report in the font at 10 pt, no margin, laid out
+// at the width.
+inline void SetUpQtReport(QTextDocument& doc, int paragraphs, const char* font, int width) {
+    QFont f(QString::fromUtf8(font));
+    f.setPointSize(10);
+    doc.setDefaultFont(f);
+    doc.setDocumentMargin(0);
+    BuildQtReport(doc, paragraphs);
+    doc.setTextWidth(width);
 }
 
 }  // namespace benchdoc

@@ -12,7 +12,6 @@
 #include "ReportDoc.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -38,15 +37,7 @@ struct Report {
     int middleItem = 0;  // the first text run of the middle paragraph
 
     explicit Report(int paragraphs) {
-        while (style.TextStyles().Count() < 4) style.TextStyles().Add();
-        for (int i = 0; i < 4; ++i) {
-            TFontInfo& f = style.TextStyles().Items(i);
-            f.FontName = kFont;
-            f.Size = 10;
-        }
-        style.TextStyles().Items(1).Style = platform::fsBold;
-        style.TextStyles().Items(2).Style = platform::fsItalic;
-        benchdoc::SetUpReportSheet(style);
+        benchdoc::SetUpReportStyles(style, kFont);
         data = std::make_unique<TDVCanvasFormattedData>(&style);
         data->AreaWidth = kWidth;
         data->AreaHeight = 800;
@@ -131,12 +122,7 @@ void BM_QTextDocumentEdit(benchmark::State& state) {
     platform::EnsureGuiApplication();
     const int paragraphs = static_cast<int>(state.range(0));
     QTextDocument doc;
-    QFont font(kFont);
-    font.setPointSize(10);
-    doc.setDefaultFont(font);
-    doc.setDocumentMargin(0);
-    benchdoc::BuildQtReport(doc, paragraphs);
-    doc.setTextWidth(kWidth);
+    benchdoc::SetUpQtReport(doc, paragraphs, kFont, kWidth);
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
     benchmark::DoNotOptimize(layout->documentSize());
     const QTextBlock middle = doc.findBlockByNumber(paragraphs / 2);

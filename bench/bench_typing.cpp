@@ -24,7 +24,6 @@
 #include "ReportDoc.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -64,15 +63,7 @@ struct Editor {
 
     explicit Editor(int paragraphs) {
         platform::Application().RequireToolkit();
-        while (style.TextStyles().Count() < 4) style.TextStyles().Add();
-        for (int i = 0; i < 4; ++i) {
-            TFontInfo& f = style.TextStyles().Items(i);
-            f.FontName = kFont;
-            f.Size = 10;
-        }
-        style.TextStyles().Items(1).Style = platform::fsBold;
-        style.TextStyles().Items(2).Style = platform::fsItalic;
-        benchdoc::SetUpReportSheet(style);
+        benchdoc::SetUpReportStyles(style, kFont);
         form.SetBounds(0, 0, kWidth, 600);
         form.SetClientWidth(kWidth);
         view = std::make_unique<TDocView>(&form, [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> {
@@ -188,12 +179,7 @@ void BM_QTextDocumentKeystroke(benchmark::State& state) {
     platform::EnsureGuiApplication();
     const int paragraphs = static_cast<int>(state.range(0));
     QTextDocument doc;
-    QFont font(kFont);
-    font.setPointSize(10);
-    doc.setDefaultFont(font);
-    doc.setDocumentMargin(0);
-    benchdoc::BuildQtReport(doc, paragraphs);
-    doc.setTextWidth(kWidth);
+    benchdoc::SetUpQtReport(doc, paragraphs, kFont, kWidth);
     doc.setUndoRedoEnabled(false);
     doc.setUndoRedoEnabled(true);
     QAbstractTextDocumentLayout* layout = doc.documentLayout();

@@ -507,6 +507,8 @@ bool IsDoubleBytePage(unsigned codePage) {
     }
 }
 
+bool IsDoubleByteLeadByte(unsigned codePage, unsigned char b) { return IsLeadByte(ResolveCodePage(codePage), b); }
+
 std::size_t CharSequenceLength(unsigned codePage, std::string_view bytes, std::size_t pos) {
     if (pos >= bytes.size()) return 0;
     return SequenceLength(ResolveCodePage(codePage), bytes, pos);

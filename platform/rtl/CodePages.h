@@ -67,6 +67,9 @@ std::optional<std::string> WideCharToMultiByte(unsigned codePage, unsigned flags
 
 // Whether the page frames characters of two bytes (932, 936, 949, 950, 1361).
 bool IsDoubleBytePage(unsigned codePage);
+// Whether the byte opens a two-byte character in the page (after
+// ResolveCodePage); never in a single-byte page.
+bool IsDoubleByteLeadByte(unsigned codePage, unsigned char b);
 // Bytes of the character that starts at bytes[pos] in the page: 2 for a lead
 // byte with a valid trail byte after it, else 1 (0 at or past the end).
 std::size_t CharSequenceLength(unsigned codePage, std::string_view bytes, std::size_t pos);

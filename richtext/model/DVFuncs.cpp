@@ -629,31 +629,13 @@ std::string RTFEscapeText(std::string_view text, bool specialCode, bool typograp
     return s;
 }
 
-bool IsDoubleByteCodePage(unsigned codePage) {
-    switch (platform::ResolveCodePage(codePage)) {
-        case 932: case 936: case 949: case 950: case 1361: return true;
-        default: return false;
-    }
-}
-
-bool IsDoubleByteLead(unsigned codePage, uint8_t b) {
-    switch (platform::ResolveCodePage(codePage)) {
-        case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-        case 936:
-        case 949:
-        case 950: return b >= 0x81 && b <= 0xFE;
-        case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
-        default: return false;
-    }
-}
-
 std::string RTFEscapeCodePageText(std::string_view text, unsigned codePage, bool specialCode) {
-    if (specialCode || !IsDoubleByteCodePage(codePage)) return RTFEscapeText(text, specialCode, false);
+    if (specialCode || !platform::IsDoubleBytePage(codePage)) return RTFEscapeText(text, specialCode, false);
     std::string out;
     out.reserve(text.size() * 2);
     for (size_t i = 0; i < text.size(); ++i) {
         const auto b = static_cast<uint8_t>(text[i]);
-        if (IsDoubleByteLead(codePage, b) && i + 1 < text.size()) {
+        if (platform::IsDoubleByteLeadByte(codePage, b) && i + 1 < text.size()) {
             out += "\\" + RTFHexByte(b) + "\\" + RTFHexByte(static_cast<uint8_t>(text[i + 1]));
             ++i;
         } else if (b < 32 || b >= 128) {

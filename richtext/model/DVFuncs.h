@@ -139,10 +139,6 @@ std::string RTFHexByte(uint8_t b);
 // Bytes below 32 and from 128 as \'hh; with typographic 0x95 "\bullet ", 0xA0 "\~".
 void RTFEscapeHigh(std::string& text, bool typographic);
 std::string RTFEscapeText(std::string_view text, bool specialCode, bool typographic);
-// Whether codePage is one of the double-byte pages (932, 936, 949, 950, 1361),
-// and whether byte b leads a two-byte character there.
-bool IsDoubleByteCodePage(unsigned codePage);
-bool IsDoubleByteLead(unsigned codePage, uint8_t b);
 // 8-bit text of codePage as RTF: as RTFEscapeText without typographic words,
 // and in a double-byte page both bytes of each two-byte character as \'hh,
 // so that a second byte 0x5C, 0x7B or 0x7D is never read as "\", "{", "}".

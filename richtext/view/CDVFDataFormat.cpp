@@ -702,6 +702,18 @@ void TDVFormatter::FormatNonText(int itemNo) {
     }
     const bool printing = (stateFlags & dvstPrinting) != 0;
     auto* nonText = dynamic_cast<TDVNonTextItemInfo*>(item);
+    // The size of the item's draw item: its own when laid out for the
+    // printer, else the item's size scaled to the canvas; saturated.
+    auto boxSize = [&](TDVDrawLineInfo& di, int64_t& w, int64_t& h) {
+        int32_t printW = 0, printH = 0;
+        const bool ownSize = printing && di.GetPrintSize(printW, printH);
+        w = ownSize ? std::clamp<int64_t>(printW, 0, kDVCoordLimit)
+            : nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit)
+                                 : 0;
+        h = ownSize ? std::clamp<int64_t>(printH, 0, kDVCoordLimit)
+            : nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit)
+                                 : 0;
+    };
     if (item->StyleNo == dvsBreak || item->GetBoolProperty(0)) {
         FinishTab();
         baseline += FinishLine(true);
@@ -740,14 +752,8 @@ void TDVFormatter::FormatNonText(int itemNo) {
             // Printing: an item laid out for the printer (a table) carries
             // its own size; its screen size scaled up would leave the text
             // after it overlapping it or standing off.
-            int32_t printW = 0, printH = 0;
-            const bool ownSize = printing && di->GetPrintSize(printW, printH);
-            const int64_t w = ownSize ? std::clamp<int64_t>(printW, 0, kDVCoordLimit)
-                              : nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit)
-                                                   : 0;
-            const int64_t h = ownSize ? std::clamp<int64_t>(printH, 0, kDVCoordLimit)
-                              : nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit)
-                                                   : 0;
+            int64_t w = 0, h = 0;
+            boxSize(*di, w, h);
             const TDVAlignment a = para.Alignment;
             if (a == TDVAlignment::dvaRight) left += lineRight - w;
             else if (a == TDVAlignment::dvaCenter) left += (lineRight - w) / 2;
@@ -779,15 +785,8 @@ void TDVFormatter::FormatNonText(int itemNo) {
     item->AdjustToDocWidth(canvas, style, static_cast<int>(SatCoord(d.WrapWidth)), &res, printing ? di.get() : nullptr,
                            noCaching, printing, descent, height);
     lastTextStyleNo = -1;
-    int32_t printW = 0, printH = 0;
-    const bool ownSize = printing && di->GetPrintSize(printW, printH);
-    const int64_t w0 = ownSize ? std::clamp<int64_t>(printW, 0, kDVCoordLimit)
-                       : nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit)
-                                            : 0;
-    const int64_t h = ownSize ? std::clamp<int64_t>(printH, 0, kDVCoordLimit)
-                      : nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit)
-                                           : 0;
-    int64_t w = w0;
+    int64_t w = 0, h = 0;
+    boxSize(*di, w, h);
     const int64_t desc = std::clamp<int64_t>(descent, -kDVCoordLimit, kDVCoordLimit);
     const bool isTab = item->StyleNo == dvsTab;
     TDVTabStop stop;

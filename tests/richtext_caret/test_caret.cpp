@@ -6,29 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "BeepCounter.h"
 #include "EditDocs.h"
 #include "PngWriter.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 
 namespace {
 
 using namespace edittest;
 
-// Counts the beeps made while it lives.
-class BeepCounter : public platform::TUiHook {
-public:
-    BeepCounter() { previous_ = platform::SetUiHook(this); }
-    ~BeepCounter() override { platform::SetUiHook(previous_); }
-    int beeps = 0;
-    bool PrintDialog(platform::TPrinter&) override { return false; }
-    bool ShellOpen(const std::string&, const std::string&) override { return false; }
-    platform::TModalResult ShowModal(platform::TForm&) override { return platform::TModalResult::mrCancel; }
-    void Beep() override { ++beeps; }
-
-private:
-    platform::TUiHook* previous_ = nullptr;
-};
+using testsupport::BeepCounter;
 
 // The caret line's stops as item offsets ("item:offset").
 std::vector<std::string> StopPositions(TDVEditDVData& d) {

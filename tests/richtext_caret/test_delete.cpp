@@ -8,26 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "BeepCounter.h"
 #include "EditDocs.h"
-#include "platform/ui/Dialogs.h"
 
 namespace {
 
 using namespace edittest;
 
-class Beeps : public platform::TUiHook {
-public:
-    Beeps() { previous_ = platform::SetUiHook(this); }
-    ~Beeps() override { platform::SetUiHook(previous_); }
-    int count = 0;
-    bool PrintDialog(platform::TPrinter&) override { return false; }
-    bool ShellOpen(const std::string&, const std::string&) override { return false; }
-    platform::TModalResult ShowModal(platform::TForm&) override { return platform::TModalResult::mrCancel; }
-    void Beep() override { ++count; }
-
-private:
-    platform::TUiHook* previous_ = nullptr;
-};
+using testsupport::BeepCounter;
 
 constexpr uint32_t ProtBit(TDVProtectOption o) { return 1u << static_cast<int>(o); }
 
@@ -117,16 +105,16 @@ void RunCases(const std::vector<Case>& cases) {
         doc.Format();
         doc.D().SetCaretAt(0, doc.D().ItemStartOffset(0));
         const std::string start = Shape(doc.D());
-        Beeps beeps;
+        BeepCounter sound;
         TDVEditDVData& d = doc.D();
         const bool changed = RunEdit(doc, [&] { c.op(d); });
         if (c.expected == nullptr) {
             EXPECT_FALSE(changed);
-            EXPECT_EQ(beeps.count >= 1, c.beeps);
+            EXPECT_EQ(sound.beeps >= 1, c.beeps);
             EXPECT_EQ(Shape(d), start);
         } else {
             EXPECT_TRUE(changed);
-            EXPECT_EQ(beeps.count, 0);
+            EXPECT_EQ(sound.beeps, 0);
             EXPECT_EQ(Shape(d), c.expected);
         }
     }
@@ -182,9 +170,9 @@ TEST(DeleteSelection, Cases) {
     quiet.build(doc);
     doc.Format();
     doc.D().SetCaretAt(0, 2);
-    Beeps beeps;
+    BeepCounter sound;
     EXPECT_TRUE(doc.D().DeleteSelection());
-    EXPECT_EQ(beeps.count, 0);
+    EXPECT_EQ(sound.beeps, 0);
 }
 
 TEST(DeleteAtCaret, Cases) {
@@ -257,13 +245,13 @@ TEST(InsertParaBreak, ThreeTimesInANumberedList) {
     doc.Format();
     TDVEditDVData& d = doc.D();
     d.SetCaretAt(1, 4);
-    Beeps beeps;
+    BeepCounter sound;
     const std::vector<std::string> shapes = {"#|one¶#|", "#|one¶¶", "#|one¶¶¶"};
     for (const std::string& shape : shapes) {
         EXPECT_TRUE(RunEdit(doc, [&] { d.InsertParaBreak(false); }));
         EXPECT_EQ(Shape(d), shape);
     }
-    EXPECT_EQ(beeps.count, 0);
+    EXPECT_EQ(sound.beeps, 0);
 }
 
 TEST(InsertParaBreak, OverASelection) {
@@ -284,9 +272,9 @@ TEST(DeleteSelection, PartialSelectionOfAnItemBeeps) {
     doc.Format();
     TDVEditDVData& d = doc.D();
     d.PartialSelectedItem = d.GetItem(1);
-    Beeps beeps;
+    BeepCounter sound;
     EXPECT_FALSE(d.DeleteSelection());
-    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(sound.beeps, 1);
     d.PartialSelectedItem = nullptr;
 }
 
@@ -306,7 +294,7 @@ TEST(DeleteAtCaret, OneKeyOneStepWithoutTheBracket) {
     doc.Format();
     TDVEditDVData& d = doc.D();
     const std::string start = Dump(d);
-    Beeps beeps;
+    BeepCounter sound;
     d.SetCaretAt(3, 2);
     d.DeleteAtCaret(false);
     EXPECT_EQ(Shape(d), "x¶#|¶ac");
@@ -317,7 +305,7 @@ TEST(DeleteAtCaret, OneKeyOneStepWithoutTheBracket) {
     EXPECT_TRUE(d.InsertParaBreak(false));
     EXPECT_EQ(Shape(d), "x¶¶¶ac");
     EXPECT_EQ(d.UndoList().Count(), 2);
-    EXPECT_EQ(beeps.count, 0);
+    EXPECT_EQ(sound.beeps, 0);
     d.UndoList().Undo(d);
     d.UndoList().Undo(d);
     EXPECT_EQ(Dump(d), start);
@@ -328,7 +316,7 @@ TEST(DeleteAtCaret, OneKeyOneStepWithoutTheBracket) {
     prot.Format();
     prot.D().SetCaretAt(0, 2);
     prot.D().DeleteAtCaret(false);
-    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(sound.beeps, 1);
     EXPECT_EQ(prot.D().UndoList().Count(), 0);
     EXPECT_EQ(prot.D().CaretItemNo(), 0);
     EXPECT_EQ(prot.D().CaretOffsInItem(), 2);
@@ -349,10 +337,10 @@ TEST(InsertParaBreak, RefusedMarkerRemovalLeavesNoStep) {
     doc.Format();
     TDVEditDVData& d = doc.D();
     const std::string start = Dump(d);
-    Beeps beeps;
+    BeepCounter sound;
     d.SetCaretAt(2, 1);
     EXPECT_FALSE(d.InsertParaBreak(false));
-    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(sound.beeps, 1);
     EXPECT_EQ(Dump(d), start);
     EXPECT_EQ(d.UndoList().Count(), 0);
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "BeepCounter.h"
 #include "EditDocs.h"
 #include "PngWriter.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 
 // A namespace of its own: the test sources of this folder build as one.
@@ -20,19 +20,7 @@ namespace editscript {
 
 using namespace edittest;
 
-class Beeps : public platform::TUiHook {
-public:
-    Beeps() { previous_ = platform::SetUiHook(this); }
-    ~Beeps() override { platform::SetUiHook(previous_); }
-    int count = 0;
-    bool PrintDialog(platform::TPrinter&) override { return false; }
-    bool ShellOpen(const std::string&, const std::string&) override { return false; }
-    platform::TModalResult ShowModal(platform::TForm&) override { return platform::TModalResult::mrCancel; }
-    void Beep() override { ++count; }
-
-private:
-    platform::TUiHook* previous_ = nullptr;
-};
+using testsupport::BeepCounter;
 
 // The texts of the items: "|" between items of a line, "/" before a
 // paragraph; "#" a list marker, "[]" another item.
@@ -79,7 +67,7 @@ TEST(EditScript, TypedListedPicturedJoinedAndDeletedThenUndoneAndRedone) {
     doc.Format();
     TDVEditDVData& d = doc.D();
     d.SetCaretAt(0, 1);
-    Beeps beeps;
+    BeepCounter sound;
     const std::string start = Dump(d);
 
     // One edit as the editor runs it: inside the insertion bracket, a
@@ -156,7 +144,7 @@ TEST(EditScript, TypedListedPicturedJoinedAndDeletedThenUndoneAndRedone) {
     EXPECT_EQ(d.CaretOffsInItem(), 4);
     dumps.push_back(Dump(d));
     const std::string final = Dump(d);
-    EXPECT_EQ(beeps.count, 0);
+    EXPECT_EQ(sound.beeps, 0);
 
     // The view shows the caret inverted at its rectangle.
     ASSERT_TRUE(doc.view->CaretShown());

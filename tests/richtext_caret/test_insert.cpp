@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "BeepCounter.h"
 #include "EditDocs.h"
 #include "platform/rtl/Classes.h"
-#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -184,19 +184,7 @@ TEST(EditAtCaret, BackspaceAtAParagraphStartJoinsInTheUpperStyle) {
 }
 
 
-class InsertBeeps : public platform::TUiHook {
-public:
-    InsertBeeps() { previous_ = platform::SetUiHook(this); }
-    ~InsertBeeps() override { platform::SetUiHook(previous_); }
-    int beeps = 0;
-    bool PrintDialog(platform::TPrinter&) override { return false; }
-    bool ShellOpen(const std::string&, const std::string&) override { return false; }
-    platform::TModalResult ShowModal(platform::TForm&) override { return platform::TModalResult::mrCancel; }
-    void Beep() override { ++beeps; }
-
-private:
-    platform::TUiHook* previous_ = nullptr;
-};
+using testsupport::BeepCounter;
 
 platform::TMemoryStream StreamOf(const std::string& bytes) {
     return platform::TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
@@ -300,7 +288,7 @@ TEST(StreamsAtCaret, TextFilesInAnsiAndOem) {
     doc.Text("ab", 0);
     doc.Format();
     doc.D().SetCaretAt(0, 2);
-    InsertBeeps sound;
+    BeepCounter sound;
     EXPECT_FALSE(doc.D().InsertTextFromFile((OutDir() / "quorva_no_such_file.txt").string(), false, false));
     EXPECT_EQ(sound.beeps, 1);
 }
@@ -322,7 +310,7 @@ TEST(StreamsAtCaret, TruncatedStreamsChangeNothing) {
         const std::string start = Dump(d);
         const int texts = doc.style.TextStyles().Count(), paras = doc.style.ParaStyles().Count();
         const int undo = doc.Undo().Count(), redo = doc.Redo().Count();
-        InsertBeeps sound;
+        BeepCounter sound;
         bool ok = true;
         if (kind == 0) {
             auto ms = StreamOf(dvf.substr(0, dvf.size() / 2));
@@ -586,7 +574,7 @@ void RunInsCases(const std::vector<InsCase>& cases) {
         ASSERT_TRUE(d.HasCaret());
         const std::string start = Dump(d), startShape = InsShape(d);
         const int undoBefore = d.UndoList().Count();
-        InsertBeeps sound;
+        BeepCounter sound;
         ASSERT_TRUE(d.CanChange());
         d.BeginUndoSequence(TDVEditDVData::kUndoKindInsert, true);
         d.SetUndoGroupMode(true);

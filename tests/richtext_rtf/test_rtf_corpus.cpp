@@ -8,24 +8,18 @@
 #include <fstream>
 #include <iostream>
 #include <regex>
-#include <sstream>
 
 #include "CorpusWords.h"
+#include "FileText.h"
 #include "RtfRecorder.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/CodePages.h"
 
 using namespace richtext;
 using namespace rtftest;
+using testsupport::ReadFile;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 // The document's main text as the recorder receives it: paragraphs and line
 // breaks on lines of their own, cells as paragraphs, note references

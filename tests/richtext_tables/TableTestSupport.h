@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "LayoutTestSupport.h"
+#include "platform/rtl/Classes.h"
 #include "richtext/edit/DVTable.h"
 
 namespace tabletest {
@@ -31,6 +32,15 @@ struct OptionsData : TDVCanvasFormattedData {
     uint16_t GetDVFOptions() override { return Options; }
     void SetDVFOptions(uint16_t v) override { Options = v; }
 };
+
+// The whole document written as RTF; a failed write fails the test.
+inline std::string WholeRtf(TCustomDVData& data) {
+    platform::TMemoryStream ms;
+    const int n = data.ItemListCount();
+    EXPECT_TRUE(data.WriteRTF(ms, "", 0, data.ItemStartOffset(0), n - 1, data.ItemEndOffset(n - 1), false, 0,
+                              platform::clNone, nullptr));
+    return ms.AsString();
+}
 
 // Spans the rectangle from its top-left cell, emptying the slots it covers.
 inline void Merge(TDVTableItemInfo& t, int row, int col, int rowSpan, int colSpan) {

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "../richtext_rtfimport/ImportDoc.h"
+#include "FileText.h"
 #include "GridCheck.h"
 #include "PngWriter.h"
 #include "TableTestSupport.h"
@@ -25,6 +25,7 @@
 #include "richtext/model/DVUni.h"
 
 using namespace tabletest;
+using testsupport::ReadFile;
 using importtest::ItemUtf8;
 
 namespace {
@@ -56,13 +57,7 @@ struct NotesDoc : Doc {
         data->Format();
         return code;
     }
-    std::string Rtf() {
-        platform::TMemoryStream ms;
-        const int n = data->ItemListCount();
-        EXPECT_TRUE(data->WriteRTF(ms, "", 0, data->ItemStartOffset(0), n - 1, data->ItemEndOffset(n - 1), false, 0,
-                                   platform::clNone, nullptr));
-        return ms.AsString();
-    }
+    std::string Rtf() { return WholeRtf(*data); }
 };
 
 // The document as text: paragraphs on lines, a table as "[" its rows "]"
@@ -229,13 +224,6 @@ TEST(RtfCellNotes, CellsEndTheirLastParagraph) {
 }
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 // LibreOffice's plain-text export of an RTF file (UTF-8); empty when the
 // conversion failed.

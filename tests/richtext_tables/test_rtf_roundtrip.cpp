@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 
 #include "../richtext_rtfimport/ImportDoc.h"
 #include "CorpusWords.h"
+#include "FileText.h"
 #include "GridCheck.h"
 #include "PngWriter.h"
 #include "TableTestSupport.h"
@@ -29,6 +29,7 @@
 #include "richtext/model/DVUni.h"
 
 using namespace tabletest;
+using testsupport::ReadFile;
 using importtest::ItemUtf8;
 
 namespace {
@@ -46,13 +47,7 @@ struct RoundDoc : Doc {
         platform::TMemoryStream ms(std::vector<uint8_t>(rtf.begin(), rtf.end()));
         return props.ReadFromStream(ms, data.get());
     }
-    std::string Rtf() {
-        platform::TMemoryStream ms;
-        const int n = data->ItemListCount();
-        EXPECT_TRUE(data->WriteRTF(ms, "", 0, data->ItemStartOffset(0), n - 1, data->ItemEndOffset(n - 1), false, 0,
-                                   platform::clNone, nullptr));
-        return ms.AsString();
-    }
+    std::string Rtf() { return WholeRtf(*data); }
     std::string Dvf() {
         // The imported styles travel with the document.
         data->SetDVFOptions(dvfoSaveBinary | dvfoSaveTextStyles | dvfoSaveParaStyles | dvfoSavePicturesBody);
@@ -67,13 +62,6 @@ struct RoundDoc : Doc {
         return data->LoadDVF(ms, nullptr, nullptr, nullptr);
     }
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "BeepCounter.h"
 #include "LayoutTestSupport.h"
 #include "platform/gfx/Graphics.h"
-#include "platform/ui/Dialogs.h"
 #include "richtext/model/DVItemGraphic.h"
 
 namespace itemstest {
@@ -57,19 +57,6 @@ inline ScriptedItem* AddScripted(Doc& doc, int paraNo = 0) {
     return raw;
 }
 
-// Counts beeps for the life of a test.
-class BeepCounter : public platform::TUiHook {
-public:
-    BeepCounter() { previous_ = platform::SetUiHook(this); }
-    ~BeepCounter() override { platform::SetUiHook(previous_); }
-    int beeps = 0;
-    bool PrintDialog(platform::TPrinter&) override { return false; }
-    bool ShellOpen(const std::string&, const std::string&) override { return false; }
-    platform::TModalResult ShowModal(platform::TForm&) override { return platform::TModalResult::mrCancel; }
-    void Beep() override { ++beeps; }
-
-private:
-    platform::TUiHook* previous_ = nullptr;
-};
+using testsupport::BeepCounter;
 
 }  // namespace itemstest
