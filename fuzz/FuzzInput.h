@@ -35,3 +35,13 @@ struct FuzzInput {
     }
     bool Chance(int percent) { return Below(100) < percent; }
 };
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// A first run on fixed bytes, so that what the toolkit keeps for the whole
+// program is made before inputs are watched for leaks.
+inline void RunOnceToWarmUp(size_t size) {
+    std::string warm;
+    for (size_t i = 0; i < size; ++i) warm += static_cast<char>(i * 37 + 11);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(warm.data()), warm.size());
+}

@@ -121,10 +121,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     auto factory = std::make_unique<KeepingFactory>();
     g_factory = factory.get();
     SetTableUndoFactory(std::move(factory));
-    // A first run, so that what the toolkit keeps for the whole program is
-    // made before inputs are watched for leaks.
-    std::string warm;
-    for (int i = 0; i < 256; ++i) warm += static_cast<char>(i * 37 + 11);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(warm.data()), warm.size());
+    RunOnceToWarmUp(256);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzInput.h"
 #include "EditDocs.h"
 #include "UndoSeries.h"
 #include "platform/rtl/ByteCursor.h"
@@ -122,10 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::Application().RequireToolkit();
-    // A first run, so that what the toolkit keeps for the whole program is
-    // made before inputs are watched for leaks.
-    std::string warm;
-    for (int i = 0; i < 512; ++i) warm += static_cast<char>(i * 37 + 11);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(warm.data()), warm.size());
+    RunOnceToWarmUp(512);
     return 0;
 }

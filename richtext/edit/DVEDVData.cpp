@@ -136,6 +136,9 @@ int TDVEditDVData::DocMinWidth() {
 }
 
 bool TDVEditDVData::RemeasureDocMinWidth() {
+    // Laid out, the width is the layout's own: a paragraph that reached,
+    // passed or left it may have changed it, which a full format settles.
+    if (TextWidth >= 0 && DrawLines.Count() > 0) return true;
     const int old = DocMinWidth();
     docMinWidth_ = -1;
     return DocMinWidth() != old;

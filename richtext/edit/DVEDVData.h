@@ -422,7 +422,8 @@ public:
     // from it): the text width of the last full format; without a layout,
     // the document's minimal width measured.
     int DocMinWidth();
-    // Measures the document's minimal width again; whether the width above changed.
+    // Whether a full format is due after a change that touched that width:
+    // laid out, always; else whether the measured minimal width changed.
     bool RemeasureDocMinWidth();
 
     // --- Checks shared with the records ---

@@ -47,8 +47,7 @@ void TDVEditDVData::ReformatAfterEdit(bool fullReformat, int firstDrawItemNo, in
         Format();
         return;
     }
-    if (fullReformat && (firstDrawItemNo <= 0 && lastDrawItemNo >= DrawLines.Count() - 1 ? (RemeasureDocMinWidth(), true)
-                                                                                         : RemeasureDocMinWidth())) {
+    if (fullReformat && RemeasureDocMinWidth()) {
         Format();
         Invalidate();
         return;
@@ -414,21 +413,11 @@ bool TDVEditDVData::DeleteAtParaEnd(int itemNo) {
     return RemoveParaBreakAfter(itemNo);
 }
 
-namespace {
-
-bool ParaHoldsPersistentCP(TDVEditDVData& d, int itemNo) {
-    const int first = d.GetFirstParaItem(itemNo), last = d.GetLastItemOfPara(itemNo);
-    for (int i = first; i <= last; ++i)
-        if (IsPersistentCP(d.GetItem(i))) return true;
-    return false;
-}
-
-}  // namespace
 
 bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
     const bool afterMarker = itemNo > 0 && GetItem(itemNo - 1)->StyleNo == dvsListMarker;
     if (!CanChange() || ItemHasProtection(itemNo, TDVProtectOption::dvprDeleteProtect) ||
-        IsItemParaReadOnly(itemNo) || ParaHoldsPersistentCP(*this, itemNo) ||
+        IsItemParaReadOnly(itemNo) || ParaHasPersistentCP(itemNo) ||
         (afterMarker && ItemHasProtection(itemNo - 1, TDVProtectOption::dvprDeleteProtect)) ||
         ItemListCount() <= (afterMarker ? 2 : 1)) {
         // (The document keeps at least one item.)
@@ -484,7 +473,7 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
 bool TDVEditDVData::JoinWithNext(int itemNo) {
     const int next = itemNo + 1;
     if (!CanChange() || IsItemParaReadOnly(itemNo) || IsItemParaReadOnly(next) ||
-        ItemHasProtection(next, TDVProtectOption::dvprParaStartProtect) || ParaHoldsPersistentCP(*this, next)) {
+        ItemHasProtection(next, TDVProtectOption::dvprParaStartProtect) || ParaHasPersistentCP(next)) {
         Beep();
         return false;
     }
@@ -506,7 +495,7 @@ bool TDVEditDVData::RemoveParaBreakAfter(int itemNo) {
     const int next = itemNo + 1;
     const bool nextIsMarker = GetItem(next)->StyleNo == dvsListMarker;
     if (!CanChange() || IsItemParaReadOnly(itemNo) || IsItemParaReadOnly(next) ||
-        ItemHasProtection(next, TDVProtectOption::dvprParaStartProtect) || ParaHoldsPersistentCP(*this, next) ||
+        ItemHasProtection(next, TDVProtectOption::dvprParaStartProtect) || ParaHasPersistentCP(next) ||
         (nextIsMarker && ItemHasProtection(next, TDVProtectOption::dvprDeleteProtect))) {
         Beep();
         return false;
@@ -518,9 +507,8 @@ bool TDVEditDVData::RemoveParaBreakAfter(int itemNo) {
     bool full = false, fr = false;
     int added = 0;
     if (nextIsMarker) {
-        // The marker goes; the item after it joins this paragraph.
-        const bool pageBreak = GetItem(next)->GetPageBreakBefore();
-        (void)pageBreak;
+        // The marker goes; the item after it joins this paragraph (whose own
+        // page break stays: the joined paragraph's has no start to stand at).
         Do_DeleteItem(next, fr);
         full = full || fr;
         --added;

@@ -281,7 +281,9 @@ int TDVEditDVData::CharsToDeleteBack(int itemNo, int pos, bool wholeWord, bool w
         }
         return n;
     }
-    if (wholeCharacter) return std::max(1, pos + 1 - PrevCharOffset(itemNo, pos + 1));
+    // A whole character, and a double-byte one in an 8-bit item of its page.
+    if (wholeCharacter || (!IsUnicodeItemText(opts) && DoubleBytePageOf(itemNo) != 0))
+        return std::max(1, pos + 1 - PrevCharOffset(itemNo, pos + 1));
     if (IsUnicodeItemText(opts)) {
         // One code point: a surrogate pair whole.
         auto unit = [&](int i) {
@@ -293,7 +295,6 @@ int TDVEditDVData::CharsToDeleteBack(int itemNo, int pos, bool wholeWord, bool w
             return 2;
         return 1;
     }
-    if (DoubleBytePageOf(itemNo) != 0) return std::max(1, pos + 1 - PrevCharOffset(itemNo, pos + 1));
     return 1;
 }
 

@@ -18,7 +18,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=${QUORVA_TEST_OUT:-$PWD}
 mkdir -p "$out"
 
-for tool in xvfb-run Xvfb xdotool xwininfo import convert pdfinfo pdftotext; do
+for tool in xvfb-run Xvfb xauth openbox setxkbmap xdotool xwininfo import convert pdfinfo pdftotext; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -135,7 +135,7 @@ type_path() {
 
 openbox >"$scratch/openbox.log" 2>&1 &
 wm_pid=$!
-setxkbmap es 2>/dev/null || true
+setxkbmap es
 sleep 1
 
 # A study of 60 questionnaires in a fresh folder, the program started there.

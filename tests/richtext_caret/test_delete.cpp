@@ -195,6 +195,9 @@ TEST(DeleteAtCaret, Cases) {
         {"in an empty paragraph", [](EditDoc& e) { e.Text("abc"); e.Text(""); e.Text("def"); }, at(1, 1), "abc¶def"},
         {"the last item of the next item's line", [&](EditDoc& e) { e.Text("ab"); e.Text("c", 1, 0, cont); }, at(0, 3), "ab"},
         {"a picture after the caret", [&](EditDoc& e) { e.Text("ab"); e.Picture(); e.Text("cd", 0, 0, cont); }, at(0, 3), "abcd"},
+        // It set the layout's text width: its going narrows every line.
+        {"a picture wider than the view", [&](EditDoc& e) { e.Text("ab"); e.Picture(3000); e.Text("cd", 0, 0, cont); },
+         at(0, 3), "abcd"},
         {"at the document's end nothing", [](EditDoc& e) { e.Text("abc"); }, at(0, 4), nullptr, false},
         {"an empty list item that is the whole document stays",
          [&](EditDoc& e) { e.Marker(); e.Text("", 0, 0, cont); }, at(1, 1), nullptr},
