@@ -672,9 +672,15 @@ void TableBuilder::TableEvent(TDVRTFReaderProperties& props, TDVRTFTableEventKin
     case dvf_tbl_CellEnd:
         if (flattened_ > 0 || !current()) break;
         if (stack_.back()->LastRow) {
-            stack_.back()->LastRow = false;
-            EndTable(props, true);
-            if (!current()) break;
+            // A cell after a table's last row begins a table of its own,
+            // with what was read into it so far; a page break met in the
+            // finished table goes between the two.
+            TTableSubDataInfo& rec = *stack_.back();
+            rec.LastRow = false;
+            const bool breakBetween = rec.PageBreakAfter;
+            rec.PageBreakAfter = false;
+            Restart(rec, props);
+            if (breakBetween) rec.Table->SetPageBreakBefore(true);
         }
         CellEnd(props);
         break;

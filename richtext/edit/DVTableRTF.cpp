@@ -201,7 +201,7 @@ void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, co
             if (Options & dvtoRTFAllowAutofit) props += "\\trautofit1";
         }
         if (!(PrintOptions & dvtoRowsSplit)) props += "\\trkeep\\trkeepfollow";
-        if (r == rowCount - 1 && !nested) props += "\\lastrow";
+        if (r == rowCount - 1) props += "\\lastrow";
         props += "\\docviewtbw" + Num(BestWidth);
         props += BorderWords("tr", BorderStyle, BorderWidth, BorderColor, BorderLightColor, &VisibleBorders, info);
         props += extra(TDVRTFSaveArea::dv_rtfs_RowProps, r, -1);

@@ -205,8 +205,18 @@ TEST(RtfTableImport, UnfinishedRowsAndLastRows) {
     {
         SCOPED_TRACE("a cell after a last row starts a new table");
         Imported im("{\\rtf1 \\trowd\\lastrow\\cellx1000\\intbl A\\cell\\row \\trowd\\cellx1000\\intbl B\\cell\\row \\pard x\\par}");
-        EXPECT_NE(AllText(*im.doc.data).find('A'), std::string::npos);
-        EXPECT_NE(AllText(*im.doc.data).find('B'), std::string::npos);
+        ASSERT_EQ(im.tables.size(), 2u);
+        EXPECT_EQ(Grid(im.Table(0)), "A");
+        EXPECT_EQ(Grid(im.Table(1)), "B");
+        EXPECT_EQ(Text(*im.doc.data), "x");
+        ExpectSoundGrids(im);
+    }
+    {
+        SCOPED_TRACE("two tables one after the other, the second without a paragraph in between");
+        Imported im("{\\rtf1 \\trowd\\lastrow\\cellx1000\\intbl\\cell\\row \\pard\\itap0 "
+                     "{\\trowd\\lastrow\\cellx1000\\pard\\intbl\\itap1 C\\cell\\row}\\pard x\\par}");
+        ASSERT_EQ(im.tables.size(), 2u);
+        EXPECT_EQ(Grid(im.Table(1)), "C");
         ExpectSoundGrids(im);
     }
     {

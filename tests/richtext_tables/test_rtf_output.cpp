@@ -411,7 +411,9 @@ TEST(TableRtfOutput, NestedTableUsesTheNestedRowForm) {
     EXPECT_EQ(rtf.compare(rtf.size() - back.size(), back.size(), back), 0) << rtf;
     EXPECT_EQ(CountOf(rtf, "\\nestcell}"), 4u) << rtf;
     EXPECT_EQ(CountOf(rtf, "\\nestrow}{\\nonesttables\\par}"), 2u) << rtf;
-    EXPECT_EQ(rtf.find("\\lastrow"), std::string::npos);
+    // The last row says so, nested too: a table right after it in the
+    // same cell is a table of its own.
+    EXPECT_EQ(CountOf(rtf, "\\lastrow"), 1u);
     EXPECT_EQ(rtf.find("\\cell}"), std::string::npos);
     EXPECT_EQ(rtf.find("\\row}"), std::string::npos);
     // The cells' text comes before the row words, not inside their group.
@@ -422,7 +424,7 @@ TEST(TableRtfOutput, NestedTableUsesTheNestedRowForm) {
     // The whole document: the outer row in the plain form, its cells'
     // paragraphs at level 1 and the inner ones at level 2.
     const std::string all = WriteDocument(*doc.data);
-    EXPECT_EQ(CountOf(all, "\\lastrow"), 1u);
+    EXPECT_EQ(CountOf(all, "\\lastrow"), 2u);
     EXPECT_EQ(CountOf(all, "\\row}"), 1u);
     EXPECT_EQ(CountOf(all, "\\nestrow}"), 2u);
     EXPECT_NE(all.find("\\itap1\\intbl"), std::string::npos);

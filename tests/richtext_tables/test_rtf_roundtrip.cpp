@@ -202,6 +202,28 @@ TEST(RtfTableRoundTrip, WrittenAndStoredDocumentsReadBackTheSame) {
     EXPECT_EQ(Joined(Grids(*stored.data)), Joined(Grids(*first.data)));
 }
 
+// Two tables one right after the other, at the top and inside a cell, are
+// written so that they read back as two tables, not as one of their rows.
+TEST(RtfTableRoundTrip, AdjacentTablesStayApart) {
+    const std::string row = "\\trowd\\lastrow\\cellx1000\\pard\\intbl ";
+    const std::string nested = "\\pard\\intbl\\itap2 N\\nestcell{\\*\\nesttableprops\\trowd\\lastrow\\cellx900\\nestrow}";
+    const std::string cases[] = {
+        "{\\rtf1 " + row + "A\\cell\\row " + row + "B\\cell\\row \\pard x\\par}",
+        "{\\rtf1 \\trowd\\cellx2000\\pard\\intbl\\itap1 " + nested + nested +
+            "\\pard\\intbl\\itap1 z\\cell\\row \\pard x\\par}",
+    };
+    for (const std::string& rtf : cases) {
+        SCOPED_TRACE(rtf);
+        RoundDoc first;
+        ASSERT_EQ(first.Import(rtf), rtf_err_OK);
+        const std::vector<std::string> grids = Grids(*first.data);
+        ASSERT_GE(grids.size(), 2u);
+        RoundDoc again;
+        ASSERT_EQ(again.Import(first.Rtf()), rtf_err_OK);
+        EXPECT_EQ(Joined(Grids(*again.data)), Joined(grids));
+    }
+}
+
 // LibreOffice's text export of our RTF shows the words of its own export of
 // the corpus document. Converting takes LibreOffice several seconds.
 TEST(RtfTableRoundTrip, LibreOfficeShowsOurTablesAsItsOwn) {
