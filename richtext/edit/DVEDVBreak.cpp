@@ -219,6 +219,11 @@ bool TDVEditDVData::InsertEmptyParagraph(int itemNo, bool softBreak, bool repeat
             ++itemsAdded;
             if (afterMarker) Do_NewLine(itemNo + 1, false, fr, -1);
             Do_BR(itemNo + 1, true, fr);
+            // The page starts with the paragraph, not with its second line.
+            if (!afterMarker && item->GetPageBreakBefore()) {
+                Do_PageBreak(at + 1, false);
+                Do_PageBreak(at, true);
+            }
         } else if (afterMarker) {
             paraNo = item->ParaNo;
             TCustomDVItemInfo* added = InsertEmptyTextItem(at, false, true, styleNo, paraNo, tag, fr);
@@ -234,7 +239,9 @@ bool TDVEditDVData::InsertEmptyParagraph(int itemNo, bool softBreak, bool repeat
                 Do_PageBreak(at, true);
             }
         }
-        caretItemNo = at;
+        // The caret stays with the content it stood before (past a marker
+        // copy), now on the line below the new one.
+        caretItemNo = at + 1;
     } else {
         at = itemNo + 1;
         if (softBreak) {

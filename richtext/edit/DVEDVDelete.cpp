@@ -216,6 +216,19 @@ bool TDVEditDVData::CanDeleteSelection() {
 // ---------------------------------------------------------------------------
 // The selection
 
+// A paragraph joined to the one before takes its paragraph style.
+static void JoinedParaTakesStyle(TDVEditDVData& d, int itemNo, bool& full, int32_t paraNo = -1) {
+    const int first = d.GetFirstParaItem(itemNo), last = d.GetLastItemOfPara(itemNo);
+    if (paraNo < 0) paraNo = d.GetItem(first)->ParaNo;
+    for (int k = first; k <= last; ++k)
+        if (d.GetItem(k)->ParaNo != paraNo) {
+            bool fr = false;
+            d.Do_Para(first, last, fr, paraNo);
+            full = full || fr;
+            return;
+        }
+}
+
 bool TDVEditDVData::DeleteSelection() {
     if (PartialSelectedItem != nullptr) {
         // A part of an item (cells of a table) is that item's to delete.
@@ -230,6 +243,10 @@ bool TDVEditDVData::DeleteSelection() {
     }
     std::vector<std::pair<int, int>> moves;
     PlacePersistentCheckpoints(*this, p, moves);
+    // Paragraphs joined by the deletion take the first one's style.
+    const int32_t firstParaNo = GetItem(GetFirstParaItem(p.A))->ParaNo;
+    bool crossesPara = false;
+    for (int k = p.A + 1; k <= p.B && k < ItemListCount() && !crossesPara; ++k) crossesPara = StartsParagraph(k);
     BeginUndoSequence(1, true);
     int firstDraw = 0, lastDraw = 0;
     EditDrawRange(p.A, std::min(p.Next, ItemListCount() - 1), firstDraw, lastDraw);
@@ -317,6 +334,13 @@ bool TDVEditDVData::DeleteSelection() {
             }
         }
     }
+    // A line that a break or a table fills is not joined to another.
+    for (int k = std::max(caretItem, 1); k <= caretItem + 1 && k < ItemListCount(); ++k)
+        if (!StartsNewLine(k) && (DelFillsLine(GetItem(k)) || DelFillsLine(GetItem(k - 1)))) {
+            Do_NewLine(k, false, fr, -1);
+            full = full || fr;
+        }
+    if (crossesPara) JoinedParaTakesStyle(*this, std::min(caretItem, ItemListCount() - 1), full, firstParaNo);
     // Two text items that now meet become one.
     if (CanMergeItems(caretItem, false)) {
         Do_Concate(caretItem);
@@ -462,6 +486,8 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
     } else {
         caretItem = std::max(at - 1, 0);
         caretOffs = ItemEndOffset(caretItem);
+        // The rest of the emptied item's paragraph joins the caret's.
+        if (!forward) JoinedParaTakesStyle(*this, caretItem, full);
     }
     LiveSpellingRestartAt(this, caretItem);
     ReformatAfterEdit(full, firstDraw, added, lastDraw);
@@ -480,11 +506,12 @@ bool TDVEditDVData::JoinWithNext(int itemNo) {
     BeginUndoSequence(1, true);
     int firstDraw = 0, lastDraw = 0;
     EditDrawRange(itemNo, next, firstDraw, lastDraw);
-    const bool full = ParaMinWidthOf(itemNo) >= DocMinWidth();
+    bool full = ParaMinWidthOf(itemNo) >= DocMinWidth();
     const int caretOffs = ItemEndOffset(itemNo);
     const std::string oldText = GetItemRawText(itemNo);
     Do_Concate(itemNo);
     NotifyItemTextEdit(oldText, itemNo);
+    JoinedParaTakesStyle(*this, itemNo, full);
     LiveSpellingRestartAt(this, itemNo);
     ReformatAfterEdit(full, firstDraw, -1, lastDraw);
     SetCaretAt(itemNo, caretOffs);
@@ -522,6 +549,7 @@ bool TDVEditDVData::RemoveParaBreakAfter(int itemNo) {
         Do_Concate(itemNo);
         --added;
     }
+    JoinedParaTakesStyle(*this, itemNo, full);
     LiveSpellingRestartAt(this, itemNo);
     ReformatAfterEdit(full, firstDraw, added, lastDraw);
     SetCaretAt(itemNo, caretOffs);

@@ -331,6 +331,11 @@ TItemPlacer::TResult TItemPlacer::ReplaceEmptyText(int e) {
         else pendingCP_ = std::move(cp);
     }
     if (IsListMarkerItem(item_.get()) && afterMarker) {
+        // The new marker heads the paragraph in the old one's place.
+        const TCustomDVItemInfo* old = d_.GetItem(e - 1);
+        item_->SetContinuesPara(old->GetContinuesPara());
+        item_->SetLineBreakBefore(old->GetLineBreakBefore());
+        item_->SetPageBreakBefore(old->GetPageBreakBefore());
         d_.Do_DeleteItem(e - 1, fr);
         Full(fr);
         Index = e - 1;
@@ -348,6 +353,7 @@ TItemPlacer::TResult TItemPlacer::InsertItemCore() {
     const int count = d_.ItemListCount();
     const int caretItem = count > 0 ? d_.CaretItemNo() : -1;
     const int caretOffs = count > 0 ? d_.CaretOffsInItem() : 0;
+    const int caretParaStart = caretItem >= 0 ? d_.GetFirstParaItem(caretItem) : -1;
     if (count == 0 || caretItem < 0 || TakesWholeLine(item) || TDVEditDVData::HasPersistentCP(item) || IsListMarkerItem(item)) {
         item->SetContinuesPara(false);
         item->ParaNo = curPara;
@@ -369,7 +375,10 @@ TItemPlacer::TResult TItemPlacer::InsertItemCore() {
     }
     if (r != TResult::Placed) return r;
 
-    if (Index > 0 && IsListMarkerItem(d_.GetItem(Index - 1)) && !IsListMarkerItem(item)) {
+    // After the list marker of the caret's paragraph (not one heading the
+    // paragraph before the caret's) the item continues its paragraph.
+    if (Index > 0 && Index - 1 == caretParaStart && IsListMarkerItem(d_.GetItem(Index - 1)) &&
+        !IsListMarkerItem(item)) {
         item->SetContinuesPara(true);
         item->ParaNo = d_.GetItem(Index - 1)->ParaNo;
     }

@@ -373,7 +373,10 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             if (deleteProtected(i - 1) || readOnly(i - 1) || ParaHasPersistentCP(i - 1)) return refuse();
             const bool pStarts = !p->GetContinuesPara() && !p->GetLineBreakBefore();
             const int32_t pPara = p->ParaNo;
-            if (!p->GetLineBreakBefore()) Do_BR(i, false, fr);
+            // I takes P's place: it continues P's line (after a marker,
+            // the marker's) when P did.
+            if (!p->GetLineBreakBefore() && p->GetContinuesPara()) Do_NewLine(i, true, fr, -1);
+            else if (!p->GetLineBreakBefore()) Do_BR(i, false, fr);
             if (pStarts) Do_NewLine(i, false, fr, pPara);
             Do_DeleteItem(i - 1, fr);
             full = full || fr;
@@ -424,6 +427,8 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             const int32_t curPara = ValidParaStyleNo(CurParaStyleNo);
             auto empty = MakeTextItem(TDVTag(), curPara, item->GetLineBreakBefore(), item->GetContinuesPara(),
                                       ValidTextStyleNo(CurTextStyleNo, curPara));
+            // A page that starts with the line still starts with it.
+            if (item->GetPageBreakBefore()) empty->SetPageBreakBefore(true);
             if (item->Checkpoint) {
                 empty->Checkpoint = item->Checkpoint->MakeCopy();
                 Do_DeleteCP(i);

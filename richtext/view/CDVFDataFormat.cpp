@@ -789,6 +789,9 @@ void TDVFormatter::FormatNonText(int itemNo) {
     boxSize(*di, w, h);
     const int64_t desc = std::clamp<int64_t>(descent, -kDVCoordLimit, kDVCoordLimit);
     const bool isTab = item->StyleNo == dvsTab;
+    // A tab is as tall as a line of its text style (its item has no height
+    // of its own): its draw item is hit, selected and carries the caret.
+    if (isTab && !printing) h = std::clamp<int64_t>(height, 0, kDVCoordLimit);
     TDVTabStop stop;
     if (isTab) {
         FinishTab();

@@ -315,9 +315,14 @@ void TCustomDVFormattedData::FindDrawItemAtPoint(int x, int y, bool strict, int&
         }
         offs = std::clamp(itemOffs - d->Offs + 1, 1, d->Length + 1);
     }
-    if (!strict && item->StyleNo == dvsListMarker && hit + 1 < n) {
-        drawItemNo = hit + 1;
-        offs = DrawItemStartOffset(hit + 1);
+    // A marker gives the place after it; alone on its line, its end.
+    if (!strict && item->StyleNo == dvsListMarker) {
+        if (hit + 1 < n && !DrawLines.Items(hit + 1)->FromNewLine) {
+            drawItemNo = hit + 1;
+            offs = DrawItemStartOffset(hit + 1);
+        } else {
+            offs = 1;
+        }
     }
 }
 
