@@ -25,6 +25,19 @@ constexpr int kMaxLinearDepth = 200;
 // The in-place editors a view may hold one inside another.
 constexpr int kMaxEditorChain = 64;
 
+// Walks touch every item object they pass, and a long document's objects
+// do not stay in the cache: the objects a few items ahead are asked for
+// while the current one is counted.
+constexpr size_t kPrefetchAhead = 64;
+inline void PrefetchAhead(const TDVItemList& items, size_t i) {
+#if defined(__GNUC__) || defined(__clang__)
+    if (i + kPrefetchAhead < items.size()) __builtin_prefetch(items[i + kPrefetchAhead].Item.get());
+#else
+    (void)items;
+    (void)i;
+#endif
+}
+
 inline bool IsText(const TDVItemEntry& e) { return e.Item->StyleNo >= 0; }
 
 inline int64_t TextUnits(const TDVItemEntry& e) {
@@ -76,7 +89,10 @@ struct Counter {
         const TDVItemList& items = data.Items();
         int64_t total = 0;
         const int count = static_cast<int>(items.size());
-        for (int i = 0; i < count; ++i) total += Item(items[static_cast<size_t>(i)], i, depth);
+        for (int i = 0; i < count; ++i) {
+            PrefetchAhead(items, static_cast<size_t>(i));
+            total += Item(items[static_cast<size_t>(i)], i, depth);
+        }
         return total;
     }
 
@@ -99,7 +115,10 @@ struct Counter {
         const int count = static_cast<int>(items.size());
         if (&data == target) {
             const int last = std::clamp(itemNo, 0, count);
-            for (int i = 0; i < last; ++i) linear += Item(items[static_cast<size_t>(i)], i, depth);
+            for (int i = 0; i < last; ++i) {
+                PrefetchAhead(items, static_cast<size_t>(i));
+                linear += Item(items[static_cast<size_t>(i)], i, depth);
+            }
             if (itemNo < 0 || itemNo >= count) return true;
             const TDVItemEntry& e = items[static_cast<size_t>(itemNo)];
             const int64_t lead = HasLead(e, itemNo) ? sep : 0;
@@ -108,6 +127,7 @@ struct Counter {
             return true;
         }
         for (int i = 0; i < count; ++i) {
+            PrefetchAhead(items, static_cast<size_t>(i));
             const TDVItemEntry& e = items[static_cast<size_t>(i)];
             if (!HoldsDocuments(e, depth)) {
                 linear += Item(e, i, depth);
@@ -131,6 +151,7 @@ struct Counter {
         const TDVItemList& items = data.Items();
         const int count = static_cast<int>(items.size());
         for (int i = 0; i < count; ++i) {
+            PrefetchAhead(items, static_cast<size_t>(i));
             const TDVItemEntry& e = items[static_cast<size_t>(i)];
             const int64_t lead = HasLead(e, i) ? sep : 0;
             if (HoldsDocuments(e, depth)) {
@@ -238,6 +259,7 @@ struct RangeWalk {
         const TDVItemList& items = data.Items();
         const int count = static_cast<int>(items.size());
         for (int i = 0; i < count && !Done(); ++i) {
+            PrefetchAhead(items, static_cast<size_t>(i));
             const TDVItemEntry& e = items[static_cast<size_t>(i)];
             if (HasLead(e, i)) Separator();
             if (Done()) return;
@@ -310,7 +332,10 @@ void GetLinearSelection(TCustomDocView& control, int64_t& selStart, int64_t& sel
     if (si < 0 || ei < 0) return;
     const int64_t sep = LinearSeparator();
     int64_t start = 0, end = 0;
-    if (!ItemToLinear(root, root, editing, start, so, si) || !ItemToLinear(root, root, editing, end, eo, ei)) return;
+    if (!ItemToLinear(root, root, editing, start, so, si)) return;
+    // A caret is one walk.
+    if (si == ei && so == eo) end = start;
+    else if (!ItemToLinear(root, root, editing, end, eo, ei)) return;
     selStart = std::max<int64_t>(start - sep, 0);
     selLength = std::max<int64_t>(end - sep, 0) - selStart;
 }
