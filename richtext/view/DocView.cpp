@@ -1,6 +1,8 @@
 #include "richtext/view/DocView.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Forms.h"
@@ -13,6 +15,7 @@
 #include "richtext/view/DVAnimate.h"
 #include "richtext/view/DVPopup.h"
 #include "richtext/view/DVThread.h"
+#include "richtext/view/LinearPositions.h"
 
 namespace richtext {
 
@@ -831,6 +834,144 @@ void TCustomDocView::DeliverMessage(platform::TPostedMessage& message) {
             break;
         default:
             break;  // unknown kinds are only freed
+    }
+}
+
+// --- Text messages ---
+
+namespace {
+
+int32_t SaturateToInt32(int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Copies text and a terminating zero into a buffer of size code units;
+// answers the units copied without the zero.
+int64_t CopyToBuffer(const std::u16string& text, char16_t* buffer, int32_t size) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    if (n > 0) std::memcpy(buffer, text.data(), n * sizeof(char16_t));
+    buffer[n] = 0;
+    return static_cast<int64_t>(n);
+}
+
+}  // namespace
+
+int64_t TCustomDocView::EMGetSel(int32_t* start, int32_t* end) {
+    if (!AnswersTextMessages()) return 0;
+    int64_t selStart = 0, selLength = 0;
+    GetLinearSelection(*this, selStart, selLength);
+    const int64_t first = std::min(selStart, selStart + selLength);
+    const int64_t last = std::max(selStart, selStart + selLength);
+    if (start != nullptr) *start = SaturateToInt32(first);
+    if (end != nullptr) *end = SaturateToInt32(last);
+    // Beyond 16 bits the packed answer cannot hold them: -1, as text
+    // controls answer; the two outputs above stay full.
+    if (first > 0xFFFF || last > 0xFFFF) return -1;
+    return (last << 16) | first;
+}
+
+int64_t TCustomDocView::EMSetSel(int64_t start, int64_t end) {
+    if (!AnswersTextMessages()) return 0;
+    if (start == -1) {
+        Deselect();
+    } else if (start == 0 && end == -1) {
+        SelectAll();
+    } else {
+        const int64_t length = GetLinearTextLength(*this);
+        start = std::clamp<int64_t>(start, 0, length);
+        end = std::clamp<int64_t>(end, 0, length);
+        SetLinearSelection(*this, start, end - start);
+    }
+    Invalidate();
+    return 0;
+}
+
+int64_t TCustomDocView::EMGetTextRange(int32_t cpMin, int32_t cpMax, char16_t* buffer, int32_t bufferSize) {
+    if (!AnswersTextMessages() || buffer == nullptr || bufferSize <= 0) return 0;
+    if (cpMin < 0 || (cpMax >= 0 && cpMax <= cpMin)) {
+        buffer[0] = 0;
+        return 0;
+    }
+    // No more than the buffer takes is collected, also "to the end".
+    const int64_t room = int64_t{bufferSize} - 1;
+    const int64_t length = cpMax < 0 ? room : std::min<int64_t>(int64_t{cpMax} - cpMin, room);
+    return CopyToBuffer(length > 0 ? GetLinearTextRange(*this, cpMin, length) : std::u16string(), buffer,
+                        bufferSize);
+}
+
+int64_t TCustomDocView::WMGetTextLength() {
+    if (!AnswersTextMessages() || data_->ItemListCount() == 0) return 0;
+    return GetLinearTextLength(*this);
+}
+
+int64_t TCustomDocView::WMGetText(char16_t* buffer, int32_t bufferSize) {
+    if (!AnswersTextMessages() || buffer == nullptr || bufferSize <= 0) return 0;
+    if (data_->ItemListCount() == 0 || bufferSize == 1) {
+        buffer[0] = 0;
+        return 0;
+    }
+    return CopyToBuffer(GetLinearTextRange(*this, 0, int64_t{bufferSize} - 1), buffer, bufferSize);
+}
+
+int64_t TCustomDocView::WMSetText(std::u16string_view text) {
+    if (!AnswersTextMessages() || text.empty()) return 0;
+    TDVSpellingHold hold(*this);
+    Clear();
+    const bool unicode = style_ != nullptr && style_->TextStyles().Count() > 0 &&
+                         static_cast<TFontInfo&>(style_->TextStyles().Item(0)).Unicode;
+    if (!unicode) {
+        // An 8-bit style 0 takes the text in its code page.
+        data_->AddMultilineTextA(ConvertFromUnicodeText(data_->GetStyleCodePage(0), CopyWideStringToBytes(text)), 0,
+                                 0, 0);
+    } else {
+        // Lines of UTF-16 become paragraphs; tabs become tab items unless the
+        // style sheet replaces them by spaces.
+        const bool tabItems = style_->SpacesInTab <= 0;
+        bool newPara = true;
+        auto flush = [&](size_t from, size_t to) {
+            if (from == to && !newPara) return;
+            data_->AddTextItem(CopyWideStringToBytes(text.substr(from, to - from)), 0, TDVTag{}, newPara ? 0 : -1);
+            newPara = false;
+        };
+        size_t start = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c != u'\r' && c != u'\n' && c != u'\f' && !(c == u'\t' && tabItems)) continue;
+            flush(start, i);
+            if (c == u'\t') {
+                auto tab = std::make_unique<TDVTabItemInfo>(data_.get());
+                tab->StyleNo = dvsTab;
+                tab->TextStyleNo = 0;
+                tab->ParaNo = newPara ? 0 : -1;
+                data_->AddItem("", std::move(tab));
+                newPara = false;
+            } else {
+                newPara = true;
+                if ((c == u'\r' || c == u'\n') && i + 1 < text.size()) {
+                    const char16_t d = text[i + 1];
+                    if ((c == u'\r' && d == u'\n') || (c == u'\n' && d == u'\r')) ++i;
+                }
+            }
+            start = i + 1;
+        }
+        flush(start, text.size());
+    }
+    Format();
+    return 1;
+}
+
+int64_t TCustomDocView::Perform(uint32_t msg, uint64_t wParam, int64_t lParam) {
+    switch (msg) {
+        case EM_GETSEL:
+            return EMGetSel(nullptr, nullptr);
+        case EM_SETSEL:
+            return EMSetSel(static_cast<int32_t>(static_cast<uint32_t>(wParam)),
+                            static_cast<int32_t>(static_cast<uint32_t>(lParam)));
+        case WM_GETTEXTLENGTH:
+            return WMGetTextLength();
+        default:
+            return 0;
     }
 }
 

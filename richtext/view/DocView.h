@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/ExtCtrls.h"
@@ -34,6 +35,14 @@ enum class TDVAnimationMode : uint8_t { dvaniDisabled, dvaniManualStart, dvaniOn
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_DVEVENT = WM_USER + 15;
 inline constexpr uint32_t WM_DVDRAGDROP = WM_USER + 16;
+
+// The text messages a view answers, by their Windows numbers.
+inline constexpr uint32_t WM_SETTEXT = 0x000C;
+inline constexpr uint32_t WM_GETTEXT = 0x000D;
+inline constexpr uint32_t WM_GETTEXTLENGTH = 0x000E;
+inline constexpr uint32_t EM_GETSEL = 0x00B0;
+inline constexpr uint32_t EM_SETSEL = 0x00B1;
+inline constexpr uint32_t EM_GETTEXTRANGE = WM_USER + 75;
 
 // Notifications posted by nested editors, each with its kind first.
 class TDVMessageData : public platform::TMessagePayload {
@@ -212,6 +221,42 @@ public:
     void ResetAnimators();
     // Lets go of every animator (their pictures keep them).
     void DetachAnimators();
+
+    // --- Text messages ---
+    // A plain text control's view of the document (UTF-16, counted as the
+    // linear positions count). Answered only while Flags holds 0x0800 and
+    // the view is not being destroyed; otherwise each answers 0 and changes
+    // nothing.
+    bool AnswersTextMessages() const { return (flags_ & 0x0800) != 0 && !destroying_; }
+    // The selection's start and end (start <= end), written when asked for
+    // even beyond 65,535 (saturated to 32 bits); the answer packs start in
+    // its low and end in its high 16 bits, or is -1 when either is beyond
+    // 65,535.
+    int64_t EMGetSel(int32_t* start, int32_t* end);
+    // start -1 deselects; start 0 with end -1 selects everything; otherwise
+    // both ends are clamped to 0..length and the range between is selected
+    // (nothing happens when the ends lie in different documents, such as a
+    // table cell and its outside). Answers 0.
+    int64_t EMSetSel(int64_t start, int64_t end);
+    // The text from cpMin to cpMax (to the end when cpMax < 0) into buffer,
+    // which holds bufferSize code units: at most bufferSize - 1 of them and
+    // a terminating zero. Answers the number of units copied; 0 without a
+    // buffer or room.
+    int64_t EMGetTextRange(int32_t cpMin, int32_t cpMax, char16_t* buffer, int32_t bufferSize);
+    // The document's length; 0 for a document without items.
+    int64_t WMGetTextLength();
+    // The text from the start, at most bufferSize - 1 units and a zero;
+    // answers the units copied (0 for no room or an empty document).
+    int64_t WMGetText(char16_t* buffer, int32_t bufferSize);
+    // A non-empty text replaces the document: lines become paragraphs of
+    // text style 0 and paragraph style 0, laid out at once. Answers 1 then,
+    // 0 for an empty text (nothing changes).
+    int64_t WMSetText(std::u16string_view text);
+    // Messages without buffers by number: EM_GETSEL (the packed answer
+    // only), EM_SETSEL (wParam start, lParam end, as 32-bit integers),
+    // WM_GETTEXTLENGTH. Any other message answers 0; descendants answer
+    // their own and call this for the rest.
+    virtual int64_t Perform(uint32_t msg, uint64_t wParam, int64_t lParam);
 
     // --- Live spelling ---
     // Checks the document from its start on a background thread (a root
