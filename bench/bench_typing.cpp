@@ -12,6 +12,10 @@
 //   BM_QTextDocumentKeystroke/N  the toolkit's text document, same paragraphs,
 //       width and font: at the middle block insertText, deletePreviousChar,
 //       insertBlock and undo, each followed by the layout's documentSize()
+//   BM_ApplyBold/N       a middle word of the middle paragraph selected,
+//       ApplyTextStyle bold (split into three items), then undo
+//   BM_QTextDocumentBold/N  the toolkit's peer: the same word selected,
+//       mergeCharFormat bold and undo(), each followed by documentSize()
 //   BM_TypingUndoMemory  what the undo list holds per typed character over
 //       a run of 1,000 (undo_bytes_per_char: with and without undo)
 //
@@ -36,6 +40,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/ui/Forms.h"
 #include "richtext/edit/DVEDVData.h"
@@ -210,6 +215,77 @@ void BM_QTextDocumentKeystroke(benchmark::State& state) {
     Figures()["peer"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, total));
 }
 
+// The second word of the middle paragraph's first run: its first and last
+// character (1-based).
+std::pair<int, int> MiddleWord(const std::string& text) {
+    const size_t a = text.find(' ');
+    const size_t b = a == std::string::npos ? std::string::npos : text.find(' ', a + 1);
+    if (b == std::string::npos) throw std::runtime_error("no second word");
+    return {static_cast<int>(a) + 2, static_cast<int>(b)};
+}
+
+void BM_ApplyBold(benchmark::State& state) {
+    Editor e(static_cast<int>(state.range(0)));
+    TDVEditDVData& d = e.D();
+    const int item = e.MiddleRun(false);
+    const auto [first, last] = MiddleWord(d.GetItemRawText(item));
+    const int items = d.ItemListCount();
+    int64_t allocations = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const int64_t a = benchalloc::Allocations();
+        d.SetCaretAt(item, last + 1);
+        d.SelectRange(item, first, item, last + 1);
+        if (!d.ApplyTextStyle(1)) state.SkipWithError("bold changed nothing");
+        d.UndoList().Undo(d);
+        allocations += benchalloc::Allocations() - a;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (d.ItemListCount() != items || d.GetItem(item)->StyleNo != 0)
+        state.SkipWithError("the round did not give the document back");
+    const int64_t total = state.iterations();
+    state.SetItemsProcessed(total);
+    state.counters["allocs_per_round"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, total));
+    Figures()["bold"][static_cast<int>(state.range(0))] = seconds / static_cast<double>(std::max<int64_t>(1, total));
+}
+
+void BM_QTextDocumentBold(benchmark::State& state) {
+    platform::EnsureGuiApplication();
+    const int paragraphs = static_cast<int>(state.range(0));
+    QTextDocument doc;
+    benchdoc::SetUpQtReport(doc, paragraphs, kFont, kWidth);
+    doc.setUndoRedoEnabled(false);
+    doc.setUndoRedoEnabled(true);
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    benchmark::DoNotOptimize(layout->documentSize());
+    // The same word of a middle block that starts with the first run.
+    int blockNo = paragraphs / 2;
+    while (blockNo % 5 == 4 || blockNo % 1000 == 999) ++blockNo;
+    const QTextBlock block = doc.findBlockByNumber(blockNo);
+    const auto [first, last] = MiddleWord(block.text().toStdString());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    int64_t allocations = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const int64_t a = benchalloc::Allocations();
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + first - 1);
+        cursor.setPosition(block.position() + last, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(bold);
+        benchmark::DoNotOptimize(layout->documentSize());
+        doc.undo();
+        benchmark::DoNotOptimize(layout->documentSize());
+        allocations += benchalloc::Allocations() - a;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (doc.isUndoAvailable()) state.SkipWithError("the round did not give the document back");
+    const int64_t total = state.iterations();
+    state.SetItemsProcessed(total);
+    state.counters["allocs_per_round"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, total));
+    Figures()["boldpeer"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, total));
+}
+
 // The bytes the undo list gains per typed character: the same 1,000
 // keystrokes with undo on (no limit, so that nothing is cut) and off.
 void BM_TypingUndoMemory(benchmark::State& state) {
@@ -238,6 +314,8 @@ BENCHMARK(BM_Enter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicros
 BENCHMARK(BM_Undo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeCharInList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QTextDocumentKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyBold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QTextDocumentBold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypingUndoMemory)->Iterations(1);
 
 // One line per size: microseconds per keystroke of each kind and the
@@ -263,6 +341,14 @@ void PrintSummary() {
         std::printf(" %10.2f", peer * 1e6);
         if (slowest > 0) std::printf(" %13.1fx", peer / slowest);
         std::printf("\n");
+    }
+    if (f.find("bold") != f.end() && f.find("boldpeer") != f.end()) {
+        std::printf("\nus per bold+undo  %10s %10s %14s\n", "ours", "peer", "peer/ours");
+        for (const auto& [n, ours] : f["bold"]) {
+            const auto it = f["boldpeer"].find(n);
+            if (it == f["boldpeer"].end()) continue;
+            std::printf("%8d paras     %10.2f %10.2f %13.1fx\n", n, ours * 1e6, it->second * 1e6, it->second / ours);
+        }
     }
 }
 

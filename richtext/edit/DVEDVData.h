@@ -405,6 +405,64 @@ public:
     bool InsertRTFAtCaret(platform::TStream& stream);
     // --- end of inserting at the caret ---
 
+    // --- Style changes of the selection (DVEDVStyles.cpp) ---
+    // The entry points: each asks CanChange (ApplyStyleConversion only with
+    // a selection), makes one undo step and reports Change once; a style
+    // number or template index outside the sheet beeps and changes nothing;
+    // a conversion that changes nothing leaves no step and reports nothing.
+    // Whether the document changed.
+    bool ApplyTextStyle(int32_t styleNo);
+    bool ApplyStyleConversion(int32_t userData);
+    // templateIndex below 0: the normal template resets the text.
+    bool ApplyTextStyleTemplate(int templateIndex, bool toWholeParagraphs);
+    bool ApplyParaStyle(int32_t paraNo);
+    bool ApplyParaStyleConversion(int32_t userData);
+    bool ApplyParaStyleTemplate(int templateIndex);
+    // The data's text conversion: the current text style and the selected
+    // text (split at the selection's edges, joined with its neighbours
+    // afterwards) take the style the operation (dvsop*) gives them; opens
+    // its own step (type 9) unless one is open. wholeParagraphs widens the
+    // selection to its paragraphs.
+    bool ApplyTextStyleOperation(int kind, int32_t value, bool wholeParagraphs);
+    // The data's paragraph conversion inside the step the caller opened:
+    // every paragraph of the selection (or the caret's) is asked once, by
+    // its first item, and takes the answer whole.
+    bool ApplyParaStyleOperation(int kind, int32_t value);
+    // The style an operation gives a text style (appliedToText: of text,
+    // not the current style) or a paragraph style; an answer outside the
+    // sheet keeps the old style.
+    int32_t ConvertTextStyleNo(int kind, int32_t value, int32_t styleNo, int32_t paraNo, bool appliedToText,
+                               bool wholeParagraphs = false);
+    int32_t ConvertParaStyleNo(int kind, int32_t value, int32_t paraNo);
+    // The text style equal to styleNo but for Unicode: an existing one, else
+    // a copy appended (Standard cleared) and announced through DoAddStyle.
+    // styleNo itself when it is Unicode or names no style.
+    int32_t UnicodeTwinStyle(int32_t styleNo);
+    // The style UTF-16 text takes when given styleNo (resolved in paraNo):
+    // styleNo itself unless it is 8-bit and its code page lacks a character
+    // of the text; then its Unicode twin.
+    int32_t TextStyleForUnicode(int32_t styleNo, int32_t paraNo, std::string_view utf16Bytes);
+    // Typing and inserted text: the current text style becomes the twin
+    // (announced) when the text needs it; whether it changed.
+    bool AdoptUnicodeTwinFor(int32_t paraNo, std::string_view utf16Bytes);
+    // Items with a text style of their own (tabs, labels) take the
+    // converted style undoably; a label's protected style stays.
+    bool ConvertItemOwnTextStyle(int itemNo);
+    // The installed conversion answers the items of nested documents.
+    int32_t DoStyleConversion(int32_t styleNo, int32_t paraNo, int32_t request) override;
+    // Set while a style change lays the document out (no resizer is built).
+    bool StyleReformatting = false;
+    // The control's conversion handlers (none by default): an answer left
+    // as it came keeps the style.
+    virtual bool HasOnStyleConversion() { return false; }
+    virtual void DoOnStyleConversion(int32_t /*styleNo*/, int32_t /*userData*/, bool /*appliedToText*/,
+                                     int32_t& /*newStyleNo*/) {}
+    virtual bool HasOnParaStyleConversion() { return false; }
+    virtual void DoOnParaStyleConversion(int32_t /*styleNo*/, int32_t /*userData*/, bool /*appliedToText*/,
+                                         int32_t& /*newStyleNo*/) {}
+    // Undo step kinds of the style changes.
+    static constexpr uint8_t kUndoKindParaStyle = 3, kUndoKindTextStyle = 9;
+
     // The size-setting core of resizing a control item.
     void ResizeControlItem(int itemNo, int width, int height);
 
@@ -444,6 +502,14 @@ private:
     TDVEditDVData* OutermostEdit();
     TDVPropertyObject* PropertyTarget(int itemNo, TDVPropertyObject* subObject);
     void EnsureLists();
+    // The conversion a style change installs for its duration.
+    struct TStyleConversion {
+        int Kind = -1;
+        int32_t Value = 0;
+        bool WholeParagraphs = false;
+    };
+    TStyleConversion conversion_;
+    bool ConvertTextItem(int itemNo);
     std::unique_ptr<TDVUndoList> undoList_;
     std::unique_ptr<TDVRedoList> redoList_;
     int docMinWidth_ = -1;

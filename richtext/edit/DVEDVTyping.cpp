@@ -51,6 +51,8 @@ bool TDVEditDVData::TypeText(std::u16string_view text) {
         return false;
     }
     const int32_t para = GetItem(itemNo)->ParaNo;
+    // Characters the current 8-bit style's code page lacks go in its Unicode twin.
+    AdoptUnicodeTwinFor(para, CopyWideStringToBytes(text));
     const int32_t cur = ValidTextStyleNo(CurTextStyleNo, para);
     auto ofCurrentStyle = [&](int i) { return IsTextItemInfo(GetItem(i)) && GetItem(i)->StyleNo == cur; };
     bool newItem = false;
@@ -141,6 +143,7 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
     const std::u16string tabSpaces(style != nullptr ? static_cast<size_t>(std::max(0, style->SpacesInTab)) : 0, u' ');
     int itemNo = CaretItemNo();
     const int32_t para = itemNo >= 0 ? GetItem(itemNo)->ParaNo : 0;
+    AdoptUnicodeTwinFor(para, CopyWideStringToBytes(text));
     const int32_t cur = ValidTextStyleNo(CurTextStyleNo, para);
     const int32_t curPara = ValidParaStyleNo(CurParaStyleNo);
     const bool unicode = IsUnicodeTextStyle(cur, para);

@@ -378,6 +378,13 @@ const TDVItemClass& DVItemClassOf(const char* name) {
     static const TDVItemClass& Class() { return DVItemClassOf<T>(#T); }                         \
     const TDVItemClass& ItemClass() const override { return Class(); }
 
+// The kinds of style operation on an editor's selection: a fixed paragraph
+// or text style, a conversion by the application's handler, a style template.
+enum : int {
+    dvsopParaStyle = 0, dvsopTextStyle = 1, dvsopParaConversion = 2, dvsopTextConversion = 3,
+    dvsopParaTemplate = 4, dvsopTextTemplate = 5
+};
+
 // ---------------------------------------------------------------------------
 // The item base.
 
@@ -480,6 +487,15 @@ public:
     virtual bool MouseDown(TDVDocumentHooks* /*data*/, int /*itemNo*/, int /*x*/, int /*y*/) { return false; }
     virtual bool MouseUp(TDVDocumentHooks* /*data*/, int /*itemNo*/, int /*x*/, int /*y*/) { return false; }
     virtual void ApplyStyleConversion(TDVDocumentHooks* data, int32_t request);
+    // A style change of an editor's selection that reaches an item holding
+    // documents of its own (a table's cells): the operation kind (one of
+    // dvsop*) and its value; onlySelected: the item holds a partial selection
+    // (its selected cells), else it is selected as a whole. Whether anything
+    // changed. Items without documents of their own ignore it.
+    virtual bool ApplyStyleOperation(TDVDocumentHooks* /*data*/, int /*itemNo*/, int /*kind*/, int32_t /*value*/,
+                                     bool /*onlySelected*/) {
+        return false;
+    }
     virtual int16_t GetHypertextCursor(TDVStyle& style) const;
     virtual void FocusItemControl() {}
     virtual void FireJump(TDVDocumentHooks* /*data*/) {}
