@@ -201,7 +201,9 @@ public:
     // paragraphs and a free place for every persistent checkpoint it holds.
     bool CanDeleteSelection();
     // Deletes the selection as one undo step; true when deleted or nothing
-    // was selected, false after a beep (nothing changed, no step left).
+    // was selected, false after a beep (nothing changed, no step left):
+    // refused as CanDeleteSelection refuses, with an item edited in place,
+    // or while a drop inside the selection is under way.
     bool DeleteSelection();
     // The Delete key without a selection (wholeWord: Ctrl, deletes as Delete).
     void DeleteAtCaret(bool wholeWord);
