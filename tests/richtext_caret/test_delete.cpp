@@ -78,12 +78,19 @@ bool RunEdit(EditDoc& doc, const std::function<void()>& op, bool withBracketDele
     d.Format();
     EXPECT_EQ(layout, Layout(d)) << "the partial layout is a full one";
     d.SetCaretAt(caretItem, caretOffs);
+    // The layouts undo and redo leave are those of a full format (taken
+    // before the full format runs).
+    auto laidOutAsAWhole = [&](const char* what) {
+        const std::string partial = Layout(d);
+        d.Format();
+        EXPECT_EQ(partial, Layout(d)) << what;
+    };
     d.UndoList().Undo(d);
     EXPECT_EQ(Dump(d), before) << "undo gives back the start";
-    EXPECT_EQ(Layout(d), [&] { d.Format(); return Layout(d); }());
+    laidOutAsAWhole("after undo");
     d.RedoList().Redo(d);
     EXPECT_EQ(Dump(d), after) << "redo gives the end";
-    d.Format();
+    laidOutAsAWhole("after redo");
     d.SetCaretAt(caretItem, caretOffs);
     return true;
 }
@@ -324,6 +331,22 @@ TEST(DeleteAtCaret, OneKeyOneStepWithoutTheBracket) {
     d.UndoList().Undo(d);
     EXPECT_EQ(Dump(d), start);
 
+    // At the document's end an empty last paragraph goes by Backspace: one step.
+    EditDoc last;
+    last.Text("abc");
+    last.Text("");
+    last.Format();
+    const std::string lastStart = Dump(last.D());
+    last.D().SetCaretAt(1, 1);
+    last.D().DeleteAtCaret(false);
+    EXPECT_EQ(Shape(last.D()), "abc");
+    EXPECT_EQ(last.D().UndoList().Count(), 1);
+    EXPECT_EQ(last.D().CaretItemNo(), 0);
+    EXPECT_EQ(last.D().CaretOffsInItem(), 4);
+    last.D().UndoList().Undo(last.D());
+    EXPECT_EQ(Dump(last.D()), lastStart);
+    EXPECT_EQ(sound.beeps, 0);
+
     EditDoc prot;
     prot.style.TextStyles().Items(1).Protection = ProtBit(TDVProtectOption::dvprModifyProtect);
     prot.Text("abc", 1);
@@ -469,6 +492,50 @@ TEST(DeleteSelection, LaterNumbersAreLaidOutAgain) {
         d.SelectRange(0, 0, 3, 1);
         EXPECT_TRUE(RunEdit(doc, [] {}));
         EXPECT_EQ(d.ItemListCount(), 19);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Undo and redo of an edit that adds or removes a list marker or a sequence
+// item lay out the paragraphs whose numbers change (RunEdit compares each
+// with a full format).
+TEST(UndoRedo, LaterNumbersAreLaidOutAgain) {
+    struct Row {
+        const char* what;
+        bool sequence;
+        std::function<void(TDVEditDVData&)> op;
+    };
+    const Row rows[] = {
+        {"Enter in a list paragraph", false, [](TDVEditDVData& d) { d.InsertParaBreak(false); }},
+        {"a sequence item inserted", true,
+         [](TDVEditDVData& d) {
+             auto s = std::make_unique<TDVSeqItemInfo>(&d, "n", TDVSeqType::dvseqUpperRoman, 0, 0, false);
+             std::string text;
+             d.InsertItemAtCaret(std::move(s), text, false, false);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EditDoc doc;
+        for (int p = 0; p < 11; ++p) {
+            if (r.sequence) {
+                doc.Text("x");
+                auto s = std::make_unique<TDVSeqItemInfo>(&doc.D(), "n", TDVSeqType::dvseqUpperRoman, 0, 0, false);
+                s->ParaNo = 0;
+                s->SetContinuesPara(true);
+                doc.D().InsertItemAt(doc.D().ItemListCount(), "", std::move(s));
+            } else {
+                doc.Marker();
+                doc.Text("x", 0, 0, dvioSameAsPrev);
+            }
+        }
+        doc.Format();
+        TDVEditDVData& d = doc.D();
+        d.SetCaretAt(r.sequence ? 0 : 1, 2);
+        EXPECT_TRUE(RunEdit(doc, [&] { r.op(d); }));
     }
 }
 
