@@ -4,10 +4,12 @@
 // text, lone surrogates), then a script of edits at the caret drawn from the
 // input: the caret anywhere, typing, text inserted from raw bytes (odd
 // lengths too), Backspace, Ctrl+Backspace, Delete, Enter, a soft break, an
-// item inserted, a selection deleted, undo and redo. Each edit runs in the
+// item inserted, a selection deleted, DVF and RTF read at the caret from
+// slices of the input, undo and redo. Each edit runs in the
 // editor's insertion bracket. After each: a caret on a stop of its line
 // inside the document and a layout equal to a full format's; no "Invalid
-// caret position". At the end everything undone gives the starting document.
+// caret position"; a stream that fails to read changes nothing. At the end
+// everything undone gives the starting document.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,10 +17,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "EditDocs.h"
 #include "FuzzInput.h"
 #include "richtext/edit/DVTable.h"
+#include "platform/rtl/Classes.h"
 #include "platform/ui/Forms.h"
 
 using namespace richtext;
@@ -286,7 +290,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     bracket([&] { d.InsertTextAtCaretW(text, false); }, false);
                     break;
                 }
-                default: bracket([&] { d.DeleteAtCaret(true); }, true); break;
+                default: {
+                    // Ctrl+Delete, or a DVF or RTF stream at the caret: a
+                    // length byte, then that many bytes of the input.
+                    const int kind = in.Below(3);
+                    if (kind == 0) {
+                        bracket([&] { d.DeleteAtCaret(true); }, true);
+                        break;
+                    }
+                    const std::string bytes = in.Bytes(in.Byte());
+                    const bool selected = d.HasSelection(false, false);
+                    const std::string before = Dump(d);
+                    const int groups = d.UndoList().Count();
+                    bool ok = true;
+                    bracket([&] {
+                        platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+                        ok = kind == 1 ? d.InsertDVFAtCaret(ms) : d.InsertRTFAtCaret(ms);
+                    }, false);
+                    if (!ok && !selected && (Dump(d) != before || d.UndoList().Count() != groups))
+                        Fail("a failed stream changed the document", step, Dump(d) + "--instead of--\n" + before);
+                    break;
+                }
             }
         } catch (const std::exception& e) {
             Fail(e.what(), step, Dump(d));
@@ -308,6 +332,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::Application().RequireToolkit();
+    // The streams read at the caret make markers, sequence items, pictures
+    // and tables by their type numbers.
+    RegisterStandardItemTypes();
+    RegisterTableItemType();
     RunOnceToWarmUp(512);
     return 0;
 }

@@ -7,26 +7,14 @@
 #include <string>
 
 #include "richtext/edit/DVEDVData.h"
+#include "richtext/edit/DVEDVPrivate.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
 namespace richtext {
 
-namespace {
-
-bool BrkIsText(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
-bool BrkIsMarker(TDVEditDVData& d, int itemNo) {
-    return itemNo >= 0 && itemNo < d.ItemListCount() && d.GetItem(itemNo)->StyleNo == dvsListMarker;
-}
-bool BrkHeadedByMarker(TDVEditDVData& d, int itemNo) { return BrkIsMarker(d, d.GetFirstParaItem(itemNo)); }
-
-// The closing of a step that ended in a refusal: the empty step goes.
-void BrkDropEmptyStep(TDVEditDVData& d) {
-    if (d.UndoDest == dvudUndo) d.UndoList().RemoveEmptyLastUnlessGrouped();
-}
-
-}  // namespace
+using namespace edv;
 
 bool TDVEditDVData::NotifyItemTextEdit(const std::string& oldText, int itemNo) {
     if (!HasOnItemTextEdit()) return false;
@@ -102,7 +90,7 @@ bool TDVEditDVData::BreakBeforeItem(int itemNo, bool softBreak, int& itemsAdded,
     if (softBreak) {
         Do_NewLine(itemNo, false, fr, -1);
         Do_BR(itemNo, true, fr);
-    } else if (BrkHeadedByMarker(*this, before) && CopyListMarker(before, itemNo, true, fr)) {
+    } else if (HeadedByListMarker(*this, before) && CopyListMarker(before, itemNo, true, fr)) {
         ++itemsAdded;
         caretItemNo = itemNo + 1;
     } else {
@@ -139,7 +127,7 @@ bool TDVEditDVData::SplitTextItem(int itemNo, int offs, bool softBreak, int& ite
     bool fr = false;
     int at = itemNo + 1;
     bool continues = false;
-    if (!softBreak && BrkHeadedByMarker(*this, itemNo) && CopyListMarker(itemNo, at, true, fr)) {
+    if (!softBreak && HeadedByListMarker(*this, itemNo) && CopyListMarker(itemNo, at, true, fr)) {
         ++itemsAdded;
         ++at;
         continues = true;
@@ -170,8 +158,8 @@ bool TDVEditDVData::InsertEmptyParagraph(int itemNo, bool softBreak, bool repeat
     TDVStyle* style = GetDVStyle();
     // Enter on an empty list item ends the list: Backspace takes the marker
     // and the break is made again without it (InsertParaBreak does both).
-    if (!softBreak && !repeated && BrkIsText(item) && !KeepEmptyListItemOnEnter && ItemLength(itemNo) == 0 &&
-        BrkIsMarker(*this, itemNo - 1)) {
+    if (!softBreak && !repeated && !KeepEmptyListItemOnEnter && IsEmptyTextAt(*this, itemNo) &&
+        FollowsListMarker(*this, itemNo)) {
         caretItemNo = -1;
         return true;
     }
@@ -210,7 +198,7 @@ bool TDVEditDVData::InsertEmptyParagraph(int itemNo, bool softBreak, bool repeat
     bool br = false, continues = false;
     if (!lastStop) {
         // Before the item: the new item takes its place at the line start.
-        const bool afterMarker = BrkIsMarker(*this, itemNo - 1) && !StartsNewLine(itemNo);
+        const bool afterMarker = FollowsListMarker(*this, itemNo) && !StartsNewLine(itemNo);
         if (softBreak) {
             br = item->GetLineBreakBefore();
             continues = afterMarker;
@@ -246,7 +234,7 @@ bool TDVEditDVData::InsertEmptyParagraph(int itemNo, bool softBreak, bool repeat
         at = itemNo + 1;
         if (softBreak) {
             br = true;
-        } else if (paraNo == item->ParaNo && BrkHeadedByMarker(*this, itemNo) && CopyListMarker(itemNo, at, true, fr)) {
+        } else if (paraNo == item->ParaNo && HeadedByListMarker(*this, itemNo) && CopyListMarker(itemNo, at, true, fr)) {
             ++itemsAdded;
             ++at;
             continues = true;
@@ -273,7 +261,7 @@ bool TDVEditDVData::InsertParaBreak(bool softBreak, bool repeated) {
         return false;
     }
     const int count = ItemListCount();
-    const bool afterMarker = BrkIsMarker(*this, itemNo - 1) && !StartsNewLine(itemNo);
+    const bool afterMarker = FollowsListMarker(*this, itemNo) && !StartsNewLine(itemNo);
     const bool atLineStart =
         CaretOffs == 0 && offs <= ItemStartOffset(itemNo) && (StartsNewLine(itemNo) || afterMarker);
     const bool atLineEnd = CaretOffs == CharEnds.Count() - 1 && offs >= ItemEndOffset(itemNo) &&
@@ -286,11 +274,13 @@ bool TDVEditDVData::InsertParaBreak(bool softBreak, bool repeated) {
         return false;
     }
     BeginUndoSequence(4, true);
-    int firstDraw = 0, lastDraw = 0;
-    EditDrawRange(itemNo, itemNo, firstDraw, lastDraw);
-    SaveMarkerTexts();
-    const bool noWrap = ParaHasOption(item->ParaNo, TDVParaOption::dvpaoNoWrap) || !GetWordWrap();
-    const int oldParaMinWidth = ParaMinWidthOf(itemNo);
+    // The widths decide on a full format: a paragraph as wide as the
+    // document (a no-wrap one above all) makes one.
+    const TEditRange range = BeginEditRange(itemNo, itemNo);
+    // A marker carried over to the new paragraph renumbers the list after it.
+    const bool inList = HeadedByListMarker(*this, itemNo);
+    TNumberingSnapshot numbering;
+    if (inList) numbering = SnapshotNumbering(itemNo);
     int added = 0, caretItem = -1;
     bool ok = false;
     if (boundary) {
@@ -303,40 +293,32 @@ bool TDVEditDVData::InsertParaBreak(bool softBreak, bool repeated) {
             try {
                 SetCaretAt(itemNo, ItemStartOffset(itemNo));
                 done = BackspaceAtCaret(false, false, false);
-                if (done) {
-                    UpdateChangedMarkers();
-                    InsertParaBreak(softBreak, true);
-                }
+                if (done) InsertParaBreak(softBreak, true);
             } catch (...) {
                 SetUndoGroupMode(false);
                 throw;
             }
             SetUndoGroupMode(false);
             if (done) return true;
-            markerTexts_.clear();
-            markerCount_ = -1;
             UndoList().RemoveEmptyLastUnlessGrouped();
             return false;
         }
-    } else if (!BrkIsText(item) ? offs == 0 : offs <= ItemStartOffset(itemNo)) {
+    } else if (!IsTextItem(item) ? offs == 0 : offs <= ItemStartOffset(itemNo)) {
         ok = BreakBeforeItem(itemNo, softBreak, added, caretItem);
-    } else if (BrkIsText(item) && offs < ItemEndOffset(itemNo)) {
+    } else if (IsTextItem(item) && offs < ItemEndOffset(itemNo)) {
         ok = SplitTextItem(itemNo, offs, softBreak, added, caretItem);
     } else {
         ok = BreakAfterItem(itemNo, softBreak, added, caretItem);
     }
     if (!ok) {
-        BrkDropEmptyStep(*this);
-        UpdateChangedMarkers();
+        DropEmptyStep(*this);
         return false;
     }
-    const bool full = noWrap && DocMinWidth() <= oldParaMinWidth;
     LiveSpellingRestartAt(this, itemNo);
-    ReformatAfterEdit(full, firstDraw, added, lastDraw);
-    if (BrkIsMarker(*this, caretItem) && caretItem + 1 < ItemListCount()) ++caretItem;
+    if (!ReformatAfterEdit(range, false) && inList) ReformatRenumbered(numbering);
+    if (IsListMarkerAt(*this, caretItem) && caretItem + 1 < ItemListCount()) ++caretItem;
     SetCaretAt(caretItem, ItemStartOffset(caretItem));
-    UpdateChangedMarkers();
-    if (UndoDest == dvudUndo) UndoList().RemoveEmptyLastUnlessGrouped();
+    DropEmptyStep(*this);
     return true;
 }
 

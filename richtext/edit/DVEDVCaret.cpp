@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "richtext/edit/DVEDVData.h"
+#include "richtext/edit/DVEDVPrivate.h"
 #include "richtext/model/DVUni.h"
 #include "richtext/view/DocView.h"
 
 namespace richtext {
+
+using namespace edv;
 
 // ---------------------------------------------------------------------------
 // Stops
@@ -61,7 +64,7 @@ int TDVEditDVData::CaretOffsInItem() {
     if (!HasCaret()) return -1;
     const TDVCharPos& stop = CaretStop();
     const TDVDrawLineInfo* d = DrawLines.Items(stop.DrawItemNo);
-    if (GetItem(d->ItemNo)->StyleNo >= 0) return d->Offs + stop.Offset - 1;
+    if (IsTextItem(GetItem(d->ItemNo))) return d->Offs + stop.Offset - 1;
     return stop.Offset;
 }
 
@@ -136,7 +139,7 @@ struct TLineStops {
         const TDVBiDiMode mode = d.GetParaBiDiMode(item->ParaNo);
         const bool rtl = mode == TDVBiDiMode::dvbdRightToLeft;
         const int64_t left = di->Left, right = int64_t{di->Left} + di->Width;
-        if (item->StyleNo < 0) {
+        if (!IsTextItem(item)) {
             if (lineStart) Add(drawItemNo, rtl ? right : left, 0, rtl ? 2 : 1);
             Add(drawItemNo, rtl ? left : right, 1, rtl ? 2 : 1);
             return;
@@ -180,7 +183,7 @@ void TDVEditDVData::RebuildCaretLine(int targetOffs) {
     GetLineDrawItemRange(CaretDrawItemNo, first, last);
     TLineStops stops{*this, GetDVStyle(), canvas, {}};
     int from = first;
-    if (GetItem(DrawLines.Items(first)->ItemNo)->StyleNo == dvsListMarker) {
+    if (IsListMarker(GetItem(DrawLines.Items(first)->ItemNo))) {
         if (first == last) {
             // A marker alone on its line: one stop, its end.
             const TDVDrawLineInfo* di = DrawLines.Items(first);
@@ -314,7 +317,7 @@ void TDVEditDVData::AdoptCaretStyles(bool keepStyles) {
     const TDVCharPos& stop = CaretStop();
     const TDVDrawLineInfo* di = DrawLines.Items(stop.DrawItemNo);
     int itemNo = di->ItemNo;
-    const int itemOffs = GetItem(itemNo)->StyleNo >= 0 ? di->Offs + stop.Offset - 1 : stop.Offset;
+    const int itemOffs = IsTextItem(GetItem(itemNo)) ? di->Offs + stop.Offset - 1 : stop.Offset;
     if (itemOffs <= ItemStartOffset(itemNo) && !StartsNewLine(itemNo)) {
         // At the very start of an item that goes on a line: the item before
         // decides (the first item when nothing is before it).
@@ -334,7 +337,7 @@ void TDVEditDVData::AdoptCaretStyles(bool keepStyles) {
         CurParaStyleNo = item->ParaNo;
         CurParaStyleChanged();
     }
-    const int32_t ts = item->StyleNo >= 0 ? item->StyleNo : item->GetAssociatedTextStyleNo();
+    const int32_t ts = IsTextItem(item) ? item->StyleNo : item->GetAssociatedTextStyleNo();
     if (ts < 0 || style == nullptr || ts >= style->TextStyles().Count()) return;
     int32_t adopt = ts;
     const uint32_t noSwitch = 1u << static_cast<int>(TDVProtectOption::dvprDoNotAutoSwitch);

@@ -1,4 +1,5 @@
 #include "richtext/edit/DVEDVData.h"
+#include "richtext/edit/DVEDVPrivate.h"
 
 #include <algorithm>
 #include <string>
@@ -13,11 +14,11 @@
 
 namespace richtext {
 
+using namespace edv;
+
 namespace {
 
-bool IsText(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
 int BytesPerChar(const TCustomDVItemInfo* item) { return (item->ItemOptions & dvioUnicodeText) ? 2 : 1; }
-bool FillsLine(const TCustomDVItemInfo* item) { return item->GetBoolProperty(0); }
 
 [[noreturn]] void UndoError() { throw EDocViewError(dverr::UndoError); }
 
@@ -157,7 +158,7 @@ void TDVEditDVData::CheckItemNo(int itemNo) const {
 
 void TDVEditDVData::CheckTextItem(int itemNo) const {
     CheckItemNo(itemNo);
-    if (!IsText(GetItem(itemNo))) UndoError();
+    if (!IsTextItem(GetItem(itemNo))) UndoError();
 }
 
 void TDVEditDVData::CheckCaretOffs(int itemNo, int offs) const {
@@ -694,7 +695,7 @@ void TDVEditDVData::Do_PageBreak(int itemNo, bool pageBreak) {
     CheckItemNo(itemNo);
     // A list marker before the item carries the flag of its paragraph.
     int target = itemNo;
-    if (itemNo > 0 && GetItem(itemNo - 1)->StyleNo == dvsListMarker) target = itemNo - 1;
+    if (FollowsListMarker(*this, itemNo)) target = itemNo - 1;
     const TCustomDVItemInfo* item = GetItem(target);
     // An item that continues its paragraph counts as having a page break: the
     // flag is never set on it.

@@ -201,7 +201,9 @@ public:
     // paragraphs and a free place for every persistent checkpoint it holds.
     bool CanDeleteSelection();
     // Deletes the selection as one undo step; true when deleted or nothing
-    // was selected, false after a beep (nothing changed, no step left).
+    // was selected, false after a beep (nothing changed, no step left):
+    // refused as CanDeleteSelection refuses, with an item edited in place,
+    // or while a drop inside the selection is under way.
     bool DeleteSelection();
     // The Delete key without a selection (wholeWord: Ctrl, deletes as Delete).
     void DeleteAtCaret(bool wholeWord);
@@ -210,17 +212,10 @@ public:
     bool DeleteEmptyItem(int itemNo, bool forward);
     bool JoinWithNext(int itemNo);
     bool RemoveParaBreakAfter(int itemNo);
-    // Lays out the draw items firstDrawItemNo..lastDrawItemNo (widened to
-    // paragraphs) again after itemsAdded items came (negative: went); with
-    // fullReformat the whole document when its minimal width changed.
-    void ReformatAfterEdit(bool fullReformat, int firstDrawItemNo, int itemsAdded, int lastDrawItemNo);
-    // The draw-item range of the paragraphs of items first..last (with the
-    // paragraph before and after), taken before an edit for ReformatAfterEdit.
-    void EditDrawRange(int firstItemNo, int lastItemNo, int& firstDrawItemNo, int& lastDrawItemNo);
-    // The list numbering: the counter texts of the markers before an edit,
-    // and the paragraphs of markers whose text changed laid out again.
-    void SaveMarkerTexts();
-    void UpdateChangedMarkers();
+    // Whether a drag-and-drop of this document's selection is under way
+    // with its drop position inside the selection (none by default; the
+    // drag-and-drop code answers it): deleting the selection is refused.
+    virtual bool DropInsideSelection() const { return false; }
 
     // --- Paragraph break at the caret (DVEDVBreak.cpp) ---
     // Enter (softBreak: a line break in the paragraph) as one undo step;
@@ -359,23 +354,30 @@ public:
     bool BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool repeated);
     // How many characters before caret offset pos + 1 of a text item go.
     int CharsToDeleteBack(int itemNo, int pos, bool wholeWord, bool wholeCharacter);
-    // The draw items an edit at the caret touches (its paragraphs and one on
-    // each side), kept before the change so that the layout can follow it.
+    // The draw items an edit touches, kept before the change so that the
+    // layout can follow it: the paragraphs of the caret's line, or of the
+    // items firstItemNo .. lastItemNo, with their minimal width.
     struct TEditRange {
         int FirstDrawItemNo = -1, LastDrawItemNo = -1, ItemCount = 0, OldMinWidth = 0;
     };
     TEditRange BeginEditRange();
-    // Lays out after the edit: the touched paragraphs, or the whole document
-    // when fullReformat or the widths ask for it.
-    // Answers whether the whole document was formatted.
-    bool EndEditRange(const TEditRange& range, bool fullReformat);
+    TEditRange BeginEditRange(int firstItemNo, int lastItemNo);
+    // Lays out after the edit (every editing operation ends with it): the
+    // touched paragraphs with the items that came or went since
+    // BeginEditRange, or the whole document when fullReformat (a primitive
+    // asked for it) or the widths ask for it: the range was as wide as the
+    // document's minimal width or became wider. Answers whether the whole
+    // document was formatted.
+    bool ReformatAfterEdit(const TEditRange& range, bool fullReformat);
     // The counter texts of the list markers and sequence items, kept before
-    // an insertion so that afterwards only the paragraphs whose numbers
-    // changed are laid out again.
+    // an edit that adds or removes some, so that afterwards only the
+    // paragraphs whose numbers changed are laid out again. fromItemNo: the
+    // first item the edit touches (numbers change only from there on).
     struct TNumberingSnapshot {
         std::vector<std::pair<const TCustomDVItemInfo*, std::string>> Texts;
+        int FromItemNo = 0;
     };
-    TNumberingSnapshot SnapshotNumbering();
+    TNumberingSnapshot SnapshotNumbering(int fromItemNo = 0);
     // Ends an insertion of the items first .. last, recorded in the open
     // step. Joins: the last item with the item after (a whole-line last item
     // makes a continuing next item start a paragraph), after a stream
@@ -389,7 +391,9 @@ public:
     void CompleteInsertion(int first, int last, bool caretToStart, int caretOffs, const TEditRange& range,
                            bool fullReformat, bool stream, const TNumberingSnapshot* numbering);
     // The paragraphs whose marker or sequence counter text differs from the
-    // snapshot are laid out again; whether any was.
+    // snapshot are laid out again; whether any was. The items are looked up
+    // from the snapshot's first touched item on, up to the last one that
+    // changed.
     bool ReformatRenumbered(const TNumberingSnapshot& before);
     // Reads the rest of the stream as 8-bit text (NUL as "?"; OEM text of
     // the OEM page) and inserts it as InsertTextAtCaretA does.
@@ -515,9 +519,6 @@ private:
     int docMinWidth_ = -1;
     bool ownerNotified_ = false;
     bool destroying_ = false;
-    // The counter texts SaveMarkerTexts took (DVEDVDelete.cpp).
-    std::vector<std::pair<const void*, std::string>> markerTexts_;
-    int markerCount_ = -1;
 };
 
 }  // namespace richtext

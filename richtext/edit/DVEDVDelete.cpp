@@ -8,90 +8,12 @@
 #include <vector>
 
 #include "richtext/edit/DVEDVData.h"
-#include "richtext/model/DVMarker.h"
+#include "richtext/edit/DVEDVPrivate.h"
 #include "richtext/model/DVStyle.h"
 
 namespace richtext {
 
-namespace {
-
-bool DelIsText(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
-bool DelFillsLine(const TCustomDVItemInfo* item) { return item->GetBoolProperty(0); }
-bool IsPersistentCP(const TCustomDVItemInfo* item) { return item->Checkpoint && item->Checkpoint->Persistent; }
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Layout after an edit
-
-void TDVEditDVData::EditDrawRange(int firstItemNo, int lastItemNo, int& firstDrawItemNo, int& lastDrawItemNo) {
-    const int n = DrawLines.Count();
-    firstDrawItemNo = 0;
-    lastDrawItemNo = n - 1;
-    const int count = ItemListCount();
-    if (n == 0 || count == 0) return;
-    firstItemNo = std::clamp(firstItemNo, 0, count - 1);
-    lastItemNo = std::clamp(lastItemNo, firstItemNo, count - 1);
-    const int f = FindFirstDrawItemOfItem(GetFirstParaItem(firstItemNo));
-    const int l = ItemToLastDrawItem(GetLastItemOfPara(lastItemNo));
-    if (f >= 0) firstDrawItemNo = f;
-    if (l >= 0) lastDrawItemNo = std::max(l, firstDrawItemNo);
-}
-
-void TDVEditDVData::ReformatAfterEdit(bool fullReformat, int firstDrawItemNo, int itemsAdded, int lastDrawItemNo) {
-    // The selection's draw items may name items that went: the caret
-    // placed after the layout sets it again.
-    FirstDrawItemNo = LastDrawItemNo = -1;
-    FirstDrawItemOffs = LastDrawItemOffs = 0;
-    if (ItemListCount() == 0 || DrawLines.Count() == 0) {
-        Format();
-        return;
-    }
-    if (fullReformat && RemeasureDocMinWidth()) {
-        Format();
-        Invalidate();
-        return;
-    }
-    ReformatTouched(firstDrawItemNo, lastDrawItemNo, itemsAdded);
-}
-
-// ---------------------------------------------------------------------------
-// List numbering
-
-void TDVEditDVData::SaveMarkerTexts() {
-    markerTexts_.clear();
-    markerCount_ = -1;
-    TDVMarkerList* list = GetMarkerList(false);
-    if (list == nullptr) return;
-    markerCount_ = list->Count();
-    for (int i = 0; i < list->Count(); ++i) markerTexts_.emplace_back(list->Items(i), list->Items(i)->DisplayString);
-}
-
-void TDVEditDVData::UpdateChangedMarkers() {
-    TDVMarkerList* list = GetMarkerList(false);
-    const int count = list != nullptr ? list->Count() : 0;
-    // Counters change only when markers came or went.
-    bool cameOrWent = count != std::max(markerCount_, 0);
-    for (int i = 0; i < count && !cameOrWent; ++i)
-        cameOrWent = markerTexts_[static_cast<size_t>(i)].first != list->Items(i);
-    if (cameOrWent && DrawLines.Count() > 0) {
-        // Only the paragraphs whose counter text is now another.
-        for (int i = 0; i < count; ++i) {
-            TDVMarkerItemInfo* m = list->Items(i);
-            auto it = std::find_if(markerTexts_.begin(), markerTexts_.end(),
-                                   [&](const auto& e) { return e.first == m; });
-            if (it == markerTexts_.end() || it->second == m->DisplayString) continue;
-            const int itemNo = IndexOfItem(m);
-            if (itemNo < 0) continue;
-            const int f = FindFirstDrawItemOfItem(itemNo);
-            if (f < 0) continue;
-            const int l = ItemToLastDrawItem(GetLastItemOfPara(itemNo));
-            ReformatTouched(f, std::max(f, l), 0);
-        }
-    }
-    markerTexts_.clear();
-    markerCount_ = -1;
-}
+using namespace edv;
 
 // ---------------------------------------------------------------------------
 // Protection
@@ -99,7 +21,7 @@ void TDVEditDVData::UpdateChangedMarkers() {
 bool TDVEditDVData::CanDeleteItemPart(int startOffs, int endOffs, int itemNo) {
     const int start = ItemStartOffset(itemNo), end = ItemEndOffset(itemNo);
     if (startOffs == endOffs || endOffs <= start || startOffs >= end) return true;
-    if (!DelIsText(GetItem(itemNo))) return !ItemHasProtection(itemNo, TDVProtectOption::dvprDeleteProtect);
+    if (!IsTextItem(GetItem(itemNo))) return !ItemHasProtection(itemNo, TDVProtectOption::dvprDeleteProtect);
     if (startOffs <= start && endOffs >= end) return !ItemHasProtection(itemNo, TDVProtectOption::dvprDeleteProtect);
     return !ItemHasProtection(itemNo, TDVProtectOption::dvprModifyProtect);
 }
@@ -124,6 +46,8 @@ struct TDeletePlan {
         if (i > A && i < B) return true;
         return i == B && B != A && WholeB;
     }
+    // Deleted, or replaced by an empty text item.
+    bool Removed(int i) const { return Deleted(i) || (i == A && ReplaceA); }
 };
 
 TDeletePlan MakePlan(TDVEditDVData& d) {
@@ -145,7 +69,7 @@ TDeletePlan MakePlan(TDVEditDVData& d) {
     p.JoinNext = p.CrossLine && p.Next < count && ((p.Next == p.B && p.B > p.A) || !d.StartsNewLine(p.Next));
     if (p.WholeA) {
         const bool paraStart =
-            d.StartsParagraph(p.A) || (p.A > 0 && d.GetItem(p.A - 1)->StyleNo == dvsListMarker);
+            d.StartsParagraph(p.A) || FollowsListMarker(d, p.A);
         const bool nothingFollows = p.Next >= count || (!p.JoinNext && d.StartsNewLine(p.Next));
         p.ReplaceA = paraStart && nothingFollows;
     }
@@ -158,7 +82,7 @@ bool PlacePersistentCheckpoints(TDVEditDVData& d, const TDeletePlan& p, std::vec
     const int count = d.ItemListCount();
     std::vector<int> sources;
     for (int i = p.A; i <= p.B && i < count; ++i)
-        if (p.Deleted(i) && IsPersistentCP(d.GetItem(i))) sources.push_back(i);
+        if (p.Deleted(i) && TDVEditDVData::HasPersistentCP(d.GetItem(i))) sources.push_back(i);
     if (sources.empty()) return true;
     std::vector<int> free;
     for (int i = p.B + 1; i < count && free.size() < sources.size(); ++i)
@@ -175,42 +99,47 @@ bool PlacePersistentCheckpoints(TDVEditDVData& d, const TDeletePlan& p, std::vec
     return true;
 }
 
-}  // namespace
-
-bool TDVEditDVData::CanDeleteSelection() {
-    if (PartialSelectedItem != nullptr) return false;
-    if (ChosenItem != nullptr) return false;
-    const TDeletePlan p = MakePlan(*this);
+// Whether the plan may be carried out: protection, read-only paragraphs and
+// persistent checkpoints; moves receives the places of those checkpoints.
+bool PlanAllowed(TDVEditDVData& d, const TDeletePlan& p, std::vector<std::pair<int, int>>& moves) {
     if (p.A < 0) return true;
-    const int count = ItemListCount();
+    const int count = d.ItemListCount();
     for (int i = p.A + 1; i < p.B; ++i)
-        if (ItemHasProtection(i, TDVProtectOption::dvprDeleteProtect)) return false;
+        if (d.ItemHasProtection(i, TDVProtectOption::dvprDeleteProtect)) return false;
     if (p.A == p.B) {
-        if (!CanDeleteItemPart(p.AOffs, p.BOffs, p.A)) return false;
-    } else if (!CanDeleteItemPart(p.AOffs, ItemEndOffset(p.A), p.A) ||
-               !CanDeleteItemPart(ItemStartOffset(p.B), p.BOffs, p.B)) {
+        if (!d.CanDeleteItemPart(p.AOffs, p.BOffs, p.A)) return false;
+    } else if (!d.CanDeleteItemPart(p.AOffs, d.ItemEndOffset(p.A), p.A) ||
+               !d.CanDeleteItemPart(d.ItemStartOffset(p.B), p.BOffs, p.B)) {
         return false;
     }
-    const bool firstRO = IsItemParaReadOnly(p.A), lastRO = IsItemParaReadOnly(p.B);
-    if (firstRO && (!StartsParagraph(p.A) || p.AOffs > ItemStartOffset(p.A))) return false;
-    if (lastRO && (p.BOffs < ItemEndOffset(p.B) || (p.B + 1 < count && !StartsParagraph(p.B + 1)))) return false;
+    const bool firstRO = d.IsItemParaReadOnly(p.A), lastRO = d.IsItemParaReadOnly(p.B);
+    if (firstRO && (!d.StartsParagraph(p.A) || p.AOffs > d.ItemStartOffset(p.A))) return false;
+    if (lastRO && (p.BOffs < d.ItemEndOffset(p.B) || (p.B + 1 < count && !d.StartsParagraph(p.B + 1)))) return false;
     if (firstRO && p.A == p.B && p.AOffs == p.BOffs) return false;
-    if (ParaHasOption(CurParaStyleNo, TDVParaOption::dvpaoReadOnly)) return false;
+    if (IsParaStyleReadOnly(d, d.CurParaStyleNo)) return false;
     // No persistent checkpoint in a paragraph whose start goes.
     int firstStart = -1;
     for (int i = p.A + 1; i <= p.B; ++i)
-        if (StartsParagraph(i)) {
+        if (d.StartsParagraph(i)) {
             firstStart = i;
             break;
         }
     if (firstStart >= 0) {
         for (int i = firstStart; i <= p.B; ++i)
-            if (IsPersistentCP(GetItem(i)) && !p.Deleted(i)) return false;
-        for (int i = p.B + 1; i < count && !StartsParagraph(i); ++i)
-            if (IsPersistentCP(GetItem(i))) return false;
+            if (TDVEditDVData::HasPersistentCP(d.GetItem(i)) && !p.Deleted(i)) return false;
+        for (int i = p.B + 1; i < count && !d.StartsParagraph(i); ++i)
+            if (TDVEditDVData::HasPersistentCP(d.GetItem(i))) return false;
     }
+    return PlacePersistentCheckpoints(d, p, moves);
+}
+
+}  // namespace
+
+bool TDVEditDVData::CanDeleteSelection() {
+    if (PartialSelectedItem != nullptr) return false;
+    if (ChosenItem != nullptr) return false;
     std::vector<std::pair<int, int>> moves;
-    return PlacePersistentCheckpoints(*this, p, moves);
+    return PlanAllowed(*this, MakePlan(*this), moves);
 }
 
 // ---------------------------------------------------------------------------
@@ -235,39 +164,42 @@ bool TDVEditDVData::DeleteSelection() {
         Beep();
         return false;
     }
-    TDeletePlan p = MakePlan(*this);
+    // The plan is made once: the checks and the deletion follow the same.
+    const TDeletePlan p = MakePlan(*this);
     if (p.A < 0 || (p.A == p.B && p.AOffs == p.BOffs)) return true;
-    if (!CanDeleteSelection() || ChosenItem != nullptr) {
+    std::vector<std::pair<int, int>> moves;
+    if (ChosenItem != nullptr || !PlanAllowed(*this, p, moves) || DropInsideSelection()) {
         Beep();
         return false;
     }
-    std::vector<std::pair<int, int>> moves;
-    PlacePersistentCheckpoints(*this, p, moves);
     // Paragraphs joined by the deletion take the first one's style.
     const int32_t firstParaNo = GetItem(GetFirstParaItem(p.A))->ParaNo;
     bool crossesPara = false;
     for (int k = p.A + 1; k <= p.B && k < ItemListCount() && !crossesPara; ++k) crossesPara = StartsParagraph(k);
     BeginUndoSequence(1, true);
-    int firstDraw = 0, lastDraw = 0;
-    EditDrawRange(p.A, std::min(p.Next, ItemListCount() - 1), firstDraw, lastDraw);
-    SaveMarkerTexts();
+    const TEditRange range = BeginEditRange(p.A, std::min(p.Next, ItemListCount() - 1));
+    // A marker or sequence item that goes renumbers the ones after it.
+    bool renumber = false;
+    for (int i = p.A; i <= p.B && !renumber; ++i) renumber = p.Removed(i) && IsNumberingItem(GetItem(i));
+    TNumberingSnapshot numbering;
+    if (renumber) numbering = SnapshotNumbering(p.A);
     const TDVTag keptTag = ItemStyleNo(p.A) == CurTextStyleNo ? GetItem(p.A)->Tag : TDVTag();
     bool full = false, fr = false;
-    int added = 0;
     for (const auto& [src, dest] : moves) Do_MoveCP(src, dest);
 
     // The last item and those between.
     if (p.B > p.A) {
-        if (!p.WholeB && DelIsText(GetItem(p.B))) {
+        if (!p.WholeB && IsTextItem(GetItem(p.B))) {
             const int start = ItemStartOffset(p.B);
+            const std::string oldText = GetItemRawText(p.B);
             Do_DeleteSubstring(p.B, start, p.BOffs - start);
             GetItem(p.B)->ClearLiveSpellingResult();
+            NotifyItemTextEdit(oldText, p.B);
         }
         const int last = p.WholeB ? p.B : p.B - 1;
         if (last > p.A) {
             Do_DeleteItems(p.A + 1, last, fr);
             full = full || fr;
-            added -= last - p.A;
         }
     }
     // Now the survivor after the deleted part, if any, is item A + 1.
@@ -275,10 +207,12 @@ bool TDVEditDVData::DeleteSelection() {
     int caretItem = p.A, caretOffs = p.AOffs;
     TCustomDVItemInfo* a = GetItem(p.A);
     if (!p.WholeA) {
-        if (DelIsText(a)) {
+        if (IsTextItem(a)) {
             const int end = p.A == p.B ? p.BOffs : ItemEndOffset(p.A);
+            const std::string oldText = GetItemRawText(p.A);
             Do_DeleteSubstring(p.A, p.AOffs, end - p.AOffs);
             a->ClearLiveSpellingResult();
+            NotifyItemTextEdit(oldText, p.A);
         }
         if (p.JoinNext && p.A + 1 < count) {
             Do_NewLine(p.A + 1, true, fr, -1);
@@ -304,13 +238,12 @@ bool TDVEditDVData::DeleteSelection() {
         full = full || fr;
         caretOffs = 1;
     } else {
-        const bool startedLine = StartsNewLine(p.A) && !(p.A > 0 && GetItem(p.A - 1)->StyleNo == dvsListMarker);
+        const bool afterMarker = FollowsListMarker(*this, p.A);
+        const bool startedLine = StartsNewLine(p.A) && !afterMarker;
         const bool br = a->GetLineBreakBefore(), pageBreak = a->GetPageBreakBefore();
         const int32_t paraNo = a->ParaNo;
-        const bool afterMarker = p.A > 0 && GetItem(p.A - 1)->StyleNo == dvsListMarker;
         Do_DeleteItem(p.A, fr);
         full = full || fr;
-        --added;
         const bool hasNext = p.A < ItemListCount();
         if (hasNext && startedLine && (p.JoinNext || (!p.CrossLine && !StartsNewLine(p.A)))) {
             // The next item takes the deleted one's place at the line start.
@@ -336,7 +269,7 @@ bool TDVEditDVData::DeleteSelection() {
     }
     // A line that a break or a table fills is not joined to another.
     for (int k = std::max(caretItem, 1); k <= caretItem + 1 && k < ItemListCount(); ++k)
-        if (!StartsNewLine(k) && (DelFillsLine(GetItem(k)) || DelFillsLine(GetItem(k - 1)))) {
+        if (!StartsNewLine(k) && (FillsLine(GetItem(k)) || FillsLine(GetItem(k - 1)))) {
             Do_NewLine(k, false, fr, -1);
             full = full || fr;
         }
@@ -344,17 +277,14 @@ bool TDVEditDVData::DeleteSelection() {
     // Two text items that now meet become one.
     if (CanMergeItems(caretItem, false)) {
         Do_Concate(caretItem);
-        --added;
     } else if (caretOffs <= ItemStartOffset(caretItem) && caretItem > 0 && CanMergeItems(caretItem - 1, false)) {
         --caretItem;
         caretOffs = ItemEndOffset(caretItem);
         Do_Concate(caretItem);
-        --added;
     }
     LiveSpellingRestartAt(this, caretItem);
-    ReformatAfterEdit(full, firstDraw, added, lastDraw);
+    if (!ReformatAfterEdit(range, full) && renumber) ReformatRenumbered(numbering);
     SetCaretAt(caretItem, caretOffs);
-    UpdateChangedMarkers();
     return true;
 }
 
@@ -373,9 +303,8 @@ void TDVEditDVData::DeleteAtCaret(bool wholeWord) {
     // Over the ends of items that go on in the same line (a loop: empty
     // items may follow one another).
     while (offs >= ItemEndOffset(itemNo) && itemNo + 1 < count && !StartsNewLine(itemNo + 1) &&
-           !DelFillsLine(GetItem(itemNo)) && !DelFillsLine(GetItem(itemNo + 1))) {
-        if (DelIsText(GetItem(itemNo + 1)) && ItemLength(itemNo + 1) == 0 && itemNo + 2 < count &&
-            !StartsNewLine(itemNo + 2)) {
+           !FillsLine(GetItem(itemNo)) && !FillsLine(GetItem(itemNo + 1))) {
+        if (IsEmptyTextAt(*this, itemNo + 1) && itemNo + 2 < count && !StartsNewLine(itemNo + 2)) {
             // An empty item inside a line: it goes first.
             break;
         }
@@ -385,16 +314,24 @@ void TDVEditDVData::DeleteAtCaret(bool wholeWord) {
     TCustomDVItemInfo* item = GetItem(itemNo);
     if (offs >= ItemEndOffset(itemNo)) {
         if (itemNo + 1 >= count) {
-            // The document's end: an empty last item goes.
-            if (DelIsText(item) && ItemLength(itemNo) == 0 && itemNo > 0) DeleteEmptyItem(itemNo, false);
+            // The document's end: nothing, except that an empty last text
+            // item that begins its line goes, by Backspace from its place
+            // (one key, one step). Backspace would take a list marker or a
+            // page break before it, or what stands before it in its line:
+            // those stay.
+            if (itemNo > 0 && IsEmptyTextAt(*this, itemNo) && StartsNewLine(itemNo) &&
+                !FollowsListMarker(*this, itemNo) && !item->GetPageBreakBefore()) {
+                SetCaretAt(itemNo, offs);
+                BackspaceAtCaret(false, false, false);
+            }
             return;
         }
-        if (!StartsNewLine(itemNo + 1) && DelIsText(GetItem(itemNo + 1)) && ItemLength(itemNo + 1) == 0) {
+        if (!StartsNewLine(itemNo + 1) && IsEmptyTextAt(*this, itemNo + 1)) {
             DeleteEmptyItem(itemNo + 1, false);
             return;
         }
-        const bool emptyText = DelIsText(item) && ItemLength(itemNo) == 0;
-        if (DelFillsLine(item) || (DelFillsLine(GetItem(itemNo + 1)) && !emptyText)) {
+        const bool emptyText = IsEmptyTextAt(*this, itemNo);
+        if (FillsLine(item) || (FillsLine(GetItem(itemNo + 1)) && !emptyText)) {
             // Nothing to join: the caret moves on.
             SetCaretAt(itemNo + 1, ItemStartOffset(itemNo + 1));
             return;
@@ -408,7 +345,7 @@ void TDVEditDVData::DeleteAtCaret(bool wholeWord) {
         Beep();
         return;
     }
-    const int next = DelIsText(item) ? NextCharOffset(itemNo, offs) : 1;
+    const int next = IsTextItem(item) ? NextCharOffset(itemNo, offs) : 1;
     if (next <= offs) return;
     BeginUndoSequence(1, true);
     SetCaretAt(itemNo, next);
@@ -431,15 +368,15 @@ void TDVEditDVData::DeleteAtCaret(bool wholeWord) {
 
 bool TDVEditDVData::DeleteAtParaEnd(int itemNo) {
     const int next = itemNo + 1;
-    if (DelIsText(GetItem(itemNo)) && ItemLength(itemNo) == 0) return DeleteEmptyItem(itemNo, true);
-    if (DelIsText(GetItem(next)) && ItemLength(next) == 0) return DeleteEmptyItem(next, false);
+    if (IsEmptyTextAt(*this, itemNo)) return DeleteEmptyItem(itemNo, true);
+    if (IsEmptyTextAt(*this, next)) return DeleteEmptyItem(next, false);
     if (CanMergeItems(itemNo, true)) return JoinWithNext(itemNo);
     return RemoveParaBreakAfter(itemNo);
 }
 
 
 bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
-    const bool afterMarker = itemNo > 0 && GetItem(itemNo - 1)->StyleNo == dvsListMarker;
+    const bool afterMarker = FollowsListMarker(*this, itemNo);
     if (!CanChange() || ItemHasProtection(itemNo, TDVProtectOption::dvprDeleteProtect) ||
         IsItemParaReadOnly(itemNo) || ParaHasPersistentCP(itemNo) ||
         (afterMarker && ItemHasProtection(itemNo - 1, TDVProtectOption::dvprDeleteProtect)) ||
@@ -449,11 +386,11 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
         return false;
     }
     BeginUndoSequence(1, true);
-    int firstDraw = 0, lastDraw = 0;
-    EditDrawRange(std::max(itemNo - 1, 0), std::min(itemNo + 1, ItemListCount() - 1), firstDraw, lastDraw);
-    SaveMarkerTexts();
+    const TEditRange range = BeginEditRange(itemNo - 1, itemNo + 1);
+    // The marker before goes with the item: the list after it renumbers.
+    TNumberingSnapshot numbering;
+    if (afterMarker) numbering = SnapshotNumbering(itemNo - 1);
     bool full = false, fr = false;
-    int added = 0;
     TCustomDVItemInfo* item = GetItem(itemNo);
     const bool startsLine = StartsNewLine(itemNo) || afterMarker;
     if (forward && itemNo + 1 < ItemListCount() && !item->GetLineBreakBefore() && GetItem(itemNo + 1)->GetLineBreakBefore()) {
@@ -466,12 +403,10 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
         full = full || fr;
         Do_DeleteItem(itemNo - 1, fr);
         full = full || fr;
-        added -= 2;
         at = itemNo - 1;
     } else {
         Do_DeleteItem(itemNo, fr);
         full = full || fr;
-        --added;
     }
     // An item that continued the deleted one's line starts it now.
     if (startsLine && at < ItemListCount() && !StartsNewLine(at) && at > 0) {
@@ -481,7 +416,7 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
     int caretItem = 0, caretOffs = 0;
     if (forward && at < ItemListCount()) {
         caretItem = at;
-        if (GetItem(at)->StyleNo == dvsListMarker && at + 1 < ItemListCount()) ++caretItem;
+        if (IsListMarker(GetItem(at)) && at + 1 < ItemListCount()) ++caretItem;
         caretOffs = ItemStartOffset(caretItem);
     } else {
         caretItem = std::max(at - 1, 0);
@@ -490,9 +425,8 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
         if (!forward) JoinedParaTakesStyle(*this, caretItem, full);
     }
     LiveSpellingRestartAt(this, caretItem);
-    ReformatAfterEdit(full, firstDraw, added, lastDraw);
+    if (!ReformatAfterEdit(range, full) && afterMarker) ReformatRenumbered(numbering);
     SetCaretAt(caretItem, caretOffs);
-    UpdateChangedMarkers();
     return true;
 }
 
@@ -504,23 +438,23 @@ bool TDVEditDVData::JoinWithNext(int itemNo) {
         return false;
     }
     BeginUndoSequence(1, true);
-    int firstDraw = 0, lastDraw = 0;
-    EditDrawRange(itemNo, next, firstDraw, lastDraw);
-    bool full = ParaMinWidthOf(itemNo) >= DocMinWidth();
+    // Joined as wide as the document or wider: the widths ask for a full format.
+    const TEditRange range = BeginEditRange(itemNo, next);
+    bool full = false;
     const int caretOffs = ItemEndOffset(itemNo);
     const std::string oldText = GetItemRawText(itemNo);
     Do_Concate(itemNo);
     NotifyItemTextEdit(oldText, itemNo);
     JoinedParaTakesStyle(*this, itemNo, full);
     LiveSpellingRestartAt(this, itemNo);
-    ReformatAfterEdit(full, firstDraw, -1, lastDraw);
+    ReformatAfterEdit(range, full);
     SetCaretAt(itemNo, caretOffs);
     return true;
 }
 
 bool TDVEditDVData::RemoveParaBreakAfter(int itemNo) {
     const int next = itemNo + 1;
-    const bool nextIsMarker = GetItem(next)->StyleNo == dvsListMarker;
+    const bool nextIsMarker = IsListMarker(GetItem(next));
     if (!CanChange() || IsItemParaReadOnly(itemNo) || IsItemParaReadOnly(next) ||
         ItemHasProtection(next, TDVProtectOption::dvprParaStartProtect) || ParaHasPersistentCP(next) ||
         (nextIsMarker && ItemHasProtection(next, TDVProtectOption::dvprDeleteProtect))) {
@@ -528,32 +462,26 @@ bool TDVEditDVData::RemoveParaBreakAfter(int itemNo) {
         return false;
     }
     BeginUndoSequence(1, true);
-    int firstDraw = 0, lastDraw = 0;
-    EditDrawRange(itemNo, next, firstDraw, lastDraw);
-    SaveMarkerTexts();
+    const TEditRange range = BeginEditRange(itemNo, next);
+    TNumberingSnapshot numbering;
+    if (nextIsMarker) numbering = SnapshotNumbering(next);
     bool full = false, fr = false;
-    int added = 0;
     if (nextIsMarker) {
         // The marker goes; the item after it joins this paragraph (whose own
         // page break stays: the joined paragraph's has no start to stand at).
         Do_DeleteItem(next, fr);
         full = full || fr;
-        --added;
     }
     if (next < ItemListCount()) {
         Do_NewLine(next, true, fr, -1);
         full = full || fr;
     }
     const int caretOffs = ItemEndOffset(itemNo);
-    if (CanMergeItems(itemNo, false)) {
-        Do_Concate(itemNo);
-        --added;
-    }
+    if (CanMergeItems(itemNo, false)) Do_Concate(itemNo);
     JoinedParaTakesStyle(*this, itemNo, full);
     LiveSpellingRestartAt(this, itemNo);
-    ReformatAfterEdit(full, firstDraw, added, lastDraw);
+    if (!ReformatAfterEdit(range, full) && nextIsMarker) ReformatRenumbered(numbering);
     SetCaretAt(itemNo, caretOffs);
-    UpdateChangedMarkers();
     return true;
 }
 

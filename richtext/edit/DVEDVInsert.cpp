@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "richtext/edit/DVEDVData.h"
+#include "richtext/edit/DVEDVPrivate.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVSeqItem.h"
@@ -17,6 +18,8 @@
 #include "platform/rtl/CodePages.h"
 
 namespace richtext {
+
+using namespace edv;
 
 // ---------------------------------------------------------------------------
 // Text items
@@ -123,18 +126,32 @@ bool TDVEditDVData::ParaHasPersistentCP(int itemNo) {
 }
 
 TDVEditDVData::TEditRange TDVEditDVData::BeginEditRange() {
-    TEditRange r;
-    r.ItemCount = ItemListCount();
-    if (DrawLines.Count() == 0 || r.ItemCount == 0) return r;
+    if (DrawLines.Count() == 0 || ItemListCount() == 0) return BeginEditRange(0, -1);
     int d = CaretDrawItemNo;
     if (d < 0 || d >= DrawLines.Count()) d = 0;
-    ExpandToParaDrawItems(d, d, r.FirstDrawItemNo, r.LastDrawItemNo);
+    const int itemNo = DrawLines.Items(d)->ItemNo;
+    return BeginEditRange(itemNo, itemNo);
+}
+
+TDVEditDVData::TEditRange TDVEditDVData::BeginEditRange(int firstItemNo, int lastItemNo) {
+    TEditRange r;
+    r.ItemCount = ItemListCount();
+    if (DrawLines.Count() == 0 || r.ItemCount == 0 || lastItemNo < 0) return r;
+    firstItemNo = std::clamp(firstItemNo, 0, r.ItemCount - 1);
+    lastItemNo = std::clamp(lastItemNo, firstItemNo, r.ItemCount - 1);
+    const int f = FindFirstDrawItemOfItem(firstItemNo), l = ItemToLastDrawItem(lastItemNo);
+    if (f < 0 || l < 0) return r;
+    ExpandToParaDrawItems(f, std::max(f, l), r.FirstDrawItemNo, r.LastDrawItemNo);
     const int a = DrawLines.Items(r.FirstDrawItemNo)->ItemNo, b = DrawLines.Items(r.LastDrawItemNo)->ItemNo;
     r.OldMinWidth = RangeMinWidthOf(a, b);
     return r;
 }
 
-bool TDVEditDVData::EndEditRange(const TEditRange& range, bool fullReformat) {
+bool TDVEditDVData::ReformatAfterEdit(const TEditRange& range, bool fullReformat) {
+    // The selection's draw items may name items that went: the caret
+    // placed after the layout sets it again.
+    FirstDrawItemNo = LastDrawItemNo = -1;
+    FirstDrawItemOffs = LastDrawItemOffs = 0;
     const int added = ItemListCount() - range.ItemCount;
     const int doc = DocMinWidth();
     bool full = fullReformat || range.FirstDrawItemNo < 0 || ItemListCount() == 0 || range.OldMinWidth >= doc;
@@ -155,9 +172,6 @@ bool TDVEditDVData::EndEditRange(const TEditRange& range, bool fullReformat) {
 // One item at the caret
 
 namespace {
-
-bool TakesWholeLine(const TCustomDVItemInfo* item) { return item->GetBoolProperty(0); }
-bool IsListMarkerItem(const TCustomDVItemInfo* item) { return item->StyleNo == dvsListMarker; }
 
 // Places one item: the steps of an insertion at the caret share the caret
 // item, the insertion index and the paragraph style to restore.
@@ -194,13 +208,13 @@ private:
 };
 
 void TItemPlacer::InheritTag(int neighbour) {
-    if (!takeTag_ || !item_->Tag.IsEmpty() || item_->StyleNo < 0) return;
+    if (!takeTag_ || !item_->Tag.IsEmpty() || !IsTextItem(item_.get())) return;
     const TCustomDVItemInfo* n = d_.GetItem(neighbour);
     if (n->StyleNo == item_->StyleNo) item_->Tag = n->Tag;
 }
 
 void TItemPlacer::InheritCurrentTag() {
-    if (!takeTag_ || !item_->Tag.IsEmpty() || item_->StyleNo < 0) return;
+    if (!takeTag_ || !item_->Tag.IsEmpty() || !IsTextItem(item_.get())) return;
     if (item_->StyleNo == d_.CurTextStyleNo) item_->Tag = d_.CurTextTag;
 }
 
@@ -216,19 +230,19 @@ void TItemPlacer::TakePlaceOf(int n) {
         oldParaNo_ = -1;
     }
     if (page) item_->SetPageBreakBefore(true);
-    if (TakesWholeLine(item_.get())) return;
+    if (FillsLine(item_.get())) return;
     bool fr = false;
     d_.Do_NewLine(n, true, fr, -1);
     Full(fr);
 }
 
 TItemPlacer::TResult TItemPlacer::PlaceAtNonText(int n, int offs) {
-    if (IsListMarkerItem(item_.get())) return TResult::Dropped;
-    const bool fills = TakesWholeLine(item_.get());
+    if (IsListMarker(item_.get())) return TResult::Dropped;
+    const bool fills = FillsLine(item_.get());
     if (offs >= 1) {
         Index = n + 1;
         oldParaNo_ = -1;
-        if (TakesWholeLine(d_.GetItem(n))) {
+        if (FillsLine(d_.GetItem(n))) {
             item_->SetContinuesPara(false);
             item_->ParaNo = d_.ValidParaStyleNo(d_.CurParaStyleNo);
         }
@@ -238,7 +252,7 @@ TItemPlacer::TResult TItemPlacer::PlaceAtNonText(int n, int offs) {
     Index = n;
     if (d_.GetItem(n)->GetContinuesPara()) {
         oldParaNo_ = -1;
-        if (n > 0 && IsListMarkerItem(d_.GetItem(n - 1)) && (fills || BothPersistent(n - 1))) {
+        if (n > 0 && IsListMarker(d_.GetItem(n - 1)) && (fills || BothPersistent(n - 1))) {
             bool fr = false;
             d_.InsertEmptyTextItem(n, false, true, d_.ValidTextStyleNo(d_.CurTextStyleNo, d_.GetItem(n)->ParaNo),
                                    d_.GetItem(n)->ParaNo, TDVTag(), fr);
@@ -252,10 +266,10 @@ TItemPlacer::TResult TItemPlacer::PlaceAtNonText(int n, int offs) {
 }
 
 TItemPlacer::TResult TItemPlacer::PlaceInText(int t, int offs) {
-    if (IsListMarkerItem(item_.get())) return TResult::Dropped;
-    const bool fills = TakesWholeLine(item_.get());
+    if (IsListMarker(item_.get())) return TResult::Dropped;
+    const bool fills = FillsLine(item_.get());
     if (offs <= d_.ItemStartOffset(t)) {
-        if (!(t > 0 && IsListMarkerItem(d_.GetItem(t - 1)) && (fills || BothPersistent(t - 1)))) {
+        if (!(t > 0 && IsListMarker(d_.GetItem(t - 1)) && (fills || BothPersistent(t - 1)))) {
             if (d_.IsInsertionBlockedAfter(t - 1, true)) return TResult::Refused;
             Index = t;
             if (!fills && !d_.GetItem(t)->GetContinuesPara()) TakePlaceOf(t);
@@ -296,13 +310,13 @@ TItemPlacer::TResult TItemPlacer::PlaceInText(int t, int offs) {
 TItemPlacer::TResult TItemPlacer::ReplaceEmptyText(int e) {
     if (d_.IsInsertionBlockedAfter(e - 1, true) || d_.IsInsertionBlockedAfter(e, true)) return TResult::Refused;
     const TCustomDVItemInfo* empty = d_.GetItem(e);
-    const bool afterMarker = e > 0 && IsListMarkerItem(d_.GetItem(e - 1));
+    const bool afterMarker = e > 0 && IsListMarker(d_.GetItem(e - 1));
     // The empty item's checkpoint goes to the new item, or, when that has
     // one of its own, to the item after; with no free item after, the empty
     // item stays and keeps it.
     const bool cpHasNoPlace = empty->Checkpoint && item_->Checkpoint &&
                               (e + 1 >= d_.ItemListCount() || d_.GetItem(e + 1)->Checkpoint);
-    if ((afterMarker && TakesWholeLine(item_.get())) || cpHasNoPlace ||
+    if ((afterMarker && FillsLine(item_.get())) || cpHasNoPlace ||
         (TDVEditDVData::HasPersistentCP(item_.get()) && d_.ParaHasPersistentCP(e))) {
         Index = e + 1;
         oldParaNo_ = -1;
@@ -330,7 +344,7 @@ TItemPlacer::TResult TItemPlacer::ReplaceEmptyText(int e) {
         if (!item_->Checkpoint) item_->Checkpoint = std::move(cp);
         else pendingCP_ = std::move(cp);
     }
-    if (IsListMarkerItem(item_.get()) && afterMarker) {
+    if (IsListMarker(item_.get()) && afterMarker) {
         // The new marker heads the paragraph in the old one's place.
         const TCustomDVItemInfo* old = d_.GetItem(e - 1);
         item_->SetContinuesPara(old->GetContinuesPara());
@@ -354,19 +368,19 @@ TItemPlacer::TResult TItemPlacer::InsertItemCore() {
     const int caretItem = count > 0 ? d_.CaretItemNo() : -1;
     const int caretOffs = count > 0 ? d_.CaretOffsInItem() : 0;
     const int caretParaStart = caretItem >= 0 ? d_.GetFirstParaItem(caretItem) : -1;
-    if (count == 0 || caretItem < 0 || TakesWholeLine(item) || TDVEditDVData::HasPersistentCP(item) || IsListMarkerItem(item)) {
+    if (count == 0 || caretItem < 0 || FillsLine(item) || TDVEditDVData::HasPersistentCP(item) || IsListMarker(item)) {
         item->SetContinuesPara(false);
         item->ParaNo = curPara;
     } else {
         item->SetContinuesPara(true);
         item->ParaNo = d_.GetItem(caretItem)->ParaNo;
     }
-    if (d_.ParaHasOption(curPara, TDVParaOption::dvpaoReadOnly)) return TResult::Refused;
+    if (IsParaStyleReadOnly(d_, curPara)) return TResult::Refused;
     InheritCurrentTag();
     TResult r = TResult::Placed;
     if (count == 0 || caretItem < 0) {
         Index = count;
-    } else if (d_.GetItem(caretItem)->StyleNo < 0) {
+    } else if (!IsTextItem(d_.GetItem(caretItem))) {
         r = PlaceAtNonText(caretItem, caretOffs);
     } else if (d_.ItemLength(caretItem) > 0) {
         r = PlaceInText(caretItem, caretOffs);
@@ -377,13 +391,12 @@ TItemPlacer::TResult TItemPlacer::InsertItemCore() {
 
     // After the list marker of the caret's paragraph (not one heading the
     // paragraph before the caret's) the item continues its paragraph.
-    if (Index > 0 && Index - 1 == caretParaStart && IsListMarkerItem(d_.GetItem(Index - 1)) &&
-        !IsListMarkerItem(item)) {
+    if (Index > 0 && Index - 1 == caretParaStart && IsListMarker(d_.GetItem(Index - 1)) && !IsListMarker(item)) {
         item->SetContinuesPara(true);
         item->ParaNo = d_.GetItem(Index - 1)->ParaNo;
     }
     bool fr = false;
-    if (TakesWholeLine(item) && Index < d_.ItemListCount() && !d_.GetItem(Index)->StartsParagraph()) {
+    if (FillsLine(item) && Index < d_.ItemListCount() && !d_.GetItem(Index)->StartsParagraph()) {
         d_.Do_NewLine(Index, false, fr, -1);
         Full(fr);
         d_.Do_BR(Index, false, fr);
@@ -436,17 +449,17 @@ bool TDVEditDVData::InsertItemAtCaret(std::unique_ptr<TCustomDVItemInfo> item, s
     if (!item) return false;
     if (ItemListCount() > 0 && !CheckCaret()) return false;
     const TEditRange range = BeginEditRange();
-    const bool isText = item->StyleNo >= 0;
+    const bool isText = IsTextItem(item.get());
     // A marker or sequence item renumbers the ones after it (and a marker
     // that replaces an empty item after another marker removes that one).
-    const bool numbered = item->StyleNo == dvsListMarker || dynamic_cast<TDVSeqItemInfo*>(item.get()) != nullptr;
+    const bool numbered = IsNumberingItem(item.get());
     TNumberingSnapshot numbering;
-    if (numbered) numbering = SnapshotNumbering();
+    if (numbered) numbering = SnapshotNumbering(CaretItemNo() - 1);
     bool full = false;
     const int at = PlaceItemAtCaret(std::move(item), text, takeTag, full);
     if (at == kPlaceRefused) return false;
     if (at == kPlaceDropped) return true;
-    if (!EndEditRange(range, full) && numbered) ReformatRenumbered(numbering);
+    if (!ReformatAfterEdit(range, full) && numbered) ReformatRenumbered(numbering);
     int offs = caretBefore ? (isText ? 1 : 0) : ItemEndOffset(at);
     SetCaretAt(at, offs);
     return true;
@@ -455,8 +468,9 @@ bool TDVEditDVData::InsertItemAtCaret(std::unique_ptr<TCustomDVItemInfo> item, s
 // ---------------------------------------------------------------------------
 // Completing an insertion
 
-TDVEditDVData::TNumberingSnapshot TDVEditDVData::SnapshotNumbering() {
+TDVEditDVData::TNumberingSnapshot TDVEditDVData::SnapshotNumbering(int fromItemNo) {
     TNumberingSnapshot snap;
+    snap.FromItemNo = std::max(fromItemNo, 0);
     if (TDVMarkerList* markers = GetMarkerList(false))
         for (int i = 0; i < markers->Count(); ++i)
             snap.Texts.emplace_back(markers->Items(i), markers->Items(i)->DisplayString);
@@ -480,18 +494,36 @@ bool TDVEditDVData::ReformatRenumbered(const TNumberingSnapshot& before) {
     if (TDVSeqList* seqs = GetSeqList(false))
         for (int i = 0; i < seqs->Count(); ++i)
             check(seqs->Items(i), seqs->Items(i)->GetNumberText(seqs->Items(i)->Counter));
-    if (changed.empty()) return false;
-    bool any = false;
-    for (int i = 0; i < ItemListCount() && !changed.empty(); ++i) {
-        if (changed.erase(GetItem(i)) == 0) continue;
+    if (changed.empty() || DrawLines.Count() == 0) return false;
+    // A number depends on the items before it only: the changed ones stand
+    // after the edit. The walk ends at the last of them (the items before
+    // the edit are looked at only when one was not found after it).
+    const int count = ItemListCount();
+    const int from = std::clamp(before.FromItemNo, 0, count);
+    std::vector<std::pair<int, int>> ranges;  // draw items of the paragraphs, in document order
+    auto take = [&](int i) {
+        if (changed.erase(GetItem(i)) == 0) return;
         const int d = FindFirstDrawItemOfItem(i);
-        if (d < 0) continue;
+        if (d < 0) return;
         int a = d, b = d;
         ExpandToParaDrawItems(d, d, a, b);
-        ReformatTouched(a, b, 0);
-        any = true;
+        ranges.emplace_back(a, b);
+    };
+    for (int i = from; i < count && !changed.empty(); ++i) take(i);
+    for (int i = 0; i < from && !changed.empty(); ++i) take(i);
+    if (ranges.empty()) return false;
+    std::sort(ranges.begin(), ranges.end());
+    // Overlapping or touching ranges are laid out together, from the last
+    // one back, so that the draw-item numbers of those before stay valid.
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
     }
-    return any;
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it) ReformatTouched(it->first, it->second, 0);
+    return true;
 }
 
 void TDVEditDVData::CompleteInsertion(int first, int last, bool caretToStart, int caretOffs, const TEditRange& range,
@@ -504,9 +536,9 @@ void TDVEditDVData::CompleteInsertion(int first, int last, bool caretToStart, in
     if (last >= 0 && first <= last) {
         // The last item and the item after.
         if (last + 1 < ItemListCount()) {
-            if (GetItem(last)->StyleNo >= 0 && CanMergeItems(last, false)) {
+            if (IsTextItem(GetItem(last)) && CanMergeItems(last, false)) {
                 Do_Concate(last);
-            } else if (TakesWholeLine(GetItem(last)) && GetItem(last + 1)->GetContinuesPara()) {
+            } else if (FillsLine(GetItem(last)) && GetItem(last + 1)->GetContinuesPara()) {
                 Do_NewLine(last + 1, false, fr, -1);
                 full = full || fr;
             }
@@ -515,7 +547,7 @@ void TDVEditDVData::CompleteInsertion(int first, int last, bool caretToStart, in
         if (stream) {
             MergeItemsInSubData(first, last);
             for (int k = last - 1; k >= first; --k) {
-                if (GetItem(k)->StyleNo < 0 || !CanMergeItems(k, false)) continue;
+                if (!IsTextItem(GetItem(k)) || !CanMergeItems(k, false)) continue;
                 const int len = ItemLength(k);
                 Do_Concate(k);
                 if (caretItem == k + 1) {
@@ -528,7 +560,7 @@ void TDVEditDVData::CompleteInsertion(int first, int last, bool caretToStart, in
             }
         }
         // The first item and the item before.
-        if (first > 0 && GetItem(first)->StyleNo >= 0 && GetItem(first - 1)->StyleNo >= 0 &&
+        if (first > 0 && IsTextItem(GetItem(first)) && IsTextItem(GetItem(first - 1)) &&
             CanMergeItems(first - 1, false)) {
             const int len = ItemLength(first - 1);
             Do_Concate(first - 1);
@@ -536,9 +568,8 @@ void TDVEditDVData::CompleteInsertion(int first, int last, bool caretToStart, in
             --caretItem;
             --first;
             --last;
-        } else if (stream && first > 0 && first < ItemListCount() && GetItem(first)->StyleNo >= 0 &&
-                   ItemLength(first) == 0 && GetItem(first)->GetContinuesPara() &&
-                   GetItem(first - 1)->StyleNo != dvsListMarker) {
+        } else if (stream && first > 0 && first < ItemListCount() && IsEmptyTextAt(*this, first) &&
+                   GetItem(first)->GetContinuesPara() && !FollowsListMarker(*this, first)) {
             Do_DeleteItem(first, fr);
             full = full || fr;
             if (caretItem == first) offs = ItemEndOffset(first - 1);
@@ -546,7 +577,7 @@ void TDVEditDVData::CompleteInsertion(int first, int last, bool caretToStart, in
             --last;
         }
     }
-    const bool formatted = EndEditRange(range, full);
+    const bool formatted = ReformatAfterEdit(range, full);
     if (numbering != nullptr && !formatted) ReformatRenumbered(*numbering);
     if (ItemListCount() > 0) SetCaretAt(std::clamp(caretItem, 0, ItemListCount() - 1), offs);
     CaretMoved();
@@ -576,7 +607,7 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
     // successful read, so that a failed one leaves nothing to take back).
     int index = count0, split = -1;
     if (c >= 0) {
-        if (GetItem(c)->StyleNo < 0) {
+        if (!IsTextItem(GetItem(c))) {
             index = o >= 1 ? c + 1 : c;
         } else if (o <= ItemStartOffset(c)) {
             index = c;
@@ -593,11 +624,11 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
     }
     const int texts0 = style->TextStyles().Count(), paras0 = style->ParaStyles().Count(),
               lists0 = style->ListStyles().Count();
-    const TNumberingSnapshot numbering = SnapshotNumbering();
+    const TNumberingSnapshot numbering = SnapshotNumbering(index - 1);
     const TEditRange range = BeginEditRange();
     const bool opened = UndoDest != dvudUndo && BeginUndoSequence(kUndoKindInsert, true);
     auto dropStep = [&] {
-        if (UndoDest == dvudUndo) UndoList().RemoveEmptyLastUnlessGrouped();
+        DropEmptyStep(*this);
         if (opened) UndoDest = dvudNowhere;
     };
     bool ok = false;
@@ -625,7 +656,7 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
     }
     // Inside a paragraph the content's first paragraph continues it.
     const bool midPara = split >= 0 || (index > 0 && index < count0 && GetItem(index + added)->GetContinuesPara());
-    if (midPara && !TakesWholeLine(GetItem(index)) && !TakesWholeLine(GetItem(index - 1))) {
+    if (midPara && !FillsLine(GetItem(index)) && !FillsLine(GetItem(index - 1))) {
         TCustomDVItemInfo* firstItem = GetItem(index);
         firstItem->ItemOptions &= static_cast<uint8_t>(~(dvioBR | dvioPageBreakBefore));
         firstItem->SetContinuesPara(true);
@@ -660,17 +691,22 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
             }
     }
     if (split >= 0) {
+        // Split as Enter splits a word: the item-text handler hears of both
+        // halves (the tail keeps the word's style and encoding as they were).
         const TCustomDVItemInfo* src = GetItem(c);
         const unsigned opts = src->ItemOptions;
-        std::string tail = ItemTextCopy(GetItemRawText(c), split, ItemLength(c) - split + 1, opts);
+        const std::string oldText = GetItemRawText(c);
+        std::string tail = ItemTextCopy(oldText, split, ItemLength(c) - split + 1, opts);
         auto copy = MakeTextItemCopy(src->Tag, *src, false, true);
         copy->ItemOptions = static_cast<uint8_t>((copy->ItemOptions & ~dvioUnicodeText) | (opts & dvioUnicodeText));
         Do_DeleteSubstring(c, split, -1);
+        NotifyItemTextEdit(oldText, c);
         Do_InsertItem(after, tail, std::move(copy), false, fr);
         full = full || fr;
+        NotifyItemTextEdit(std::string(), after);
     }
     // What followed the caret ends the last inserted paragraph.
-    if (after < ItemListCount() && GetItem(after)->GetContinuesPara() && !TakesWholeLine(GetItem(after - 1)) &&
+    if (after < ItemListCount() && GetItem(after)->GetContinuesPara() && !FillsLine(GetItem(after - 1)) &&
         GetItem(after)->ParaNo != GetItem(after - 1)->ParaNo) {
         Do_Para(after, GetLastItemOfPara(after), fr, GetItem(after - 1)->ParaNo);
         full = full || fr;

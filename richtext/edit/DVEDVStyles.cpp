@@ -269,9 +269,7 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
             if (curChanged) CurTextStyleChanged();
             return false;
         }
-        int firstDraw = 0, lastDraw = 0;
-        EditDrawRange(caretItem, caretItem, firstDraw, lastDraw);
-        const int widthBefore = ParaMinWidthOf(caretItem);
+        const TEditRange range = BeginEditRange(caretItem, caretItem);
         const bool opened = BeginUndoSequence(kUndoKindTextStyle, true);
         bool changed = false;
         try {
@@ -282,11 +280,9 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
         }
         finish(changed, opened);
         if (changed) {
-            const int widthAfter = ParaMinWidthOf(caretItem), doc = DocMinWidth();
             StyleReformatting = true;
             try {
-                ReformatAfterEdit(widthAfter != widthBefore && (widthAfter > doc || widthBefore >= doc), firstDraw,
-                                  0, lastDraw);
+                ReformatAfterEdit(range, false);
             } catch (...) {
                 StyleReformatting = false;
                 throw;
@@ -329,12 +325,10 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
         ao = ItemStartOffset(a);
     }
 
-    int firstDraw = 0, lastDraw = 0;
-    EditDrawRange(a, b, firstDraw, lastDraw);
-    const int widthBefore = RangeMinWidthOf(GetFirstParaItem(a), GetLastItemOfPara(b));
+    const TEditRange range = BeginEditRange(a, b);
     const bool opened = BeginUndoSequence(kUndoKindTextStyle, true);
     const bool clearTag = (GetOptions() & dvoClearTagOnStyleApp) != 0;
-    int added = 0, first = a, last = b;
+    int first = a, last = b;
     bool changed = false;
 
     auto styleFor = [&](int i) {
@@ -387,7 +381,6 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
             if (p.Item > i) ++p.Item;
             else if (p.Item == i && p.Offs > n) p = {i + 1, p.Offs - n + 1};
         }
-        ++added;
         return true;
     };
     // The characters from offs n of item i to its end become an item of
@@ -406,7 +399,6 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
             if (p.Item > i) ++p.Item;
             else if (p.Item == i && p.Offs >= n) p = {i + 1, p.Offs - n + 1};
         }
-        ++added;
         return true;
     };
     // Offsets s..e strictly inside item i: the item keeps them and converts;
@@ -440,7 +432,6 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
             else if (p.Item == i && p.Offs > e) p = {i + 2, p.Offs - e + 1};
             else if (p.Item == i && p.Offs >= s) p = {i + 1, p.Offs - s + 1};
         }
-        added += 2;
         ConvertTextItem(i + 1);
         return true;
     };
@@ -491,7 +482,6 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
                     if (p.Item == i + 1) p = {i, p.Offs + length};
                     else if (p.Item > i + 1) --p.Item;
                 }
-                --added;
             }
         }
     } catch (...) {
@@ -504,13 +494,9 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
         return false;
     }
 
-    const int s0 = std::min(sel[0].Item, sel[1].Item), s1 = std::max(sel[0].Item, sel[1].Item);
-    const int widthAfter = RangeMinWidthOf(GetFirstParaItem(s0), GetLastItemOfPara(s1));
-    const int doc = DocMinWidth();
-    const bool full = widthAfter != widthBefore && (widthAfter > doc || widthBefore >= doc);
     StyleReformatting = true;
     try {
-        ReformatAfterEdit(full, firstDraw, added, lastDraw);
+        ReformatAfterEdit(range, false);
     } catch (...) {
         StyleReformatting = false;
         throw;
@@ -589,6 +575,7 @@ bool TDVEditDVData::ApplyParaStyleOperation(int kind, int32_t value) {
         }
         return false;
     };
+    const TEditRange range = BeginEditRange(first, last);
     bool changed = false, full = false, fr = false;
     if (kind == dvsopParaStyle) {
         if (changesRange(first, last, value)) {
@@ -615,10 +602,9 @@ bool TDVEditDVData::ApplyParaStyleOperation(int kind, int32_t value) {
         if (!IsTextOf(GetItem(i)) && GetItem(i)->ApplyStyleOperation(this, i, kind, value, false)) changed = true;
     if (!changed) return false;
 
-    const int f = FindFirstDrawItemOfItem(first), l = ItemToLastDrawItem(last);
     StyleReformatting = true;
     try {
-        ReformatAfterEdit(full, std::max(f, 0), 0, l >= 0 ? l : DrawLines.Count() - 1);
+        ReformatAfterEdit(range, full);
     } catch (...) {
         StyleReformatting = false;
         throw;

@@ -5,27 +5,13 @@
 #include <vector>
 
 #include "richtext/edit/DVEDVData.h"
-#include "richtext/model/DVSeqItem.h"
+#include "richtext/edit/DVEDVPrivate.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
 
 namespace richtext {
 
-namespace {
-
-bool IsTextItemInfo(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
-bool WholeLineItem(const TCustomDVItemInfo* item) { return item->GetBoolProperty(0); }
-// Whether removing or adding the item can change the numbers of others.
-bool IsNumberingItem(const TCustomDVItemInfo* item) {
-    return item->StyleNo == dvsListMarker || dynamic_cast<const TDVSeqItemInfo*>(item) != nullptr;
-}
-
-// Removes the step an operation began when it recorded nothing.
-void DropEmptyStep(TDVEditDVData& d) {
-    if (d.UndoDest == dvudUndo) d.UndoList().RemoveEmptyLastUnlessGrouped();
-}
-
-}  // namespace
+using namespace edv;
 
 // ---------------------------------------------------------------------------
 // Typing
@@ -54,7 +40,7 @@ bool TDVEditDVData::TypeText(std::u16string_view text) {
     // Characters the current 8-bit style's code page lacks go in its Unicode twin.
     AdoptUnicodeTwinFor(para, CopyWideStringToBytes(text));
     const int32_t cur = ValidTextStyleNo(CurTextStyleNo, para);
-    auto ofCurrentStyle = [&](int i) { return IsTextItemInfo(GetItem(i)) && GetItem(i)->StyleNo == cur; };
+    auto ofCurrentStyle = [&](int i) { return IsTextItem(GetItem(i)) && GetItem(i)->StyleNo == cur; };
     bool newItem = false;
     if (!ofCurrentStyle(itemNo)) {
         const bool atEnd = offs >= ItemEndOffset(itemNo);
@@ -116,7 +102,7 @@ bool TDVEditDVData::TypeText(std::u16string_view text) {
         if (UndoDest != dvudUndo) BeginUndoSequence(kUndoKindInsert, true);
         Do_InsertSubstring(itemNo, offs, s);
     }
-    EndEditRange(range, full);
+    ReformatAfterEdit(range, full);
     SetCaretAt(itemNo, offs + chars);
     CaretMoved();
     return true;
@@ -215,7 +201,7 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
     // so that only paragraphs whose numbers change are laid out again.
     const bool newParas = std::any_of(pieces.begin() + 1, pieces.end(), [](const Piece& p) { return p.NewPara; });
     TNumberingSnapshot numbering;
-    if (newParas) numbering = SnapshotNumbering();
+    if (newParas) numbering = SnapshotNumbering(itemNo);
     std::string firstText = pieces[0].Text;
     bool full = false;
     const int first = PlaceItemAtCaret(makePiece(pieces[0], true, false), firstText, true, full);
@@ -231,7 +217,7 @@ bool TDVEditDVData::InsertTextAtCaretW(const std::string& utf16Bytes, bool caret
     int last = first;
     const int32_t paraOfFirst = GetItem(first)->ParaNo;
     const int head = GetFirstParaItem(first);
-    const bool inList = GetItem(head)->StyleNo == dvsListMarker;
+    const bool inList = IsListMarker(GetItem(head));
     bool markersAdded = false;
     for (size_t k = 1; k < pieces.size(); ++k) {
         Piece& p = pieces[k];
@@ -313,8 +299,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     }
     TCustomDVItemInfo* item = GetItem(i);
     const bool atStart = offs <= ItemStartOffset(i);
-    const bool lineStart = atStart && (i == 0 || !item->GetContinuesPara() ||
-                                       GetItem(i - 1)->StyleNo == dvsListMarker);
+    const bool lineStart = atStart && (i == 0 || !item->GetContinuesPara() || FollowsListMarker(*this, i));
     if (atStart && i == 0 && !(lineStart && item->GetPageBreakBefore())) return false;
     if (atStart && i > 0 && !lineStart) {
         // Between two items of one line: the end of the item before.
@@ -322,7 +307,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
         return BackspaceAtCaret(wholeWord, wholeCharacter, true);
     }
     if (lineStart && i > 0 &&
-        (WholeLineItem(item) || (WholeLineItem(GetItem(i - 1)) && !(IsTextItemInfo(item) && ItemLength(i) == 0)))) {
+        (FillsLine(item) || (FillsLine(GetItem(i - 1)) && !IsEmptyTextAt(*this, i)))) {
         SetCaretAt(i - 1, ItemEndOffset(i - 1));
         return false;
     }
@@ -346,15 +331,15 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     TNumberingSnapshot numbering;
     bool renumber = false;
     auto beforeNumberingChange = [&] {
-        numbering = SnapshotNumbering();
+        numbering = SnapshotNumbering(i - 1);
         renumber = true;
     };
     if (lineStart) {
         if (!CanChange()) return refuse();
         TCustomDVItemInfo* p = i > 0 ? GetItem(i - 1) : nullptr;
-        if (item->GetPageBreakBefore() || (p != nullptr && p->StyleNo == dvsListMarker && p->GetPageBreakBefore())) {
+        if (item->GetPageBreakBefore() || (p != nullptr && IsListMarker(p) && p->GetPageBreakBefore())) {
             Do_PageBreak(i, false);                                   // a
-        } else if (p != nullptr && p->StyleNo == dvsListMarker) {  // b
+        } else if (p != nullptr && IsListMarker(p)) {  // b
             if (deleteProtected(i - 1)) return refuse();
             const bool br = p->GetLineBreakBefore();
             beforeNumberingChange();
@@ -365,14 +350,14 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             if (br) Do_BR(i - 1, true, fr);
             caretItem = i - 1;
             caretOffs = ItemStartOffset(i - 1);
-        } else if (IsTextItemInfo(item) && ItemLength(i) == 0) {  // c
+        } else if (IsEmptyTextAt(*this, i)) {  // c
             if (deleteProtected(i) || HasPersistentCP(item)) return refuse();
             Do_DeleteItem(i, fr);
             full = full || fr;
             caretItem = i - 1;
             caretOffs = ItemEndOffset(i - 1);
             paraStyle = GetItem(i - 1)->ParaNo;
-        } else if (IsTextItemInfo(p) && ItemLength(i - 1) == 0) {  // d
+        } else if (IsEmptyTextAt(*this, i - 1)) {  // d
             if (deleteProtected(i - 1) || readOnly(i - 1) || ParaHasPersistentCP(i - 1)) return refuse();
             const bool pStarts = !p->GetContinuesPara() && !p->GetLineBreakBefore();
             const int32_t pPara = p->ParaNo;
@@ -406,7 +391,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
                 caretOffs = ItemStartOffset(i);
             }
         }
-    } else if (IsTextItemInfo(item) && offs > 1) {
+    } else if (IsTextItem(item) && offs > 1) {
         const int n = CharsToDeleteBack(i, offs - 1, wholeWord, wholeCharacter);
         if (n < ItemLength(i)) {
             if (!CanChange()) return refuse();
@@ -423,7 +408,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
         if (!CanChange()) return refuse();
         if (deleteProtected(i) || readOnly(i)) return refuse();
         if (IsNumberingItem(item)) beforeNumberingChange();
-        const bool alone = (i == 0 || !item->GetContinuesPara() || GetItem(i - 1)->StyleNo == dvsListMarker) &&
+        const bool alone = (i == 0 || !item->GetContinuesPara() || FollowsListMarker(*this, i)) &&
                            (i + 1 >= ItemListCount() || !GetItem(i + 1)->GetContinuesPara());
         if (alone) {
             // The line keeps an empty text item in the current styles.
@@ -436,7 +421,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
                 empty->Checkpoint = item->Checkpoint->MakeCopy();
                 Do_DeleteCP(i);
             }
-            const bool wasText = IsTextItemInfo(item);
+            const bool wasText = IsTextItem(item);
             const std::string oldText = wasText ? GetItemRawText(i) : std::string();
             Do_DeleteItem(i, fr);
             full = full || fr;
@@ -486,7 +471,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     }
     DropEmptyStep(*this);
     UndoDest = dvudNowhere;
-    if (!EndEditRange(range, full) && renumber) ReformatRenumbered(numbering);
+    if (!ReformatAfterEdit(range, full) && renumber) ReformatRenumbered(numbering);
     SetCaretAt(std::clamp(caretItem, 0, std::max(0, ItemListCount() - 1)), caretOffs);
     CaretMoved();
     return true;

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "richtext/edit/DVEDVData.h"
+#include "richtext/model/DVMarker.h"
+#include "richtext/model/DVSeqItem.h"
 
 namespace richtext {
 
@@ -368,6 +370,17 @@ void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
         if (l >= 0) lastDrawItemNo = l;
     }
 
+    // Items that come or go may be list markers or sequence items: the
+    // numbers after them change, and their paragraphs are laid out again.
+    bool itemsComeOrGo = false;
+    for (const auto& rec : Records) itemsComeOrGo = itemsComeOrGo || rec->ItemsAdded() != 0;
+    const TDVMarkerList* markers = data.GetMarkerList(false);
+    const TDVSeqList* seqs = data.GetSeqList(false);
+    const bool renumber = reformat && itemsComeOrGo &&
+                          ((markers != nullptr && markers->Count() > 0) || (seqs != nullptr && seqs->Count() > 0));
+    TDVEditDVData::TNumberingSnapshot numbering;
+    if (renumber) numbering = data.SnapshotNumbering(startItemNo);
+
     // The undo, with the width decision outside brackets of property changes.
     bool fullFormat = false;
     int depth = 0, savedWidth = 0;
@@ -401,14 +414,16 @@ void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
     }
 
     if (reformat && needFormat) {
+        bool formatted = true;
         if (count == 0 || data.DrawLines.Count() == 0) {
             data.Format();
-        } else if (fullFormat) {
-            if (data.RemeasureDocMinWidth()) data.Format();
-            else data.ReformatTouched(firstDrawItemNo, lastDrawItemNo, added);
+        } else if (fullFormat && data.RemeasureDocMinWidth()) {
+            data.Format();
         } else {
             data.ReformatTouched(firstDrawItemNo, lastDrawItemNo, added);
+            formatted = false;
         }
+        if (renumber && !formatted) data.ReformatRenumbered(numbering);
     }
     data.SetCaretPosition(CaretItemNo, CaretItemOffs);
     data.Invalidate();

@@ -10,6 +10,7 @@
 
 #include "BeepCounter.h"
 #include "EditDocs.h"
+#include "richtext/model/DVSeqItem.h"
 
 namespace {
 
@@ -77,12 +78,19 @@ bool RunEdit(EditDoc& doc, const std::function<void()>& op, bool withBracketDele
     d.Format();
     EXPECT_EQ(layout, Layout(d)) << "the partial layout is a full one";
     d.SetCaretAt(caretItem, caretOffs);
+    // The layouts undo and redo leave are those of a full format (taken
+    // before the full format runs).
+    auto laidOutAsAWhole = [&](const char* what) {
+        const std::string partial = Layout(d);
+        d.Format();
+        EXPECT_EQ(partial, Layout(d)) << what;
+    };
     d.UndoList().Undo(d);
     EXPECT_EQ(Dump(d), before) << "undo gives back the start";
-    EXPECT_EQ(Layout(d), [&] { d.Format(); return Layout(d); }());
+    laidOutAsAWhole("after undo");
     d.RedoList().Redo(d);
     EXPECT_EQ(Dump(d), after) << "redo gives the end";
-    d.Format();
+    laidOutAsAWhole("after redo");
     d.SetCaretAt(caretItem, caretOffs);
     return true;
 }
@@ -199,8 +207,18 @@ TEST(DeleteAtCaret, Cases) {
         {"a picture wider than the view", [&](EditDoc& e) { e.Text("ab"); e.Picture(3000); e.Text("cd", 0, 0, cont); },
          at(0, 3), "abcd"},
         {"at the document's end nothing", [](EditDoc& e) { e.Text("abc"); }, at(0, 4), nullptr, false},
+        // At the document's end only an empty last text item goes (by
+        // Backspace); a marker or page break before it stays, quietly.
+        {"an empty last paragraph goes", [](EditDoc& e) { e.Text("abc"); e.Text("", 1, 1); }, at(1, 1), "abc"},
+        {"an empty last line goes", [](EditDoc& e) { e.Text("abc"); e.Text("", 0, 0, dvioBR); }, at(1, 1), "abc"},
         {"an empty list item that is the whole document stays",
-         [&](EditDoc& e) { e.Marker(); e.Text("", 0, 0, cont); }, at(1, 1), nullptr},
+         [&](EditDoc& e) { e.Marker(); e.Text("", 0, 0, cont); }, at(1, 1), nullptr, false},
+        {"an empty last list item stays",
+         [&](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("", 0, 0, cont); }, at(2, 1), nullptr, false},
+        {"an empty last paragraph on a new page stays",
+         [](EditDoc& e) { e.Text("abc"); e.Text("", 0, 0, dvioPageBreakBefore); }, at(1, 1), nullptr, false},
+        {"an empty last item after a picture in its line stays",
+         [&](EditDoc& e) { e.Text("ab"); e.Picture(); e.Text("", 0, 0, cont); }, at(2, 1), nullptr, false},
         {"in a read-only paragraph",
          [](EditDoc& e) { e.style.ParaStyles().Items(1).Options |= 1u << static_cast<int>(TDVParaOption::dvpaoReadOnly); e.Text("abc", 0, 1); },
          at(0, 2), nullptr},
@@ -313,6 +331,22 @@ TEST(DeleteAtCaret, OneKeyOneStepWithoutTheBracket) {
     d.UndoList().Undo(d);
     EXPECT_EQ(Dump(d), start);
 
+    // At the document's end an empty last paragraph goes by Backspace: one step.
+    EditDoc last;
+    last.Text("abc");
+    last.Text("");
+    last.Format();
+    const std::string lastStart = Dump(last.D());
+    last.D().SetCaretAt(1, 1);
+    last.D().DeleteAtCaret(false);
+    EXPECT_EQ(Shape(last.D()), "abc");
+    EXPECT_EQ(last.D().UndoList().Count(), 1);
+    EXPECT_EQ(last.D().CaretItemNo(), 0);
+    EXPECT_EQ(last.D().CaretOffsInItem(), 4);
+    last.D().UndoList().Undo(last.D());
+    EXPECT_EQ(Dump(last.D()), lastStart);
+    EXPECT_EQ(sound.beeps, 0);
+
     EditDoc prot;
     prot.style.TextStyles().Items(1).Protection = ProtBit(TDVProtectOption::dvprModifyProtect);
     prot.Text("abc", 1);
@@ -346,6 +380,163 @@ TEST(InsertParaBreak, RefusedMarkerRemovalLeavesNoStep) {
     EXPECT_EQ(sound.beeps, 1);
     EXPECT_EQ(Dump(d), start);
     EXPECT_EQ(d.UndoList().Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A document whose drag-and-drop drops inside its own selection.
+class DropIntoSelectionData : public TDVEditDVData {
+public:
+    using TDVEditDVData::TDVEditDVData;
+    bool Inside = true;
+    bool DropInsideSelection() const override { return Inside; }
+};
+
+TEST(DeleteSelection, ADropInsideTheSelectionRefuses) {
+    EditDoc doc(400, [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> {
+        return std::make_unique<DropIntoSelectionData>(v);
+    });
+    doc.Text("abcdef");
+    doc.Text("ghi");
+    doc.Format();
+    auto& d = static_cast<DropIntoSelectionData&>(doc.D());
+    d.SetCaretAt(0, 1);
+    d.SelectRange(0, 2, 1, 2);
+    const std::string start = Dump(d);
+    BeepCounter sound;
+    EXPECT_FALSE(d.DeleteSelection());
+    EXPECT_EQ(sound.beeps, 1);
+    EXPECT_EQ(Dump(d), start);
+    EXPECT_EQ(d.UndoList().Count(), 0);
+    // In the insertion bracket: no step either.
+    EXPECT_FALSE(RunEdit(doc, [] {}));
+    EXPECT_EQ(d.UndoList().Count(), 0);
+    d.Inside = false;
+    d.SelectRange(0, 2, 1, 2);
+    EXPECT_TRUE(RunEdit(doc, [] {}));
+    EXPECT_EQ(Shape(d), "ahi");
+}
+
+// A document whose item-text handler records the old texts it is told of.
+class DelTextEditData : public TDVEditDVData {
+public:
+    using TDVEditDVData::TDVEditDVData;
+    std::vector<std::string> Told;
+    bool HasOnItemTextEdit() override { return true; }
+    void DoItemTextEdit(const std::string& oldText, int itemNo, TDVTag&, int32_t&) override {
+        Told.push_back(oldText + "@" + std::to_string(itemNo));
+    }
+};
+
+TEST(DeleteSelection, TheItemTextHandlerHearsOfCutItems) {
+    struct Row {
+        const char* what;
+        int a, ao, b, bo;
+        const char* shape;
+        std::vector<std::string> told;
+    };
+    const Row rows[] = {
+        {"inside one item", 0, 2, 0, 4, "ad¶efg|hi¶jk", {"abcd@0"}},
+        // The last item is cut first, then the first.
+        {"from one paragraph into the next", 0, 3, 1, 2, "abfg|hi¶jk", {"efg@1", "abcd@0"}},
+        {"up to an item's end and from a start", 0, 1, 3, 2, "k", {"jk@3"}},
+        {"whole items only", 1, 1, 2, 3, "abcd¶¶jk", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EditDoc doc(400, [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> {
+            return std::make_unique<DelTextEditData>(v);
+        });
+        doc.Text("abcd");
+        doc.Text("efg");
+        doc.Text("hi", 1, 0, dvioSameAsPrev);
+        doc.Text("jk");
+        doc.Format();
+        auto& d = static_cast<DelTextEditData&>(doc.D());
+        d.SetCaretAt(0, 1);
+        d.SelectRange(r.a, r.ao, r.b, r.bo);
+        EXPECT_TRUE(RunEdit(doc, [] {}));
+        EXPECT_EQ(Shape(d), r.shape);
+        // (Undo and redo in RunEdit tell it nothing.)
+        EXPECT_EQ(d.Told, r.told);
+    }
+}
+
+// Sequence items and list markers after a deleted one take new numbers:
+// their paragraphs are laid out again (RunEdit compares with a full format).
+TEST(DeleteSelection, LaterNumbersAreLaidOutAgain) {
+    auto seq = [](EditDoc& e) {
+        auto s = std::make_unique<TDVSeqItemInfo>(&e.D(), "n", TDVSeqType::dvseqUpperRoman, 0, 0, false);
+        s->ParaNo = 0;
+        s->SetContinuesPara(true);
+        e.D().InsertItemAt(e.D().ItemListCount(), "", std::move(s));
+    };
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "sequence items" : "list markers");
+        EditDoc doc;
+        for (int p = 0; p < 11; ++p) {
+            if (kind == 0) {
+                doc.Text("x");
+                seq(doc);
+            } else {
+                doc.Marker();
+                doc.Text("x", 0, 0, dvioSameAsPrev);
+            }
+        }
+        doc.Format();
+        TDVEditDVData& d = doc.D();
+        d.SetCaretAt(0, 1);
+        // The first two paragraphs' numbers go: VIII becomes VI, 10 becomes 8.
+        d.SelectRange(0, 0, 3, 1);
+        EXPECT_TRUE(RunEdit(doc, [] {}));
+        EXPECT_EQ(d.ItemListCount(), 19);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Undo and redo of an edit that adds or removes a list marker or a sequence
+// item lay out the paragraphs whose numbers change (RunEdit compares each
+// with a full format).
+TEST(UndoRedo, LaterNumbersAreLaidOutAgain) {
+    struct Row {
+        const char* what;
+        bool sequence;
+        std::function<void(TDVEditDVData&)> op;
+    };
+    const Row rows[] = {
+        {"Enter in a list paragraph", false, [](TDVEditDVData& d) { d.InsertParaBreak(false); }},
+        {"a sequence item inserted", true,
+         [](TDVEditDVData& d) {
+             auto s = std::make_unique<TDVSeqItemInfo>(&d, "n", TDVSeqType::dvseqUpperRoman, 0, 0, false);
+             std::string text;
+             d.InsertItemAtCaret(std::move(s), text, false, false);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EditDoc doc;
+        for (int p = 0; p < 11; ++p) {
+            if (r.sequence) {
+                doc.Text("x");
+                auto s = std::make_unique<TDVSeqItemInfo>(&doc.D(), "n", TDVSeqType::dvseqUpperRoman, 0, 0, false);
+                s->ParaNo = 0;
+                s->SetContinuesPara(true);
+                doc.D().InsertItemAt(doc.D().ItemListCount(), "", std::move(s));
+            } else {
+                doc.Marker();
+                doc.Text("x", 0, 0, dvioSameAsPrev);
+            }
+        }
+        doc.Format();
+        TDVEditDVData& d = doc.D();
+        d.SetCaretAt(r.sequence ? 0 : 1, 2);
+        EXPECT_TRUE(RunEdit(doc, [&] { r.op(d); }));
+    }
 }
 
 }  // namespace

@@ -422,6 +422,19 @@ TEST(ItemTextHandler, AnsweredStyleOfTheOtherEncodingConvertsTheTextFirst) {
         // first half: it keeps the word's bytes, converted with its page.
         {"both halves of a word split by Enter", 0, 0, u"", "ab\xe9" "d", 3, 2,
          [](D& d) { return d.InsertParaBreak(false); }, "ab/{233}d", 2},
+        // A stream splits the word at the caret as Enter does.
+        {"both halves of a word split by an RTF stream", 0, 0, u"", "ab\xe9" "d", 3, 2,
+         [](D& d) {
+             auto ms = StreamOf(kRTF);
+             return d.InsertRTFAtCaret(ms);
+         },
+         "ab|XY|{233}d", 2},
+        {"both halves of a word split by a DVF stream", 0, 0, u"", "ab\xe9" "d", 3, 2,
+         [](D& d) {
+             auto ms = StreamOf(DVFFragment());
+             return d.InsertDVFAtCaret(ms);
+         },
+         "ab|XY|{233}d", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

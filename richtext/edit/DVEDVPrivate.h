@@ -1,0 +1,46 @@
+// Small item and paragraph tests shared by the editing operations of
+// TDVEditDVData (DVEDV*.cpp); not part of the editor's interface.
+#pragma once
+
+#include "richtext/edit/DVEDVData.h"
+#include "richtext/model/DVSeqItem.h"
+
+namespace richtext::edv {
+
+// A text item (any text style, the paragraph default included).
+inline bool IsTextItem(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
+// An item that takes a whole line (a break, a table).
+inline bool FillsLine(const TCustomDVItemInfo* item) { return item->GetBoolProperty(0); }
+inline bool IsListMarker(const TCustomDVItemInfo* item) { return item->StyleNo == dvsListMarker; }
+// Whether adding or removing the item can change the numbers of others: a
+// list marker or a sequence item.
+inline bool IsNumberingItem(const TCustomDVItemInfo* item) {
+    return IsListMarker(item) || dynamic_cast<const TDVSeqItemInfo*>(item) != nullptr;
+}
+
+// Item itemNo (any number: false outside the list) is a list marker.
+inline bool IsListMarkerAt(const TCustomDVData& d, int itemNo) {
+    return itemNo >= 0 && itemNo < d.ItemListCount() && IsListMarker(d.GetItem(itemNo));
+}
+// The item before itemNo is a list marker.
+inline bool FollowsListMarker(const TCustomDVData& d, int itemNo) { return IsListMarkerAt(d, itemNo - 1); }
+// The paragraph of itemNo begins with a list marker.
+inline bool HeadedByListMarker(const TCustomDVData& d, int itemNo) {
+    return itemNo >= 0 && itemNo < d.ItemListCount() && IsListMarker(d.GetItem(d.GetFirstParaItem(itemNo)));
+}
+// Item itemNo is a text item without text.
+inline bool IsEmptyTextAt(const TCustomDVData& d, int itemNo) {
+    return IsTextItem(d.GetItem(itemNo)) && d.ItemLength(itemNo) == 0;
+}
+// A paragraph style with the read-only option (the editor's current one,
+// or one an item is about to take).
+inline bool IsParaStyleReadOnly(TDVEditDVData& d, int32_t paraNo) {
+    return d.ParaHasOption(paraNo, TDVParaOption::dvpaoReadOnly);
+}
+// An operation that began a step and then refused or recorded nothing
+// removes that step (a step of an enclosing group stays).
+inline void DropEmptyStep(TDVEditDVData& d) {
+    if (d.UndoDest == dvudUndo) d.UndoList().RemoveEmptyLastUnlessGrouped();
+}
+
+}  // namespace richtext::edv
