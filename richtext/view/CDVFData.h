@@ -504,11 +504,12 @@ public:
     // --- Partial reformat of paragraphs (CDVFDataReformat.cpp) ---
     // After a change to a few items, only their paragraphs are laid out
     // again; what follows moves by the change in height. The result is what
-    // Format gives at the same width, as long as the change leaves the
-    // document's minimal width as it was (otherwise the caller formats in
-    // full). Draw items still carry the item numbers from before the change;
-    // itemsAdded is the number of items inserted (negative: deleted) among
-    // the items of the draw items given.
+    // Format gives: with the paragraphs' widths kept (KeepsParaMinWidths) a
+    // change of the text width or wrap width lays the document out in full
+    // here; without them the caller formats in full when the document's
+    // minimal width may have changed. Draw items still carry the item
+    // numbers from before the change; itemsAdded is the number of items
+    // inserted (negative: deleted) among the items of the draw items given.
 
     // Widens first..last to whole paragraphs plus one paragraph on each side.
     void ExpandToParaDrawItems(int firstDrawItemNo, int lastDrawItemNo, int& first, int& last);

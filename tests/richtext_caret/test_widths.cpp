@@ -1,6 +1,6 @@
 // The text width of an editor's document as edits at the caret change its
-// widest paragraphs: a document wider than its view (a long word, a
-// paragraph that does not wrap) is laid out in full only when the text
+// widest paragraphs: a document wider than its view (a picture wider than
+// it, a paragraph that does not wrap) is laid out in full only when the text
 // width or wrap width a full format would take changes; otherwise only the
 // edited paragraphs are laid out again. Either way the layout is a fresh
 // full format's.
@@ -100,7 +100,8 @@ void WdRun(bool pictures, const std::vector<WdStep>& steps) {
     WdDoc w(pictures);
     WdCountingData& d = w.D();
     const int startWidth = d.TextWidth;
-    ASSERT_GT(startWidth, d.GetAreaWidth() - d.GetLeftMargin() - d.GetRightMargin()) << "the document is wider than its view";
+    ASSERT_GT(startWidth, d.GetAreaWidth() - d.GetLeftMargin() - d.GetRightMargin())
+        << "the document is wider than its view";
     ASSERT_TRUE(d.KeepsParaMinWidths());
     const std::string start = Dump(d);
     auto check = [&](const char* name, bool full, int widthBefore) {
