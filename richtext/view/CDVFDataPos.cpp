@@ -123,16 +123,29 @@ int TCustomDVFormattedData::ItemToLastDrawItem(int itemNo) {
 int TCustomDVFormattedData::FindFirstDrawItemOfItem(int itemNo) const {
     if (itemNo < 0) return -1;
     // The item's own record, when it still names the item's first piece;
-    // the walk only for a record that the layout has not caught up with.
+    // the search only for a record that the layout has not caught up with.
     if (itemNo < ItemListCount()) {
         const int d = GetItem(itemNo)->DrawItemNo;
         if (d >= 0 && d < DrawLines.Count() && DrawLines.Items(d)->ItemNo == itemNo &&
             (d == 0 || DrawLines.Items(d - 1)->ItemNo != itemNo))
             return d;
     }
-    for (int i = 0; i < DrawLines.Count(); ++i)
-        if (DrawLines.Items(i)->ItemNo == itemNo) return i;
-    return -1;
+    const int n = DrawLines.Count();
+    if (DrawLines.HoleCount > 0) {
+        // An open hole holds no pieces: the walk steps over it.
+        for (int i = 0; i < n; ++i)
+            if (const TDVDrawLineInfo* di = DrawLines.At(i); di != nullptr && di->ItemNo == itemNo) return i;
+        return -1;
+    }
+    // The pieces follow their items' order: the first one whose item is not
+    // before itemNo (a search, not a walk through a long document).
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (DrawLines.At(mid)->ItemNo < itemNo) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < n && DrawLines.At(lo)->ItemNo == itemNo ? lo : -1;
 }
 
 void TCustomDVFormattedData::GetLineDrawItemRange(int drawItemNo, int& first, int& last) const {
