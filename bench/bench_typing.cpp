@@ -9,6 +9,8 @@
 //   BM_Enter/N           Enter mid-word, then Backspace (joins again)
 //   BM_Undo/N            Enter, then undo
 //   BM_TypeCharInList/N  typing and Backspace in a numbered paragraph
+//   BM_TypeCharWidest/N  the same in the widest paragraph, which holds a
+//       picture wider than the view (it sets the text width)
 //   BM_QTextDocumentKeystroke/N  the toolkit's text document, same paragraphs,
 //       width and font: at the middle block insertText, deletePreviousChar,
 //       insertBlock and undo, each followed by the layout's documentSize()
@@ -36,6 +38,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -66,7 +69,8 @@ struct Editor {
     platform::TForm form;
     std::unique_ptr<TDocView> view;
 
-    explicit Editor(int paragraphs) {
+    // widest: paragraph N/2 + 1 ends with a picture wider than the view.
+    explicit Editor(int paragraphs, bool widest = false) {
         platform::Application().RequireToolkit();
         benchdoc::SetUpReportStyles(style, kFont);
         form.SetBounds(0, 0, kWidth, 600);
@@ -76,7 +80,13 @@ struct Editor {
         });
         view->SetAlign(platform::TAlign::alClient);
         view->SetStyle(&style);
-        benchdoc::BuildReport(D(), paragraphs);
+        std::function<void(int)> wide;
+        if (widest)
+            wide = [&](int i) {
+                if (i == paragraphs / 2 + 1)
+                    D().AddPicture("wide", std::make_unique<platform::TBitmap>(kWidth + 200, 16), -1, 0);
+            };
+        benchdoc::BuildReport(D(), paragraphs, wide);
         D().UndoList().Limit = kUndoLimit;
         D().Format();
     }
@@ -99,6 +109,17 @@ struct Editor {
     void PlaceCaret(bool numbered) {
         D().SetCaretAt(MiddleRun(numbered), 6);
         if (!D().HasCaret()) throw std::runtime_error("no caret");
+    }
+    // The same in the first run of the wide picture's paragraph.
+    void PlaceCaretInWidest() {
+        TDVEditDVData& d = D();
+        for (int i = 1; i < d.ItemListCount(); ++i)
+            if (d.GetItem(i)->StyleNo == dvsPicture && d.GetItemRawText(i) == "wide") {
+                d.SetCaretAt(d.GetFirstParaItem(i), 6);
+                if (!d.HasCaret() || d.TextWidth <= kWidth) break;
+                return;
+            }
+        throw std::runtime_error("no wide paragraph");
     }
 
     // The editor's insertion bracket around typing.
@@ -175,6 +196,15 @@ void BM_TypeCharInList(benchmark::State& state) {
     Editor e(static_cast<int>(state.range(0)));
     e.PlaceCaret(true);
     Keystrokes(state, "list", 2, e, [&] {
+        e.Type(u'x');
+        e.Backspace();
+    });
+}
+
+void BM_TypeCharWidest(benchmark::State& state) {
+    Editor e(static_cast<int>(state.range(0)), true);
+    e.PlaceCaretInWidest();
+    Keystrokes(state, "widest", 2, e, [&] {
         e.Type(u'x');
         e.Backspace();
     });
@@ -313,6 +343,7 @@ BENCHMARK(BM_TypeChar)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMic
 BENCHMARK(BM_Enter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Undo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeCharInList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeCharWidest)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QTextDocumentKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyBold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QTextDocumentBold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -323,9 +354,9 @@ BENCHMARK(BM_TypingUndoMemory)->Iterations(1);
 void PrintSummary() {
     auto& f = Figures();
     if (f.find("peer") == f.end()) return;
-    const char* kinds[] = {"type", "enter", "undo", "list"};
-    std::printf("\nus per keystroke  %10s %10s %10s %10s %10s %14s\n", "type", "enter", "undo", "list", "peer",
-                "peer/slowest");
+    const char* kinds[] = {"type", "enter", "undo", "list", "widest"};
+    std::printf("\nus per keystroke  %10s %10s %10s %10s %10s %10s %14s\n", "type", "enter", "undo", "list", "widest",
+                "peer", "peer/slowest");
     for (const auto& [n, peer] : f["peer"]) {
         std::printf("%8d paras    ", n);
         double slowest = 0;

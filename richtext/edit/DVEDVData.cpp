@@ -2,6 +2,7 @@
 #include "richtext/edit/DVEDVPrivate.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -117,28 +118,38 @@ void TDVEditDVData::FormatDocument(bool keepPosition, bool force, bool noScroll,
 // Widths
 
 int TDVEditDVData::ParaMinWidthOf(int itemNo) {
+    // The layout keeps every paragraph's width and settles a change of the
+    // widest itself: nothing to measure for the decision.
+    if (KeepsParaMinWidths()) return 0;
     if (itemNo < 0 || itemNo >= ItemListCount()) return 0;
     return GetItemsMinWidth(itemNo, itemNo);
 }
 
 int TDVEditDVData::RangeMinWidthOf(int firstItemNo, int lastItemNo) {
+    if (KeepsParaMinWidths()) return 0;
     if (lastItemNo < firstItemNo || ItemListCount() == 0) return 0;
     return GetItemsMinWidth(firstItemNo, lastItemNo);
 }
 
 int TDVEditDVData::DocMinWidth() {
-    // Laid out: the text width the layout took, the document's minimal width
-    // where that is wider than the area, else the area's (or the set minimum).
-    // A paragraph narrower than it can grow or shrink without changing any
-    // other line, so the question costs nothing however long the document is.
+    // A layout that keeps the paragraphs' widths lays out in full by itself
+    // when an edited paragraph changes the text width or wrap width it
+    // takes: no paragraph reaches this width, whatever it measures.
+    if (KeepsParaMinWidths()) return std::numeric_limits<int>::max();
+    // Laid out otherwise: the text width the layout took, the document's
+    // minimal width where that is wider than the area, else the area's (or
+    // the set minimum).
     if (TextWidth >= 0 && DrawLines.Count() > 0) return TextWidth;
     if (docMinWidth_ < 0) docMinWidth_ = ItemListCount() > 0 ? GetItemsMinWidth(0, ItemListCount() - 1) : 0;
     return docMinWidth_;
 }
 
 bool TDVEditDVData::RemeasureDocMinWidth() {
-    // Laid out, the width is the layout's own: a paragraph that reached,
-    // passed or left it may have changed it, which a full format settles.
+    // Kept widths: the partial reformat decides (and formats in full when
+    // the widest paragraph moves the text width). Laid out without them, a
+    // paragraph that reached, passed or left the layout's width may have
+    // changed it, which a full format settles.
+    if (KeepsParaMinWidths()) return false;
     if (TextWidth >= 0 && DrawLines.Count() > 0) return true;
     const int old = DocMinWidth();
     docMinWidth_ = -1;

@@ -475,17 +475,24 @@ public:
                         bool onlyTail, bool noCaching, bool flag2) override;
 
     // --- Widths for the reformat decisions ---
+    // An edit compares the minimal widths of the paragraphs it touches with
+    // DocMinWidth: reaching it, growing past it or shrinking from it asks
+    // for a full format. A layout that keeps each paragraph's width
+    // (KeepsParaMinWidths) makes that decision in its partial reformat,
+    // from the widest paragraph it holds, so then the widths measure 0 and
+    // DocMinWidth is beyond any: the comparisons ask for nothing.
     // The minimal width of the paragraph holding itemNo (0 outside the list).
     int ParaMinWidthOf(int itemNo);
     // The largest paragraph minimal width over the paragraphs of a range.
     int RangeMinWidthOf(int firstItemNo, int lastItemNo);
     // The width from which a paragraph's minimal width decides the layout's
-    // text width (a full format when it reaches it, grows past it or shrinks
-    // from it): the text width of the last full format; without a layout,
-    // the document's minimal width measured.
+    // text width: with kept widths none (the largest int); laid out
+    // without them, the text width of the last full format; without a
+    // layout, the document's minimal width measured.
     int DocMinWidth();
     // Whether a full format is due after a change that touched that width:
-    // laid out, always; else whether the measured minimal width changed.
+    // with kept widths never (the partial reformat settles it); laid out
+    // without them, always; else whether the measured minimal width changed.
     bool RemeasureDocMinWidth();
 
     // --- Checks shared with the records ---

@@ -37,6 +37,10 @@ public:
     // paragraph holds the same value, so a partial reformat can restart at
     // any paragraph and tell how far the ones below it moved.
     int32_t ParaStartY = 0;
+    // On the first piece of a paragraph: the paragraph's minimal width as
+    // its last layout measured it (the formatted document keeps the widths
+    // it holds to answer the widest); -1 on every other piece.
+    int32_t ParaMinWidth = -1;
     bool FromNewLine = false;
 
     virtual void SetData(int32_t left, int32_t top, int32_t itemNo, bool fromNewLine);

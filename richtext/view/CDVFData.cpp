@@ -128,6 +128,7 @@ void TCustomDVFormattedData::ClearJumps() {
 
 void TCustomDVFormattedData::ClearDrawLines() {
     DrawLines.Clear();
+    DropParaWidths();
     ClearJumps();
     JumpCount = 0;
     CurrentItem = nullptr;

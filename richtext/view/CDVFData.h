@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/Graphics.h"
@@ -483,17 +485,31 @@ public:
     int GetItemsMinWidth(int first, int last);
     int GetItemRangeMinWidth(int first, int last);
     int GetDocumentMinWidth(int firstItemNo, const TDVResolutionInfo* r, platform::TCanvas* canvas);
+    // --- Minimal widths the layout keeps ---
+    // Every layout (full or partial) stores each paragraph's minimal width
+    // on its first draw item and counts it here, so the widest is known
+    // without walking the document. Kept: the layout holds every
+    // paragraph's width (after a full format, until the draw items go);
+    // then a partial reformat that changes the text width or wrap width the
+    // layout takes formats in full, and otherwise keeps the rest as it is.
+    bool KeepsParaMinWidths() const { return paraWidthsKept_ && DrawLines.Count() > 0; }
+    // The widest paragraph's minimal width the layout holds (0: none).
+    int KeptDocMinWidth() const { return paraWidths_.empty() ? 0 : paraWidths_.rbegin()->first; }
+    // The text width and wrap width a full format takes for a document
+    // whose widest paragraph is minWidth wide (device units of r).
+    void LayoutWidthsFor(int64_t minWidth, const TDVResolutionInfo& r, int32_t& textWidth, int32_t& wrapWidth);
     void InvalidateDrawItem(int drawItemNo, int margin);
     void AdjustChildControls();
 
     // --- Partial reformat of paragraphs (CDVFDataReformat.cpp) ---
     // After a change to a few items, only their paragraphs are laid out
     // again; what follows moves by the change in height. The result is what
-    // Format gives at the same width, as long as the change leaves the
-    // document's minimal width as it was (otherwise the caller formats in
-    // full). Draw items still carry the item numbers from before the change;
-    // itemsAdded is the number of items inserted (negative: deleted) among
-    // the items of the draw items given.
+    // Format gives: with the paragraphs' widths kept (KeepsParaMinWidths) a
+    // change of the text width or wrap width lays the document out in full
+    // here; without them the caller formats in full when the document's
+    // minimal width may have changed. Draw items still carry the item
+    // numbers from before the change; itemsAdded is the number of items
+    // inserted (negative: deleted) among the items of the draw items given.
 
     // Widens first..last to whole paragraphs plus one paragraph on each side.
     void ExpandToParaDrawItems(int firstDrawItemNo, int lastDrawItemNo, int& first, int& last);
@@ -615,8 +631,25 @@ private:
     void FormatParagraphRange(int firstDrawItemNo, int lastDrawItemNo, int itemsAdded);
     bool IsParaStartDrawItem(int drawItemNo, int itemsAdded) const;
     std::vector<std::unique_ptr<TDVJumpInfo>> laterJumps_;  // reused by the partial reformat
+    // One paragraph's minimal width: its first item and the width.
+    using TParaWidths = std::vector<std::pair<int, int32_t>>;
+    // perPara, when given, gets each whole paragraph measured.
     int ParaMinWidth(int first, int last, bool wholeFirst, bool wholeLast, const TDVResolutionInfo* r,
-                     platform::TCanvas* canvas);
+                     platform::TCanvas* canvas, TParaWidths* perPara = nullptr);
+    // The widths of the paragraphs of items first..last as the full format
+    // measures them (first and last are whole paragraphs); their maximum.
+    int64_t MeasureParaWidths(int first, int last, const TDVResolutionInfo& r, platform::TCanvas* canvas,
+                              TParaWidths& out);
+    // Stores the widths on the first draw items of their paragraphs (the
+    // walk starts at fromDrawItemNo) and counts them; a paragraph without a
+    // draw item leaves the widths unkept.
+    void StoreParaWidths(const TParaWidths& widths, int fromDrawItemNo);
+    // Takes the width a draw item holds out of the count.
+    void ForgetParaWidth(TDVDrawLineInfo* di);
+    // Forgets every kept width (the draw items go or are rebuilt).
+    void DropParaWidths();
+    std::map<int32_t, int32_t> paraWidths_;  // width -> paragraphs that wide
+    bool paraWidthsKept_ = false;
     uint64_t state_ = 0;
 };
 

@@ -62,6 +62,7 @@ void TDVFormatter::DeleteDrawItem(int index) {
                 jumps.end());
     for (auto& j : jumps)
         if (j->DrawItemNo > index) --j->DrawItemNo;
+    d.ForgetParaWidth(d.DrawLines.Items(index));
     d.DrawLines.Delete(index);
     --drawItemNo;
 }
@@ -967,17 +968,14 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
         const int64_t tmg = f.ConvY(GetTopMargin()), bmg = f.ConvY(GetBottomMargin());
         f.leftMargin = lm;
         const int firstItem = onlyTail ? LastFormattedItemNo + 1 : 0;
-        const int64_t area = int64_t{GetAreaWidth()} - lm - rm;
-        const int64_t minWidth = count > 0 ? GetDocumentMinWidth(firstItem, &f.res, canvas) : 0;
+        // Each paragraph's minimal width, kept on the layout afterwards.
+        TParaWidths paraWidths;
+        const int64_t minWidth = MeasureParaWidths(firstItem, count - 1, f.res, canvas, paraWidths);
         const int32_t oldText = TextWidth, oldWrap = WrapWidth;
-        TextWidth = SatCoord(std::max<int64_t>({area, minWidth, f.ConvX(GetMinTextWidth())}));
-        if (GetOptions() & dvoClientTextWidth) {
-            WrapWidth = SatCoord(std::max<int64_t>(area, f.ConvX(GetMinTextWidth())));
-        } else {
-            int64_t w = TextWidth;
-            if (GetMaxTextWidth() >= 1) w = std::min<int64_t>(w, f.ConvX(GetMaxTextWidth()));
-            WrapWidth = SatCoord(w);
-        }
+        LayoutWidthsFor(minWidth, f.res, TextWidth, WrapWidth);
+        // The widths a layout appended to keeps (a tail after a layout that
+        // kept its own), else those of a whole document.
+        const bool keepWidths = !onlyTail || firstItem == 0 || paraWidthsKept_;
         if (force || !keepPosition || oldText != TextWidth || oldWrap != WrapWidth) {
             if (!onlyTail) {
                 ClearDrawLines();
@@ -1002,6 +1000,8 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
             ReleaseFontInfoCache(released);
             f.FinishTab();
             const int64_t extra = f.FinishLine(true);
+            paraWidthsKept_ = keepWidths;
+            if (!paraWidths.empty()) StoreParaWidths(paraWidths, FindFirstDrawItemOfItem(paraWidths.front().first));
             int64_t h = f.baseline + f.lineDescent + extra + bmg;
             if (count > 0) h += f.ConvY(f.ParaOf(count - 1).SpaceAfter);
             DocumentHeight = SatCoord(h);
@@ -1051,6 +1051,7 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
     } catch (...) {
         // Nothing half-made is claimed: the layout is dropped.
         DrawLines.Clear();
+        DropParaWidths();
         Jumps.clear();
         LastFormattedItemNo = -1;
         DocumentHeight = SatCoord(int64_t{GetTopMargin()} + GetBottomMargin());

@@ -123,16 +123,29 @@ int TCustomDVFormattedData::ItemToLastDrawItem(int itemNo) {
 int TCustomDVFormattedData::FindFirstDrawItemOfItem(int itemNo) const {
     if (itemNo < 0) return -1;
     // The item's own record, when it still names the item's first piece;
-    // the walk only for a record that the layout has not caught up with.
+    // the search only for a record that the layout has not caught up with.
     if (itemNo < ItemListCount()) {
         const int d = GetItem(itemNo)->DrawItemNo;
         if (d >= 0 && d < DrawLines.Count() && DrawLines.Items(d)->ItemNo == itemNo &&
             (d == 0 || DrawLines.Items(d - 1)->ItemNo != itemNo))
             return d;
     }
-    for (int i = 0; i < DrawLines.Count(); ++i)
-        if (DrawLines.Items(i)->ItemNo == itemNo) return i;
-    return -1;
+    const int n = DrawLines.Count();
+    if (DrawLines.HoleCount > 0) {
+        // An open hole holds no pieces: the walk steps over it.
+        for (int i = 0; i < n; ++i)
+            if (const TDVDrawLineInfo* di = DrawLines.At(i); di != nullptr && di->ItemNo == itemNo) return i;
+        return -1;
+    }
+    // The pieces follow their items' order: the first one whose item is not
+    // before itemNo (a search, not a walk through a long document).
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (DrawLines.At(mid)->ItemNo < itemNo) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < n && DrawLines.At(lo)->ItemNo == itemNo ? lo : -1;
 }
 
 void TCustomDVFormattedData::GetLineDrawItemRange(int drawItemNo, int& first, int& last) const {
@@ -329,7 +342,8 @@ void TCustomDVFormattedData::FindDrawItemAtPoint(int x, int y, bool strict, int&
 // --- Minimal widths ---
 
 int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, bool wholeLast,
-                                         const TDVResolutionInfo* r, platform::TCanvas* canvas) {
+                                         const TDVResolutionInfo* r, platform::TCanvas* canvas,
+                                         TParaWidths* perPara) {
     TDVStyle* style = GetDVStyle();
     if (style == nullptr || first > last) return 0;
     platform::TCanvas own;
@@ -388,6 +402,7 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
             paraMin = sum;
         }
         result = std::max(result, paraMin);
+        if (perPara != nullptr) perPara->emplace_back(p, SatCoord(paraMin));
         p = end + 1;
     }
     return SatCoord(result);
@@ -423,6 +438,62 @@ int TCustomDVFormattedData::GetDocumentMinWidth(int firstItemNo, const TDVResolu
     if (count == 0 || firstItemNo >= count) return 0;
     if (r != nullptr && r->ScreenX == r->DeviceX && r->ScreenY == r->DeviceY) r = nullptr;
     return ParaMinWidth(std::max(0, firstItemNo), count - 1, true, true, r, canvas);
+}
+
+int64_t TCustomDVFormattedData::MeasureParaWidths(int first, int last, const TDVResolutionInfo& r,
+                                                  platform::TCanvas* canvas, TParaWidths& out) {
+    out.clear();
+    const int count = ItemListCount();
+    if (count == 0 || first >= count || last < first) return 0;
+    // As GetDocumentMinWidth: a resolution that converts nothing is none.
+    const TDVResolutionInfo* rr = &r;
+    if (r.ScreenX == r.DeviceX && r.ScreenY == r.DeviceY) rr = nullptr;
+    return ParaMinWidth(std::max(0, first), std::min(last, count - 1), true, true, rr, canvas, &out);
+}
+
+void TCustomDVFormattedData::LayoutWidthsFor(int64_t minWidth, const TDVResolutionInfo& r, int32_t& textWidth,
+                                             int32_t& wrapWidth) {
+    const auto convX = [&r](int64_t v) { return r.ScreenX > 0 && r.DeviceX > 0 ? v * r.DeviceX / r.ScreenX : v; };
+    const int64_t area = int64_t{GetAreaWidth()} - convX(GetLeftMargin()) - convX(GetRightMargin());
+    textWidth = SatCoord(std::max<int64_t>({area, minWidth, convX(GetMinTextWidth())}));
+    if (GetOptions() & dvoClientTextWidth) {
+        wrapWidth = SatCoord(std::max<int64_t>(area, convX(GetMinTextWidth())));
+    } else {
+        int64_t w = textWidth;
+        if (GetMaxTextWidth() >= 1) w = std::min<int64_t>(w, convX(GetMaxTextWidth()));
+        wrapWidth = SatCoord(w);
+    }
+}
+
+void TCustomDVFormattedData::ForgetParaWidth(TDVDrawLineInfo* di) {
+    if (di == nullptr || di->ParaMinWidth < 0) return;
+    const auto it = paraWidths_.find(di->ParaMinWidth);
+    if (it != paraWidths_.end() && --it->second == 0) paraWidths_.erase(it);
+    di->ParaMinWidth = -1;
+}
+
+void TCustomDVFormattedData::DropParaWidths() {
+    paraWidths_.clear();
+    paraWidthsKept_ = false;
+}
+
+void TCustomDVFormattedData::StoreParaWidths(const TParaWidths& widths, int fromDrawItemNo) {
+    const int n = DrawLines.Count();
+    int d = std::max(fromDrawItemNo, 0);
+    for (size_t k = 0; k < widths.size(); ++k) {
+        const int item = widths[k].first;
+        const int next = k + 1 < widths.size() ? widths[k + 1].first : ItemListCount();
+        while (d < n && DrawLines.At(d)->ItemNo < item) ++d;
+        if (d >= n || DrawLines.At(d)->ItemNo >= next) {
+            // A paragraph the layout shows nowhere: the widest is not known.
+            paraWidthsKept_ = false;
+            continue;
+        }
+        TDVDrawLineInfo* di = DrawLines.At(d);
+        ForgetParaWidth(di);
+        di->ParaMinWidth = std::max(widths[k].second, 0);
+        ++paraWidths_[di->ParaMinWidth];
+    }
 }
 
 void TCustomDVFormattedData::InvalidateDrawItem(int drawItemNo, int margin) {

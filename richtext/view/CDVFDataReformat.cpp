@@ -148,6 +148,28 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
     const int vs = GetVertScrollOffset();
     const int oldHeight = DocumentHeight;
 
+    // The paragraphs' minimal widths: the range's old ones leave the count,
+    // the new ones are measured; when the widest paragraph of the document
+    // then asks for another text width or wrap width, every line may change
+    // and the document is laid out in full.
+    TParaWidths paraWidths;
+    const bool keptWidths = KeepsParaMinWidths();
+    if (keptWidths) {
+        const int64_t rangeWidth = lastItem >= firstItem
+                                       ? MeasureParaWidths(firstItem, lastItem, f.res, canvas, paraWidths)
+                                       : 0;
+        for (int i = first; i <= last; ++i) ForgetParaWidth(DrawLines.At(i));
+        int32_t text = 0, wrap = 0;
+        LayoutWidthsFor(std::max<int64_t>(KeptDocMinWidth(), rangeWidth), f.res, text, wrap);
+        if (text != TextWidth || wrap != WrapWidth) {
+            FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
+            DrawItemUnderMouse = -1;
+            PressedDrawItem = -1;
+            ReformatBand = whole;
+            return;
+        }
+    }
+
     // Where the range begins: the paragraph's start as the layout holds it
     // (the space after of the paragraph before is added again when the
     // first line starts).
@@ -274,6 +296,9 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
                 di->ParaStartY += dy;
             }
         }
+        // The range's paragraphs keep their widths (the draw items carry
+        // the items' numbers now).
+        if (keptWidths && !paraWidths.empty()) StoreParaWidths(paraWidths, first);
         // The range's new areas get their rectangles; the later ones move.
         int ox = 0, oy = 0;
         GetOrigin(ox, oy);
@@ -321,6 +346,7 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         // Near the coordinate bound positions saturate: laid out in full.
         laterJumps_.clear();
         DrawLines.Clear();
+        DropParaWidths();
         Jumps.clear();
         ClearState(dvfsFormatting);
         FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
@@ -332,6 +358,7 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         // Nothing half-made is claimed: the layout is dropped.
         laterJumps_.clear();
         DrawLines.Clear();
+        DropParaWidths();
         Jumps.clear();
         LastFormattedItemNo = -1;
         DocumentHeight = SatCoord(int64_t{GetTopMargin()} + GetBottomMargin());

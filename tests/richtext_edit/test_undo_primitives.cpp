@@ -121,10 +121,23 @@ TEST(UndoPrimitives, InsertingAParagraphStartMovesTheRestOfTheParagraph) {
     });
 }
 
+// A data that counts the layouts of the whole document.
+class TFullCountData : public TDVEditDVData {
+public:
+    using TDVEditDVData::TDVEditDVData;
+    int fullFormats = 0;
+    void NotifyFormatted(int first, int last, bool partial) override {
+        if (!partial) ++fullFormats;
+        TDVEditDVData::NotifyFormatted(first, last, partial);
+    }
+};
+
 // Only content that set the layout's text width (wider than the view)
-// asks for a full format when it goes: narrower content, the widest of
-// the document or not, changes no line but its own paragraph's.
-TEST(UndoPrimitives, DeletingTheWidestContentAsksForAFullFormat) {
+// lays the document out in full when it goes: narrower content, the widest
+// of the document or not, changes no line but its own paragraph's. The
+// layout decides (the records ask for nothing) when it lays the range out
+// again, and undoing decides the same way.
+TEST(UndoPrimitives, DeletingTheWidestContentFormatsInFull) {
     struct Case {
         const char* name;
         int itemNo;
@@ -136,14 +149,32 @@ TEST(UndoPrimitives, DeletingTheWidestContentAsksForAFullFormat) {
                           {"a short text", 0, 3000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EditDoc doc;
+        EditDoc doc(400, [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> {
+            return std::make_unique<TFullCountData>(v);
+        });
+        auto& d = static_cast<TFullCountData&>(doc.D());
         doc.Text("a b");
         doc.Picture(c.pictureWidth, 20, 0);
         doc.Format();
+        const int startWidth = d.TextWidth;
+        const std::string start = Layout(d);
         doc.Step();
-        bool fr = !c.full;
-        doc.D().Do_DeleteItem(c.itemNo, fr);
-        EXPECT_EQ(fr, c.full);
+        bool fr = true;
+        const int first = d.FindFirstDrawItemOfItem(c.itemNo), last = d.ItemToLastDrawItem(c.itemNo);
+        d.Do_DeleteItem(c.itemNo, fr);
+        EXPECT_FALSE(fr) << "the layout keeps the widths and decides";
+        d.fullFormats = 0;
+        d.ReformatTouched(first, last, -1);
+        EXPECT_EQ(d.fullFormats, c.full ? 1 : 0);
+        EXPECT_EQ(d.TextWidth != startWidth, c.full);
+        const std::string after = Layout(d);
+        d.Format();
+        EXPECT_EQ(after, Layout(d));
+        d.fullFormats = 0;
+        doc.Undo().Undo(d);
+        EXPECT_EQ(d.fullFormats, c.full ? 1 : 0);
+        EXPECT_EQ(d.TextWidth, startWidth);
+        EXPECT_EQ(Layout(d), start);
     }
 }
 
