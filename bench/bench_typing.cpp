@@ -210,15 +210,21 @@ void BM_TypeCharWidest(benchmark::State& state) {
     });
 }
 
-void BM_QTextDocumentKeystroke(benchmark::State& state) {
-    platform::EnsureGuiApplication();
-    const int paragraphs = static_cast<int>(state.range(0));
-    QTextDocument doc;
+// The peer's document with the report's text, laid out, no undo history.
+QAbstractTextDocumentLayout* SetUpQtPeer(QTextDocument& doc, int paragraphs) {
     benchdoc::SetUpQtReport(doc, paragraphs, kFont, kWidth);
     doc.setUndoRedoEnabled(false);
     doc.setUndoRedoEnabled(true);
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
     benchmark::DoNotOptimize(layout->documentSize());
+    return layout;
+}
+
+void BM_QTextDocumentKeystroke(benchmark::State& state) {
+    platform::EnsureGuiApplication();
+    const int paragraphs = static_cast<int>(state.range(0));
+    QTextDocument doc;
+    QAbstractTextDocumentLayout* layout = SetUpQtPeer(doc, paragraphs);
     // Mid-word in the middle block, as ours.
     QTextCursor cursor(doc.findBlockByNumber(paragraphs / 2));
     cursor.setPosition(cursor.block().position() + 5);
@@ -283,11 +289,7 @@ void BM_QTextDocumentBold(benchmark::State& state) {
     platform::EnsureGuiApplication();
     const int paragraphs = static_cast<int>(state.range(0));
     QTextDocument doc;
-    benchdoc::SetUpQtReport(doc, paragraphs, kFont, kWidth);
-    doc.setUndoRedoEnabled(false);
-    doc.setUndoRedoEnabled(true);
-    QAbstractTextDocumentLayout* layout = doc.documentLayout();
-    benchmark::DoNotOptimize(layout->documentSize());
+    QAbstractTextDocumentLayout* layout = SetUpQtPeer(doc, paragraphs);
     // The same word of a middle block that starts with the first run.
     int blockNo = paragraphs / 2;
     while (blockNo % 5 == 4 || blockNo % 1000 == 999) ++blockNo;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "richtext/edit/DVEDVData.h"
+#include "richtext/edit/DVEDVPrivate.h"
 #include "richtext/model/DVLabelItem.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
@@ -18,12 +19,23 @@ namespace richtext {
 
 namespace {
 
-bool IsTextOf(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
-
 // Whether UTF-16 text survives the way to the code page and back.
 bool FitsCodePage(unsigned codePage, std::string_view utf16Bytes) {
     if (utf16Bytes.empty()) return true;
     return ConvertToUnicodeText(codePage, ConvertFromUnicodeText(codePage, utf16Bytes)) == utf16Bytes;
+}
+
+// The style of the sheet equal to sample in every property, else sample
+// appended (not a standard style) and announced as a reader's would be.
+template <class TInfos, class TInfo, class TProps>
+int32_t FindOrAddStyle(TDVEditDVData& d, TInfos& infos, int32_t like, const TInfo& sample, TProps props) {
+    const int found = infos.FindEqualStyle(like, sample, props);
+    if (found >= 0) return found;
+    auto& added = infos.Add();
+    added.Assign(sample);
+    added.SetStandard(false);
+    d.DoAddStyle(&added);
+    return added.Index();
 }
 
 // A place in item coordinates.
@@ -75,15 +87,7 @@ int32_t TDVEditDVData::ConvertTextStyleNo(int kind, int32_t value, int32_t style
                 style->ParaStyles().Count() > 0 ? &style->ParaStyles().Items(ValidParaStyleNo(paraNo)) : nullptr;
             if (value < 0) templates.ResetTextStyle(copy, para);
             else templates.Items(value).ApplyToTextStyle(copy, para, !wholeParagraphs);
-            int found = fonts.FindEqualStyle(styleNo, copy, kDVAllFontInfoProperties);
-            if (found < 0) {
-                TFontInfo& added = fonts.Add();
-                added.Assign(copy);
-                added.SetStandard(false);
-                found = added.Index();
-                DoAddStyle(&added);
-            }
-            result = found;
+            result = FindOrAddStyle(*this, fonts, styleNo, copy, kDVAllFontInfoProperties);
             break;
         }
         default: break;
@@ -110,15 +114,7 @@ int32_t TDVEditDVData::ConvertParaStyleNo(int kind, int32_t value, int32_t paraN
             copy.Assign(paras.Items(paraNo));
             if (value < 0) templates.ResetParaStyle(copy);
             else templates.Items(value).ApplyToParaStyle(copy, true);
-            int found = paras.FindEqualStyle(paraNo, copy, kDVAllParaInfoProperties);
-            if (found < 0) {
-                TParaInfo& added = paras.Add();
-                added.Assign(copy);
-                added.SetStandard(false);
-                found = added.Index();
-                DoAddStyle(&added);
-            }
-            result = found;
+            result = FindOrAddStyle(*this, paras, paraNo, copy, kDVAllParaInfoProperties);
             break;
         }
         default: break;
@@ -145,13 +141,7 @@ int32_t TDVEditDVData::UnicodeTwinStyle(int32_t styleNo) {
     TFontInfo sample;
     sample.Assign(fonts.Items(styleNo));
     sample.Unicode = true;
-    const int found = fonts.FindEqualStyle(styleNo, sample, kDVAllFontInfoProperties);
-    if (found >= 0) return found;
-    TFontInfo& added = fonts.Add();
-    added.Assign(sample);
-    added.SetStandard(false);
-    DoAddStyle(&added);
-    return added.Index();
+    return FindOrAddStyle(*this, fonts, styleNo, sample, kDVAllFontInfoProperties);
 }
 
 int32_t TDVEditDVData::TextStyleForUnicode(int32_t styleNo, int32_t paraNo, std::string_view utf16Bytes) {
@@ -192,7 +182,7 @@ bool TDVEditDVData::ConvertItemOwnTextStyle(int itemNo) {
 
 bool TDVEditDVData::ConvertTextItem(int itemNo) {
     TCustomDVItemInfo* item = GetItem(itemNo);
-    if (!IsTextOf(item)) {
+    if (!IsTextItem(item)) {
         const bool own = ConvertItemOwnTextStyle(itemNo);
         const bool inner = item->ApplyStyleOperation(this, itemNo, conversion_.Kind, conversion_.Value, false);
         return own || inner;
@@ -265,7 +255,7 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
     if (!selected && !wholeParagraphs) {
         // Only the caret: an empty text item shows the new style at once;
         // otherwise only the current style changes.
-        if (caretItem < 0 || !IsTextOf(GetItem(caretItem)) || ItemLength(caretItem) > 0) {
+        if (caretItem < 0 || !IsTextItem(GetItem(caretItem)) || ItemLength(caretItem) > 0) {
             if (curChanged) CurTextStyleChanged();
             return false;
         }
@@ -440,7 +430,7 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
     try {
         if (a == b) {
             const bool whole = ao <= ItemStartOffset(a) && bo >= ItemEndOffset(a);
-            if (!IsTextOf(GetItem(a)) || whole || splitProtected(a)) {
+            if (!IsTextItem(GetItem(a)) || whole || splitProtected(a)) {
                 changed = ConvertTextItem(a);
             } else if (ao <= ItemStartOffset(a)) {
                 changed = splitHead(a, bo);
@@ -454,11 +444,11 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
         } else {
             // The last item first: the numbers before it stay.
             bool lastDone = false;
-            if (IsTextOf(GetItem(b)) && bo < ItemEndOffset(b) && !splitProtected(b)) {
+            if (IsTextItem(GetItem(b)) && bo < ItemEndOffset(b) && !splitProtected(b)) {
                 changed = splitHead(b, bo);
                 lastDone = true;
             }
-            if (IsTextOf(GetItem(a)) && ao > ItemStartOffset(a) && !splitProtected(a)) {
+            if (IsTextItem(GetItem(a)) && ao > ItemStartOffset(a) && !splitProtected(a)) {
                 if (splitTail(a, ao)) {
                     changed = true;
                     ++last;
@@ -599,7 +589,7 @@ bool TDVEditDVData::ApplyParaStyleOperation(int kind, int32_t value) {
     }
     // Items with documents of their own take the operation to them.
     for (int i = selFirst; i <= selLast; ++i)
-        if (!IsTextOf(GetItem(i)) && GetItem(i)->ApplyStyleOperation(this, i, kind, value, false)) changed = true;
+        if (!IsTextItem(GetItem(i)) && GetItem(i)->ApplyStyleOperation(this, i, kind, value, false)) changed = true;
     if (!changed) return false;
 
     StyleReformatting = true;
