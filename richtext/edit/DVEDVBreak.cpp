@@ -158,8 +158,14 @@ bool TDVEditDVData::InsertEmptyParagraph(int itemNo, bool softBreak, bool repeat
     TDVStyle* style = GetDVStyle();
     // Enter on an empty list item ends the list: Backspace takes the marker
     // and the break is made again without it (InsertParaBreak does both).
-    if (!softBreak && !repeated && !KeepEmptyListItemOnEnter && IsEmptyTextAt(*this, itemNo) &&
-        FollowsListMarker(*this, itemNo)) {
+    // The item is empty when its marker is followed by an empty text item
+    // on its line, or by nothing in its paragraph (an empty item of the
+    // paragraph after a lone marker is not the marker's).
+    const bool emptyAfterMarker =
+        IsEmptyTextAt(*this, itemNo) && FollowsListMarker(*this, itemNo) && !StartsNewLine(itemNo);
+    const bool loneMarker =
+        IsListMarkerAt(*this, itemNo) && (itemNo + 1 >= ItemListCount() || StartsParagraph(itemNo + 1));
+    if (!softBreak && !repeated && !KeepEmptyListItemOnEnter && (emptyAfterMarker || loneMarker)) {
         caretItemNo = -1;
         return true;
     }
@@ -291,7 +297,8 @@ bool TDVEditDVData::InsertParaBreak(bool softBreak, bool repeated) {
             SetUndoGroupMode(true);
             bool done = false;
             try {
-                SetCaretAt(itemNo, ItemStartOffset(itemNo));
+                // After the marker itself when it stands alone.
+                SetCaretAt(itemNo, IsListMarkerAt(*this, itemNo) ? ItemEndOffset(itemNo) : ItemStartOffset(itemNo));
                 done = BackspaceAtCaret(false, false, false);
                 if (done) InsertParaBreak(softBreak, true);
             } catch (...) {

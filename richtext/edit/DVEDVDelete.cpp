@@ -376,7 +376,9 @@ bool TDVEditDVData::DeleteAtParaEnd(int itemNo) {
 
 
 bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
-    const bool afterMarker = FollowsListMarker(*this, itemNo);
+    // The marker goes with an item on its line only: the empty paragraph or
+    // line after a lone marker is not the marker's item.
+    const bool afterMarker = FollowsListMarker(*this, itemNo) && !StartsNewLine(itemNo);
     if (!CanChange() || ItemHasProtection(itemNo, TDVProtectOption::dvprDeleteProtect) ||
         IsItemParaReadOnly(itemNo) || ParaHasPersistentCP(itemNo) ||
         (afterMarker && ItemHasProtection(itemNo - 1, TDVProtectOption::dvprDeleteProtect)) ||
@@ -408,8 +410,9 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
         Do_DeleteItem(itemNo, fr);
         full = full || fr;
     }
-    // An item that continued the deleted one's line starts it now.
-    if (startsLine && at < ItemListCount() && !StartsNewLine(at) && at > 0) {
+    // An item that continued the deleted one's line starts it now (Delete
+    // in the empty item); Delete before it joins that line to the caret's.
+    if (forward && startsLine && at < ItemListCount() && !StartsNewLine(at) && at > 0) {
         Do_NewLine(at, false, fr, -1);
         full = full || fr;
     }
@@ -467,12 +470,13 @@ bool TDVEditDVData::RemoveParaBreakAfter(int itemNo) {
     if (nextIsMarker) numbering = SnapshotNumbering(next);
     bool full = false, fr = false;
     if (nextIsMarker) {
-        // The marker goes; the item after it joins this paragraph (whose own
-        // page break stays: the joined paragraph's has no start to stand at).
+        // The marker goes; what stood on its line joins this one, a line
+        // after it stays a line of the joined paragraph (whose own page
+        // break stays: the joined paragraph's has no start to stand at), and
+        // after a lone marker the next paragraph stays a paragraph.
         Do_DeleteItem(next, fr);
         full = full || fr;
-    }
-    if (next < ItemListCount()) {
+    } else if (next < ItemListCount()) {
         Do_NewLine(next, true, fr, -1);
         full = full || fr;
     }

@@ -240,13 +240,23 @@ TItemPlacer::TResult TItemPlacer::PlaceAtNonText(int n, int offs) {
     if (IsListMarker(item_.get())) return TResult::Dropped;
     const bool fills = FillsLine(item_.get());
     if (offs >= 1) {
+        if (d_.IsInsertionBlockedAfter(n, true)) return TResult::Refused;
         Index = n + 1;
         oldParaNo_ = -1;
         if (FillsLine(d_.GetItem(n))) {
             item_->SetContinuesPara(false);
             item_->ParaNo = d_.ValidParaStyleNo(d_.CurParaStyleNo);
+        } else if (IsListMarker(d_.GetItem(n)) && (fills || BothPersistent(n))) {
+            // Right after a list marker, as before the item after it: the
+            // marker keeps an empty item, and a whole-line item goes after
+            // it in a paragraph of its own, not on the marker's line.
+            bool fr = false;
+            d_.InsertEmptyTextItem(n + 1, false, true, d_.ValidTextStyleNo(d_.CurTextStyleNo, d_.GetItem(n)->ParaNo),
+                                   d_.GetItem(n)->ParaNo, TDVTag(), fr);
+            Full(fr);
+            ++Index;
         }
-        return d_.IsInsertionBlockedAfter(n, true) ? TResult::Refused : TResult::Placed;
+        return TResult::Placed;
     }
     if (d_.IsInsertionBlockedAfter(n - 1, true)) return TResult::Refused;
     Index = n;
@@ -310,7 +320,12 @@ TItemPlacer::TResult TItemPlacer::PlaceInText(int t, int offs) {
 TItemPlacer::TResult TItemPlacer::ReplaceEmptyText(int e) {
     if (d_.IsInsertionBlockedAfter(e - 1, true) || d_.IsInsertionBlockedAfter(e, true)) return TResult::Refused;
     const TCustomDVItemInfo* empty = d_.GetItem(e);
-    const bool afterMarker = e > 0 && IsListMarker(d_.GetItem(e - 1));
+    // Only an item on the marker's line is the marker's: one that starts a
+    // paragraph after a lone marker is not.
+    const bool afterMarker = e > 0 && IsListMarker(d_.GetItem(e - 1)) && empty->GetContinuesPara();
+    // A marker heads a paragraph: in an empty item that starts none (a line
+    // inside a paragraph, or after other items) it is dropped, as in text.
+    if (IsListMarker(item_.get()) && !afterMarker && !d_.StartsParagraph(e)) return TResult::Dropped;
     // The empty item's checkpoint goes to the new item, or, when that has
     // one of its own, to the item after; with no free item after, the empty
     // item stays and keeps it.

@@ -228,23 +228,34 @@ void TCustomDVFormattedData::FindDrawItemAtPoint(int x, int y, bool strict, int&
     offs = -1;
     const int n = DrawLines.Count();
     if (n == 0) return;
+    // A line starts at its highest piece: the pieces of one line stand at
+    // different heights (a marker, a picture, a tab), so the lines' tops,
+    // not the pieces', rise with the index.
+    auto lineTop = [&](int i, int& first, int& last) {
+        GetLineDrawItemRange(i, first, last);
+        int64_t top = INT64_MAX;
+        for (int k = first; k <= last; ++k)
+            top = std::min(top, int64_t{DrawLines.Items(k)->Top} - DrawLines.Items(k)->SpaceAbove);
+        return top;
+    };
     int found = 0;
     const TDVDrawLineInfo* d0 = DrawLines.Items(0);
     if (int64_t{y} >= int64_t{d0->Top} + d0->Height) {
-        int lo = 0, hi = n - 1;  // the last draw item that starts at or above y
+        int lo = 0, hi = n - 1;  // the last draw item whose line starts at or above y
         while (lo < hi) {
             const int mid = lo + (hi - lo + 1) / 2;
-            const TDVDrawLineInfo* m = DrawLines.Items(mid);
-            if (int64_t{m->Top} - m->SpaceAbove <= y) lo = mid;
-            else hi = mid - 1;
+            int f = 0, l = 0;
+            if (lineTop(mid, f, l) <= y) lo = std::max(mid, l);
+            else hi = f - 1;
+            if (hi < lo) hi = lo;
         }
         found = lo;
     }
     int first = 0, last = 0;
     GetLineDrawItemRange(found, first, last);
     if (last + 1 < n) {
-        const TDVDrawLineInfo* next = DrawLines.Items(last + 1);
-        if (int64_t{next->Top} - next->SpaceAbove <= y) GetLineDrawItemRange(last + 1, first, last);
+        int f = 0, l = 0;
+        if (lineTop(last + 1, f, l) <= y) GetLineDrawItemRange(last + 1, first, last);
     }
     // Visual order of the line's pieces.
     std::vector<int> order(static_cast<size_t>(last - first + 1));
@@ -305,27 +316,33 @@ void TCustomDVFormattedData::FindDrawItemAtPoint(int x, int y, bool strict, int&
             pos.insert(pos.end(), ext.begin(), ext.end());
         }
         const int64_t rel = int64_t{x} - d->Left - d->ExtraWidth;
+        // Only the boundaries between whole characters are candidates (the
+        // caret's stops): one inside a combined character may stand nearer
+        // to x and, moved to its character's start, give the wrong stop
+        // where runs of both directions meet.
+        const bool combined = (item->ItemOptions & dvioUnicodeText) || DoubleBytePageOf(d->ItemNo) != 0;
         int best = 0;
         int64_t bestDist = INT64_MAX;
-        for (size_t k = 0; k < pos.size(); ++k) {
-            const int64_t dist = std::abs(rel - pos[k]);
-            const bool readingSide = rtl ? pos[k] >= rel : pos[k] <= rel;
+        auto consider = [&](int k) {
+            const int64_t dist = std::abs(rel - pos[static_cast<size_t>(k)]);
+            const bool readingSide = rtl ? pos[static_cast<size_t>(k)] >= rel : pos[static_cast<size_t>(k)] <= rel;
             if (dist < bestDist || (dist == bestDist && readingSide)) {
                 bestDist = dist;
-                best = static_cast<int>(k);
+                best = k;
             }
-        }
-        // Never inside a combined character.
-        int itemOffs = d->Offs + best;
-        if ((item->ItemOptions & dvioUnicodeText) || DoubleBytePageOf(d->ItemNo) != 0) {
-            int o = d->Offs;
-            while (o < itemOffs) {
+        };
+        const int last = static_cast<int>(pos.size()) - 1;
+        if (!combined) {
+            for (int k = 0; k <= last; ++k) consider(k);
+        } else {
+            for (int o = d->Offs; o - d->Offs <= last;) {
+                consider(o - d->Offs);
                 const int next = NextCharOffset(d->ItemNo, o);
-                if (next > itemOffs) break;
+                if (next <= o) break;
                 o = next;
             }
-            itemOffs = o;
         }
+        const int itemOffs = d->Offs + best;
         offs = std::clamp(itemOffs - d->Offs + 1, 1, d->Length + 1);
     }
     // A marker gives the place after it; alone on its line, its end.

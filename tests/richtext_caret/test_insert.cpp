@@ -741,6 +741,10 @@ TEST(EditAtCaret, InsertionCases) {
         {"typed in another style into an empty paragraph with a persistent checkpoint",
          [](EditDoc& e) { e.Text("x"); e.Text("", 0, 1); InsAddCP(e, 1, "p", true); }, 1, 1, typeIn(2), "x/z{p}",
          styleOf(1, 2)},
+        {"a break right after a lone list marker goes after the marker's empty item",
+         [](EditDoc& e) { e.Text("x"); e.Marker(); }, 1, 1, insert(brk), "x/<-11>|/<-1>"},
+        {"a list marker into an empty line inside a paragraph is dropped",
+         [](EditDoc& e) { e.Text("ab"); e.Text("", 0, 0, dvioBR); }, 1, 1, insert(marker), "="},
     };
     RunInsCases(cases);
 }

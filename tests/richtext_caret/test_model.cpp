@@ -77,7 +77,9 @@ struct Model {
     int cp = 0, pos = 0;  // the caret: paragraph and unit index
 };
 
-bool IsUnicodeStyle(int32_t style) { return style == 2 || style == 3; }
+// Styles 2 and 3 are Unicode; those after the five of the document are the
+// Unicode twins typing adds for characters an 8-bit style's page lacks.
+bool IsUnicodeStyle(int32_t style) { return style == 2 || style == 3 || style > kConcateStyle; }
 
 std::string UnitsText(const std::vector<Unit>& u) {
     std::ostringstream o;
@@ -209,13 +211,21 @@ std::vector<Unit> Chars(TDVEditDVData& d, std::u16string_view s, int32_t style) 
     return r;
 }
 
+// The style typed or inserted text takes: the current one, or its Unicode
+// twin when its code page lacks a character.
+int32_t TypedStyle(TDVEditDVData& d, std::u16string_view s) {
+    const int item = d.CaretItemNo();
+    const int32_t para = item >= 0 ? d.GetItem(item)->ParaNo : 0;
+    return d.TextStyleForUnicode(d.CurTextStyleNo, para, CopyWideStringToBytes(std::u16string(s)));
+}
+
 Expect Type(TDVEditDVData& d, Model m, std::u16string_view s) {
     Para& q = m.p[m.cp];
     if (ReadOnly(q)) return Refused();
     // An item with a persistent checkpoint after the new content may be
     // made to start a paragraph of its own.
     if (q.WholeLine() || q.persistentCP) return Unknown();
-    const std::vector<Unit> c = Chars(d, s, d.CurTextStyleNo);
+    const std::vector<Unit> c = Chars(d, s, TypedStyle(d, s));
     q.u.insert(q.u.begin() + m.pos, c.begin(), c.end());
     m.pos += static_cast<int>(c.size());
     return Exactly(std::move(m));
@@ -233,8 +243,9 @@ Expect InsertText(TDVEditDVData& d, Model m, std::u16string_view s) {
     };
     std::vector<Line> lines(1);
     std::u16string run;
+    const int32_t style = TypedStyle(d, s);
     auto flush = [&] {
-        const std::vector<Unit> c = Chars(d, run, d.CurTextStyleNo);
+        const std::vector<Unit> c = Chars(d, run, style);
         lines.back().u.insert(lines.back().u.end(), c.begin(), c.end());
         run.clear();
     };
@@ -274,7 +285,9 @@ Expect InsertText(TDVEditDVData& d, Model m, std::u16string_view s) {
 
 // Joins paragraph k + 1 to paragraph k (Backspace at its start, Delete at
 // the end of k): an empty one simply goes.
-Expect JoinParas(Model m, int k, bool backspace) {
+// caretEmpty: the caret stands in an empty text item (not after a lone
+// list marker).
+Expect JoinParas(Model m, int k, bool backspace, bool caretEmpty = false) {
     Para& a = m.p[k];
     Para& b = m.p[k + 1];
     // The caret's paragraph read-only refuses; the other one's depends on
@@ -299,7 +312,7 @@ Expect JoinParas(Model m, int k, bool backspace) {
         }
         if (a.OnlyMarker()) return Unknown();
     } else {
-        if (a.u.empty() || a.OnlyMarker()) {
+        if (a.u.empty() || (a.OnlyMarker() && caretEmpty)) {
             // The empty item (and its marker) goes; the caret to the start of
             // the next paragraph.
             m.p.erase(m.p.begin() + k);
@@ -374,7 +387,7 @@ Expect Backspace(Model m, bool word) {
     return Exactly(std::move(m));
 }
 
-Expect Delete(Model m) {
+Expect Delete(Model m, bool caretEmpty) {
     Para& q = m.p[m.cp];
     if (ReadOnly(q)) return Refused();
     if (q.WholeLine()) return Unknown();
@@ -384,7 +397,7 @@ Expect Delete(Model m) {
         if (m.cp + 1 >= static_cast<int>(m.p.size())) return q.u.empty() && m.cp > 0 ? Unknown() : Same();
         // At the end of an empty last line, the line goes.
         if (len > 0 && q.u[len - 1].kind == UK::LineBreak) return Unknown();
-        return JoinParas(std::move(m), m.cp, false);
+        return JoinParas(std::move(m), m.cp, false, caretEmpty);
     }
     const Unit& next = q.u[m.pos];
     int n = 1;
@@ -435,28 +448,42 @@ Expect Enter(Model m, bool soft) {
     return Exactly(std::move(m));
 }
 
-Expect InsertItem(Model m, UK kind, int32_t curPara) {
+// emptyHeads: the caret stands in an empty text item that starts a
+// paragraph or follows the paragraph's list marker.
+Expect InsertItem(Model m, UK kind, int32_t curPara, bool emptyHeads) {
     Para& q = m.p[m.cp];
     if (curPara == kReadOnlyPara || ReadOnly(q)) return Refused();
     if (q.WholeLine() || q.persistentCP) return Unknown();
     switch (kind) {
         case UK::Marker:
-            if (LineBoundary(q, m.pos)) return Unknown();
-            if (q.OnlyMarker()) return Unknown();
-            if (q.u.empty()) {
-                q.u.assign(1, Unit{UK::Marker});
-                m.pos = 1;
-                return Exactly(std::move(m));
-            }
-            return Same();  // into text or beside an item: dropped
+            // Into text or beside an item the marker is dropped; it takes
+            // the place of an empty text item (which the model does not
+            // keep) that starts a paragraph or follows the paragraph's
+            // marker (replacing that one too).
+            if (!emptyHeads) return Same();
+            if (!q.HasMarker()) q.u.insert(q.u.begin(), Unit{UK::Marker});
+            m.pos = 1;
+            return Exactly(std::move(m));
         case UK::Break: {
-            if (q.HasMarker() || q.pageBreak || LineBoundary(q, m.pos)) return Unknown();
+            if (LineBoundary(q, m.pos)) return Unknown();
+            // Right after a list marker the marker keeps its line: the break
+            // goes after the text item there (or after the marker).
+            const bool afterMarker = q.HasMarker() && m.pos == 1;
+            if ((q.HasMarker() && !afterMarker) || (q.pageBreak && !afterMarker)) return Unknown();
+            const int size = static_cast<int>(q.u.size());
+            int split = m.pos;
+            if (afterMarker && split < size && q.u[split].kind == UK::Char)
+                for (const int item = q.u[split].item; split < size && q.u[split].kind == UK::Char &&
+                                                        q.u[split].item == item;)
+                    ++split;
             std::vector<Para> ps;
-            if (m.pos > 0) ps.push_back(Para{q.paraNo, false, false, {q.u.begin(), q.u.begin() + m.pos}});
+            if (split > 0) ps.push_back(Para{q.paraNo, q.pageBreak, false, {q.u.begin(), q.u.begin() + split}});
             ps.push_back(Para{0, false, false, {Unit{UK::Break}}});
             const int at = m.cp + static_cast<int>(ps.size()) - 1;
-            if (m.pos < static_cast<int>(q.u.size()))
-                ps.push_back(Para{q.paraNo, false, false, {q.u.begin() + m.pos, q.u.end()}});
+            // The rest starts a paragraph (a line break there goes).
+            int rest = split;
+            if (rest < size && q.u[rest].kind == UK::LineBreak) ++rest;
+            if (rest < size) ps.push_back(Para{q.paraNo, false, false, {q.u.begin() + rest, q.u.end()}});
             m.p.erase(m.p.begin() + m.cp);
             m.p.insert(m.p.begin() + m.cp, ps.begin(), ps.end());
             m.cp = at;
@@ -725,7 +752,11 @@ std::vector<std::string> RunSeries(uint32_t seed, int steps, Stats& stats) {
             d.UndoDest = dvudNowhere;
         };
         auto item = [&](UK kind) {
-            expect = InsertItem(before, kind, d.CurParaStyleNo);
+            const int ci = d.CaretItemNo();
+            const bool emptyHeads = ci >= 0 && d.GetItem(ci)->StyleNo >= 0 && d.ItemLength(ci) == 0 &&
+                                    (d.StartsParagraph(ci) || (ci > 0 && d.GetItem(ci - 1)->StyleNo == dvsListMarker &&
+                                                               d.GetItem(ci)->GetContinuesPara()));
+            expect = InsertItem(before, kind, d.CurParaStyleNo, emptyHeads);
             std::unique_ptr<TCustomDVItemInfo> it;
             std::string text;
             if (kind == UK::Picture) {
@@ -773,7 +804,8 @@ std::vector<std::string> RunSeries(uint32_t seed, int steps, Stats& stats) {
                     bracket([&] { d.BackspaceAtCaret(op == kCtrlBackspace, false, false); });
                     break;
                 case kDelete:
-                    expect = Delete(before);
+                    expect = Delete(before, d.GetItem(d.CaretItemNo())->StyleNo >= 0 &&
+                                                d.ItemLength(d.CaretItemNo()) == 0);
                     bracket([&] { d.DeleteAtCaret(false); });
                     break;
                 case kEnter:
@@ -846,7 +878,8 @@ std::vector<std::string> RunSeries(uint32_t seed, int steps, Stats& stats) {
         }
         CheckSound(d, faults);
         if (!faults.empty())
-            faults.push_back("before:\n" + Canonical(before) + "after:\n" + Canonical(now) + Dump(d) + Layout(d));
+            faults.push_back("before:\n" + Canonical(before) + "after:\n" + Canonical(now) + Dump(d) + Layout(d) +
+                             (std::getenv("QUORVA_MODEL_SEED") ? "dump before:\n" + dumpBefore : std::string()));
     }
     if (faults.empty()) {
         const std::string final = Dump(d);
@@ -873,17 +906,33 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// Off until the series that still disagree with the model (about 130 of
-// 2500: Delete and Enter near markers and empty lines, markers on a line
-// of their own, breaks in list paragraphs) are sorted into engine faults
-// and model gaps; run with --gtest_also_run_disabled_tests.
+// Off until the series that still disagree with the model (about 70 of
+// 2500: Backspace, Ctrl+Backspace and Delete near markers and empty lines,
+// selections (paragraph styles, undo traces), items inserted beside
+// markers) are sorted into engine faults and model gaps; run with
+// --gtest_also_run_disabled_tests. QUORVA_MODEL_SUMMARY=1 prints one line
+// per disagreeing series; QUORVA_MODEL_SEED=k runs series k alone with the
+// dumps before and after the failing step.
 TEST(CaretEditModel, DISABLED_RandomSeriesAgreeWithTheModel) {
     const int series = kSanitized ? 300 : 2500;
     Stats stats;
     int failed = 0;
-    for (int k = 0; k < series && failed < 3; ++k) {
+    const bool summary = std::getenv("QUORVA_MODEL_SUMMARY") != nullptr;
+    const char* only = std::getenv("QUORVA_MODEL_SEED");
+    const int from = only ? std::atoi(only) : 0, to = only ? from + 1 : series;
+    for (int k = from; k < to && (failed < 3 || summary); ++k) {
         const std::vector<std::string> faults = RunSeries(0x5eed0000u + static_cast<uint32_t>(k), 14, stats);
         if (faults.empty()) continue;
+        if (summary && !only) {
+            // The series, its last step and the first fault's first line.
+            ++failed;
+            const std::string& log = faults[0];
+            const size_t step = log.rfind("step ");
+            const std::string last = step == std::string::npos ? "" : log.substr(step, log.find('\n', step) - step);
+            const std::string first = faults.size() > 1 ? faults[1].substr(0, faults[1].find('\n')) : "";
+            std::printf("SUM %d | %s | %s\n", k, last.c_str(), first.c_str());
+            continue;
+        }
         ++failed;
         std::string all;
         for (const std::string& f : faults) all += f + "\n";
