@@ -353,18 +353,19 @@ TEST(ItemResizer, ReformatBetweenMovesReadsTheNewDrawItem) {
     doc.Format();
     int handle = -1;
     const TDVDrawLineInfo* below = doc.PicDrawItem();
-    EXPECT_TRUE(r->GetHandleAt(below->Left + 3, below->Top + 3, handle, 0, 0));
+    const int bx = below->Left + 3, by = below->Top + 3;
+    EXPECT_TRUE(r->GetHandleAt(bx, by, handle, 0, 0));
     EXPECT_EQ(handle, 0);
 
     // The picture deleted: the resizer has nothing to draw or drag.
-    ASSERT_TRUE(r->MouseDown(below->Left + 3, below->Top + 3, 0, 0));
+    ASSERT_TRUE(r->MouseDown(bx, by, 0, 0));
     doc.D().DeleteItems(2, 1);
     doc.Format();
     EXPECT_FALSE(r->IsValid());
     r->MouseMove(0, 10, 10, 0, 0);
     EXPECT_FALSE(r->Dragging);
     EXPECT_TRUE(r->Cancelled);
-    EXPECT_FALSE(r->GetHandleAt(below->Left + 3, below->Top + 3, handle, 0, 0));
+    EXPECT_FALSE(r->GetHandleAt(bx, by, handle, 0, 0));
     platform::TBitmap bmp(50, 50);
     r->DrawHandles(bmp.Canvas(), 0, 0);
     r->DrawFrame(bmp.Canvas(), 0, 0);
