@@ -72,6 +72,10 @@ constexpr TCursor crDefault = 0;      // the widget's usual pointer
 constexpr TCursor crArrow = -2;
 constexpr TCursor crCross = -3;
 constexpr TCursor crIBeam = -4;
+constexpr TCursor crSizeNESW = -6;     // a two-headed arrow from bottom left to top right
+constexpr TCursor crSizeNS = -7;       // a two-headed arrow up and down
+constexpr TCursor crSizeNWSE = -8;     // a two-headed arrow from top left to bottom right
+constexpr TCursor crSizeWE = -9;       // a two-headed arrow left and right
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crJump = 101;        // over hyperlinks: the pointing hand
 constexpr TCursor crSelectRow = 104;   // left of a table row: a small arrow pointing right
@@ -79,7 +83,10 @@ constexpr TCursor crSelectCol = 105;   // above a table column: a small arrow po
 constexpr TCursor crLineSelect = 106;  // left margin of documents: an arrow pointing right
 
 // What a cursor number shows.
-enum class TCursorShape { csDefault, csArrow, csCross, csIBeam, csPointingHand, csBitmap };
+enum class TCursorShape {
+    csDefault, csArrow, csCross, csIBeam, csPointingHand, csBitmap,
+    csSizeNESW, csSizeNS, csSizeNWSE, csSizeWE
+};
 
 struct TCursorInfo {
     TCursorShape shape = TCursorShape::csDefault;

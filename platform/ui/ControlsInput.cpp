@@ -98,6 +98,10 @@ std::map<TCursor, TCursorEntry>& CursorTable() {
         t.emplace(crArrow, ShapeEntry(TCursorShape::csArrow, Qt::ArrowCursor));
         t.emplace(crCross, ShapeEntry(TCursorShape::csCross, Qt::CrossCursor));
         t.emplace(crIBeam, ShapeEntry(TCursorShape::csIBeam, Qt::IBeamCursor));
+        t.emplace(crSizeNESW, ShapeEntry(TCursorShape::csSizeNESW, Qt::SizeBDiagCursor));
+        t.emplace(crSizeNS, ShapeEntry(TCursorShape::csSizeNS, Qt::SizeVerCursor));
+        t.emplace(crSizeNWSE, ShapeEntry(TCursorShape::csSizeNWSE, Qt::SizeFDiagCursor));
+        t.emplace(crSizeWE, ShapeEntry(TCursorShape::csSizeWE, Qt::SizeHorCursor));
         t.emplace(crHandPoint, ShapeEntry(TCursorShape::csPointingHand, Qt::PointingHandCursor));
         t.emplace(crJump, ShapeEntry(TCursorShape::csPointingHand, Qt::PointingHandCursor));
         t.emplace(crLineSelect, MakeLineSelectCursor());

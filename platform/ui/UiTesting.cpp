@@ -154,6 +154,10 @@ TCursorShape ShownCursorShape(const TControl& control) {
     case Qt::CrossCursor: return TCursorShape::csCross;
     case Qt::IBeamCursor: return TCursorShape::csIBeam;
     case Qt::PointingHandCursor: return TCursorShape::csPointingHand;
+    case Qt::SizeBDiagCursor: return TCursorShape::csSizeNESW;
+    case Qt::SizeVerCursor: return TCursorShape::csSizeNS;
+    case Qt::SizeFDiagCursor: return TCursorShape::csSizeNWSE;
+    case Qt::SizeHorCursor: return TCursorShape::csSizeWE;
     case Qt::BitmapCursor: return TCursorShape::csBitmap;
     default: return TCursorShape::csDefault;
     }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/ui/DocControls.h"
+#include "richtext/edit/DVResize.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVSeqItem.h"
@@ -29,6 +30,7 @@ TDVEditDVData::TDVEditDVData(TCustomDocView* control) : TDocViewDVData(control) 
 
 TDVEditDVData::~TDVEditDVData() {
     destroying_ = true;
+    ItemResizer.reset();
     undoList_.reset();
     redoList_.reset();
 }
@@ -100,12 +102,18 @@ void TDVEditDVData::NotifyOwnerChanging() {
 }
 
 void TDVEditDVData::Clear() {
+    // The resizer's item goes with the others.
+    ItemResizer.reset();
     TDocViewDVData::Clear();
     if (undoList_) undoList_->Clear();
     if (redoList_) redoList_->Clear();
     CurParaStyleNo = 0;
     CurTextStyleNo = 0;
     docMinWidth_ = -1;
+}
+
+void TDVEditDVData::DrawItemResizer(platform::TCanvas& canvas, int xShift, int yShift) {
+    if (ItemResizer) ItemResizer->DrawHandles(canvas, xShift, yShift);
 }
 
 void TDVEditDVData::FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,

@@ -82,6 +82,8 @@ private:
     int count_ = 0;
 };
 
+class TDVItemResizer;
+
 class TDVEditDVData : public TDocViewDVData {
 public:
     explicit TDVEditDVData(TCustomDocView* control);
@@ -469,6 +471,12 @@ public:
 
     // The size-setting core of resizing a control item.
     void ResizeControlItem(int itemNo, int width, int height);
+
+    // --- The item resizer (DVResize.h) ---
+    // The resizer of the selected item, at most one; its handles are drawn
+    // after the document by every paint.
+    std::unique_ptr<TDVItemResizer> ItemResizer;
+    void DrawItemResizer(platform::TCanvas& canvas, int xShift, int yShift) override;
 
     void Clear() override;
     void FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,

@@ -193,7 +193,11 @@ public:
 
     // --- Slots ---
     virtual TDVSoftPageBreakList* GetSoftPageBreakList() { return SoftPageBreaks.get(); }
-    virtual void DrawItemResizer() {}
+    // Called at the end of each paint of the draw items, on the canvas they
+    // were painted on: a draw item at (Left, Top) of the layout lies at
+    // (Left - xShift, Top - yShift) of that canvas. Nothing here; an editor
+    // draws the handles of the item it resizes.
+    virtual void DrawItemResizer(platform::TCanvas& /*canvas*/, int /*xShift*/, int /*yShift*/) {}
     virtual platform::TCanvas* GetFormatCanvasFor(platform::TCanvas* canvas);
     virtual void FillResolutionInfo(platform::TCanvas* canvas, TDVResolutionInfo& r);
     virtual bool GetContinuedListLevel(int& listNo, int& levelNo) {

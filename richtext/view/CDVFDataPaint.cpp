@@ -558,7 +558,7 @@ void TDVPaintPass::Run(bool startAtLine) {
         const int64_t y = int64_t{d.DocumentHeight} - y0 - d.GetBottomMargin();
         style.DrawCheckpoint(canvas, 0, Sat(y), d.GetAreaWidth(), -1, Sat(x0), cp->RaiseEvent);
     }
-    d.DrawItemResizer();
+    d.DrawItemResizer(canvas, Sat(x0), Sat(y0));
 }
 
 void TCustomDVFormattedData::PaintDrawLines(platform::TCanvas& canvas, const platform::TRect& clip, int xShift,

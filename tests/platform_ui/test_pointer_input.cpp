@@ -24,6 +24,8 @@ TEST(CursorTable, NumbersMapToShapes) {
         {crCross, TCursorShape::csCross},         {crIBeam, TCursorShape::csIBeam},
         {crHandPoint, TCursorShape::csPointingHand}, {crJump, TCursorShape::csPointingHand},
         {crLineSelect, TCursorShape::csBitmap},
+        {crSizeNESW, TCursorShape::csSizeNESW},   {crSizeNS, TCursorShape::csSizeNS},
+        {crSizeNWSE, TCursorShape::csSizeNWSE},   {crSizeWE, TCursorShape::csSizeWE},
         {-1234, TCursorShape::csDefault},  // never registered: the default pointer
         {777, TCursorShape::csDefault},
     };
