@@ -411,8 +411,10 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
         const bool alone = (i == 0 || !item->GetContinuesPara() || FollowsListMarker(*this, i)) &&
                            (i + 1 >= ItemListCount() || !GetItem(i + 1)->GetContinuesPara());
         if (alone) {
-            // The line keeps an empty text item in the current styles.
-            const int32_t curPara = ValidParaStyleNo(CurParaStyleNo);
+            // The line keeps an empty text item in the current styles; a
+            // line inside a paragraph keeps the paragraph's style.
+            const int32_t curPara = item->StartsParagraph() || i == 0 ? ValidParaStyleNo(CurParaStyleNo)
+                                                                       : GetItem(i - 1)->ParaNo;
             auto empty = MakeTextItem(TDVTag(), curPara, item->GetLineBreakBefore(), item->GetContinuesPara(),
                                       ValidTextStyleNo(CurTextStyleNo, curPara));
             // A page that starts with the line still starts with it.

@@ -639,6 +639,13 @@ TEST(EditAtCaret, BackspaceCases) {
     const uint8_t cont = dvioSameAsPrev;
     auto bs = [](D& d) { return d.BackspaceAtCaret(false, false, false); };
     auto ctrlBs = [](D& d) { return d.BackspaceAtCaret(true, false, false); };
+    auto paraStyles = [](std::vector<int32_t> expected) {
+        return [expected](D& d) {
+            std::vector<int32_t> got;
+            for (int i = 0; i < d.ItemListCount() - 2; ++i) got.push_back(d.GetItem(i)->ParaNo);
+            EXPECT_EQ(got, expected) << "paragraph styles of the items before the appended two";
+        };
+    };
     const std::vector<InsCase> cases = {
         {"Ctrl over a whole item of a line", [&](EditDoc& e) { e.Text("ab"); e.Text("cd", 1, 0, cont); }, 1, 3, ctrlBs,
          "ab"},
@@ -679,6 +686,15 @@ TEST(EditAtCaret, BackspaceCases) {
          [](EditDoc& e) { e.Text("x"); e.Text(""); InsAddCP(e, 1, "p", true); }, 1, 1, bs, nullptr},
         {"a join into a paragraph holding a persistent checkpoint: refused",
          [](EditDoc& e) { e.Text("ab"); e.Text("cd"); InsAddCP(e, 1, "p", true); }, 1, 1, bs, nullptr},
+        // The empty item that keeps a line inside a paragraph is of the
+        // paragraph's style, whatever the current one.
+        {"the only character of a soft-broken line, another current paragraph style",
+         [](EditDoc& e) { e.Text("ab", 0, 1); e.Text("c", 0, 1, dvioBR); }, 1, 2,
+         [](D& d) {
+             d.CurParaStyleNo = 2;
+             return d.BackspaceAtCaret(false, false, false);
+         },
+         "ab|", paraStyles({1, 1})},
     };
     RunInsCases(cases);
 }
