@@ -71,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.Format();
     const std::string start = Dump(d);
     RandomSeries(r, doc, r.Below(kMaxSteps + 1));
+    // The series changes items through the primitives alone; an editor lays
+    // out after each operation, and undo places the caret on that layout.
+    d.Format();
     const std::string end = Dump(d);
     bool direct = false;
     const int script = r.Below(kMaxScript + 1);
