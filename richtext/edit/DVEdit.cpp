@@ -14,6 +14,8 @@
 namespace richtext {
 
 using platform::TShiftState;
+using edv::IsListMarker;
+using edv::IsTextItem;
 
 namespace {
 

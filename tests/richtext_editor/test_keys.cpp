@@ -36,8 +36,8 @@ struct TKey {
 TKey Ch(char c) { return {std::toupper(static_cast<unsigned char>(c)), std::string(1, c), 0}; }
 TKey Ctrl(char c) { return {c, std::string(1, static_cast<char>(c - 'A' + 1)), ssCtrl}; }
 
-// An editor on a form: text styles 0 (Arial 10) and 1 (Unicode Arial 10),
-// paragraph style 0. Paragraphs are given as "abc|def"; a soft line break
+// An editor on a form whose sheet's text styles 0 and 1 are Arial 10, 8-bit
+// and Unicode; paragraph style 0. Paragraphs are given as "abc|def"; a soft line break
 // in a text reads "/".
 struct EditorForm {
     TDVStyle style;
@@ -411,6 +411,43 @@ TEST(EditorKeys, Defaults) {
     EXPECT_EQ(f.D().ItemListCount(), 1);
     EXPECT_EQ(f.Text(), "");
     EXPECT_EQ(f.Caret(), "0:1");
+}
+
+// The key's whole text: OnKeyPress sees a character with a Windows-1252
+// form and may change it; a character outside that page is typed in the
+// style's Unicode twin; a key that brings several characters inserts them
+// as one step.
+TEST(EditorKeys, CharactersOfAKey) {
+    {
+        EditorForm f("ab");
+        f.D().SetCaretAt(0, 3);
+        std::vector<char> seen;
+        f.ed->OnKeyPress = [&](TComponent*, char& k) {
+            seen.push_back(k);
+            if (k == 'a') k = 'b';
+        };
+        f.Key(Ch('a'));
+        f.Key({0, "\xe4\xb8\xad"});  // a CJK character: no 8-bit form, OnKeyPress not asked
+        EXPECT_EQ(seen, std::vector<char>{'a'});
+        ASSERT_EQ(f.D().ItemListCount(), 2);
+        EXPECT_EQ(f.D().ItemTextAnsi(0), "abb");
+        const int twin = f.D().GetItem(1)->StyleNo;
+        ASSERT_GE(twin, 0);
+        EXPECT_TRUE(f.style.TextStyles().Items(twin).Unicode);
+        EXPECT_EQ(f.style.TextStyles().Items(twin).FontName, "Arial");
+        EXPECT_EQ(f.D().GetItemRawText(1), edittest::Wide(u"\u4e2d"));
+        EXPECT_EQ(f.ed->CurTextStyleNo(), twin);
+    }
+    {
+        EditorForm f("abcdef");
+        f.Select(0, 2, 0, 5);
+        f.Key({0, "xyz"});
+        EXPECT_EQ(f.Text(), "axyzef");
+        EXPECT_EQ(f.D().UndoList().Count(), 1);
+        EXPECT_EQ(f.changes, 1);
+        f.Key(Ctrl('Z'));
+        EXPECT_EQ(f.Text(), "abcdef");
+    }
 }
 
 }  // namespace
