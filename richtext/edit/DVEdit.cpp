@@ -501,6 +501,7 @@ void TCustomDocViewEdit::KeyDown(uint16_t& key, TShiftState shift) {
     if (Destroying()) return;
     TDVEditDVData& d = EditData();
     const bool ctrl = (shift & ssCtrl) != 0, alt = (shift & ssAlt) != 0, shifted = (shift & ssShift) != 0;
+    tabTypedByKey_ = false;
     if (Style() != nullptr) d.EnsureItem();
     if (key == VK_RETURN && HasEditorOption(dvoDoNotWantReturns)) return;
     // The view's own key: copy.
@@ -557,15 +558,14 @@ void TCustomDocViewEdit::KeyDown(uint16_t& key, TShiftState shift) {
             break;
         case VK_TAB:
             // Ctrl+Tab types a tab as the character would.
-            if (ctrl) TypeKeyText(u"\t");
+            if (ctrl) {
+                TypeKeyText(u"\t");
+                tabTypedByKey_ = true;
+            }
             break;
         default:
             break;
     }
-}
-
-void TCustomDocViewEdit::KeyUp(uint16_t& key, TShiftState shift) {
-    TCustomDocView::KeyUp(key, shift);
 }
 
 void TCustomDocViewEdit::KeyPress(char& key) {
@@ -578,7 +578,8 @@ void TCustomDocViewEdit::KeyPressW(std::u16string& text) {
     const char16_t c = text[0];
     if (text.size() == 1 && (c < 32 || c == 127)) {
         if (c == 13 && HasEditorOption(dvoDoNotWantReturns)) EditData().Beep();
-        else if (c == 9) TypeKeyText(text);
+        else if (c == 9 && !tabTypedByKey_) TypeKeyText(text);
+        tabTypedByKey_ = false;
         return;
     }
     TypeKeyText(text);
@@ -747,11 +748,18 @@ bool TCustomDocViewEdit::MoveVertical(bool down) {
     int first = 0, last = 0;
     d.GetLineDrawItemRange(d.CaretDrawItemNo, first, last);
     if (verticalX_ < 0) verticalX_ = std::max(0, d.CaretStop().X);
+    // On the first (last) line the view shows the document's top (end).
     if (down) {
-        if (last + 1 >= d.DrawLines.Count()) return false;
+        if (last + 1 >= d.DrawLines.Count()) {
+            VScroll(platform::TScrollCode::scBottom, 0);
+            return false;
+        }
         PlaceOnLine(last + 1, verticalX_);
     } else {
-        if (first == 0) return false;
+        if (first == 0) {
+            VScroll(platform::TScrollCode::scTop, 0);
+            return false;
+        }
         PlaceOnLine(first - 1, verticalX_);
     }
     return true;

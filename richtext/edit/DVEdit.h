@@ -181,7 +181,6 @@ protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;
     void KeyPress(char& key) override;
     void KeyPressW(std::u16string& text) override;
-    void KeyUp(uint16_t& key, platform::TShiftState shift) override;
     void FocusEntered() override;
     // Escape while an item is being resized: the item resizer answers true
     // after cancelling; false while none is active (none exists yet).
@@ -212,6 +211,8 @@ private:
     TDVDragDropFormats acceptFormats_ = 0xFF & ~dvddURL;
     // The horizontal position kept over a run of vertical moves (-1: none).
     int verticalX_ = -1;
+    // Ctrl+Tab typed its tab at key-down: the key's own tab text is dropped.
+    bool tabTypedByKey_ = false;
 };
 
 class TDocViewEdit : public TCustomDocViewEdit {

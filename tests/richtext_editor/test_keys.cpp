@@ -166,6 +166,8 @@ TEST(EditorKeys, KeyMap) {
         {"Shift+Enter breaks the line", "abcd", 0, 3, -1, 0, {With(kEnter, ssShift)}, "ab/cd", "1:1"},
         {"Tab types a tab", "ab", 0, 2, -1, 0, {kTab}, "a<tab>b", "1:1"},
         {"Ctrl+Tab types a tab", "ab", 0, 2, -1, 0, {{kToolkitKeyTab, "", ssCtrl}}, "a<tab>b", "1:1"},
+        {"Ctrl+Tab that brings its text types one tab", "ab", 0, 2, -1, 0, {{kToolkitKeyTab, "\t", ssCtrl}},
+         "a<tab>b", "1:1"},
         {"Right", "abc", 0, 2, -1, 0, {kRight}, "abc", "0:3"},
         {"Right at the end gets out", "abc", 0, 4, -1, 0, {kRight}, "abc", "0:4", "", {D::dvdRight}},
         {"Left at the start gets out", "abc", 0, 1, -1, 0, {kLeft}, "abc", "0:1", "", {D::dvdLeft}},
