@@ -374,6 +374,7 @@ TEST(EditorKeys, ChangesAndRedoList) {
         {"InsertTextW", [&] { f.ed->InsertTextW(u"\u00f1o"); }, 0},
         {"x over a selection", [&] { f.Select(0, 1, 0, 3); f.Type("x"); }, 0},
         {"DeleteSelection", [&] { f.Select(0, 1, 0, 2); f.ed->DeleteSelection(); }, 0},
+        {"a style applied through the data", [&] { f.Select(0, 1, 0, 2); f.ed->ApplyTextStyle(1); }, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -383,6 +384,11 @@ TEST(EditorKeys, ChangesAndRedoList) {
         EXPECT_EQ(f.D().RedoList().Count(), s.redo);
         EXPECT_TRUE(f.ed->Modified());
     }
+    // The caret's moves are reported.
+    int moves = 0;
+    f.ed->OnCaretMove = [&](TComponent*) { ++moves; };
+    f.Key(kHome);
+    EXPECT_GE(moves, 1);
     // The messages answer as the shortcuts do.
     EXPECT_EQ(f.ed->Perform(EM_CANUNDO, 0, 0), 1);
     EXPECT_EQ(f.ed->Perform(EM_CANREDO, 0, 0), 0);
