@@ -178,7 +178,10 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
             }
             if (own) {
                 win->DoKeyDown(key, shift);
-                if (ch) win->DoKeyPress(ch);
+                // The key's whole text (Enter without text types CR).
+                std::u16string text = ke->text().toStdU16String();
+                if (text.empty() && pressed == VK_RETURN) text.push_back(u'\r');
+                if (!text.empty()) win->DoKeyPressW(std::move(text));
             } else {
                 win->FireKeyDown(key, shift);
                 if (ch) win->FireKeyPress(ch);
@@ -592,10 +595,55 @@ void TWinControl::DoKeyPress(char& key) {
 
 void TWinControl::DoKeyUp(uint16_t& key, TShiftState shift) {
     if (OnKeyUp) OnKeyUp(this, key, shift);
+    if (key != 0) KeyUp(key, shift);
+}
+
+namespace {
+
+// The one character of text (a surrogate pair counts one); U+FFFFFFFF when
+// text holds none or several.
+char32_t SingleCharOf(const std::u16string& text) {
+    constexpr char32_t kNone = 0xFFFFFFFF;
+    if (text.size() == 1) return text[0];
+    if (text.size() == 2 && text[0] >= 0xD800 && text[0] < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000)
+        return 0x10000 + ((char32_t{text[0]} - 0xD800) << 10) + (char32_t{text[1]} - 0xDC00);
+    return kNone;
+}
+
+// The Windows-1252 byte of a character, 0 when the page lacks it.
+char AnsiFormOf(char32_t cp) {
+    if (cp == 0 || cp == 0xFFFFFFFF) return 0;
+    const char b = Cp1252FromUnicode(cp);
+    return (b == '?' && cp != U'?') ? 0 : b;
+}
+
+}  // namespace
+
+void TWinControl::DoKeyPressW(std::u16string text) {
+    const char32_t one = SingleCharOf(text);
+    if (one != 0xFFFFFFFF) {
+        // Control characters other than those keys type nothing.
+        if ((one < 32 && one != 8 && one != 9 && one != 13 && one != 27) || one == 0x7F) return;
+        if (const char ansi = AnsiFormOf(one); ansi != 0) {
+            char ch = ansi;
+            FireKeyPress(ch);
+            if (ch == 0) return;
+            if (ch != ansi) text = std::u16string(1, static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(ch))));
+        }
+    }
+    if (!text.empty()) KeyPressW(text);
+}
+
+void TWinControl::KeyPressW(std::u16string& text) {
+    const char ansi = AnsiFormOf(SingleCharOf(text));
+    if (ansi == 0) return;
+    char ch = ansi;
+    KeyPress(ch);
 }
 
 void TWinControl::KeyDown(uint16_t&, TShiftState) {}
 void TWinControl::KeyPress(char&) {}
+void TWinControl::KeyUp(uint16_t&, TShiftState) {}
 
 void TWinControl::SendKey(uint16_t key, TShiftState shift) {
     TForm* form = ParentForm();

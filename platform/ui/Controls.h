@@ -303,6 +303,12 @@ public:
     void DoKeyDown(uint16_t& key, TShiftState shift);
     void DoKeyPress(char& key);
     void DoKeyUp(uint16_t& key, TShiftState shift);
+    // The whole text a key or a committed input typed (UTF-16), after its
+    // key-down: a single character with a Windows-1252 form goes to
+    // OnKeyPress first, which may clear it (nothing more happens) or change
+    // it; then KeyPressW. Control characters other than Backspace, Tab,
+    // Enter and Escape type nothing.
+    void DoKeyPressW(std::u16string text);
     // The events alone, without the control's own behaviour.
     void FireKeyDown(uint16_t& key, TShiftState shift);
     void FireKeyPress(char& key);
@@ -337,6 +343,12 @@ protected:
     // The control's own reaction to keys after the events (navigation, typing).
     virtual void KeyDown(uint16_t& key, TShiftState shift);
     virtual void KeyPress(char& key);
+    // The text of a key after OnKeyPress (see DoKeyPressW). By default a
+    // single character with a Windows-1252 form goes to KeyPress; other
+    // text is dropped. A control that types any character overrides it.
+    virtual void KeyPressW(std::u16string& text);
+    // The control's own reaction to a released key after OnKeyUp.
+    virtual void KeyUp(uint16_t& key, TShiftState shift);
     // Tab (forward) or Shift+Tab in a control given to CatchTabOf.
     virtual bool TabFromChild(TWinControl& child, bool forward) {
         (void)child;

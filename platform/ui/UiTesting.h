@@ -25,6 +25,21 @@ constexpr int kToolkitKeyUp = 0x01000013;
 constexpr int kToolkitKeyDown = 0x01000015;
 constexpr int kToolkitKeySpace = 0x20;
 constexpr int kToolkitKeyReturn = 0x01000004;
+constexpr int kToolkitKeyEscape = 0x01000000;
+constexpr int kToolkitKeyTab = 0x01000001;
+constexpr int kToolkitKeyBackspace = 0x01000003;
+constexpr int kToolkitKeyInsert = 0x01000006;
+constexpr int kToolkitKeyDelete = 0x01000007;
+constexpr int kToolkitKeyHome = 0x01000010;
+constexpr int kToolkitKeyEnd = 0x01000011;
+constexpr int kToolkitKeyLeft = 0x01000012;
+constexpr int kToolkitKeyRight = 0x01000014;
+constexpr int kToolkitKeyPageUp = 0x01000016;
+constexpr int kToolkitKeyPageDown = 0x01000017;
+constexpr int kToolkitKeyControl = 0x01000021;
+constexpr int kToolkitKeyF1 = 0x01000030;  // F2 .. F12 follow
+// A dead key (acute accent): no character until the next key.
+constexpr int kToolkitKeyDeadAcute = 0x01001251;
 
 // Mouse events as the toolkit delivers them to the control's widget, at
 // client position (x, y). A press adds the button to the simulated input

@@ -16,7 +16,6 @@ using namespace platform;
 
 namespace {
 
-constexpr int kToolkitKeyTab = 0x01000001;
 constexpr int kToolkitKeyBacktab = 0x01000002;
 
 // A view with Tab of its own while wantTab is set, which also takes Tab

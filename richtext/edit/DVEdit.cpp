@@ -1,0 +1,817 @@
+// The editor control: its data, the change bracket, undo and redo, the
+// key map and the caret movements the keys make.
+#include "richtext/edit/DVEdit.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/ui/Dialogs.h"
+#include "richtext/edit/DVEDVPrivate.h"
+#include "richtext/model/DVUni.h"
+
+namespace richtext {
+
+using platform::TShiftState;
+using edv::IsListMarker;
+using edv::IsTextItem;
+
+namespace {
+
+// The editor's data: the editing data whose hooks the control answers.
+class TDVEditorDVData final : public TDVEditDVData {
+public:
+    using TDVEditDVData::TDVEditDVData;
+
+    // The editor while it lives (nullptr once its own destructor ran).
+    TCustomDocViewEdit* Editor() const {
+        TCustomDocView* c = Control();
+        return c != nullptr && !c->Destroying() ? dynamic_cast<TCustomDocViewEdit*>(c) : nullptr;
+    }
+    bool CanChange() override {
+        TCustomDocViewEdit* e = Editor();
+        return e == nullptr || e->CanChangeQuiet();
+    }
+    void Change(bool clearRedo) override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoChange(clearRedo);
+        else TDVEditDVData::Change(clearRedo);
+    }
+    void CaretMoved() override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoCaretMoved();
+    }
+    void CurTextStyleChanged() override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoCurTextStyleChanged();
+    }
+    void CurParaStyleChanged() override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoCurParaStyleChanged();
+    }
+    bool ControlHidesCaret() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr && e->ReadOnly() && e->HasEditorOption(dvoHideReadOnlyCaret);
+    }
+    bool HasOnItemTextEdit() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr && e->OnItemTextEdit != nullptr;
+    }
+    void DoItemTextEdit(const std::string& oldText, int itemNo, TDVTag& tag, int32_t& styleNo) override {
+        if (TCustomDocViewEdit* e = Editor(); e != nullptr && e->OnItemTextEdit)
+            e->OnItemTextEdit(e->TopLevelEditor(), oldText, this, itemNo, tag, styleNo);
+    }
+    bool HasOnStyleConversion() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr && e->OnStyleConversion != nullptr;
+    }
+    void DoOnStyleConversion(int32_t styleNo, int32_t userData, bool appliedToText, int32_t& newStyleNo) override {
+        if (TCustomDocViewEdit* e = Editor(); e != nullptr && e->OnStyleConversion)
+            e->OnStyleConversion(e->TopLevelEditor(), styleNo, userData, appliedToText, newStyleNo);
+    }
+    bool HasOnParaStyleConversion() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr && e->OnParaStyleConversion != nullptr;
+    }
+    void DoOnParaStyleConversion(int32_t styleNo, int32_t userData, bool appliedToText,
+                                 int32_t& newStyleNo) override {
+        if (TCustomDocViewEdit* e = Editor(); e != nullptr && e->OnParaStyleConversion)
+            e->OnParaStyleConversion(e->TopLevelEditor(), styleNo, userData, appliedToText, newStyleNo);
+    }
+};
+
+TDVDataFactory EditorDataFactory(TDVDataFactory given) {
+    if (given) return given;
+    return [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> { return std::make_unique<TDVEditorDVData>(v); };
+}
+
+// Undo group mode for the life of the object.
+class TGroupMode {
+public:
+    explicit TGroupMode(TDVEditDVData& d) : d_(d) { d_.SetUndoGroupMode(true); }
+    ~TGroupMode() { d_.SetUndoGroupMode(false); }
+    TGroupMode(const TGroupMode&) = delete;
+    TGroupMode& operator=(const TGroupMode&) = delete;
+
+private:
+    TDVEditDVData& d_;
+};
+
+// What the undo list holds, to tell whether an operation recorded something.
+struct TUndoMark {
+    int Count = 0;
+    const TDVUndoInfos* Last = nullptr;
+    size_t Records = 0;
+    static TUndoMark Of(TDVUndoList& list) {
+        TUndoMark m;
+        m.Count = list.Count();
+        m.Last = list.Last();
+        m.Records = m.Last != nullptr ? m.Last->Records.size() : 0;
+        return m;
+    }
+    bool operator==(const TUndoMark&) const = default;
+};
+
+// --- Item positions the horizontal keys step through ---
+
+// One character forward: inside the item, else into the next item (where
+// the end of an item on the same line is the next item's start, the step
+// goes on past the next item's first character). False at the end.
+bool StepForward(TDVEditDVData& d, int& i, int& o) {
+    const int count = d.ItemListCount();
+    for (int guard = 0; guard <= count; ++guard) {
+        if (o < d.ItemEndOffset(i)) {
+            o = IsTextItem(d.GetItem(i)) ? std::min(d.NextCharOffset(i, o), d.ItemEndOffset(i)) : d.ItemEndOffset(i);
+            return true;
+        }
+        if (i + 1 >= count) return false;
+        ++i;
+        o = d.ItemStartOffset(i);
+        if (d.StartsNewLine(i)) return true;
+    }
+    return false;
+}
+
+// One character back; a list marker is passed over (the caret never stands
+// on one). False at the start.
+bool StepBackward(TDVEditDVData& d, int& i, int& o) {
+    const int count = d.ItemListCount();
+    for (int guard = 0; guard <= count; ++guard) {
+        if (o > d.ItemStartOffset(i) && !IsListMarker(d.GetItem(i))) {
+            o = IsTextItem(d.GetItem(i)) ? std::max(d.PrevCharOffset(i, o), d.ItemStartOffset(i))
+                                         : d.ItemStartOffset(i);
+            return true;
+        }
+        if (i == 0) return false;
+        const bool newLine = d.StartsNewLine(i);
+        --i;
+        o = d.ItemEndOffset(i);
+        if (IsListMarker(d.GetItem(i))) {
+            o = d.ItemStartOffset(i);
+            continue;
+        }
+        if (newLine) return true;
+    }
+    return false;
+}
+
+// The kind of the character after (before) a position on its line: 0 at
+// the line's end (start), 1 a word delimiter, 2 a word character (a
+// non-text item counts as one).
+int ClassAfter(TDVEditDVData& d, int i, int o) {
+    const int count = d.ItemListCount();
+    for (int guard = 0; guard <= count; ++guard) {
+        if (o < d.ItemEndOffset(i)) return IsTextItem(d.GetItem(i)) && d.IsDelimiterAtPos(i, o) ? 1 : 2;
+        if (i + 1 >= count || d.StartsNewLine(i + 1)) return 0;
+        ++i;
+        o = d.ItemStartOffset(i);
+    }
+    return 0;
+}
+
+int ClassBefore(TDVEditDVData& d, int i, int o) {
+    for (int guard = 0; guard <= d.ItemListCount(); ++guard) {
+        if (IsListMarker(d.GetItem(i))) return 0;
+        if (o > d.ItemStartOffset(i))
+            return IsTextItem(d.GetItem(i)) && d.IsDelimiterAtPos(i, d.PrevCharOffset(i, o)) ? 1 : 2;
+        if (i == 0 || d.StartsNewLine(i)) return 0;
+        --i;
+        o = d.ItemEndOffset(i);
+    }
+    return 0;
+}
+
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+
+TCustomDocViewEdit::TCustomDocViewEdit(platform::TWinControl* parent, TDVDataFactory dataClass)
+    : TCustomDocView(parent, EditorDataFactory(std::move(dataClass))) {
+    SetCursor(platform::crIBeam);
+    SetEditorOptions(dvoCtrlJumps | dvoWantTabs);
+    SetTabNavigation(TDVTabNavigationType::dvtnNone);
+    // Hyperlinks work in jump mode only.
+    SetFlags(static_cast<uint16_t>(Flags() & ~0x0001));
+    EditData().UndoList().Limit = -1;
+}
+
+TCustomDocViewEdit::~TCustomDocViewEdit() = default;
+
+TCustomDocViewEdit* TCustomDocViewEdit::InplaceEditor() {
+    TCustomDocViewEdit* e = this;
+    for (int depth = 0; depth < 64; ++depth) {
+        auto* child = dynamic_cast<TCustomDocViewEdit*>(e->GetChildEditor());
+        if (child == nullptr) break;
+        e = child;
+    }
+    return e;
+}
+
+TCustomDocViewEdit* TCustomDocViewEdit::TopLevelEditor() {
+    TCustomDocViewEdit* top = this;
+    for (platform::TControl* c = Parent(); c != nullptr; c = c->Parent())
+        if (auto* e = dynamic_cast<TCustomDocViewEdit*>(c); e != nullptr && e->GetChildEditor() != nullptr) top = e;
+    return top;
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+void TCustomDocViewEdit::SetReadOnly(bool value) {
+    readOnly_ = value;
+    TDVEditDVData& d = InplaceEditor()->EditData();
+    if (d.HasCaret()) d.ShowCaretAtStop(false, false, true);
+    Invalidate();
+}
+
+void TCustomDocViewEdit::SetTabNavigation(TDVTabNavigationType t) {
+    if (t != TDVTabNavigationType::dvtnNone) throw EDocViewError("Not supported in editor");
+    TCustomDocView::SetTabNavigation(t);
+}
+
+int32_t TCustomDocViewEdit::CurTextStyleNo() { return InplaceEditor()->EditData().CurTextStyleNo; }
+int32_t TCustomDocViewEdit::CurParaStyleNo() { return InplaceEditor()->EditData().CurParaStyleNo; }
+
+void TCustomDocViewEdit::SetCurTextStyleNo(int32_t styleNo) {
+    TCustomDocViewEdit* e = InplaceEditor();
+    if (e->EditData().CurTextStyleNo == styleNo) return;
+    e->EditData().CurTextStyleNo = styleNo;
+    e->DoCurTextStyleChanged();
+}
+
+void TCustomDocViewEdit::SetCurParaStyleNo(int32_t paraNo) {
+    TCustomDocViewEdit* e = InplaceEditor();
+    if (e->EditData().CurParaStyleNo == paraNo) return;
+    e->EditData().CurParaStyleNo = paraNo;
+    e->DoCurParaStyleChanged();
+}
+
+int TCustomDocViewEdit::GetCurrentItemNo() { return InplaceEditor()->EditData().CaretItemNo(); }
+
+TCustomDVItemInfo* TCustomDocViewEdit::GetCurrentItem() {
+    TDVEditDVData& d = InplaceEditor()->EditData();
+    const int i = d.CaretItemNo();
+    return i >= 0 && i < d.ItemListCount() ? d.GetItem(i) : nullptr;
+}
+
+int TCustomDocViewEdit::GetOffsetInCurrentItem() { return InplaceEditor()->EditData().CaretOffsInItem(); }
+
+// ---------------------------------------------------------------------------
+// Change notifications
+
+bool TCustomDocViewEdit::CanChangeQuiet() {
+    if (readOnly_ || Style() == nullptr) return false;
+    bool can = true;
+    if (OnChanging) OnChanging(TopLevelEditor(), can);
+    if (!can) return false;
+    EditData().EnsureItem();
+    ClearSoftPageBreaks();
+    return true;
+}
+
+bool TCustomDocViewEdit::CanChange() {
+    if (CanChangeQuiet()) return true;
+    EditData().Beep();
+    return false;
+}
+
+void TCustomDocViewEdit::DoChange(bool clearRedo) {
+    modified_ = true;
+    ClearSoftPageBreaks();
+    if (clearRedo) EditData().RedoList().Clear();
+    if (OnChange) OnChange(TopLevelEditor());
+}
+
+void TCustomDocViewEdit::DoCurTextStyleChanged() {
+    if (Destroying() || Style() == nullptr) return;
+    if (OnCurTextStyleChanged) OnCurTextStyleChanged(TopLevelEditor());
+}
+
+void TCustomDocViewEdit::DoCurParaStyleChanged() {
+    if (Destroying() || Style() == nullptr) return;
+    if (OnCurParaStyleChanged) OnCurParaStyleChanged(TopLevelEditor());
+}
+
+void TCustomDocViewEdit::DoCaretMoved() {
+    if (Destroying()) return;
+    if (OnCaretMove) OnCaretMove(TopLevelEditor());
+}
+
+void TCustomDocViewEdit::RunAndReport(const std::function<void()>& op) {
+    TDVUndoList& list = EditData().UndoList();
+    const TUndoMark before = TUndoMark::Of(list);
+    op();
+    if (!(TUndoMark::Of(list) == before)) DoChange(true);
+}
+
+// ---------------------------------------------------------------------------
+// Editing operations
+
+bool TCustomDocViewEdit::InsertBracket(const std::function<bool()>& insert) {
+    TDVEditDVData& d = EditData();
+    if (d.HasState(dvfsNoInsertion)) {
+        d.Beep();
+        return false;
+    }
+    if (!d.CheckCaret()) return false;
+    TDVUndoList& list = d.UndoList();
+    const TUndoMark before = TUndoMark::Of(list);
+    bool ok = false;
+    {
+        d.BeginUndoSequence(TDVEditDVData::kUndoKindInsert, true);
+        TGroupMode group(d);
+        d.SetState(dvfsInserting);
+        try {
+            // The selection goes in the insertion's step.
+            ok = d.DeleteSelection();
+            if (ok) {
+                const int itemNo = d.CaretItemNo();
+                if (itemNo >= 0) d.CurTextStyleNo = d.ValidTextStyleNo(d.CurTextStyleNo, d.GetItem(itemNo)->ParaNo);
+                // The step is open: what is inserted joins it.
+                d.UndoDest = list.Limit != 0 ? dvudUndo : dvudNowhere;
+                ok = insert();
+            }
+        } catch (...) {
+            d.ClearState(dvfsInserting);
+            d.UndoDest = dvudNowhere;
+            throw;
+        }
+        d.ClearState(dvfsInserting);
+        d.UndoDest = dvudNowhere;
+    }
+    list.RemoveEmptyLast();
+    if (ok || !(TUndoMark::Of(list) == before)) DoChange(true);
+    return ok;
+}
+
+bool TCustomDocViewEdit::InsertText(const std::string& text, bool caretToStart) {
+    if (!CanChange()) return false;
+    return InsertBracket([&] { return EditData().InsertTextAtCaretA(text, caretToStart); });
+}
+
+bool TCustomDocViewEdit::InsertTextW(std::u16string_view text) {
+    if (!CanChange()) return false;
+    return InsertBracket([&] { return EditData().InsertTextAtCaretW(CopyWideStringToBytes(text), false); });
+}
+
+bool TCustomDocViewEdit::DeleteSelection() {
+    TDVEditDVData& d = EditData();
+    if (!d.HasSelection()) return true;
+    if (!CanChange()) return false;
+    bool ok = false;
+    RunAndReport([&] { ok = d.DeleteSelection(); });
+    return ok;
+}
+
+bool TCustomDocViewEdit::CutToClipboard() { return false; }
+
+bool TCustomDocViewEdit::ApplyTextStyle(int32_t styleNo) { return EditData().ApplyTextStyle(styleNo); }
+bool TCustomDocViewEdit::ApplyParaStyle(int32_t paraNo) { return EditData().ApplyParaStyle(paraNo); }
+bool TCustomDocViewEdit::ApplyStyleConversion(int32_t userData) { return EditData().ApplyStyleConversion(userData); }
+bool TCustomDocViewEdit::ApplyParaStyleConversion(int32_t userData) {
+    return EditData().ApplyParaStyleConversion(userData);
+}
+
+void TCustomDocViewEdit::Undo() {
+    TDVEditDVData& d = EditData();
+    if (readOnly_) {
+        platform::Beep();
+        return;
+    }
+    if (d.UndoList().Count() == 0) {
+        d.Beep();
+        return;
+    }
+    d.UndoList().Undo(d);
+    DoChange(false);
+    if (Visible()) MakeActiveControl();
+}
+
+void TCustomDocViewEdit::Redo() {
+    TDVEditDVData& d = EditData();
+    if (readOnly_) {
+        platform::Beep();
+        return;
+    }
+    if (d.RedoList().Count() == 0) {
+        d.Beep();
+        return;
+    }
+    d.RedoList().Redo(d);
+    DoChange(false);
+    if (Visible()) MakeActiveControl();
+}
+
+bool TCustomDocViewEdit::CanUndo() {
+    TCustomDocViewEdit* inner = InplaceEditor();
+    return inner->EditData().UndoList().Count() > 0 || EditData().UndoList().Count() > 0;
+}
+
+bool TCustomDocViewEdit::CanRedo() {
+    TCustomDocViewEdit* inner = InplaceEditor();
+    return inner->EditData().RedoList().Count() > 0 || EditData().RedoList().Count() > 0;
+}
+
+void TCustomDocViewEdit::ClearUndo() {
+    for (TCustomDocViewEdit* e = this;;) {
+        e->EditData().UndoList().Clear();
+        e->EditData().RedoList().Clear();
+        auto* child = dynamic_cast<TCustomDocViewEdit*>(e->GetChildEditor());
+        if (child == nullptr || child == e) break;
+        e = child;
+    }
+}
+
+bool TCustomDocViewEdit::CanCut() { return !readOnly_ && HasSelection(); }
+bool TCustomDocViewEdit::CanDelete() { return !readOnly_ && HasSelection(); }
+bool TCustomDocViewEdit::CanCopy() { return HasSelection(); }
+bool TCustomDocViewEdit::CanSelectAll() { return ItemCount() > 0; }
+
+int64_t TCustomDocViewEdit::Perform(uint32_t msg, uint64_t wParam, int64_t lParam) {
+    switch (msg) {
+        case WM_CUT:
+            CutToClipboard();
+            return 0;
+        case WM_PASTE:
+            DoPaste();
+            return 0;
+        case WM_CLEAR:
+            DeleteSelection();
+            return 0;
+        case WM_UNDO:
+        case EM_UNDO: {
+            const bool can = CanUndo();
+            Undo();
+            return can ? 1 : 0;
+        }
+        case EM_CANUNDO:
+            return CanUndo() ? 1 : 0;
+        case EM_REDO: {
+            const bool can = CanRedo();
+            Redo();
+            return can ? 1 : 0;
+        }
+        case EM_CANREDO:
+            return CanRedo() ? 1 : 0;
+        default:
+            return TCustomDocView::Perform(msg, wParam, lParam);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+bool TCustomDocViewEdit::WantsDialogKey(uint16_t key) const {
+    if (key == platform::VK_RETURN) return !HasEditorOption(dvoDoNotWantReturns);
+    if (key == platform::VK_TAB) return HasEditorOption(dvoWantTabs);
+    return false;
+}
+
+void TCustomDocViewEdit::FocusEntered() {
+    TCustomDocView::FocusEntered();
+    if (Destroying() || Style() == nullptr) return;
+    TDVEditDVData& d = EditData();
+    d.EnsureItem();
+    if (d.ItemListCount() > 0 && !d.HasState(dvfsNoCaret) && d.HasCaret()) d.ShowCaretAtStop(false, false, true);
+}
+
+namespace {
+
+bool IsMovementKey(uint16_t key) {
+    using namespace platform;
+    return key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_LEFT || key == VK_UP ||
+           key == VK_RIGHT || key == VK_DOWN;
+}
+
+// Keys that change nothing: modifiers, locks, function, system and media keys.
+bool IsInertKey(uint16_t key) {
+    using namespace platform;
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_ESCAPE) return true;
+    if (key == 0x13 || key == 0x14 || key == 0x2C || key == 0x5B || key == 0x5C || key == 0x5D) return true;
+    if (key >= 0x70 && key <= 0x87) return true;  // F1 .. F24
+    if (key == 0x90 || key == 0x91) return true;  // Num Lock, Scroll Lock
+    if (key >= 0xA0 && key <= 0xB7) return true;  // left/right modifiers, browser and media keys
+    return key == 0xE5 || key >= 0xF6;
+}
+
+}  // namespace
+
+void TCustomDocViewEdit::KeyDown(uint16_t& key, TShiftState shift) {
+    using namespace platform;
+    if (Destroying()) return;
+    TDVEditDVData& d = EditData();
+    const bool ctrl = (shift & ssCtrl) != 0, alt = (shift & ssAlt) != 0, shifted = (shift & ssShift) != 0;
+    tabTypedByKey_ = false;
+    if (Style() != nullptr) d.EnsureItem();
+    if (key == VK_RETURN && HasEditorOption(dvoDoNotWantReturns)) return;
+    // The view's own key: copy.
+    if (ctrl && !alt && (key == 'C' || key == VK_INSERT)) {
+        CopyToClipboard();
+        return;
+    }
+    // Undo and redo.
+    if ((ctrl && !alt && key == 'Z') || (alt && !ctrl && key == VK_BACK)) {
+        if (shifted) Redo();
+        else Undo();
+        return;
+    }
+    if (ctrl && !alt && !shifted && key == 'Y') {
+        Redo();
+        return;
+    }
+    if (key == VK_ESCAPE && CancelItemResizing()) return;
+    if (ctrl && !shifted && (key == VK_UP || key == VK_DOWN)) {
+        TopLevelEditor()->VScroll(key == VK_UP ? TScrollCode::scLineUp : TScrollCode::scLineDown, 0);
+        return;
+    }
+    if (key != VK_UP && key != VK_DOWN && key != VK_PRIOR && key != VK_NEXT) verticalX_ = -1;
+
+    if ((key == VK_DELETE || key == VK_BACK) && d.HasSelection()) {
+        if (key == VK_DELETE && shifted && !ctrl) Perform(WM_CUT, 0, 0);
+        else DeleteSelection();
+        return;
+    }
+    if (IsInertKey(key)) return;
+    if (IsMovementKey(key)) {
+        if (!d.HasCaret()) return;
+        LiveSpellingApplyPendingRestart();
+        MoveKey(key, shift);
+        return;
+    }
+    if (ctrl && !alt && key == 'X') {
+        Perform(WM_CUT, 0, 0);
+        return;
+    }
+    if ((ctrl && !alt && key == 'V') || (shifted && !ctrl && key == VK_INSERT)) {
+        Perform(WM_PASTE, 0, 0);
+        return;
+    }
+    switch (key) {
+        case VK_BACK:
+            if (d.BackspaceAtCaret(ctrl, false, false)) DoChange(true);
+            break;
+        case VK_DELETE:
+            RunAndReport([&] { d.DeleteAtCaret(ctrl); });
+            break;
+        case VK_RETURN:
+            if (!(shifted && HasEditorOption(dvoDoNotWantShiftReturns)) && d.InsertParaBreak(shifted)) DoChange(true);
+            break;
+        case VK_TAB:
+            // Ctrl+Tab types a tab as the character would.
+            if (ctrl) {
+                TypeKeyText(u"\t");
+                tabTypedByKey_ = true;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void TCustomDocViewEdit::KeyPress(char& key) {
+    std::u16string text(1, static_cast<char16_t>(platform::Cp1252ToUnicode(static_cast<unsigned char>(key))));
+    KeyPressW(text);
+}
+
+void TCustomDocViewEdit::KeyPressW(std::u16string& text) {
+    if (Destroying() || text.empty()) return;
+    const char16_t c = text[0];
+    if (text.size() == 1 && (c < 32 || c == 127)) {
+        if (c == 13 && HasEditorOption(dvoDoNotWantReturns)) EditData().Beep();
+        else if (c == 9 && !tabTypedByKey_) TypeKeyText(text);
+        tabTypedByKey_ = false;
+        return;
+    }
+    TypeKeyText(text);
+}
+
+void TCustomDocViewEdit::TypeKeyText(std::u16string_view text) {
+    TDVEditDVData& d = EditData();
+    d.SetState(dvfsTyping);
+    const bool allowed = CanChange();
+    d.ClearState(dvfsTyping);
+    if (!allowed) return;
+    if (d.HasState(dvfsNoInsertion)) {
+        d.Beep();
+        return;
+    }
+    const bool pair = text.size() == 2 && text[0] >= 0xD800 && text[0] < 0xDC00;
+    const bool one = (text.size() == 1 || pair) && text != u"\t";
+    if (!one) {
+        InsertBracket([&] { return d.InsertTextAtCaretW(CopyWideStringToBytes(text), false); });
+        return;
+    }
+    if (!d.HasSelection()) {
+        if (d.TypeText(text)) DoChange(true);
+        return;
+    }
+    // The selection goes only now that a character remains, in its step.
+    InsertBracket([&] { return d.TypeText(text); });
+}
+
+// ---------------------------------------------------------------------------
+// Caret movement
+
+void TCustomDocViewEdit::MoveKey(uint16_t key, TShiftState shift) {
+    using namespace platform;
+    TDVEditDVData& d = EditData();
+    const bool ctrl = (shift & ssCtrl) != 0, extend = (shift & ssShift) != 0;
+    // The selection's fixed end: the anchor of a selection, else the caret.
+    int anchorNo = d.CaretStop().DrawItemNo, anchorOffs = d.CaretStop().Offset;
+    if (d.HasSelection()) {
+        anchorNo = d.FirstDrawItemNo;
+        anchorOffs = d.FirstDrawItemOffs;
+    }
+    bool rtl = BiDiMode() == TDVBiDiMode::dvbdRightToLeft;
+    switch (key) {
+        case VK_LEFT:
+        case VK_RIGHT: {
+            const bool forward = (key == VK_RIGHT) != rtl;
+            if (!MoveHorizontal(forward, ctrl)) FireGetOut(forward ? TDVGetOutDirection::dvdRight : TDVGetOutDirection::dvdLeft);
+            break;
+        }
+        case VK_UP:
+        case VK_DOWN:
+            if (!MoveVertical(key == VK_DOWN))
+                FireGetOut(key == VK_DOWN ? TDVGetOutDirection::dvdDown : TDVGetOutDirection::dvdUp);
+            break;
+        case VK_PRIOR:
+        case VK_NEXT:
+            MovePage(key == VK_NEXT);
+            break;
+        case VK_HOME:
+        case VK_END:
+            MoveLineEdge(key == VK_END, ctrl);
+            break;
+        default:
+            return;
+    }
+    if (!d.HasCaret()) return;
+    const TDVCharPos& stop = d.CaretStop();
+    if (extend) {
+        d.FirstDrawItemNo = anchorNo;
+        d.FirstDrawItemOffs = anchorOffs;
+        d.LastDrawItemNo = stop.DrawItemNo;
+        d.LastDrawItemOffs = stop.Offset;
+        TDVStyle* style = Style();
+        if (style != nullptr && style->SelectionMode == TDVSelectionMode::dvsmParagraph && d.SelectionSpansParagraphs())
+            d.ExtendSelectionToParagraphs();
+    } else {
+        d.FirstDrawItemNo = d.LastDrawItemNo = stop.DrawItemNo;
+        d.FirstDrawItemOffs = d.LastDrawItemOffs = stop.Offset;
+    }
+    d.ShowCaretAtStop(true, true, false);
+    Invalidate();
+    if (extend) d.DoSelect();
+    if (key == VK_HOME || key == VK_END) {
+        if (ctrl) FireGetOut(key == VK_END ? TDVGetOutDirection::dvdBottom : TDVGetOutDirection::dvdTop);
+    }
+}
+
+void TCustomDocViewEdit::FireGetOut(TDVGetOutDirection direction) {
+    if (OnCaretGetOut) OnCaretGetOut(TopLevelEditor(), direction);
+}
+
+void TCustomDocViewEdit::PlaceAtItem(int itemNo, int offs) {
+    TDVEditDVData& d = EditData();
+    int dn = -1, o = 0;
+    d.ItemToNormalDrawItem(itemNo, offs, dn, o);
+    if (dn < 0) return;
+    d.CaretDrawItemNo = dn;
+    d.RebuildCaretLine(o - 2);
+}
+
+void TCustomDocViewEdit::PlaceOnLine(int drawItemNo, int x) {
+    TDVEditDVData& d = EditData();
+    d.CaretDrawItemNo = drawItemNo;
+    d.RebuildCaretLine(-1);
+    if (d.CharEnds.Count() == 0) return;
+    int best = 0;
+    int64_t bestDistance = INT64_MAX;
+    for (int k = 0; k < d.CharEnds.Count(); ++k) {
+        const int64_t dist = std::llabs(int64_t{d.CharEnds[k].X} - x);
+        if (dist < bestDistance) {
+            bestDistance = dist;
+            best = k;
+        }
+    }
+    d.CaretOffs = best;
+    d.CaretDrawItemNo = d.CharEnds[best].DrawItemNo;
+}
+
+bool TCustomDocViewEdit::MoveHorizontal(bool forward, bool word) {
+    TDVEditDVData& d = EditData();
+    int i = d.CaretItemNo(), o = d.CaretOffsInItem();
+    if (i < 0) return false;
+    // Where the caret stands now, to tell a step that lands on the same stop.
+    const int fromDrawItem = d.CaretStop().DrawItemNo, fromOffs = d.CaretStop().Offset;
+    auto same = [&](int ii, int oo) {
+        int dn = -1, on = 0;
+        d.ItemToNormalDrawItem(ii, oo, dn, on);
+        return dn == fromDrawItem && on == fromOffs;
+    };
+    bool moved = false;
+    if (!word) {
+        for (int guard = 0; guard <= d.ItemListCount() + 1; ++guard) {
+            if (!(forward ? StepForward(d, i, o) : StepBackward(d, i, o))) break;
+            if (!same(i, o)) {
+                moved = true;
+                break;
+            }
+        }
+    } else if (forward) {
+        int c = ClassAfter(d, i, o);
+        if (c == 0) {
+            moved = StepForward(d, i, o);
+        } else {
+            while (c == 2 && StepForward(d, i, o)) c = ClassAfter(d, i, o);
+            while (c == 1 && StepForward(d, i, o)) c = ClassAfter(d, i, o);
+            moved = true;
+        }
+    } else {
+        int c = ClassBefore(d, i, o);
+        if (c == 0) {
+            moved = StepBackward(d, i, o);
+        } else {
+            while (c == 1 && StepBackward(d, i, o)) c = ClassBefore(d, i, o);
+            while (c == 2 && StepBackward(d, i, o)) c = ClassBefore(d, i, o);
+            moved = true;
+        }
+    }
+    if (!moved) return false;
+    PlaceAtItem(i, o);
+    return true;
+}
+
+bool TCustomDocViewEdit::MoveVertical(bool down) {
+    TDVEditDVData& d = EditData();
+    int first = 0, last = 0;
+    d.GetLineDrawItemRange(d.CaretDrawItemNo, first, last);
+    if (verticalX_ < 0) verticalX_ = std::max(0, d.CaretStop().X);
+    // On the first (last) line the view shows the document's top (end).
+    if (down) {
+        if (last + 1 >= d.DrawLines.Count()) {
+            VScroll(platform::TScrollCode::scBottom, 0);
+            return false;
+        }
+        PlaceOnLine(last + 1, verticalX_);
+    } else {
+        if (first == 0) {
+            VScroll(platform::TScrollCode::scTop, 0);
+            return false;
+        }
+        PlaceOnLine(first - 1, verticalX_);
+    }
+    return true;
+}
+
+void TCustomDocViewEdit::MovePage(bool down) {
+    TDVEditDVData& d = EditData();
+    const int n = d.DrawLines.Count();
+    int first = 0, last = 0;
+    d.GetLineDrawItemRange(d.CaretDrawItemNo, first, last);
+    if (verticalX_ < 0) verticalX_ = std::max(0, d.CaretStop().X);
+    const TDVDrawLineInfo* line = d.DrawLines.Items(d.CaretDrawItemNo);
+    // A page is the client height; while nothing is found the point comes
+    // back half a line at a time. Both move at least a pixel, so the search
+    // ends at the caret's line even over lines or a window of no height.
+    const int64_t page = std::max(1, ClientHeight());
+    const int64_t step = std::max<int64_t>(1, line->Height / 2);
+    const int64_t y0 = line->Top;
+    int64_t y = down ? y0 + page : y0 - page;
+    int found = -1;
+    while (down ? y > y0 : y < y0) {
+        int dn = -1, offs = -1;
+        d.FindDrawItemAtPoint(verticalX_, ClampToInt(y), false, dn, offs);
+        if (dn >= 0 && dn < n && (down ? dn > last : dn < first)) {
+            found = dn;
+            break;
+        }
+        y += down ? -step : step;
+    }
+    if (found >= 0) {
+        PlaceOnLine(found, verticalX_);
+        return;
+    }
+    // Nothing before (after) the caret's line: the document's edge.
+    if (down) PlaceAtItem(d.ItemListCount() - 1, d.ItemEndOffset(d.ItemListCount() - 1));
+    else PlaceAtItem(0, d.ItemStartOffset(0));
+}
+
+void TCustomDocViewEdit::MoveLineEdge(bool toEnd, bool document) {
+    TDVEditDVData& d = EditData();
+    if (document) {
+        if (toEnd) PlaceAtItem(d.ItemListCount() - 1, d.ItemEndOffset(d.ItemListCount() - 1));
+        else PlaceAtItem(0, d.ItemStartOffset(0));
+        return;
+    }
+    int first = 0, last = 0;
+    d.GetLineDrawItemRange(d.CaretDrawItemNo, first, last);
+    d.CaretDrawItemNo = toEnd ? last : first;
+    d.RebuildCaretLine(-1);
+    if (d.CharEnds.Count() == 0) return;
+    d.CaretOffs = toEnd ? d.CharEnds.Count() - 1 : 0;
+    d.CaretDrawItemNo = d.CharEnds[d.CaretOffs].DrawItemNo;
+}
+
+}  // namespace richtext

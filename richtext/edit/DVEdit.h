@@ -1,0 +1,224 @@
+// The editor control: the document view made editable. It owns editing
+// data, turns keys and characters into editing operations on it (the key
+// map), brackets every operation with CanChange and one undo step, keeps
+// the modified state and reports changes through its events. TDocViewEdit
+// is the control as forms use it.
+//
+// Every public editing operation acts on the innermost editor of a chain of
+// in-place editors (InplaceEditor), so that a host editor always edits the
+// cell being edited.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "richtext/edit/DVEDVData.h"
+#include "richtext/view/DocView.h"
+
+namespace richtext {
+
+class TCustomDocViewEdit;
+
+// The editor's options: the editor bits of the control's option set.
+using TDVEditorOptions = TDVOptions;
+inline constexpr TDVEditorOptions kDVEditorOptionsMask = dvoCtrlJumps | dvoWantTabs | dvoDoNotWantReturns |
+                                                          dvoDoNotWantShiftReturns | dvoHideReadOnlyCaret |
+                                                          dvoNoCaretHighlightJumps | dvoNoImageResize |
+                                                          dvoAutoSwitchLang | dvoClearTagOnStyleApp;
+
+// Formats a drop may bring (one bit each).
+enum TDVDragDropFormat : uint8_t {
+    dvddDVF = 1 << 0,
+    dvddRTF = 1 << 1,
+    dvddText = 1 << 2,
+    dvddUnicodeText = 1 << 3,
+    dvddBitmap = 1 << 4,
+    dvddMetafile = 1 << 5,
+    dvddURL = 1 << 6,
+    dvddFiles = 1 << 7,
+};
+using TDVDragDropFormats = uint8_t;
+
+// Where a movement key wanted to go when the caret could not move further.
+enum class TDVGetOutDirection : uint8_t { dvdLeft, dvdUp, dvdRight, dvdDown, dvdTop, dvdBottom };
+
+// Messages the editor answers besides the view's (Windows numbers).
+inline constexpr uint32_t WM_CUT = 0x0300;
+inline constexpr uint32_t WM_COPY = 0x0301;
+inline constexpr uint32_t WM_PASTE = 0x0302;
+inline constexpr uint32_t WM_CLEAR = 0x0303;
+inline constexpr uint32_t WM_UNDO = 0x0304;
+inline constexpr uint32_t EM_CANUNDO = 0x00C6;
+inline constexpr uint32_t EM_UNDO = 0x00C7;
+inline constexpr uint32_t EM_REDO = WM_USER + 84;
+inline constexpr uint32_t EM_CANREDO = WM_USER + 85;
+
+using TDVChangingEvent = std::function<void(TCustomDocViewEdit* sender, bool& canEdit)>;
+using TDVCaretGetOutEvent = std::function<void(TCustomDocViewEdit* sender, TDVGetOutDirection direction)>;
+using TDVStyleConversionEvent = std::function<void(TCustomDocViewEdit* sender, int32_t styleNo, int32_t userData,
+                                                   bool appliedToText, int32_t& newStyleNo)>;
+using TDVPasteEvent = std::function<void(TCustomDocViewEdit* sender, bool& doDefault)>;
+using TDVItemResizeEvent =
+    std::function<void(TCustomDocViewEdit* sender, TCustomDVData* data, int itemNo, int val1, int val2)>;
+using TDVItemTextEditEvent = std::function<void(TCustomDocViewEdit* sender, const std::string& oldText,
+                                                TCustomDVData* data, int itemNo, TDVTag& newTag,
+                                                int32_t& newStyleNo)>;
+using TDVDrawCustomCaretEvent =
+    std::function<void(TCustomDocViewEdit* sender, platform::TCanvas& canvas, const platform::TRect& rect)>;
+using TDVMeasureCustomCaretEvent = std::function<void(TCustomDocViewEdit* sender, platform::TRect& rect)>;
+
+class TCustomDocViewEdit : public TCustomDocView {
+public:
+    explicit TCustomDocViewEdit(platform::TWinControl* parent, TDVDataFactory dataClass = nullptr);
+    ~TCustomDocViewEdit() override;
+
+    TDVEditDVData& EditData() const { return static_cast<TDVEditDVData&>(DVData()); }
+
+    // --- Chain of in-place editors ---
+    // The innermost editor (this one when no in-place editor is open).
+    TCustomDocViewEdit* InplaceEditor();
+    // The outermost editor (the root of the chain).
+    TCustomDocViewEdit* TopLevelEditor();
+
+    // --- Properties ---
+    bool ReadOnly() const { return readOnly_; }
+    virtual void SetReadOnly(bool value);
+    TDVEditorOptions EditorOptions() const { return Options() & kDVEditorOptionsMask; }
+    void SetEditorOptions(TDVEditorOptions value) {
+        SetOptions((Options() & ~kDVEditorOptionsMask) | (value & kDVEditorOptionsMask));
+    }
+    bool HasEditorOption(TDVEditorOptions option) const { return (Options() & option) != 0; }
+    TDVDragDropFormats AcceptDragDropFormats() const { return acceptFormats_; }
+    void SetAcceptDragDropFormats(TDVDragDropFormats v) { acceptFormats_ = v; }
+    // Kept for the blinking caret drawn through OnDrawCustomCaret (not
+    // drawn yet: the system caret shows).
+    int CustomCaretInterval() const { return customCaretInterval_; }
+    void SetCustomCaretInterval(int ms) { customCaretInterval_ = ms; }
+    bool Modified() const { return modified_; }
+    void SetModified(bool v) { modified_ = v; }
+    // Held by the undo list (-1: unlimited).
+    int UndoLimit() const { return EditData().UndoList().Limit; }
+    void SetUndoLimit(int limit) { EditData().UndoList().Limit = limit; }
+    // The editor takes Tab itself: any value but dvtnNone raises
+    // EDocViewError "Not supported in editor".
+    void SetTabNavigation(TDVTabNavigationType t);
+    // The current styles of the innermost editor; setting a different value
+    // fires the matching event.
+    int32_t CurTextStyleNo();
+    void SetCurTextStyleNo(int32_t styleNo);
+    int32_t CurParaStyleNo();
+    void SetCurParaStyleNo(int32_t paraNo);
+    // The caret item (index, object) and the offset in it, in the innermost editor.
+    int GetCurrentItemNo();
+    TCustomDVItemInfo* GetCurrentItem();
+    int GetOffsetInCurrentItem();
+
+    // --- Editing operations (each in the innermost editor) ---
+    // Whether the document may be changed now: false with a beep when read
+    // only or without a style sheet, false when OnChanging vetoes.
+    virtual bool CanChange();
+    // Inserts text at the caret as one step (the selection replaced):
+    // 8-bit text of the current style's code page, or UTF-16.
+    bool InsertText(const std::string& text, bool caretToStart = false);
+    bool InsertTextW(std::u16string_view text);
+    // Deletes the selection as one step when one exists; false when refused.
+    virtual bool DeleteSelection();
+    // Clipboard entries: the clipboard code fills them; until then they
+    // change nothing and answer false.
+    bool CutToClipboard();
+    virtual bool CanPaste() { return false; }
+    virtual bool DoPaste() { return false; }
+    bool ApplyTextStyle(int32_t styleNo);
+    bool ApplyParaStyle(int32_t paraNo);
+    bool ApplyStyleConversion(int32_t userData);
+    bool ApplyParaStyleConversion(int32_t userData);
+    virtual void Undo();
+    virtual void Redo();
+    bool CanUndo();
+    bool CanRedo();
+    void ClearUndo();
+    // What the standard edit commands may do now.
+    bool CanCut();
+    bool CanDelete();
+    bool CanCopy();
+    bool CanSelectAll();
+
+    // Messages by number: WM_CUT, WM_PASTE, WM_CLEAR, WM_UNDO, EM_UNDO,
+    // EM_CANUNDO, EM_REDO, EM_CANREDO; the rest go to the view.
+    int64_t Perform(uint32_t msg, uint64_t wParam, int64_t lParam) override;
+
+    // --- Events ---
+    platform::TNotifyEvent OnChange;
+    TDVChangingEvent OnChanging;
+    platform::TNotifyEvent OnCaretMove;
+    TDVCaretGetOutEvent OnCaretGetOut;
+    platform::TNotifyEvent OnCurTextStyleChanged;
+    platform::TNotifyEvent OnCurParaStyleChanged;
+    TDVStyleConversionEvent OnStyleConversion;
+    TDVStyleConversionEvent OnParaStyleConversion;
+    TDVPasteEvent OnPaste;
+    TDVItemResizeEvent OnItemResize;
+    TDVItemTextEditEvent OnItemTextEdit;
+    TDVDrawCustomCaretEvent OnDrawCustomCaret;
+    TDVMeasureCustomCaretEvent OnMeasureCustomCaret;
+
+    // --- The window ---
+    bool WantsDialogKey(uint16_t key) const override;
+
+    // --- Answers to the data (the data's hooks call these) ---
+    // CanChange without the beep (the data beeps after a refusal itself).
+    bool CanChangeQuiet();
+    // The change notification: modified, redo list cleared (clearRedo),
+    // OnChange.
+    virtual void DoChange(bool clearRedo);
+    virtual void DoCurTextStyleChanged();
+    virtual void DoCurParaStyleChanged();
+    void DoCaretMoved();
+
+protected:
+    void KeyDown(uint16_t& key, platform::TShiftState shift) override;
+    void KeyPress(char& key) override;
+    void KeyPressW(std::u16string& text) override;
+    void FocusEntered() override;
+    // Escape while an item is being resized: the item resizer answers true
+    // after cancelling; false while none is active (none exists yet).
+    virtual bool CancelItemResizing() { return false; }
+
+private:
+    // Typing of text whose OnKeyPress has run: the selection goes in the
+    // character's step, then the text is typed (one character) or inserted.
+    void TypeKeyText(std::u16string_view text);
+    // The insertion bracket around insert (which answers success).
+    bool InsertBracket(const std::function<bool()>& insert);
+    // The key map's movements; see DVEdit.cpp.
+    void MoveKey(uint16_t key, platform::TShiftState shift);
+    bool MoveHorizontal(bool forward, bool word);
+    bool MoveVertical(bool down);
+    void MovePage(bool down);
+    void MoveLineEdge(bool toEnd, bool document);
+    // Puts the caret on the line of drawItemNo at the stop nearest x.
+    void PlaceOnLine(int drawItemNo, int x);
+    void PlaceAtItem(int itemNo, int offs);
+    // Runs op and reports a change when the undo list shows one.
+    void RunAndReport(const std::function<void()>& op);
+    void FireGetOut(TDVGetOutDirection direction);
+
+    bool readOnly_ = false;
+    bool modified_ = false;
+    int customCaretInterval_ = 0;
+    TDVDragDropFormats acceptFormats_ = 0xFF & ~dvddURL;
+    // The horizontal position kept over a run of vertical moves (-1: none).
+    int verticalX_ = -1;
+    // Ctrl+Tab typed its tab at key-down: the key's own tab text is dropped.
+    bool tabTypedByKey_ = false;
+};
+
+class TDocViewEdit : public TCustomDocViewEdit {
+public:
+    explicit TDocViewEdit(platform::TWinControl* parent, TDVDataFactory dataClass = nullptr)
+        : TCustomDocViewEdit(parent, std::move(dataClass)) {}
+};
+
+}  // namespace richtext
