@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -207,6 +209,17 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
         // none of it, nor the text being composed.
         if (!win || d.sendingToWidget) return false;
         auto* ime = static_cast<QInputMethodEvent*>(event);
+        if (win->TakesInputMethodInput()) {
+            // The control composes and commits itself.
+            TInputMethodInput input;
+            input.Preedit = ime->preeditString().toStdU16String();
+            input.Commit = ime->commitString().toStdU16String();
+            input.ReplacementStart = ime->replacementStart();
+            input.ReplacementLength = ime->replacementLength();
+            CallFromToolkit([&] { win->InputMethodInput(input); });
+            event->accept();
+            return true;
+        }
         const QString commit = ime->commitString();
         if (commit.isEmpty()) return win->RefusesTyping();
         QString kept;
@@ -241,6 +254,35 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
         d.sendingToWidget = true;
         QCoreApplication::sendEvent(d.widget.data(), &replaced);
         d.sendingToWidget = false;
+        return true;
+    }
+    case QEvent::InputMethodQuery: {
+        if (!win || !d.widget) return false;
+        TInputMethodState state;
+        bool answered = false;
+        CallFromToolkit([&] { answered = win->InputMethodState(state); });
+        if (!answered) return false;
+        // The widget answers what the control does not (enabled, clip...).
+        auto* query = static_cast<QInputMethodQueryEvent*>(event);
+        static_cast<QObject*>(d.widget.data())->event(event);
+        // The control speaks of its client area, the toolkit of the widget.
+        QRect cursor(state.CursorRect.Left, state.CursorRect.Top, state.CursorRect.Width(), state.CursorRect.Height());
+        if (QWidget* client = d.ClientWidget(); client && client != d.widget.data())
+            cursor.translate(client->mapTo(d.widget.data(), QPoint(0, 0)));
+        const Qt::InputMethodQueries asked = query->queries();
+        if (asked & Qt::ImCursorRectangle) query->setValue(Qt::ImCursorRectangle, cursor);
+        if (asked & Qt::ImFont) query->setValue(Qt::ImFont, ToQFont(state.Font));
+        if (asked & Qt::ImSurroundingText)
+            query->setValue(Qt::ImSurroundingText, QString::fromStdU16String(state.SurroundingText));
+        if (asked & Qt::ImCursorPosition) query->setValue(Qt::ImCursorPosition, state.CursorPosition);
+        if (asked & Qt::ImAnchorPosition) query->setValue(Qt::ImAnchorPosition, state.AnchorPosition);
+        if (asked & Qt::ImHints) {
+            Qt::InputMethodHints hints = d.widget->inputMethodHints();
+            hints.setFlag(Qt::ImhMultiLine, state.MultiLine);
+            query->setValue(Qt::ImHints, static_cast<int>(hints));
+        }
+        if (asked & Qt::ImEnabled) query->setValue(Qt::ImEnabled, d.widget->testAttribute(Qt::WA_InputMethodEnabled));
+        query->accept();
         return true;
     }
     case QEvent::KeyRelease: {
@@ -639,6 +681,24 @@ void TWinControl::KeyPressW(std::u16string& text) {
     if (ansi == 0) return;
     char ch = ansi;
     KeyPress(ch);
+}
+
+void TWinControl::SetInputMethodEnabled(bool on) {
+    QWidget* w = d_->widget.data();
+    if (!w || w->testAttribute(Qt::WA_InputMethodEnabled) == on) return;
+    w->setAttribute(Qt::WA_InputMethodEnabled, on);
+    InputMethodStateChanged();
+}
+
+bool TWinControl::InputMethodEnabled() const {
+    QWidget* w = d_->widget.data();
+    return w && w->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+void TWinControl::InputMethodStateChanged() {
+    QWidget* w = d_->widget.data();
+    if (!w || qApp == nullptr || QGuiApplication::focusObject() != w) return;
+    if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImQueryAll);
 }
 
 void TWinControl::KeyDown(uint16_t&, TShiftState) {}

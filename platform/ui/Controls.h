@@ -131,6 +131,28 @@ using TMouseMoveEvent = std::function<void(TComponent* sender, TShiftState shift
 // delta in the toolkit's units (120 per notch, positive away from the user).
 using TMouseWheelEvent = std::function<void(TComponent* sender, TShiftState shift, int delta, int x, int y, bool& handled)>;
 
+// What an input method hands a control that takes its events whole: the
+// text being composed (shown at the cursor, not typed yet), the text
+// committed now, and the part of the surrounding text the commit replaces
+// (start relative to the cursor; UTF-16 units, as the control's
+// InputMethodState counts them).
+struct TInputMethodInput {
+    std::u16string Preedit;
+    std::u16string Commit;
+    int ReplacementStart = 0;
+    int ReplacementLength = 0;
+};
+
+// A control's answers to an input method's questions.
+struct TInputMethodState {
+    TRect CursorRect;                // the text cursor, client coordinates
+    TFont Font;                      // of the text at the cursor
+    std::u16string SurroundingText;  // the text around the cursor (its paragraph, say)
+    int CursorPosition = 0;          // in SurroundingText, UTF-16 units
+    int AnchorPosition = 0;          // the selection's other end (the cursor when none)
+    bool MultiLine = true;
+};
+
 class TControl : public TComponent {
 public:
     // parent may be nullptr only for forms.
@@ -325,6 +347,27 @@ public:
     // Whether the control's text takes no typing (a read-only edit or memo):
     // what an input method commits is dropped, as typed keys are.
     virtual bool RefusesTyping() const { return false; }
+
+    // --- Input methods ---
+    // Whether the control's widget takes input from input methods
+    // (composing and committing text); widgets of the toolkit's own text
+    // fields decide for themselves, custom controls start without.
+    void SetInputMethodEnabled(bool on);
+    bool InputMethodEnabled() const;
+    // True when the control takes input methods' events whole through
+    // InputMethodInput (it shows the text being composed itself); otherwise
+    // committed text goes one Windows-1252 character at a time through the
+    // key-press handlers, as typed characters do.
+    virtual bool TakesInputMethodInput() const { return false; }
+    virtual void InputMethodInput(const TInputMethodInput& input) { (void)input; }
+    // Fills the answers to an input method's questions; false leaves them to
+    // the widget.
+    virtual bool InputMethodState(TInputMethodState& state) {
+        (void)state;
+        return false;
+    }
+    // Tells the input method that the answers changed (the cursor moved).
+    void InputMethodStateChanged();
 
     // Lays out aligned children again (called on resizes and changes).
     void Realign();

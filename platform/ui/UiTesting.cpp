@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -171,6 +172,52 @@ void CommitInputMethodText(TWinControl& control, const std::string& text) {
     QInputMethodEvent commit;
     commit.setCommitString(QStr(text));
     QApplication::sendEvent(target, &commit);
+}
+
+void SendInputMethodEvent(TWinControl& control, const std::string& preedit, const std::string& commit,
+                          int replacementStart, int replacementLength) {
+    QWidget* target = KeyTarget(control);
+    if (!target) return;
+    const QString composing = QStr(preedit);
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (!composing.isEmpty()) {
+        QTextCharFormat underlined;
+        underlined.setFontUnderline(true);
+        attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0, static_cast<int>(composing.size()),
+                                                   underlined);
+    }
+    attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, static_cast<int>(composing.size()), 1);
+    QInputMethodEvent event(composing, attributes);
+    event.setCommitString(QStr(commit), replacementStart, replacementLength);
+    QApplication::sendEvent(target, &event);
+    RethrowPendingError();
+}
+
+TInputMethodAnswer QueryInputMethod(TWinControl& control) {
+    TInputMethodAnswer a;
+    QWidget* target = KeyTarget(control);
+    if (!target) return a;
+    const Qt::InputMethodQueries asked = Qt::ImEnabled | Qt::ImCursorRectangle | Qt::ImFont | Qt::ImSurroundingText |
+                                         Qt::ImCursorPosition | Qt::ImAnchorPosition | Qt::ImHints;
+    QInputMethodQueryEvent query(asked);
+    QApplication::sendEvent(target, &query);
+    RethrowPendingError();
+    a.Enabled = query.value(Qt::ImEnabled).toBool();
+    QRect r = query.value(Qt::ImCursorRectangle).toRect();
+    if (QWidget* client = control.Private().ClientWidget(); client && client != target)
+        r.translate(client->mapFrom(target, QPoint(0, 0)));
+    a.CursorRect = TRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    const QFont font = query.value(Qt::ImFont).value<QFont>();
+    a.FontName = StdStr(font.family());
+    a.FontPixelSize = font.pixelSize();
+    a.FontPointSize = font.pointSizeF();
+    a.Bold = font.bold();
+    a.Italic = font.italic();
+    a.SurroundingText = StdStr(query.value(Qt::ImSurroundingText).toString());
+    a.CursorPosition = query.value(Qt::ImCursorPosition).toInt();
+    a.AnchorPosition = query.value(Qt::ImAnchorPosition).toInt();
+    a.MultiLine = (query.value(Qt::ImHints).toInt() & Qt::ImhMultiLine) != 0;
+    return a;
 }
 
 std::optional<TShownDialog> ActiveModalDialog() {

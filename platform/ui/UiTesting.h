@@ -64,6 +64,28 @@ std::string ShownHintText();
 
 // Sends text committed by an input method (a dead key and a letter, say).
 void CommitInputMethodText(TWinControl& control, const std::string& text);
+// Sends what an input method hands the focused widget while composing: the
+// text being composed (preedit, underlined with the cursor at its end), the
+// text committed, and the part of the surrounding text the commit replaces
+// (start relative to the cursor, UTF-16 units). UTF-8 texts.
+void SendInputMethodEvent(TWinControl& control, const std::string& preedit, const std::string& commit,
+                          int replacementStart = 0, int replacementLength = 0);
+
+// What the widget answers an input method that asks about its text.
+struct TInputMethodAnswer {
+    bool Enabled = false;
+    TRect CursorRect;             // client coordinates (the viewport of a scrolling control)
+    std::string FontName;
+    int FontPixelSize = 0;        // -1 when the font is set in points
+    double FontPointSize = 0;     // -1 when the font is set in pixels
+    bool Bold = false;
+    bool Italic = false;
+    std::string SurroundingText;  // UTF-8
+    int CursorPosition = 0;       // UTF-16 units, as the toolkit counts
+    int AnchorPosition = 0;
+    bool MultiLine = false;
+};
+TInputMethodAnswer QueryInputMethod(TWinControl& control);
 
 // The modal dialog the toolkit shows now, if any.
 struct TShownDialog {
