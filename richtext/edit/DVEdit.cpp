@@ -40,6 +40,13 @@ public:
     void CaretMoved() override {
         if (TCustomDocViewEdit* e = Editor()) e->DoCaretMoved();
     }
+    void CaretChanged() override {
+        if (TCustomDocViewEdit* e = Editor()) e->CaretPlaced();
+    }
+    int CustomCaretInterval() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr ? e->CustomCaretInterval() : 0;
+    }
     void CurTextStyleChanged() override {
         if (TCustomDocViewEdit* e = Editor()) e->DoCurTextStyleChanged();
     }
@@ -193,6 +200,7 @@ TCustomDocViewEdit::TCustomDocViewEdit(platform::TWinControl* parent, TDVDataFac
     // Hyperlinks work in jump mode only.
     SetFlags(static_cast<uint16_t>(Flags() & ~0x0001));
     EditData().UndoList().Limit = -1;
+    SetInputMethodEnabled(true);
 }
 
 TCustomDocViewEdit::~TCustomDocViewEdit() = default;
@@ -219,6 +227,9 @@ TCustomDocViewEdit* TCustomDocViewEdit::TopLevelEditor() {
 
 void TCustomDocViewEdit::SetReadOnly(bool value) {
     readOnly_ = value;
+    // Input methods compose only for an editor that takes text.
+    SetInputMethodEnabled(!value);
+    if (value) SetComposition(std::u16string());
     TDVEditDVData& d = InplaceEditor()->EditData();
     if (d.HasCaret()) d.ShowCaretAtStop(false, false, true);
     Invalidate();
@@ -294,6 +305,7 @@ void TCustomDocViewEdit::DoCurParaStyleChanged() {
 
 void TCustomDocViewEdit::DoCaretMoved() {
     if (Destroying()) return;
+    CaretPlaced();
     if (OnCaretMove) OnCaretMove(TopLevelEditor());
 }
 

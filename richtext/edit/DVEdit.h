@@ -92,10 +92,17 @@ public:
     bool HasEditorOption(TDVEditorOptions option) const { return (Options() & option) != 0; }
     TDVDragDropFormats AcceptDragDropFormats() const { return acceptFormats_; }
     void SetAcceptDragDropFormats(TDVDragDropFormats v) { acceptFormats_ = v; }
-    // Kept for the blinking caret drawn through OnDrawCustomCaret (not
-    // drawn yet: the system caret shows).
+    // Above 0: the caret is drawn by OnDrawCustomCaret (after
+    // OnMeasureCustomCaret) and blinks with window timer 3 at this interval
+    // (ms); the system caret stays hidden. 0 or less: the system caret.
     int CustomCaretInterval() const { return customCaretInterval_; }
-    void SetCustomCaretInterval(int ms) { customCaretInterval_ = ms; }
+    void SetCustomCaretInterval(int ms);
+    static constexpr unsigned kCustomCaretTimer = 3;
+    // The blink phase of the custom caret: the next paint draws it.
+    bool CustomCaretShown() const { return customCaretShown_; }
+    // The text an input method is composing, drawn at the caret
+    // (underlined); it is no part of the document until committed.
+    const std::u16string& CompositionText() const { return composition_; }
     bool Modified() const { return modified_; }
     void SetModified(bool v) { modified_ = v; }
     // Held by the undo list (-1: unlimited).
@@ -166,6 +173,21 @@ public:
 
     // --- The window ---
     bool WantsDialogKey(uint16_t key) const override;
+    void Paint(platform::TCanvas& canvas) override;
+    void TimerTick(unsigned id) override;
+    // The caret's own rectangle in client coordinates (also while hidden);
+    // false without a caret.
+    bool CaretClientRect(platform::TRect& r);
+
+    // --- Input methods ---
+    // The editor composes itself: the preedit is drawn at the caret; a
+    // commit is one insertion step (CanChange, the insertion bracket),
+    // after selecting the part of the caret's paragraph it replaces.
+    bool TakesInputMethodInput() const override { return true; }
+    void InputMethodInput(const platform::TInputMethodInput& input) override;
+    // The caret's rectangle, the current text style's font, the caret's
+    // paragraph with the caret and the selection's anchor in it.
+    bool InputMethodState(platform::TInputMethodState& state) override;
 
     // --- Answers to the data (the data's hooks call these) ---
     // CanChange without the beep (the data beeps after a refusal itself).
@@ -176,12 +198,16 @@ public:
     virtual void DoCurTextStyleChanged();
     virtual void DoCurParaStyleChanged();
     void DoCaretMoved();
+    // The caret was placed or hidden: the custom caret starts its blink
+    // again (or stops), the composed text and the input method follow.
+    void CaretPlaced();
 
 protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;
     void KeyPress(char& key) override;
     void KeyPressW(std::u16string& text) override;
     void FocusEntered() override;
+    void FocusLeft() override;
     // Escape while an item is being resized: the item resizer answers true
     // after cancelling; false while none is active (none exists yet).
     virtual bool CancelItemResizing() { return false; }
@@ -204,10 +230,23 @@ private:
     // Runs op and reports a change when the undo list shows one.
     void RunAndReport(const std::function<void()>& op);
     void FireGetOut(TDVGetOutDirection direction);
+    // Input methods and the custom caret (DVEditIME.cpp).
+    void SelectInCaretParagraph(int from, int to);
+    void SetComposition(const std::u16string& text);
+    void InvalidateCompositionBand();
+    void PaintComposition(platform::TCanvas& canvas);
+    bool CustomCaretCanShow();
+    void InvalidateCustomCaret();
 
     bool readOnly_ = false;
     bool modified_ = false;
     int customCaretInterval_ = 0;
+    bool customCaretShown_ = false;
+    // Where the custom caret was drawn last (as measured).
+    platform::TRect customCaretRect_;
+    std::u16string composition_;
+    // The band of the caret's line the composed text was drawn in.
+    platform::TRect compositionBand_;
     TDVDragDropFormats acceptFormats_ = 0xFF & ~dvddURL;
     // The horizontal position kept over a run of vertical moves (-1: none).
     int verticalX_ = -1;
