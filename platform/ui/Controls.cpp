@@ -686,8 +686,8 @@ void TWinControl::KeyPressW(std::u16string& text) {
 void TWinControl::SetInputMethodEnabled(bool on) {
     QWidget* w = d_->widget.data();
     if (!w || w->testAttribute(Qt::WA_InputMethodEnabled) == on) return;
+    // The toolkit tells the input method when the widget has the focus.
     w->setAttribute(Qt::WA_InputMethodEnabled, on);
-    InputMethodStateChanged();
 }
 
 bool TWinControl::InputMethodEnabled() const {
@@ -698,7 +698,7 @@ bool TWinControl::InputMethodEnabled() const {
 void TWinControl::InputMethodStateChanged() {
     QWidget* w = d_->widget.data();
     if (!w || qApp == nullptr || QGuiApplication::focusObject() != w) return;
-    if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImQueryAll);
+    if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImQueryInput);
 }
 
 void TWinControl::KeyDown(uint16_t&, TShiftState) {}

@@ -50,7 +50,7 @@ protected:
     void KeyPress(char& key) override { typed += key; }
 };
 
-void Pump() {
+void Settle() {
     for (int i = 0; i < 3; ++i) Application().ProcessMessages();
 }
 
@@ -66,7 +66,7 @@ TEST(InputMethod, ControlsThatTypeGetCommitsOneCharacterAtATime) {
     };
     form.Show();
     box.SetFocus();
-    Pump();
+    Settle();
     SendInputMethodEvent(box, "´", "áxb中");
     // The Windows-1252 bytes, one by one; the dropped one and the one the
     // page lacks are not typed; the preedit is nothing to such a control.
@@ -82,7 +82,7 @@ TEST(InputMethod, ComposingControlsGetTheWholeEvent) {
     c.SetBounds(0, 0, 200, 150);
     form.Show();
     c.SetFocus();
-    Pump();
+    Settle();
     SendInputMethodEvent(c, "ni", "");
     SendInputMethodEvent(c, "", "你", -2, 2);
     SendInputMethodEvent(c, "´", "é");
@@ -110,7 +110,7 @@ TEST(InputMethod, AnswersComeInClientCoordinatesAndTheControlsTerms) {
     c.SetFrame(TScrollFrame::sfClientEdge);
     form.Show();
     c.SetFocus();
-    Pump();
+    Settle();
     c.answer.CursorRect = TRect(40, 12, 41, 30);
     c.answer.Font.Name = "Arial";
     c.answer.Font.SetSize(12);
