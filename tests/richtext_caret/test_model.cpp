@@ -940,6 +940,8 @@ TEST(CaretEditModel, DISABLED_RandomSeriesAgreeWithTheModel) {
     }
     std::printf("%d steps: %d exact, %d refused, %d invariants only\n", stats.steps, stats.exact, stats.refused,
                 stats.unknown);
+    // The summary lists the series without failing each one: fail once.
+    if (summary && !only) EXPECT_EQ(failed, 0) << "series disagree with the model";
 }
 
 }  // namespace caretmodel
