@@ -168,6 +168,18 @@ TEST(DeleteSelection, Cases) {
         {"an ordinary checkpoint goes with its item",
          [&](EditDoc& e) { e.Text("ab"); e.Text("cd", 1, 0, cont); e.Text("ef", 0, 0, cont); AddCP(e, 1, "o", false); },
          [](TDVEditDVData& d) { Select(d, 1, 1, 1, 3); d.DeleteSelection(); }, "abef"},
+        // Undone, the rest gets its own style back; redone, the style it took
+        // (a style-protected one too).
+        {"a paragraph's rest after whole items takes the first one's style",
+         [&](EditDoc& e) {
+             e.Text("x"); e.Text("abc"); e.Text("def", 0, 1); e.Picture()->ParaNo = 1; e.Text("gh", 0, 1, cont);
+         },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 3, 1); d.DeleteSelection(); }, "x¶gh"},
+        {"a style-protected paragraph's rest after whole items",
+         [&](EditDoc& e) {
+             e.Text("x"); e.Text("abc"); e.Text("def", 0, 2); e.Picture()->ParaNo = 2; e.Text("gh", 0, 2, cont);
+         },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 3, 1); d.DeleteSelection(); }, "x¶gh"},
         {"nothing selected", [](EditDoc& e) { e.Text("abc"); }, none, nullptr},
     };
     // "nothing selected" changes nothing without a beep.

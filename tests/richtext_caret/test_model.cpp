@@ -847,6 +847,9 @@ std::vector<std::string> RunSeries(uint32_t seed, int steps, Stats& stats) {
         log << " caret " << CaretText(before) << '\n';
         ++stats.steps;
         const std::string dumpAfter = Dump(d);
+        // A single series traced: each step's document and undo lists.
+        if (std::getenv("QUORVA_MODEL_SEED"))
+            log << dumpAfter << "undo " << d.UndoList().Count() << " redo " << d.RedoList().Count() << '\n';
         Model now = Read(d, &faults);
         const bool changed = dumpAfter != dumpBefore;
         if (!changed && op != kUndoRedo && op != kCaret &&
@@ -941,7 +944,9 @@ TEST(CaretEditModel, DISABLED_RandomSeriesAgreeWithTheModel) {
     std::printf("%d steps: %d exact, %d refused, %d invariants only\n", stats.steps, stats.exact, stats.refused,
                 stats.unknown);
     // The summary lists the series without failing each one: fail once.
-    if (summary && !only) EXPECT_EQ(failed, 0) << "series disagree with the model";
+    if (summary && !only) {
+        EXPECT_EQ(failed, 0) << "series disagree with the model";
+    }
 }
 
 }  // namespace caretmodel
