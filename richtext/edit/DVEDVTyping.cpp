@@ -341,8 +341,19 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             Do_PageBreak(i, false);                                   // a
         } else if (p != nullptr && IsListMarker(p)) {  // b
             if (deleteProtected(i - 1)) return refuse();
+            // A persistent checkpoint of the marker stays: on the first item
+            // after it without a checkpoint, else the nearest one before.
+            int cpPlace = -1;
+            if (HasPersistentCP(p)) {
+                for (int k = i; k < ItemListCount() && cpPlace < 0; ++k)
+                    if (!GetItem(k)->Checkpoint) cpPlace = k;
+                for (int k = i - 2; k >= 0 && cpPlace < 0; --k)
+                    if (!GetItem(k)->Checkpoint) cpPlace = k;
+                if (cpPlace < 0) return refuse();
+            }
             const bool br = p->GetLineBreakBefore();
             beforeNumberingChange();
+            if (cpPlace >= 0) Do_MoveCP(i - 1, cpPlace);
             Do_DeleteItem(i - 1, fr);
             full = full || fr;
             Do_NewLine(i - 1, false, fr, -1);

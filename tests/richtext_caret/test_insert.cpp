@@ -677,6 +677,15 @@ TEST(EditAtCaret, BackspaceCases) {
          [&](EditDoc& e) { e.Text("x"); e.Picture(40, 20, 0); InsAddCP(e, 1, "p", true); }, 1, 1, bs, "x/{p}"},
         {"an empty paragraph with a persistent checkpoint: refused",
          [](EditDoc& e) { e.Text("x"); e.Text(""); InsAddCP(e, 1, "p", true); }, 1, 1, bs, nullptr},
+        {"a list marker's persistent checkpoint stays, on its paragraph's item",
+         [&](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("ab", 0, 0, cont); InsAddCP(e, 1, "p", true); }, 2, 1, bs,
+         "x/ab{p}"},
+        {"a list marker's persistent checkpoint, the item occupied: to the first free one after",
+         [&](EditDoc& e) {
+             e.Text("x"); e.Marker(); e.Text("ab", 0, 0, cont); e.Text("y");
+             InsAddCP(e, 1, "p", true); InsAddCP(e, 2, "o", false);
+         },
+         2, 1, bs, "x/ab{o}/y{p}"},
         {"a join into a paragraph holding a persistent checkpoint: refused",
          [](EditDoc& e) { e.Text("ab"); e.Text("cd"); InsAddCP(e, 1, "p", true); }, 1, 1, bs, nullptr},
     };
