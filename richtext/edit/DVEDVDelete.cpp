@@ -67,6 +67,8 @@ TDeletePlan MakePlan(TDVEditDVData& d) {
     for (int k = p.A + 1; k <= p.B && k < count; ++k)
         if (d.StartsNewLine(k)) p.CrossLine = true;
     p.JoinNext = p.CrossLine && p.Next < count && ((p.Next == p.B && p.B > p.A) || !d.StartsNewLine(p.Next));
+    // Nothing joins the line of a break or table that stays.
+    if (!p.WholeA && FillsLine(d.GetItem(p.A))) p.JoinNext = false;
     if (p.WholeA) {
         const bool paraStart =
             d.StartsParagraph(p.A) || FollowsListMarker(d, p.A);

@@ -180,6 +180,9 @@ TEST(DeleteSelection, Cases) {
              e.Text("x"); e.Text("abc"); e.Text("def", 0, 2); e.Picture()->ParaNo = 2; e.Text("gh", 0, 2, cont);
          },
          [](TDVEditDVData& d) { Select(d, 1, 1, 3, 1); d.DeleteSelection(); }, "x¶gh"},
+        {"from a break's end to the next paragraph's start: nothing to join, no trace",
+         [](EditDoc& e) { e.Text("ab"); e.Break(); e.Text("cd"); },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 2, 1); d.DeleteSelection(); }, nullptr, false},
         {"nothing selected", [](EditDoc& e) { e.Text("abc"); }, none, nullptr},
     };
     // "nothing selected" changes nothing without a beep.
