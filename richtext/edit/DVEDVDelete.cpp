@@ -251,7 +251,10 @@ bool TDVEditDVData::DeleteSelection() {
             // The next item takes the deleted one's place at the line start.
             Do_NewLine(p.A, false, fr, br ? -1 : paraNo);
             full = full || fr;
-            if (br) Do_BR(p.A, true, fr);
+            // The line break the next item had is the deleted one's now: a
+            // paragraph start for a paragraph start.
+            if (br || GetItem(p.A)->GetLineBreakBefore()) Do_BR(p.A, br, fr);
+            full = full || fr;
             if (pageBreak) Do_PageBreak(p.A, true);
             caretItem = p.A;
             caretOffs = ItemStartOffset(p.A);

@@ -358,7 +358,9 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             full = full || fr;
             Do_NewLine(i - 1, false, fr, -1);
             full = full || fr;
-            if (br) Do_BR(i - 1, true, fr);
+            // The item starts the line the marker started (a paragraph
+            // start stays one, though the item had a line break).
+            if (br || GetItem(i - 1)->GetLineBreakBefore()) Do_BR(i - 1, br, fr);
             caretItem = i - 1;
             caretOffs = ItemStartOffset(i - 1);
         } else if (IsEmptyTextAt(*this, i)) {  // c

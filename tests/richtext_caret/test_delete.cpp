@@ -180,6 +180,9 @@ TEST(DeleteSelection, Cases) {
              e.Text("x"); e.Text("abc"); e.Text("def", 0, 2); e.Picture()->ParaNo = 2; e.Text("gh", 0, 2, cont);
          },
          [](TDVEditDVData& d) { Select(d, 1, 1, 3, 1); d.DeleteSelection(); }, "x¶gh"},
+        {"a paragraph's first line and part of its second: the rest starts the paragraph",
+         [](EditDoc& e) { e.Text("x"); e.Text("ab", 0, 1); e.Text("cd", 0, 1, dvioBR); },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 2, 2); d.DeleteSelection(); }, "x¶d"},
         {"from a break's end to the next paragraph's start: nothing to join, no trace",
          [](EditDoc& e) { e.Text("ab"); e.Break(); e.Text("cd"); },
          [](TDVEditDVData& d) { Select(d, 1, 1, 2, 1); d.DeleteSelection(); }, nullptr, false},

@@ -686,6 +686,8 @@ TEST(EditAtCaret, BackspaceCases) {
              InsAddCP(e, 1, "p", true); InsAddCP(e, 2, "o", false);
          },
          2, 1, bs, "x/ab{o}/y{p}"},
+        {"a list marker before an item with a line break: the item starts the paragraph",
+         [](EditDoc& e) { e.Text("q"); e.Marker(); e.Text("ab", 0, 0, dvioBR); }, 2, 1, bs, "q/ab"},
         {"a join into a paragraph holding a persistent checkpoint: refused",
          [](EditDoc& e) { e.Text("ab"); e.Text("cd"); InsAddCP(e, 1, "p", true); }, 1, 1, bs, nullptr},
     };
