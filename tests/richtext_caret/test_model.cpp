@@ -393,8 +393,17 @@ Expect Delete(Model m, bool caretEmpty) {
     if (q.WholeLine()) return Unknown();
     const int len = static_cast<int>(q.u.size());
     if (m.pos >= len) {
-        // At the document's end only an empty last paragraph goes.
-        if (m.cp + 1 >= static_cast<int>(m.p.size())) return q.u.empty() && m.cp > 0 ? Unknown() : Same();
+        // At the document's end only an empty last item goes (Backspace
+        // removes it): an empty last line, or an empty last paragraph.
+        if (m.cp + 1 >= static_cast<int>(m.p.size())) {
+            if (len > 0 && q.u[len - 1].kind == UK::LineBreak) {
+                if (q.persistentCP) return Unknown();
+                q.u.pop_back();
+                m.pos = len - 1;
+                return Exactly(std::move(m));
+            }
+            return q.u.empty() && m.cp > 0 ? Unknown() : Same();
+        }
         // At the end of an empty last line, the line goes.
         if (len > 0 && q.u[len - 1].kind == UK::LineBreak) return Unknown();
         return JoinParas(std::move(m), m.cp, false, caretEmpty);
