@@ -317,7 +317,10 @@ Expect JoinParas(Model m, int k, bool backspace, bool caretEmpty = false) {
             // the next paragraph.
             m.p.erase(m.p.begin() + k);
             m.cp = k;
+            // At the start of the item after its marker (on the marker's
+            // line or, after a line break, the next one).
             m.pos = m.p[k].Start();
+            if (m.pos == 1 && m.p[k].u.size() > 1 && m.p[k].u[1].kind == UK::LineBreak) m.pos = 2;
             return Exactly(std::move(m));
         }
         if (b.u.empty() || b.OnlyMarker()) {
