@@ -337,9 +337,12 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     if (lineStart) {
         if (!CanChange()) return refuse();
         TCustomDVItemInfo* p = i > 0 ? GetItem(i - 1) : nullptr;
-        if (item->GetPageBreakBefore() || (p != nullptr && IsListMarker(p) && p->GetPageBreakBefore())) {
+        if (item->GetPageBreakBefore() ||
+            (p != nullptr && IsListMarker(p) && !item->StartsParagraph() && p->GetPageBreakBefore())) {
             Do_PageBreak(i, false);                                   // a
-        } else if (p != nullptr && IsListMarker(p)) {  // b
+        } else if (p != nullptr && IsListMarker(p) && !item->StartsParagraph()) {  // b
+            // (A paragraph after a lone marker's paragraph is not that
+            // marker's item: it joins the marker's paragraph below.)
             if (deleteProtected(i - 1)) return refuse();
             // A persistent checkpoint of the marker stays: on the first item
             // after it without a checkpoint, else the nearest one before.
@@ -374,6 +377,8 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             if (deleteProtected(i - 1) || readOnly(i - 1) || ParaHasPersistentCP(i - 1)) return refuse();
             const bool pStarts = !p->GetContinuesPara() && !p->GetLineBreakBefore();
             const int32_t pPara = p->ParaNo;
+            // I starting P's paragraph in its place keeps the paragraph's page.
+            const bool keepPage = pStarts && p->GetPageBreakBefore() && item->GetLineBreakBefore();
             // I takes P's place: it continues P's line (after a marker,
             // the marker's) when P did.
             if (!p->GetLineBreakBefore() && p->GetContinuesPara()) Do_NewLine(i, true, fr, -1);
@@ -381,6 +386,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             if (pStarts) Do_NewLine(i, false, fr, pPara);
             Do_DeleteItem(i - 1, fr);
             full = full || fr;
+            if (keepPage) Do_PageBreak(i - 1, true);
             caretItem = i - 1;
             caretOffs = ItemStartOffset(i - 1);
         } else {

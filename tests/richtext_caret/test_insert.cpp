@@ -688,6 +688,11 @@ TEST(EditAtCaret, BackspaceCases) {
          2, 1, bs, "x/ab{o}/y{p}"},
         {"a list marker before an item with a line break: the item starts the paragraph",
          [](EditDoc& e) { e.Text("q"); e.Marker(); e.Text("ab", 0, 0, dvioBR); }, 2, 1, bs, "q/ab"},
+        {"an empty paragraph after a lone list marker's paragraph joins it; the marker stays",
+         [](EditDoc& e) { e.Text("x"); e.Marker(); e.Text(""); }, 2, 1, bs, "x/<-11>"},
+        {"an empty first line of a paragraph on a new page: the next line starts the page",
+         [](EditDoc& e) { e.Text("x"); e.Text("", 0, 0, dvioPageBreakBefore); e.Text("ab", 0, 0, dvioBR); }, 2, 1, bs,
+         "x/^ab"},
         {"a join into a paragraph holding a persistent checkpoint: refused",
          [](EditDoc& e) { e.Text("ab"); e.Text("cd"); InsAddCP(e, 1, "p", true); }, 1, 1, bs, nullptr},
     };

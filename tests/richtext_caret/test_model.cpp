@@ -298,19 +298,29 @@ Expect JoinParas(Model m, int k, bool backspace, bool caretEmpty = false) {
     // A style-protected paragraph may keep its style.
     if (a.paraNo != b.paraNo && (a.paraNo == kProtectedPara || b.paraNo == kProtectedPara)) return Unknown();
     if (backspace) {
+        // The caret's empty item goes: the rest of its paragraph joins the
+        // one before (below).
+        if (caretEmpty && !a.u.empty() && a.u.back().kind == UK::LineBreak && b.u.empty()) return Unknown();
+        // An empty last line before: it goes, the caret's paragraph stays.
+        if (!caretEmpty && !a.u.empty() && a.u.back().kind == UK::LineBreak) {
+            a.u.pop_back();
+            m.cp = k + 1;
+            m.pos = 0;
+            return Exactly(std::move(m));
+        }
         if (b.u.empty()) {
             m.p.erase(m.p.begin() + k + 1);
             m.cp = k;
             m.pos = static_cast<int>(m.p[k].u.size());
             return Exactly(std::move(m));
         }
-        if (a.u.empty()) {
+        if (a.u.empty() && !caretEmpty) {
             m.p.erase(m.p.begin() + k);
             m.cp = k;
             m.pos = 0;
             return Exactly(std::move(m));
         }
-        if (a.OnlyMarker()) return Unknown();
+        if (a.OnlyMarker() && !caretEmpty) return Unknown();
     } else {
         if (a.u.empty() || (a.OnlyMarker() && caretEmpty)) {
             // The empty item (and its marker) goes; the caret to the start of
@@ -340,10 +350,20 @@ Expect JoinParas(Model m, int k, bool backspace, bool caretEmpty = false) {
 const std::u16string kDelimiters = u" .;,:(){}\"/\\<>!?[]";
 bool IsDelimiter(char16_t c) { return kDelimiters.find(c) != std::u16string::npos; }
 
-Expect Backspace(Model m, bool word) {
+// caretEmpty: the caret stands in an empty text item; afterMarker: its
+// item comes right after the paragraph's list marker.
+Expect Backspace(Model m, bool word, bool caretEmpty, bool afterMarker) {
     Para& q = m.p[m.cp];
     if (ReadOnly(q)) return Refused();
     if (q.WholeLine()) return Unknown();
+    // The item right after the list marker on a line of its own: the marker
+    // goes and the item starts the paragraph.
+    if (afterMarker && q.HasMarker() && m.pos == 2 && q.u[1].kind == UK::LineBreak) {
+        if (q.u[0].persistent || q.pageBreak) return Unknown();
+        q.u.erase(q.u.begin(), q.u.begin() + 2);
+        m.pos = 0;
+        return Exactly(std::move(m));
+    }
     if (m.pos <= q.Start()) {
         if (q.pageBreak) {
             q.pageBreak = false;
@@ -356,7 +376,7 @@ Expect Backspace(Model m, bool word) {
             return Exactly(std::move(m));
         }
         if (m.cp == 0) return Same();
-        return JoinParas(std::move(m), m.cp - 1, true);
+        return JoinParas(std::move(m), m.cp - 1, true, caretEmpty);
     }
     const Unit& before = q.u[m.pos - 1];
     if (before.kind == UK::LineBreak) {
@@ -812,7 +832,13 @@ std::vector<std::string> RunSeries(uint32_t seed, int steps, Stats& stats) {
                 }
                 case kBackspace:
                 case kCtrlBackspace:
-                    expect = Backspace(before, op == kCtrlBackspace);
+                {
+                    const int ci = d.CaretItemNo();
+                    const bool afterMarker = ci > 0 && d.GetItem(ci - 1)->StyleNo == dvsListMarker &&
+                                             !d.GetItem(ci)->StartsParagraph();
+                    expect = Backspace(before, op == kCtrlBackspace,
+                                       d.GetItem(ci)->StyleNo >= 0 && d.ItemLength(ci) == 0, afterMarker);
+                }
                     bracket([&] { d.BackspaceAtCaret(op == kCtrlBackspace, false, false); });
                     break;
                 case kDelete:
