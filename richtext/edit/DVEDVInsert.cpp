@@ -405,8 +405,10 @@ TItemPlacer::TResult TItemPlacer::InsertItemCore() {
     if (r != TResult::Placed) return r;
 
     // After the list marker of the caret's paragraph (not one heading the
-    // paragraph before the caret's) the item continues its paragraph.
-    if (Index > 0 && Index - 1 == caretParaStart && IsListMarker(d_.GetItem(Index - 1)) && !IsListMarker(item)) {
+    // paragraph before the caret's) the item continues its paragraph; one
+    // that took an empty item's line break keeps its line.
+    if (Index > 0 && Index - 1 == caretParaStart && IsListMarker(d_.GetItem(Index - 1)) && !IsListMarker(item) &&
+        !item->GetLineBreakBefore()) {
         item->SetContinuesPara(true);
         item->ParaNo = d_.GetItem(Index - 1)->ParaNo;
     }

@@ -759,6 +759,9 @@ TEST(EditAtCaret, InsertionCases) {
          styleOf(1, 2)},
         {"a break right after a lone list marker goes after the marker's empty item",
          [](EditDoc& e) { e.Text("x"); e.Marker(); }, 1, 1, insert(brk), "x/<-11>|/<-1>"},
+        {"a picture into an empty line after a lone list marker keeps that line",
+         [](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("", 0, 0, dvioBR); }, 2, 1, insert(picture()), "x/<-11>|<-3>",
+         [](D& d) { EXPECT_TRUE(d.GetItem(2)->GetLineBreakBefore()); }},
         {"a list marker into an empty line inside a paragraph is dropped",
          [](EditDoc& e) { e.Text("ab"); e.Text("", 0, 0, dvioBR); }, 1, 1, insert(marker), "="},
     };
