@@ -394,10 +394,24 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
     }
     BeginUndoSequence(1, true);
     const TEditRange range = BeginEditRange(itemNo - 1, itemNo + 1);
+    bool full = false, fr = false;
+    // Delete in the empty item after a marker with more of the paragraph
+    // after it: what follows comes up to the marker's line; the marker
+    // (before the caret) stays.
+    if (afterMarker && forward && itemNo + 1 < ItemListCount() && !StartsParagraph(itemNo + 1) &&
+        !FillsLine(GetItem(itemNo + 1))) {
+        Do_NewLine(itemNo + 1, true, fr, -1);
+        full = full || fr;
+        Do_DeleteItem(itemNo, fr);
+        full = full || fr;
+        LiveSpellingRestartAt(this, itemNo);
+        ReformatAfterEdit(range, full);
+        SetCaretAt(itemNo, ItemStartOffset(itemNo));
+        return true;
+    }
     // The marker before goes with the item: the list after it renumbers.
     TNumberingSnapshot numbering;
     if (afterMarker) numbering = SnapshotNumbering(itemNo - 1);
-    bool full = false, fr = false;
     TCustomDVItemInfo* item = GetItem(itemNo);
     const bool startsLine = StartsNewLine(itemNo) || afterMarker;
     if (forward && itemNo + 1 < ItemListCount() && !item->GetLineBreakBefore() && GetItem(itemNo + 1)->GetLineBreakBefore()) {
