@@ -333,6 +333,14 @@ Expect JoinParas(Model m, int k, bool backspace, bool caretEmpty = false) {
             if (m.pos == 1 && m.p[k].u.size() > 1 && m.p[k].u[1].kind == UK::LineBreak) m.pos = 2;
             return Exactly(std::move(m));
         }
+        // The caret's empty item after others of its paragraph goes alone;
+        // the caret to the next paragraph's start.
+        if (caretEmpty && !a.OnlyMarker()) {
+            m.cp = k + 1;
+            m.pos = m.p[k + 1].Start();
+            if (m.pos == 1 && m.p[k + 1].u.size() > 1 && m.p[k + 1].u[1].kind == UK::LineBreak) m.pos = 2;
+            return Exactly(std::move(m));
+        }
         if (b.u.empty() || b.OnlyMarker()) {
             m.p.erase(m.p.begin() + k + 1);
             return Exactly(std::move(m));
@@ -841,11 +849,17 @@ std::vector<std::string> RunSeries(uint32_t seed, int steps, Stats& stats) {
                 }
                     bracket([&] { d.BackspaceAtCaret(op == kCtrlBackspace, false, false); });
                     break;
-                case kDelete:
-                    expect = Delete(before, d.GetItem(d.CaretItemNo())->StyleNo >= 0 &&
-                                                d.ItemLength(d.CaretItemNo()) == 0);
+                case kDelete: {
+                    // Delete runs on into an empty item that continues the
+                    // caret item's line.
+                    const int ci = d.CaretItemNo();
+                    auto empty = [&](int i) { return d.GetItem(i)->StyleNo >= 0 && d.ItemLength(i) == 0; };
+                    const bool intoEmpty = d.CaretOffsInItem() >= d.ItemEndOffset(ci) && ci + 1 < d.ItemListCount() &&
+                                           d.GetItem(ci + 1)->GetContinuesPara() && empty(ci + 1);
+                    expect = Delete(before, empty(ci) || intoEmpty);
                     bracket([&] { d.DeleteAtCaret(false); });
                     break;
+                }
                 case kEnter:
                 case kSoftBreak:
                     expect = Enter(before, op == kSoftBreak);
