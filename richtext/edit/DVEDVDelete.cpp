@@ -247,7 +247,9 @@ bool TDVEditDVData::DeleteSelection() {
         Do_DeleteItem(p.A, fr);
         full = full || fr;
         const bool hasNext = p.A < ItemListCount();
-        if (hasNext && startedLine && (p.JoinNext || (!p.CrossLine && !StartsNewLine(p.A)))) {
+        // (The flag, not the position: the document's first item may not be
+        // left continuing a paragraph.)
+        if (hasNext && startedLine && (p.JoinNext || (!p.CrossLine && GetItem(p.A)->GetContinuesPara()))) {
             // The next item takes the deleted one's place at the line start.
             Do_NewLine(p.A, false, fr, br ? -1 : paraNo);
             full = full || fr;

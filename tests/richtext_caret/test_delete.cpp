@@ -101,6 +101,7 @@ struct Case {
     std::function<void(TDVEditDVData&)> op;
     const char* expected;  // the shape after; nullptr: refused (a beep, nothing changed)
     bool beeps = true;     // whether a refusal beeps
+    std::function<void(TDVEditDVData&)> check = nullptr;  // more about the document after
 };
 
 void Select(TDVEditDVData& d, int a, int ao, int b, int bo) { d.SelectRange(a, ao, b, bo); }
@@ -124,6 +125,7 @@ void RunCases(const std::vector<Case>& cases) {
             EXPECT_TRUE(changed);
             EXPECT_EQ(sound.beeps, 0);
             EXPECT_EQ(Shape(d), c.expected);
+            if (c.check) c.check(d);
         }
     }
 }
@@ -183,6 +185,10 @@ TEST(DeleteSelection, Cases) {
         {"a paragraph's first line and part of its second: the rest starts the paragraph",
          [](EditDoc& e) { e.Text("x"); e.Text("ab", 0, 1); e.Text("cd", 0, 1, dvioBR); },
          [](TDVEditDVData& d) { Select(d, 1, 1, 2, 2); d.DeleteSelection(); }, "x¶d"},
+        {"the document's first item: the next one starts the paragraph",
+         [&](EditDoc& e) { e.Text("ab"); e.Picture(); e.Text("cd"); },
+         [](TDVEditDVData& d) { Select(d, 0, 1, 0, 3); d.DeleteSelection(); }, "[]¶cd", true,
+         [](TDVEditDVData& d) { EXPECT_TRUE(d.GetItem(0)->StartsParagraph()); }},
         {"from a break's end to the next paragraph's start: nothing to join, no trace",
          [](EditDoc& e) { e.Text("ab"); e.Break(); e.Text("cd"); },
          [](TDVEditDVData& d) { Select(d, 1, 1, 2, 1); d.DeleteSelection(); }, nullptr, false},
