@@ -285,6 +285,8 @@ TEST(InsertParaBreak, Cases) {
         {"on an empty list item the list ends",
          [&](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("", 0, 0, cont); }, enter(2, 1), "x¶¶"},
         {"on a lone list marker the list ends", [](EditDoc& e) { e.Text("x"); e.Marker(); }, enter(1, 1), "x¶¶"},
+        {"in an empty item before a picture of a list paragraph the list goes on",
+         [&](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("", 0, 0, cont); e.Picture(); }, enter(2, 1), "x¶#|¶#||[]"},
         {"in an empty paragraph after a lone list marker the marker stays",
          [](EditDoc& e) { e.Marker(); e.Text(""); }, enter(1, 1), "#¶¶"},
         {"a paragraph that wants no returns",
