@@ -469,8 +469,10 @@ Expect Enter(Model m, bool soft) {
         return Exactly(std::move(m));
     }
     if (q.OnlyMarker()) {
-        // An empty list item: the list ends, an empty paragraph follows.
-        if (q.u[0].persistent) return Unknown();
+        // An empty list item: the list ends, an empty paragraph follows. (On
+        // a new page, Backspace takes the page break first and the list goes
+        // on.)
+        if (q.u[0].persistent || q.pageBreak) return Unknown();
         q.u.clear();
         m.p.insert(m.p.begin() + m.cp + 1, Para{q.paraNo, false, false, {}});
         ++m.cp;
@@ -510,9 +512,13 @@ Expect InsertItem(Model m, UK kind, int32_t curPara, bool emptyHeads) {
             // goes after the text item there (or after the marker).
             const bool afterMarker = q.HasMarker() && m.pos == 1;
             if ((q.HasMarker() && !afterMarker) || (q.pageBreak && !afterMarker)) return Unknown();
+            // Before a paragraph on a new page the break may get an empty
+            // paragraph after it for the caret.
+            if (m.cp + 1 < static_cast<int>(m.p.size()) && m.p[m.cp + 1].pageBreak) return Unknown();
             const int size = static_cast<int>(q.u.size());
             int split = m.pos;
-            if (afterMarker && split < size && q.u[split].kind == UK::Char)
+            // (The caret's empty item there is that first item.)
+            if (afterMarker && !emptyHeads && split < size && q.u[split].kind == UK::Char)
                 for (const int item = q.u[split].item; split < size && q.u[split].kind == UK::Char &&
                                                         q.u[split].item == item;)
                     ++split;
