@@ -241,7 +241,8 @@ bool TDVEditDVData::DeleteSelection() {
         caretOffs = 1;
     } else {
         const bool afterMarker = FollowsListMarker(*this, p.A);
-        const bool startedLine = StartsNewLine(p.A) && !afterMarker;
+        // An item on a line of its own after a lone marker starts that line.
+        const bool startedLine = StartsNewLine(p.A) && !(afterMarker && a->GetContinuesPara());
         const bool br = a->GetLineBreakBefore(), pageBreak = a->GetPageBreakBefore();
         const int32_t paraNo = a->ParaNo;
         Do_DeleteItem(p.A, fr);

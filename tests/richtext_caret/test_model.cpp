@@ -556,6 +556,12 @@ Expect DeleteRange(Model m, int pa, int sa, int pb, int sb, int32_t curPara) {
             return Unknown();
     Para& a = m.p[pa];
     std::vector<Unit> rest(m.p[pb].u.begin() + sb, m.p[pb].u.end());
+    // A line deleted from its start to the paragraph's end goes with its
+    // line break (only a paragraph start keeps an empty item).
+    if (sa > 0 && a.u[sa - 1].kind == UK::LineBreak) {
+        if (!rest.empty() && rest[0].kind == UK::LineBreak) return Unknown();
+        if (rest.empty()) --sa;
+    }
     a.u.resize(sa);
     a.u.insert(a.u.end(), rest.begin(), rest.end());
     m.p.erase(m.p.begin() + pa + 1, m.p.begin() + pb + 1);
