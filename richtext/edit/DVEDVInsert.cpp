@@ -279,7 +279,10 @@ TItemPlacer::TResult TItemPlacer::PlaceInText(int t, int offs) {
     if (IsListMarker(item_.get())) return TResult::Dropped;
     const bool fills = FillsLine(item_.get());
     if (offs <= d_.ItemStartOffset(t)) {
-        if (!(t > 0 && IsListMarker(d_.GetItem(t - 1)) && (fills || BothPersistent(t - 1)))) {
+        // (Only an item on the marker's line: a paragraph after a lone
+        // marker's is not that marker's.)
+        if (!(t > 0 && IsListMarker(d_.GetItem(t - 1)) && d_.GetItem(t)->GetContinuesPara() &&
+              (fills || BothPersistent(t - 1)))) {
             if (d_.IsInsertionBlockedAfter(t - 1, true)) return TResult::Refused;
             Index = t;
             if (!fills && !d_.GetItem(t)->GetContinuesPara()) TakePlaceOf(t);
