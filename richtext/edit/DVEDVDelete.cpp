@@ -258,7 +258,9 @@ bool TDVEditDVData::DeleteSelection() {
             // paragraph start for a paragraph start.
             if (br || GetItem(p.A)->GetLineBreakBefore()) Do_BR(p.A, br, fr);
             full = full || fr;
-            if (pageBreak) Do_PageBreak(p.A, true);
+            // The page break the deleted start had (or had not): a later
+            // paragraph's joins without its own.
+            Do_PageBreak(p.A, pageBreak);
             caretItem = p.A;
             caretOffs = ItemStartOffset(p.A);
         } else {
