@@ -411,7 +411,7 @@ TItemPlacer::TResult TItemPlacer::InsertItemCore() {
     // paragraph before the caret's) the item continues its paragraph; one
     // that took an empty item's line break keeps its line.
     if (Index > 0 && Index - 1 == caretParaStart && IsListMarker(d_.GetItem(Index - 1)) && !IsListMarker(item) &&
-        !item->GetLineBreakBefore()) {
+        !item->GetLineBreakBefore() && !FillsLine(item)) {
         item->SetContinuesPara(true);
         item->ParaNo = d_.GetItem(Index - 1)->ParaNo;
     }

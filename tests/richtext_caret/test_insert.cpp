@@ -764,6 +764,8 @@ TEST(EditAtCaret, InsertionCases) {
          [](D& d) { EXPECT_TRUE(d.GetItem(2)->GetLineBreakBefore()); }},
         {"a break at the start of a paragraph after a lone list marker's goes before it",
          [](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("ab"); }, 2, 1, insert(brk), "x/<-11>/<-1>/ab"},
+        {"a break before a line after a lone list marker gets a paragraph of its own",
+         [](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("ab", 0, 0, dvioBR); }, 2, 1, insert(brk), "x/<-11>/<-1>/ab"},
         {"a list marker into an empty line inside a paragraph is dropped",
          [](EditDoc& e) { e.Text("ab"); e.Text("", 0, 0, dvioBR); }, 1, 1, insert(marker), "="},
     };
