@@ -973,14 +973,10 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// Off until the series that still disagree with the model (about 70 of
-// 2500: Backspace, Ctrl+Backspace and Delete near markers and empty lines,
-// selections (paragraph styles, undo traces), items inserted beside
-// markers) are sorted into engine faults and model gaps; run with
-// --gtest_also_run_disabled_tests. QUORVA_MODEL_SUMMARY=1 prints one line
-// per disagreeing series; QUORVA_MODEL_SEED=k runs series k alone with the
-// dumps before and after the failing step.
-TEST(CaretEditModel, DISABLED_RandomSeriesAgreeWithTheModel) {
+// Triage: QUORVA_MODEL_SUMMARY=1 prints one line per disagreeing series
+// (and fails once at the end); QUORVA_MODEL_SEED=k runs series k alone with
+// each step's document and the dumps before and after the failing step.
+TEST(CaretEditModel, RandomSeriesAgreeWithTheModel) {
     const int series = kSanitized ? 300 : 2500;
     Stats stats;
     int failed = 0;
