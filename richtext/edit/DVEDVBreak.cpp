@@ -159,10 +159,12 @@ bool TDVEditDVData::InsertEmptyParagraph(int itemNo, bool softBreak, bool repeat
     // Enter on an empty list item ends the list: Backspace takes the marker
     // and the break is made again without it (InsertParaBreak does both).
     // The item is empty when its marker is followed by an empty text item
-    // on its line, or by nothing in its paragraph (an empty item of the
-    // paragraph after a lone marker is not the marker's).
-    const bool emptyAfterMarker =
-        IsEmptyTextAt(*this, itemNo) && FollowsListMarker(*this, itemNo) && !StartsNewLine(itemNo);
+    // on its line and nothing else in the paragraph, or by nothing in its
+    // paragraph (an empty item of the paragraph after a lone marker is not
+    // the marker's; one with a picture after it is not an empty list item).
+    const bool emptyAfterMarker = IsEmptyTextAt(*this, itemNo) && FollowsListMarker(*this, itemNo) &&
+                                  !StartsNewLine(itemNo) &&
+                                  (itemNo + 1 >= ItemListCount() || StartsParagraph(itemNo + 1));
     const bool loneMarker =
         IsListMarkerAt(*this, itemNo) && (itemNo + 1 >= ItemListCount() || StartsParagraph(itemNo + 1));
     if (!softBreak && !repeated && !KeepEmptyListItemOnEnter && (emptyAfterMarker || loneMarker)) {

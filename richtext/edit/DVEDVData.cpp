@@ -372,23 +372,15 @@ void TDVEditDVData::Do_ParaList(int firstItemNo, const TDVIntegerList& paraNos, 
     CheckItemNo(firstItemNo);
     if (int64_t{firstItemNo} + n - 1 >= ItemListCount()) UndoError();
     const int last = firstItemNo + n - 1;
-    TDVUndoParaInfo* raw = nullptr;
+    // The styles to give the range back, item by item: one style for the
+    // range would, replayed through Do_Para, let a style-protected item keep
+    // a style that it had taken (or take one that it had kept).
+    TDVUndoParaListInfo* raw = nullptr;
     if (TDVUndoList* list = GetUndoList()) {
-        auto rec = std::make_unique<TDVUndoParaInfo>();
+        auto rec = std::make_unique<TDVUndoParaListInfo>();
         raw = rec.get();
-        rec->ItemNo = firstItemNo;
-        rec->Count = n;
-        // The style to give the range back: that of an item this list changes
-        // (it took the style the range was given; a protected item may have
-        // kept its own), else that of the first item that does not fill a line.
-        int from = -1;
-        for (int i = 0; i < n && from < 0; ++i)
-            if (GetItem(firstItemNo + i)->ParaNo != paraNos[i]) from = firstItemNo + i;
-        if (from < 0) {
-            from = firstItemNo;
-            while (from < last && FillsLine(GetItem(from))) ++from;
-        }
-        rec->ParaNo = GetItem(from)->ParaNo;
+        rec->FirstItemNo = firstItemNo;
+        for (int i = firstItemNo; i <= last; ++i) rec->List.Add(GetItem(i)->ParaNo);
         list->AddInfo(std::move(rec));
     }
     const int before = RangeMinWidthOf(firstItemNo, last);
@@ -651,7 +643,8 @@ void TDVEditDVData::Do_ModifyItemTerminator(int itemNo, bool opening) {
     }
 }
 
-void TDVEditDVData::Do_NewLine(int itemNo, bool sameLine, bool& fullReformat, int32_t newParaNo) {
+void TDVEditDVData::Do_NewLine(int itemNo, bool sameLine, bool& fullReformat, int32_t newParaNo,
+                               bool takeParaStyle) {
     fullReformat = false;
     CheckItemNo(itemNo);
     TCustomDVItemInfo* item = GetItem(itemNo);
@@ -683,7 +676,7 @@ void TDVEditDVData::Do_NewLine(int itemNo, bool sameLine, bool& fullReformat, in
     if (!sameLine && newParaNo != -1) {
         Do_Para(itemNo, end, fr, newParaNo);
         fullReformat = fullReformat || fr;
-    } else if (sameLine && itemNo > 0) {
+    } else if (sameLine && itemNo > 0 && takeParaStyle) {
         Do_Para(itemNo, end, fr, GetItem(itemNo - 1)->ParaNo);
         fullReformat = fullReformat || fr;
     }

@@ -273,7 +273,9 @@ public:
                                                        bool affectsWidth, bool requiresReformat,
                                                        const TDVIntPropertyList& propList);
     void Do_ModifyItemTerminator(int itemNo, bool opening);
-    void Do_NewLine(int itemNo, bool sameLine, bool& fullReformat, int32_t newParaNo);
+    // An item joining the line before takes that paragraph's style unless
+    // takeParaStyle is false (undo: the styles come back by their own records).
+    void Do_NewLine(int itemNo, bool sameLine, bool& fullReformat, int32_t newParaNo, bool takeParaStyle = true);
     void Do_BR(int itemNo, bool br, bool& fullReformat);
     // The page break of a paragraph: a list marker just before the item
     // carries it; an item that continues its paragraph never gets one.

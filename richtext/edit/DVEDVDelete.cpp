@@ -67,6 +67,8 @@ TDeletePlan MakePlan(TDVEditDVData& d) {
     for (int k = p.A + 1; k <= p.B && k < count; ++k)
         if (d.StartsNewLine(k)) p.CrossLine = true;
     p.JoinNext = p.CrossLine && p.Next < count && ((p.Next == p.B && p.B > p.A) || !d.StartsNewLine(p.Next));
+    // Nothing joins the line of a break or table that stays.
+    if (!p.WholeA && FillsLine(d.GetItem(p.A))) p.JoinNext = false;
     if (p.WholeA) {
         const bool paraStart =
             d.StartsParagraph(p.A) || FollowsListMarker(d, p.A);
@@ -239,18 +241,26 @@ bool TDVEditDVData::DeleteSelection() {
         caretOffs = 1;
     } else {
         const bool afterMarker = FollowsListMarker(*this, p.A);
-        const bool startedLine = StartsNewLine(p.A) && !afterMarker;
+        // An item on a line of its own after a lone marker starts that line.
+        const bool startedLine = StartsNewLine(p.A) && !(afterMarker && a->GetContinuesPara());
         const bool br = a->GetLineBreakBefore(), pageBreak = a->GetPageBreakBefore();
         const int32_t paraNo = a->ParaNo;
         Do_DeleteItem(p.A, fr);
         full = full || fr;
         const bool hasNext = p.A < ItemListCount();
-        if (hasNext && startedLine && (p.JoinNext || (!p.CrossLine && !StartsNewLine(p.A)))) {
+        // (The flag, not the position: the document's first item may not be
+        // left continuing a paragraph.)
+        if (hasNext && startedLine && (p.JoinNext || (!p.CrossLine && GetItem(p.A)->GetContinuesPara()))) {
             // The next item takes the deleted one's place at the line start.
             Do_NewLine(p.A, false, fr, br ? -1 : paraNo);
             full = full || fr;
-            if (br) Do_BR(p.A, true, fr);
-            if (pageBreak) Do_PageBreak(p.A, true);
+            // The line break the next item had is the deleted one's now: a
+            // paragraph start for a paragraph start.
+            if (br || GetItem(p.A)->GetLineBreakBefore()) Do_BR(p.A, br, fr);
+            full = full || fr;
+            // The page break the deleted start had (or had not): a later
+            // paragraph's joins without its own.
+            Do_PageBreak(p.A, pageBreak);
             caretItem = p.A;
             caretOffs = ItemStartOffset(p.A);
         } else {
@@ -389,10 +399,24 @@ bool TDVEditDVData::DeleteEmptyItem(int itemNo, bool forward) {
     }
     BeginUndoSequence(1, true);
     const TEditRange range = BeginEditRange(itemNo - 1, itemNo + 1);
+    bool full = false, fr = false;
+    // Delete in the empty item after a marker with more of the paragraph
+    // after it: what follows comes up to the marker's line; the marker
+    // (before the caret) stays.
+    if (afterMarker && forward && itemNo + 1 < ItemListCount() && !StartsParagraph(itemNo + 1) &&
+        !FillsLine(GetItem(itemNo + 1))) {
+        Do_NewLine(itemNo + 1, true, fr, -1);
+        full = full || fr;
+        Do_DeleteItem(itemNo, fr);
+        full = full || fr;
+        LiveSpellingRestartAt(this, itemNo);
+        ReformatAfterEdit(range, full);
+        SetCaretAt(itemNo, ItemStartOffset(itemNo));
+        return true;
+    }
     // The marker before goes with the item: the list after it renumbers.
     TNumberingSnapshot numbering;
     if (afterMarker) numbering = SnapshotNumbering(itemNo - 1);
-    bool full = false, fr = false;
     TCustomDVItemInfo* item = GetItem(itemNo);
     const bool startsLine = StartsNewLine(itemNo) || afterMarker;
     if (forward && itemNo + 1 < ItemListCount() && !item->GetLineBreakBefore() && GetItem(itemNo + 1)->GetLineBreakBefore()) {

@@ -279,7 +279,10 @@ TItemPlacer::TResult TItemPlacer::PlaceInText(int t, int offs) {
     if (IsListMarker(item_.get())) return TResult::Dropped;
     const bool fills = FillsLine(item_.get());
     if (offs <= d_.ItemStartOffset(t)) {
-        if (!(t > 0 && IsListMarker(d_.GetItem(t - 1)) && (fills || BothPersistent(t - 1)))) {
+        // (Only an item on the marker's line: a paragraph after a lone
+        // marker's is not that marker's.)
+        if (!(t > 0 && IsListMarker(d_.GetItem(t - 1)) && d_.GetItem(t)->GetContinuesPara() &&
+              (fills || BothPersistent(t - 1)))) {
             if (d_.IsInsertionBlockedAfter(t - 1, true)) return TResult::Refused;
             Index = t;
             if (!fills && !d_.GetItem(t)->GetContinuesPara()) TakePlaceOf(t);
@@ -405,8 +408,10 @@ TItemPlacer::TResult TItemPlacer::InsertItemCore() {
     if (r != TResult::Placed) return r;
 
     // After the list marker of the caret's paragraph (not one heading the
-    // paragraph before the caret's) the item continues its paragraph.
-    if (Index > 0 && Index - 1 == caretParaStart && IsListMarker(d_.GetItem(Index - 1)) && !IsListMarker(item)) {
+    // paragraph before the caret's) the item continues its paragraph; one
+    // that took an empty item's line break keeps its line.
+    if (Index > 0 && Index - 1 == caretParaStart && IsListMarker(d_.GetItem(Index - 1)) && !IsListMarker(item) &&
+        !item->GetLineBreakBefore() && !FillsLine(item)) {
         item->SetContinuesPara(true);
         item->ParaNo = d_.GetItem(Index - 1)->ParaNo;
     }

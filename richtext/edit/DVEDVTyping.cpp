@@ -337,17 +337,33 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     if (lineStart) {
         if (!CanChange()) return refuse();
         TCustomDVItemInfo* p = i > 0 ? GetItem(i - 1) : nullptr;
-        if (item->GetPageBreakBefore() || (p != nullptr && IsListMarker(p) && p->GetPageBreakBefore())) {
+        if (item->GetPageBreakBefore() ||
+            (p != nullptr && IsListMarker(p) && !item->StartsParagraph() && p->GetPageBreakBefore())) {
             Do_PageBreak(i, false);                                   // a
-        } else if (p != nullptr && IsListMarker(p)) {  // b
+        } else if (p != nullptr && IsListMarker(p) && !item->StartsParagraph()) {  // b
+            // (A paragraph after a lone marker's paragraph is not that
+            // marker's item: it joins the marker's paragraph below.)
             if (deleteProtected(i - 1)) return refuse();
+            // A persistent checkpoint of the marker stays: on the first item
+            // after it without a checkpoint, else the nearest one before.
+            int cpPlace = -1;
+            if (HasPersistentCP(p)) {
+                for (int k = i; k < ItemListCount() && cpPlace < 0; ++k)
+                    if (!GetItem(k)->Checkpoint) cpPlace = k;
+                for (int k = i - 2; k >= 0 && cpPlace < 0; --k)
+                    if (!GetItem(k)->Checkpoint) cpPlace = k;
+                if (cpPlace < 0) return refuse();
+            }
             const bool br = p->GetLineBreakBefore();
             beforeNumberingChange();
+            if (cpPlace >= 0) Do_MoveCP(i - 1, cpPlace);
             Do_DeleteItem(i - 1, fr);
             full = full || fr;
             Do_NewLine(i - 1, false, fr, -1);
             full = full || fr;
-            if (br) Do_BR(i - 1, true, fr);
+            // The item starts the line the marker started (a paragraph
+            // start stays one, though the item had a line break).
+            if (br || GetItem(i - 1)->GetLineBreakBefore()) Do_BR(i - 1, br, fr);
             caretItem = i - 1;
             caretOffs = ItemStartOffset(i - 1);
         } else if (IsEmptyTextAt(*this, i)) {  // c
@@ -361,6 +377,8 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             if (deleteProtected(i - 1) || readOnly(i - 1) || ParaHasPersistentCP(i - 1)) return refuse();
             const bool pStarts = !p->GetContinuesPara() && !p->GetLineBreakBefore();
             const int32_t pPara = p->ParaNo;
+            // I starting P's paragraph in its place keeps the paragraph's page.
+            const bool keepPage = pStarts && p->GetPageBreakBefore() && item->GetLineBreakBefore();
             // I takes P's place: it continues P's line (after a marker,
             // the marker's) when P did.
             if (!p->GetLineBreakBefore() && p->GetContinuesPara()) Do_NewLine(i, true, fr, -1);
@@ -368,6 +386,7 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
             if (pStarts) Do_NewLine(i, false, fr, pPara);
             Do_DeleteItem(i - 1, fr);
             full = full || fr;
+            if (keepPage) Do_PageBreak(i - 1, true);
             caretItem = i - 1;
             caretOffs = ItemStartOffset(i - 1);
         } else {

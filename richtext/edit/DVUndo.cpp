@@ -144,17 +144,6 @@ void TDVUndoParaListInfo::SetItemsRange(int& startItemNo, int& endItemNo, TDVEdi
     endItemNo = FirstItemNo + List.Count();
 }
 
-void TDVUndoParaInfo::Undo(TDVEditDVData& data) {
-    bool fr = false;
-    data.Do_Para(ItemNo, ItemNo + Count - 1, fr, ParaNo);
-    FullReformat = fr;
-}
-
-void TDVUndoParaInfo::SetItemsRange(int& startItemNo, int& endItemNo, TDVEditDVData&) {
-    startItemNo = ItemNo;
-    endItemNo = ItemNo + Count;
-}
-
 void TDVUndoStyleNoInfo::Undo(TDVEditDVData& data) {
     OldMinWidth = data.ParaMinWidthOf(ItemNo);
     data.Do_StyleNo(ItemNo, StyleNo);
@@ -173,9 +162,10 @@ void TDVUndoNewLineInfo::Undo(TDVEditDVData& data) {
     bool fr = false;
     // No paragraph style: the styles Do_NewLine changed have come back
     // through their own records, and giving the item's old style to the
-    // whole paragraph would overwrite them (or change styles that joining
-    // at the first item never touched).
-    data.Do_NewLine(ItemNo, OldContinuesPara, fr, -1);
+    // whole paragraph (or, rejoining, the style of the paragraph before)
+    // would overwrite them (or change styles that joining at the first item
+    // never touched).
+    data.Do_NewLine(ItemNo, OldContinuesPara, fr, -1, false);
     FullReformat = fr;
 }
 

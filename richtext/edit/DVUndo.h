@@ -190,17 +190,6 @@ public:
     void SetItemsRange(int& startItemNo, int& endItemNo, TDVEditDVData& data) override;
 };
 
-class TDVUndoParaInfo : public TDVUndoItemNoInfo {
-public:
-    TDVUndoParaInfo() : TDVUndoItemNoInfo(dvuaPara) {}
-    bool FullReformat = false;
-    int32_t ParaNo = 0;
-    int Count = 0;
-    void Undo(TDVEditDVData& data) override;
-    bool RequiresFullReformatAfter(TDVEditDVData&) override { return FullReformat; }
-    void SetItemsRange(int& startItemNo, int& endItemNo, TDVEditDVData& data) override;
-};
-
 class TDVUndoStyleNoInfo : public TDVUndoItemNoInfo {
 public:
     TDVUndoStyleNoInfo() : TDVUndoItemNoInfo(dvuaStyleNo) {}

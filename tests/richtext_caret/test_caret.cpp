@@ -3,6 +3,8 @@
 // a view shows for it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,93 @@ TEST(CaretStops, HebrewWordStopsFallRightToLeft) {
     EXPECT_NEAR(d.CharEnds[0].X, di->Left + di->Width, 1) << "the word starts at its right edge";
     EXPECT_NEAR(d.CharEnds[4].X, di->Left, 1);
     ExpectHitTestsGiveStops(d);
+}
+
+// Hebrew and Latin letters with combining marks, in runs of both directions.
+constexpr char16_t kMixed[] = u"\u05D0\u05B8\u05D1 e\u0301\u05D2\u0301x\u05D3\u05B8 ae\u0301";
+
+// Clicks: where a click lands, also on lines of pieces of several heights
+// and in right-to-left text with combining marks.
+TEST(CaretHitTest, ClicksLandOnTheirLineAndBetweenWholeCharacters) {
+    struct Case {
+        const char* what;
+        std::function<void(EditDoc&)> build;
+        std::function<void(TDVEditDVData&)> check;
+    };
+    auto itemAt = [](TDVEditDVData& d, int x, int y) {
+        int hit = -1, offs = -1, itemNo = -1, itemOffs = 0;
+        d.FindDrawItemAtPoint(x, y, false, hit, offs);
+        d.NormalizeDrawItemPos(hit, offs);
+        if (hit >= 0) d.DrawItemToItem(hit, offs, itemNo, itemOffs);
+        return std::make_pair(itemNo, itemOffs);
+    };
+    const Case cases[] = {
+        // The marker sits on the baseline, lower than the tall picture's top:
+        // a click near the line's top, above the marker, is still that line's.
+        {"a list marker lower than a picture beside it",
+         [](EditDoc& e) {
+             e.Text("top");
+             e.Marker();
+             e.Picture(30, 60);
+             e.Text("ab", 0, 0, dvioSameAsPrev);
+             for (const char* line : {"c", "d", "e"}) e.Text(line);
+         },
+         [&](TDVEditDVData& d) {
+             const int first = d.ItemToFirstDrawItem(1), picture = d.ItemToFirstDrawItem(2);
+             const TDVDrawLineInfo* marker = d.DrawLines.Items(first);
+             const TDVDrawLineInfo* pic = d.DrawLines.Items(picture);
+             ASSERT_GT(marker->Top, pic->Top + 2) << "the marker sits lower";
+             for (const int x : {marker->Left + 1, pic->Left + pic->Width / 2}) {
+                 const auto [itemNo, offs] = itemAt(d, x, pic->Top + 1);
+                 EXPECT_GE(itemNo, 1) << "x " << x << ": not the line above";
+             }
+         }},
+        // Letters carry marks and runs of both directions meet: a click
+        // anywhere gives a boundary of whole characters, one at a stop that
+        // stop.
+        {"a right-to-left paragraph with combining marks",
+         [](EditDoc& e) {
+             e.style.ParaStyles().Items(1).BiDiMode = TDVBiDiMode::dvbdRightToLeft;
+             e.style.ParaStyles().Items(1).LeftIndent = 0;
+             e.UText(kMixed, 2, 1);
+         },
+         [&](TDVEditDVData& d) {
+             const std::u16string text = kMixed;
+             // A click at a stop gives that stop, or, where runs of both
+             // directions meet, the other stop at the same place.
+             d.SetCaretAt(0, 1);
+             for (int k = 0; k < d.CharEnds.Count(); ++k) {
+                 const TDVCharPos& stop = d.CharEnds[k];
+                 const TDVDrawLineInfo* di = d.DrawLines.Items(stop.DrawItemNo);
+                 int hit = -1, offs = -1;
+                 d.FindDrawItemAtPoint(stop.X, di->Top + di->Height / 2, false, hit, offs);
+                 d.NormalizeDrawItemPos(hit, offs);
+                 bool same = false;
+                 for (int j = 0; j < d.CharEnds.Count() && !same; ++j)
+                     same = d.CharEnds[j].DrawItemNo == hit && d.CharEnds[j].Offset == offs &&
+                            std::abs(d.CharEnds[j].X - stop.X) <= 1;
+                 EXPECT_TRUE(same) << "stop " << k << " gives " << hit << ":" << offs;
+             }
+             const TDVDrawLineInfo* di = d.DrawLines.Items(0);
+             for (int x = di->Left - 2; x <= di->Left + di->Width + 2; ++x) {
+                 const auto [itemNo, offs] = itemAt(d, x, di->Top + di->Height / 2);
+                 ASSERT_EQ(itemNo, 0);
+                 const size_t next = static_cast<size_t>(offs - 1);
+                 if (next < text.size()) {
+                     const char16_t c = text[next];
+                     EXPECT_FALSE((c >= 0x0300 && c < 0x0370) || (c >= 0x0591 && c < 0x05C8))
+                         << "x " << x << ": offset " << offs << " between a letter and its mark";
+                 }
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc;
+        c.build(doc);
+        doc.Format();
+        c.check(doc.D());
+    }
 }
 
 TEST(CaretStyles, AdoptedFromTheCaretsItemUnlessDoNotAutoSwitch) {

@@ -101,6 +101,7 @@ struct Case {
     std::function<void(TDVEditDVData&)> op;
     const char* expected;  // the shape after; nullptr: refused (a beep, nothing changed)
     bool beeps = true;     // whether a refusal beeps
+    std::function<void(TDVEditDVData&)> check = nullptr;  // more about the document after
 };
 
 void Select(TDVEditDVData& d, int a, int ao, int b, int bo) { d.SelectRange(a, ao, b, bo); }
@@ -124,6 +125,7 @@ void RunCases(const std::vector<Case>& cases) {
             EXPECT_TRUE(changed);
             EXPECT_EQ(sound.beeps, 0);
             EXPECT_EQ(Shape(d), c.expected);
+            if (c.check) c.check(d);
         }
     }
 }
@@ -168,6 +170,35 @@ TEST(DeleteSelection, Cases) {
         {"an ordinary checkpoint goes with its item",
          [&](EditDoc& e) { e.Text("ab"); e.Text("cd", 1, 0, cont); e.Text("ef", 0, 0, cont); AddCP(e, 1, "o", false); },
          [](TDVEditDVData& d) { Select(d, 1, 1, 1, 3); d.DeleteSelection(); }, "abef"},
+        // Undone, the rest gets its own style back; redone, the style it took
+        // (a style-protected one too).
+        {"a paragraph's rest after whole items takes the first one's style",
+         [&](EditDoc& e) {
+             e.Text("x"); e.Text("abc"); e.Text("def", 0, 1); e.Picture()->ParaNo = 1; e.Text("gh", 0, 1, cont);
+         },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 3, 1); d.DeleteSelection(); }, "x¶gh"},
+        {"a style-protected paragraph's rest after whole items",
+         [&](EditDoc& e) {
+             e.Text("x"); e.Text("abc"); e.Text("def", 0, 2); e.Picture()->ParaNo = 2; e.Text("gh", 0, 2, cont);
+         },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 3, 1); d.DeleteSelection(); }, "x¶gh"},
+        {"a paragraph's first line and part of its second: the rest starts the paragraph",
+         [](EditDoc& e) { e.Text("x"); e.Text("ab", 0, 1); e.Text("cd", 0, 1, dvioBR); },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 2, 2); d.DeleteSelection(); }, "x¶d"},
+        {"the document's first item: the next one starts the paragraph",
+         [&](EditDoc& e) { e.Text("ab"); e.Picture(); e.Text("cd"); },
+         [](TDVEditDVData& d) { Select(d, 0, 1, 0, 3); d.DeleteSelection(); }, "[]¶cd", true,
+         [](TDVEditDVData& d) { EXPECT_TRUE(d.GetItem(0)->StartsParagraph()); }},
+        {"a whole line after a lone list marker: the rest of the line keeps it",
+         [&](EditDoc& e) { e.Text("q"); e.Marker(); e.Text("ab", 0, 0, dvioBR); e.Text("cd", 0, 0, cont); },
+         [](TDVEditDVData& d) { Select(d, 2, 1, 2, 3); d.DeleteSelection(); }, "q¶#/cd"},
+        {"a later paragraph on a new page joined to the first: no page break",
+         [](EditDoc& e) { e.Text("ab"); e.Text("cd", 0, 0, dvioPageBreakBefore); },
+         [](TDVEditDVData& d) { Select(d, 0, 1, 1, 2); d.DeleteSelection(); }, "d", true,
+         [](TDVEditDVData& d) { EXPECT_FALSE(d.GetItem(0)->GetPageBreakBefore()); }},
+        {"from a break's end to the next paragraph's start: nothing to join, no trace",
+         [](EditDoc& e) { e.Text("ab"); e.Break(); e.Text("cd"); },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 2, 1); d.DeleteSelection(); }, nullptr, false},
         {"nothing selected", [](EditDoc& e) { e.Text("abc"); }, none, nullptr},
     };
     // "nothing selected" changes nothing without a beep.
@@ -223,6 +254,9 @@ TEST(DeleteAtCaret, Cases) {
          [](EditDoc& e) { e.Marker(); e.Text(""); e.Text("x"); }, at(0, 1), "#¶x"},
         {"an empty line after a list marker goes, the marker stays",
          [](EditDoc& e) { e.Marker(); e.Text("", 0, 0, dvioBR); e.Text("x"); }, at(0, 1), "#¶x"},
+        {"in the empty item after a list marker the next line comes up; the marker stays",
+         [&](EditDoc& e) { e.Text("q"); e.Marker(); e.Text("", 0, 0, cont); e.Text("ab", 0, 0, dvioBR); }, at(2, 1),
+         "q¶#|ab"},
         {"a lone list marker after the paragraph goes without joining the next paragraph",
          [](EditDoc& e) { e.Text("ab"); e.Marker(); e.Text("cd"); }, at(0, 3), "ab¶cd"},
         {"a line after a deleted list marker stays a line",
@@ -258,6 +292,8 @@ TEST(InsertParaBreak, Cases) {
         {"on an empty list item the list ends",
          [&](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("", 0, 0, cont); }, enter(2, 1), "x¶¶"},
         {"on a lone list marker the list ends", [](EditDoc& e) { e.Text("x"); e.Marker(); }, enter(1, 1), "x¶¶"},
+        {"in an empty item before a picture of a list paragraph the list goes on",
+         [&](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("", 0, 0, cont); e.Picture(); }, enter(2, 1), "x¶#|¶#||[]"},
         {"in an empty paragraph after a lone list marker the marker stays",
          [](EditDoc& e) { e.Marker(); e.Text(""); }, enter(1, 1), "#¶¶"},
         {"a paragraph that wants no returns",

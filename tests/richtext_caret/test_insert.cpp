@@ -684,6 +684,22 @@ TEST(EditAtCaret, BackspaceCases) {
          [&](EditDoc& e) { e.Text("x"); e.Picture(40, 20, 0); InsAddCP(e, 1, "p", true); }, 1, 1, bs, "x/{p}"},
         {"an empty paragraph with a persistent checkpoint: refused",
          [](EditDoc& e) { e.Text("x"); e.Text(""); InsAddCP(e, 1, "p", true); }, 1, 1, bs, nullptr},
+        {"a list marker's persistent checkpoint stays, on its paragraph's item",
+         [&](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("ab", 0, 0, cont); InsAddCP(e, 1, "p", true); }, 2, 1, bs,
+         "x/ab{p}"},
+        {"a list marker's persistent checkpoint, the item occupied: to the first free one after",
+         [&](EditDoc& e) {
+             e.Text("x"); e.Marker(); e.Text("ab", 0, 0, cont); e.Text("y");
+             InsAddCP(e, 1, "p", true); InsAddCP(e, 2, "o", false);
+         },
+         2, 1, bs, "x/ab{o}/y{p}"},
+        {"a list marker before an item with a line break: the item starts the paragraph",
+         [](EditDoc& e) { e.Text("q"); e.Marker(); e.Text("ab", 0, 0, dvioBR); }, 2, 1, bs, "q/ab"},
+        {"an empty paragraph after a lone list marker's paragraph joins it; the marker stays",
+         [](EditDoc& e) { e.Text("x"); e.Marker(); e.Text(""); }, 2, 1, bs, "x/<-11>"},
+        {"an empty first line of a paragraph on a new page: the next line starts the page",
+         [](EditDoc& e) { e.Text("x"); e.Text("", 0, 0, dvioPageBreakBefore); e.Text("ab", 0, 0, dvioBR); }, 2, 1, bs,
+         "x/^ab"},
         {"a join into a paragraph holding a persistent checkpoint: refused",
          [](EditDoc& e) { e.Text("ab"); e.Text("cd"); InsAddCP(e, 1, "p", true); }, 1, 1, bs, nullptr},
         // The empty item that keeps a line inside a paragraph is of the
@@ -759,6 +775,13 @@ TEST(EditAtCaret, InsertionCases) {
          styleOf(1, 2)},
         {"a break right after a lone list marker goes after the marker's empty item",
          [](EditDoc& e) { e.Text("x"); e.Marker(); }, 1, 1, insert(brk), "x/<-11>|/<-1>"},
+        {"a picture into an empty line after a lone list marker keeps that line",
+         [](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("", 0, 0, dvioBR); }, 2, 1, insert(picture()), "x/<-11>|<-3>",
+         [](D& d) { EXPECT_TRUE(d.GetItem(2)->GetLineBreakBefore()); }},
+        {"a break at the start of a paragraph after a lone list marker's goes before it",
+         [](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("ab"); }, 2, 1, insert(brk), "x/<-11>/<-1>/ab"},
+        {"a break before a line after a lone list marker gets a paragraph of its own",
+         [](EditDoc& e) { e.Text("x"); e.Marker(); e.Text("ab", 0, 0, dvioBR); }, 2, 1, insert(brk), "x/<-11>/<-1>/ab"},
         {"a list marker into an empty line inside a paragraph is dropped",
          [](EditDoc& e) { e.Text("ab"); e.Text("", 0, 0, dvioBR); }, 1, 1, insert(marker), "="},
     };

@@ -298,26 +298,47 @@ Expect JoinParas(Model m, int k, bool backspace, bool caretEmpty = false) {
     // A style-protected paragraph may keep its style.
     if (a.paraNo != b.paraNo && (a.paraNo == kProtectedPara || b.paraNo == kProtectedPara)) return Unknown();
     if (backspace) {
+        // The caret's empty item goes: the rest of its paragraph joins the
+        // one before (below).
+        if (caretEmpty && !a.u.empty() && a.u.back().kind == UK::LineBreak && b.u.empty()) return Unknown();
+        // An empty last line before: it goes, the caret's paragraph stays.
+        if (!caretEmpty && !a.u.empty() && a.u.back().kind == UK::LineBreak) {
+            a.u.pop_back();
+            m.cp = k + 1;
+            m.pos = 0;
+            return Exactly(std::move(m));
+        }
         if (b.u.empty()) {
             m.p.erase(m.p.begin() + k + 1);
             m.cp = k;
             m.pos = static_cast<int>(m.p[k].u.size());
             return Exactly(std::move(m));
         }
-        if (a.u.empty()) {
+        if (a.u.empty() && !caretEmpty) {
             m.p.erase(m.p.begin() + k);
             m.cp = k;
             m.pos = 0;
             return Exactly(std::move(m));
         }
-        if (a.OnlyMarker()) return Unknown();
+        if (a.OnlyMarker() && !caretEmpty) return Unknown();
     } else {
         if (a.u.empty() || (a.OnlyMarker() && caretEmpty)) {
             // The empty item (and its marker) goes; the caret to the start of
             // the next paragraph.
             m.p.erase(m.p.begin() + k);
             m.cp = k;
+            // At the start of the item after its marker (on the marker's
+            // line or, after a line break, the next one).
             m.pos = m.p[k].Start();
+            if (m.pos == 1 && m.p[k].u.size() > 1 && m.p[k].u[1].kind == UK::LineBreak) m.pos = 2;
+            return Exactly(std::move(m));
+        }
+        // The caret's empty item after others of its paragraph goes alone;
+        // the caret to the next paragraph's start.
+        if (caretEmpty && !a.OnlyMarker()) {
+            m.cp = k + 1;
+            m.pos = m.p[k + 1].Start();
+            if (m.pos == 1 && m.p[k + 1].u.size() > 1 && m.p[k + 1].u[1].kind == UK::LineBreak) m.pos = 2;
             return Exactly(std::move(m));
         }
         if (b.u.empty() || b.OnlyMarker()) {
@@ -337,10 +358,20 @@ Expect JoinParas(Model m, int k, bool backspace, bool caretEmpty = false) {
 const std::u16string kDelimiters = u" .;,:(){}\"/\\<>!?[]";
 bool IsDelimiter(char16_t c) { return kDelimiters.find(c) != std::u16string::npos; }
 
-Expect Backspace(Model m, bool word) {
+// caretEmpty: the caret stands in an empty text item; afterMarker: its
+// item comes right after the paragraph's list marker.
+Expect Backspace(Model m, bool word, bool caretEmpty, bool afterMarker) {
     Para& q = m.p[m.cp];
     if (ReadOnly(q)) return Refused();
     if (q.WholeLine()) return Unknown();
+    // The item right after the list marker on a line of its own: the marker
+    // goes and the item starts the paragraph.
+    if (afterMarker && q.HasMarker() && m.pos == 2 && q.u[1].kind == UK::LineBreak) {
+        if (q.u[0].persistent || q.pageBreak) return Unknown();
+        q.u.erase(q.u.begin(), q.u.begin() + 2);
+        m.pos = 0;
+        return Exactly(std::move(m));
+    }
     if (m.pos <= q.Start()) {
         if (q.pageBreak) {
             q.pageBreak = false;
@@ -353,7 +384,7 @@ Expect Backspace(Model m, bool word) {
             return Exactly(std::move(m));
         }
         if (m.cp == 0) return Same();
-        return JoinParas(std::move(m), m.cp - 1, true);
+        return JoinParas(std::move(m), m.cp - 1, true, caretEmpty);
     }
     const Unit& before = q.u[m.pos - 1];
     if (before.kind == UK::LineBreak) {
@@ -393,8 +424,17 @@ Expect Delete(Model m, bool caretEmpty) {
     if (q.WholeLine()) return Unknown();
     const int len = static_cast<int>(q.u.size());
     if (m.pos >= len) {
-        // At the document's end only an empty last paragraph goes.
-        if (m.cp + 1 >= static_cast<int>(m.p.size())) return q.u.empty() && m.cp > 0 ? Unknown() : Same();
+        // At the document's end only an empty last item goes (Backspace
+        // removes it): an empty last line, or an empty last paragraph.
+        if (m.cp + 1 >= static_cast<int>(m.p.size())) {
+            if (len > 0 && q.u[len - 1].kind == UK::LineBreak) {
+                if (q.persistentCP) return Unknown();
+                q.u.pop_back();
+                m.pos = len - 1;
+                return Exactly(std::move(m));
+            }
+            return q.u.empty() && m.cp > 0 ? Unknown() : Same();
+        }
         // At the end of an empty last line, the line goes.
         if (len > 0 && q.u[len - 1].kind == UK::LineBreak) return Unknown();
         return JoinParas(std::move(m), m.cp, false, caretEmpty);
@@ -429,8 +469,10 @@ Expect Enter(Model m, bool soft) {
         return Exactly(std::move(m));
     }
     if (q.OnlyMarker()) {
-        // An empty list item: the list ends, an empty paragraph follows.
-        if (q.u[0].persistent) return Unknown();
+        // An empty list item: the list ends, an empty paragraph follows. (On
+        // a new page, Backspace takes the page break first and the list goes
+        // on.)
+        if (q.u[0].persistent || q.pageBreak) return Unknown();
         q.u.clear();
         m.p.insert(m.p.begin() + m.cp + 1, Para{q.paraNo, false, false, {}});
         ++m.cp;
@@ -470,9 +512,13 @@ Expect InsertItem(Model m, UK kind, int32_t curPara, bool emptyHeads) {
             // goes after the text item there (or after the marker).
             const bool afterMarker = q.HasMarker() && m.pos == 1;
             if ((q.HasMarker() && !afterMarker) || (q.pageBreak && !afterMarker)) return Unknown();
+            // Before a paragraph on a new page the break may get an empty
+            // paragraph after it for the caret.
+            if (m.cp + 1 < static_cast<int>(m.p.size()) && m.p[m.cp + 1].pageBreak) return Unknown();
             const int size = static_cast<int>(q.u.size());
             int split = m.pos;
-            if (afterMarker && split < size && q.u[split].kind == UK::Char)
+            // (The caret's empty item there is that first item.)
+            if (afterMarker && !emptyHeads && split < size && q.u[split].kind == UK::Char)
                 for (const int item = q.u[split].item; split < size && q.u[split].kind == UK::Char &&
                                                         q.u[split].item == item;)
                     ++split;
@@ -510,6 +556,12 @@ Expect DeleteRange(Model m, int pa, int sa, int pb, int sb, int32_t curPara) {
             return Unknown();
     Para& a = m.p[pa];
     std::vector<Unit> rest(m.p[pb].u.begin() + sb, m.p[pb].u.end());
+    // A line deleted from its start to the paragraph's end goes with its
+    // line break (only a paragraph start keeps an empty item).
+    if (sa > 0 && a.u[sa - 1].kind == UK::LineBreak) {
+        if (!rest.empty() && rest[0].kind == UK::LineBreak) return Unknown();
+        if (rest.empty()) --sa;
+    }
     a.u.resize(sa);
     a.u.insert(a.u.end(), rest.begin(), rest.end());
     m.p.erase(m.p.begin() + pa + 1, m.p.begin() + pb + 1);
@@ -800,14 +852,26 @@ std::vector<std::string> RunSeries(uint32_t seed, int steps, Stats& stats) {
                 }
                 case kBackspace:
                 case kCtrlBackspace:
-                    expect = Backspace(before, op == kCtrlBackspace);
+                {
+                    const int ci = d.CaretItemNo();
+                    const bool afterMarker = ci > 0 && d.GetItem(ci - 1)->StyleNo == dvsListMarker &&
+                                             !d.GetItem(ci)->StartsParagraph();
+                    expect = Backspace(before, op == kCtrlBackspace,
+                                       d.GetItem(ci)->StyleNo >= 0 && d.ItemLength(ci) == 0, afterMarker);
+                }
                     bracket([&] { d.BackspaceAtCaret(op == kCtrlBackspace, false, false); });
                     break;
-                case kDelete:
-                    expect = Delete(before, d.GetItem(d.CaretItemNo())->StyleNo >= 0 &&
-                                                d.ItemLength(d.CaretItemNo()) == 0);
+                case kDelete: {
+                    // Delete runs on into an empty item that continues the
+                    // caret item's line.
+                    const int ci = d.CaretItemNo();
+                    auto empty = [&](int i) { return d.GetItem(i)->StyleNo >= 0 && d.ItemLength(i) == 0; };
+                    const bool intoEmpty = d.CaretOffsInItem() >= d.ItemEndOffset(ci) && ci + 1 < d.ItemListCount() &&
+                                           d.GetItem(ci + 1)->GetContinuesPara() && empty(ci + 1);
+                    expect = Delete(before, empty(ci) || intoEmpty);
                     bracket([&] { d.DeleteAtCaret(false); });
                     break;
+                }
                 case kEnter:
                 case kSoftBreak:
                     expect = Enter(before, op == kSoftBreak);
@@ -847,6 +911,9 @@ std::vector<std::string> RunSeries(uint32_t seed, int steps, Stats& stats) {
         log << " caret " << CaretText(before) << '\n';
         ++stats.steps;
         const std::string dumpAfter = Dump(d);
+        // A single series traced: each step's document and undo lists.
+        if (std::getenv("QUORVA_MODEL_SEED"))
+            log << dumpAfter << "undo " << d.UndoList().Count() << " redo " << d.RedoList().Count() << '\n';
         Model now = Read(d, &faults);
         const bool changed = dumpAfter != dumpBefore;
         if (!changed && op != kUndoRedo && op != kCaret &&
@@ -906,14 +973,10 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// Off until the series that still disagree with the model (about 70 of
-// 2500: Backspace, Ctrl+Backspace and Delete near markers and empty lines,
-// selections (paragraph styles, undo traces), items inserted beside
-// markers) are sorted into engine faults and model gaps; run with
-// --gtest_also_run_disabled_tests. QUORVA_MODEL_SUMMARY=1 prints one line
-// per disagreeing series; QUORVA_MODEL_SEED=k runs series k alone with the
-// dumps before and after the failing step.
-TEST(CaretEditModel, DISABLED_RandomSeriesAgreeWithTheModel) {
+// Triage: QUORVA_MODEL_SUMMARY=1 prints one line per disagreeing series
+// (and fails once at the end); QUORVA_MODEL_SEED=k runs series k alone with
+// each step's document and the dumps before and after the failing step.
+TEST(CaretEditModel, RandomSeriesAgreeWithTheModel) {
     const int series = kSanitized ? 300 : 2500;
     Stats stats;
     int failed = 0;
@@ -940,6 +1003,10 @@ TEST(CaretEditModel, DISABLED_RandomSeriesAgreeWithTheModel) {
     }
     std::printf("%d steps: %d exact, %d refused, %d invariants only\n", stats.steps, stats.exact, stats.refused,
                 stats.unknown);
+    // The summary lists the series without failing each one: fail once.
+    if (summary && !only) {
+        EXPECT_EQ(failed, 0) << "series disagree with the model";
+    }
 }
 
 }  // namespace caretmodel
