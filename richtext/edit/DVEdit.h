@@ -176,15 +176,18 @@ public:
     virtual void DoCurTextStyleChanged();
     virtual void DoCurParaStyleChanged();
     void DoCaretMoved();
+    // An item of data was resized by the mouse: OnItemResize of the
+    // outermost editor (Sender, data, item, -1, -1).
+    void DoItemResize(TCustomDVData* data, int itemNo);
 
 protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;
     void KeyPress(char& key) override;
     void KeyPressW(std::u16string& text) override;
     void FocusEntered() override;
-    // Escape while an item is being resized: the item resizer answers true
-    // after cancelling; false while none is active (none exists yet).
-    virtual bool CancelItemResizing() { return false; }
+    // Escape while a handle of the item resizer is dragged: the drag is
+    // cancelled and the answer is true; false while none is dragged.
+    virtual bool CancelItemResizing();
 
 private:
     // Typing of text whose OnKeyPress has run: the selection goes in the
