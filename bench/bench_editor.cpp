@@ -1,7 +1,18 @@
-// The editor's document: the report-like document (ReportDoc.h) of N
-// paragraphs in an offscreen 800 x 600 view over editing data, text in
-// "Liberation Sans" 10 pt, the caret in the middle paragraph, at most 100
+// The editor control: the report-like document (ReportDoc.h) of N
+// paragraphs in a focused 800 x 600 TDocViewEdit on an offscreen form, text
+// in "Liberation Sans" 10 pt, the caret in the middle paragraph, at most 100
 // undo steps.
+//
+//   BM_EditorKeystroke/N  four toolkit key events a round, as a user types
+//       them: "a", Backspace, Enter, Ctrl+Z (items processed counts keys).
+//       Nothing is painted in the loop: a key only invalidates.
+//   BM_QTextDocumentKeystroke/N  the toolkit's text document of the same
+//       paragraphs, width and font: the same four edits through QTextCursor
+//       and QTextDocument::undo, each followed by documentSize().
+//   BM_EditorBold/N  a middle word selected, ApplyTextStyle bold, Undo.
+//   BM_QTextDocumentBold/N  the peer: mergeCharFormat bold and undo().
+//   BM_EditorMemory  the bytes the editor holds per paragraph (the
+//       document, its layout and the control) at 10,000 paragraphs.
 //
 //   BM_LinearPosition/N  the text messages at the caret: EMGetSel and a
 //       100-character EMGetTextRange from it (one query each; items
@@ -9,15 +20,23 @@
 //       the caret, so a query costs the position, not the document.
 #include <benchmark/benchmark.h>
 
+#include "AllocCount.h"
+#include "QtPeer.h"
 #include "ReportDoc.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "platform/gfx/Graphics.h"
 #include "platform/ui/Forms.h"
-#include "richtext/edit/DVEDVData.h"
+#include "platform/ui/UiTesting.h"
+#include "richtext/edit/DVEdit.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DocView.h"
 
@@ -30,10 +49,21 @@ constexpr int kHeight = 600;
 constexpr const char* kFont = "Liberation Sans";
 constexpr int kUndoLimit = 100;
 
+// Seconds per keystroke (per round for bold) of each benchmark at each
+// size, for the summary.
+std::map<std::string, std::map<int, double>>& Figures() {
+    static std::map<std::string, std::map<int, double>> f;
+    return f;
+}
+
+void Pump() {
+    for (int i = 0; i < 3; ++i) platform::Application().ProcessMessages();
+}
+
 struct EditorDoc {
     TDVStyle style;
     platform::TForm form;
-    std::unique_ptr<TDocView> view;
+    std::unique_ptr<TDocViewEdit> view;
 
     explicit EditorDoc(int paragraphs) {
         platform::Application().RequireToolkit();
@@ -41,22 +71,128 @@ struct EditorDoc {
         form.SetBounds(0, 0, kWidth, kHeight);
         form.SetClientWidth(kWidth);
         form.SetClientHeight(kHeight);
-        view = std::make_unique<TDocView>(&form, [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> {
-            return std::make_unique<TDVEditDVData>(v);
-        });
+        view = std::make_unique<TDocViewEdit>(&form);
         view->SetAlign(platform::TAlign::alClient);
         view->SetStyle(&style);
         benchdoc::BuildReport(D(), paragraphs);
-        D().UndoList().Limit = kUndoLimit;
-        D().Format();
-        // The caret inside the middle paragraph's first item.
-        const int mid = D().ItemListCount() / 2;
-        const int offs = D().ItemStartOffset(mid) + (D().ItemLength(mid) > 1 ? 1 : 0);
-        view->SelectRange(mid, offs, mid, offs);
+        view->SetUndoLimit(kUndoLimit);
+        view->Format();
+        form.Show();
+        view->SetFocus();
+        Pump();
+        // The caret mid-word ("Resul|tado") in the middle paragraph's first
+        // run.
+        const int mid = MiddleRun();
+        view->SelectRange(mid, 6, mid, 6);
+        D().SetCaretAt(mid, 6);
+        Pump();
     }
     ~EditorDoc() { form.Hide(); }
-    TDVEditDVData& D() { return static_cast<TDVEditDVData&>(view->DVData()); }
+    TDVEditDVData& D() { return view->EditData(); }
+    int MiddleRun() {
+        TDVEditDVData& d = D();
+        for (int i = d.ItemListCount() / 2; i < d.ItemListCount(); ++i)
+            if (d.GetItem(i)->StyleNo == 0 && d.GetItem(i)->StartsParagraph()) return i;
+        throw std::runtime_error("no middle paragraph");
+    }
 };
+
+void BM_EditorKeystroke(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    EditorDoc doc(paragraphs);
+    TDocViewEdit& ed = *doc.view;
+    TDVEditDVData& d = doc.D();
+    const int items = d.ItemListCount();
+    const int caretItem = d.CaretItemNo(), caretOffs = d.CaretOffsInItem();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        platform::SendToolkitKey(ed, 'A', "a");
+        platform::SendToolkitKey(ed, platform::kToolkitKeyBackspace, "\b");
+        platform::SendToolkitKey(ed, platform::kToolkitKeyReturn, "\r");
+        platform::SendToolkitKey(ed, 'Z', "\x1a", platform::ssCtrl);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (d.ItemListCount() != items || d.CaretItemNo() != caretItem || d.CaretOffsInItem() != caretOffs)
+        state.SkipWithError("the round did not give the document and the caret back");
+    const int64_t total = state.iterations() * 4;
+    state.SetItemsProcessed(total);
+    Figures()["keys"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, total));
+    Pump();
+}
+
+void BM_QTextDocumentKeystroke(benchmark::State& state) {
+    platform::EnsureGuiApplication();
+    const int paragraphs = static_cast<int>(state.range(0));
+    QTextDocument doc;
+    QAbstractTextDocumentLayout* layout = benchpeer::SetUpQtPeer(doc, paragraphs, kFont, kWidth);
+    QTextCursor cursor = benchpeer::MiddleCursor(doc, paragraphs);
+    const int blocks = doc.blockCount();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) benchpeer::KeystrokeRound(doc, cursor, layout);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (doc.blockCount() != blocks) state.SkipWithError("the round did not give the document back");
+    const int64_t total = state.iterations() * 4;
+    state.SetItemsProcessed(total);
+    Figures()["peer"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, total));
+}
+
+void BM_EditorBold(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    EditorDoc doc(paragraphs);
+    TDocViewEdit& ed = *doc.view;
+    TDVEditDVData& d = doc.D();
+    const int item = doc.MiddleRun();
+    const auto [first, last] = benchpeer::MiddleWord(d.GetItemRawText(item));
+    const int items = d.ItemListCount();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        ed.SelectRange(item, first, item, last + 1);
+        if (!ed.ApplyTextStyle(1)) state.SkipWithError("bold changed nothing");
+        ed.Undo();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (d.ItemListCount() != items || d.GetItem(item)->StyleNo != 0)
+        state.SkipWithError("the round did not give the document back");
+    state.SetItemsProcessed(state.iterations());
+    Figures()["bold"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    Pump();
+}
+
+void BM_QTextDocumentBold(benchmark::State& state) {
+    platform::EnsureGuiApplication();
+    const int paragraphs = static_cast<int>(state.range(0));
+    QTextDocument doc;
+    QAbstractTextDocumentLayout* layout = benchpeer::SetUpQtPeer(doc, paragraphs, kFont, kWidth);
+    const benchpeer::TBoldTarget target = benchpeer::MiddleBoldTarget(doc, paragraphs);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) benchpeer::BoldRound(doc, target, layout);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (doc.isUndoAvailable()) state.SkipWithError("the round did not give the document back");
+    state.SetItemsProcessed(state.iterations());
+    Figures()["boldpeer"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+// What the editor holds per paragraph: the bytes held with the editor made,
+// filled, laid out and shown, less those held with an empty one shown.
+void BM_EditorMemory(benchmark::State& state) {
+    constexpr int kParagraphs = 10000;
+    double perPara = 0;
+    for (auto _ : state) {
+        int64_t empty = 0, full = 0;
+        {
+            const int64_t before = benchalloc::LiveBytes();
+            EditorDoc doc(0);
+            empty = benchalloc::LiveBytes() - before;
+        }
+        {
+            const int64_t before = benchalloc::LiveBytes();
+            EditorDoc doc(kParagraphs);
+            full = benchalloc::LiveBytes() - before;
+        }
+        perPara = static_cast<double>(full - empty) / kParagraphs;
+    }
+    state.counters["bytes_per_para"] = perPara;
+}
 
 void BM_LinearPosition(benchmark::State& state) {
     EditorDoc doc(static_cast<int>(state.range(0)));
@@ -78,7 +214,36 @@ void BM_LinearPosition(benchmark::State& state) {
     state.counters["text_length"] = static_cast<double>(view.WMGetTextLength());
 }
 BENCHMARK(BM_LinearPosition)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QTextDocumentKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorBold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QTextDocumentBold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One line per size: microseconds per keystroke and per bold round, ours
+// and the peer's, and how many times faster ours is.
+void PrintSummary() {
+    auto& f = Figures();
+    auto table = [&](const char* title, const char* ours, const char* peer) {
+        if (f.find(ours) == f.end() || f.find(peer) == f.end()) return;
+        std::printf("\n%-18s %10s %10s %12s\n", title, "editor", "peer", "peer/editor");
+        for (const auto& [n, o] : f[ours]) {
+            const auto it = f[peer].find(n);
+            if (it == f[peer].end()) continue;
+            std::printf("%8d paras      %10.2f %10.2f %11.1fx\n", n, o * 1e6, it->second * 1e6, it->second / o);
+        }
+    };
+    table("us per keystroke", "keys", "peer");
+    table("us per bold+undo", "bold", "boldpeer");
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}

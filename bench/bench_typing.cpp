@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocCount.h"
+#include "QtPeer.h"
 #include "ReportDoc.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -210,14 +211,8 @@ void BM_TypeCharWidest(benchmark::State& state) {
     });
 }
 
-// The peer's document with the report's text, laid out, no undo history.
 QAbstractTextDocumentLayout* SetUpQtPeer(QTextDocument& doc, int paragraphs) {
-    benchdoc::SetUpQtReport(doc, paragraphs, kFont, kWidth);
-    doc.setUndoRedoEnabled(false);
-    doc.setUndoRedoEnabled(true);
-    QAbstractTextDocumentLayout* layout = doc.documentLayout();
-    benchmark::DoNotOptimize(layout->documentSize());
-    return layout;
+    return benchpeer::SetUpQtPeer(doc, paragraphs, kFont, kWidth);
 }
 
 void BM_QTextDocumentKeystroke(benchmark::State& state) {
@@ -226,21 +221,13 @@ void BM_QTextDocumentKeystroke(benchmark::State& state) {
     QTextDocument doc;
     QAbstractTextDocumentLayout* layout = SetUpQtPeer(doc, paragraphs);
     // Mid-word in the middle block, as ours.
-    QTextCursor cursor(doc.findBlockByNumber(paragraphs / 2));
-    cursor.setPosition(cursor.block().position() + 5);
+    QTextCursor cursor = benchpeer::MiddleCursor(doc, paragraphs);
     const int blocks = doc.blockCount();
     int64_t allocations = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const int64_t a = benchalloc::Allocations();
-        cursor.insertText(QStringLiteral("x"));
-        benchmark::DoNotOptimize(layout->documentSize());
-        cursor.deletePreviousChar();
-        benchmark::DoNotOptimize(layout->documentSize());
-        cursor.insertBlock();
-        benchmark::DoNotOptimize(layout->documentSize());
-        doc.undo(&cursor);
-        benchmark::DoNotOptimize(layout->documentSize());
+        benchpeer::KeystrokeRound(doc, cursor, layout);
         allocations += benchalloc::Allocations() - a;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -251,14 +238,7 @@ void BM_QTextDocumentKeystroke(benchmark::State& state) {
     Figures()["peer"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, total));
 }
 
-// The second word of the middle paragraph's first run: its first and last
-// character (1-based).
-std::pair<int, int> MiddleWord(const std::string& text) {
-    const size_t a = text.find(' ');
-    const size_t b = a == std::string::npos ? std::string::npos : text.find(' ', a + 1);
-    if (b == std::string::npos) throw std::runtime_error("no second word");
-    return {static_cast<int>(a) + 2, static_cast<int>(b)};
-}
+using benchpeer::MiddleWord;
 
 void BM_ApplyBold(benchmark::State& state) {
     Editor e(static_cast<int>(state.range(0)));
@@ -291,23 +271,12 @@ void BM_QTextDocumentBold(benchmark::State& state) {
     QTextDocument doc;
     QAbstractTextDocumentLayout* layout = SetUpQtPeer(doc, paragraphs);
     // The same word of a middle block that starts with the first run.
-    int blockNo = paragraphs / 2;
-    while (blockNo % 5 == 4 || blockNo % 1000 == 999) ++blockNo;
-    const QTextBlock block = doc.findBlockByNumber(blockNo);
-    const auto [first, last] = MiddleWord(block.text().toStdString());
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
+    const benchpeer::TBoldTarget target = benchpeer::MiddleBoldTarget(doc, paragraphs);
     int64_t allocations = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const int64_t a = benchalloc::Allocations();
-        QTextCursor cursor(block);
-        cursor.setPosition(block.position() + first - 1);
-        cursor.setPosition(block.position() + last, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(bold);
-        benchmark::DoNotOptimize(layout->documentSize());
-        doc.undo();
-        benchmark::DoNotOptimize(layout->documentSize());
+        benchpeer::BoldRound(doc, target, layout);
         allocations += benchalloc::Allocations() - a;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -120,6 +120,8 @@ void TDVEditDVData::FormatDocument(bool keepPosition, bool force, bool noScroll,
                                    bool onlyTail, bool noCaching, bool flag2) {
     TDocViewDVData::FormatDocument(keepPosition, force, noScroll, depth, canvas, onlyTail, noCaching, flag2);
     if (!onlyTail && depth == 0) docMinWidth_ = -1;
+    // The resizer follows the layout (not while a handle is dragged).
+    if (depth == 0) UpdateResizer();
 }
 
 // ---------------------------------------------------------------------------

@@ -479,6 +479,31 @@ public:
     // after the document by every paint.
     std::unique_ptr<TDVItemResizer> ItemResizer;
     void DrawItemResizer(platform::TCanvas& canvas, int xShift, int yShift) override;
+    // Rebuilds the resizer for the selection (DVEDVResizing.cpp): one only
+    // when the editor may change the document (or the root's state flags
+    // hold 0x0200), dvoNoImageResize is off and the selection is exactly one
+    // resizable non-text item of a paragraph that is not read-only. Nothing
+    // while a style change lays out or a handle is being dragged.
+    void UpdateResizer();
+    // The one item the selection covers whole, else -1.
+    int GetSingleSelectedItem();
+    // A handle is being dragged (from the press on it to the release, a
+    // cancelled drag included).
+    bool ItemResizing() const { return itemResizing_; }
+    // Escape while dragging a handle: the drag is cancelled (frame erased,
+    // cursor restored) and the release changes nothing; false when no drag
+    // is under way.
+    bool CancelItemResizing();
+    // The resizer takes presses, moves and releases over its handles; the
+    // rest goes to the selection.
+    void SelectionMouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
+    void SelectionMouseMove(platform::TShiftState shift, int x, int y) override;
+    void SelectionMouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
+    void AfterSelectionChange(bool updateFirst) override;
+    // Hooks to the control: whether it is read-only; an item was resized by
+    // the mouse (the control reports it).
+    virtual bool ControlReadOnly() { return false; }
+    virtual void ItemResized(int /*itemNo*/) {}
 
     void Clear() override;
     void FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
@@ -536,6 +561,7 @@ private:
     int docMinWidth_ = -1;
     bool ownerNotified_ = false;
     bool destroying_ = false;
+    bool itemResizing_ = false;
 };
 
 }  // namespace richtext

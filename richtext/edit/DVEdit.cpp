@@ -53,6 +53,13 @@ public:
     void CurParaStyleChanged() override {
         if (TCustomDocViewEdit* e = Editor()) e->DoCurParaStyleChanged();
     }
+    bool ControlReadOnly() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr && e->ReadOnly();
+    }
+    void ItemResized(int itemNo) override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoItemResize(this, itemNo);
+    }
     bool ControlHidesCaret() override {
         TCustomDocViewEdit* e = Editor();
         return e != nullptr && e->ReadOnly() && e->HasEditorOption(dvoHideReadOnlyCaret);
@@ -231,6 +238,8 @@ void TCustomDocViewEdit::SetReadOnly(bool value) {
     SetInputMethodEnabled(!value);
     if (value) SetComposition(std::u16string());
     TDVEditDVData& d = InplaceEditor()->EditData();
+    if (value) d.CancelItemResizing();
+    d.UpdateResizer();
     if (d.HasCaret()) d.ShowCaretAtStop(false, false, true);
     Invalidate();
 }
@@ -301,6 +310,14 @@ void TCustomDocViewEdit::DoCurTextStyleChanged() {
 void TCustomDocViewEdit::DoCurParaStyleChanged() {
     if (Destroying() || Style() == nullptr) return;
     if (OnCurParaStyleChanged) OnCurParaStyleChanged(TopLevelEditor());
+}
+
+bool TCustomDocViewEdit::CancelItemResizing() { return InplaceEditor()->EditData().CancelItemResizing(); }
+
+void TCustomDocViewEdit::DoItemResize(TCustomDVData* data, int itemNo) {
+    if (Destroying()) return;
+    TCustomDocViewEdit* top = TopLevelEditor();
+    if (top->OnItemResize) top->OnItemResize(top, data, itemNo, -1, -1);
 }
 
 void TCustomDocViewEdit::DoCaretMoved() {
@@ -673,6 +690,7 @@ void TCustomDocViewEdit::MoveKey(uint16_t key, TShiftState shift) {
         d.FirstDrawItemOffs = d.LastDrawItemOffs = stop.Offset;
     }
     d.ShowCaretAtStop(true, true, false);
+    d.UpdateResizer();
     Invalidate();
     if (extend) d.DoSelect();
     if (key == VK_HOME || key == VK_END) {

@@ -201,6 +201,9 @@ public:
     // The caret was placed or hidden: the custom caret starts its blink
     // again (or stops), the composed text and the input method follow.
     void CaretPlaced();
+    // An item of data was resized by the mouse: OnItemResize of the
+    // outermost editor (Sender, data, item, -1, -1).
+    void DoItemResize(TCustomDVData* data, int itemNo);
 
 protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;
@@ -208,9 +211,9 @@ protected:
     void KeyPressW(std::u16string& text) override;
     void FocusEntered() override;
     void FocusLeft() override;
-    // Escape while an item is being resized: the item resizer answers true
-    // after cancelling; false while none is active (none exists yet).
-    virtual bool CancelItemResizing() { return false; }
+    // Escape while a handle of the item resizer is dragged: the drag is
+    // cancelled and the answer is true; false while none is dragged.
+    virtual bool CancelItemResizing();
 
 private:
     // Typing of text whose OnKeyPress has run: the selection goes in the

@@ -124,6 +124,7 @@ void TCustomDVFormattedData::DoSelectRange(int startItemNo, int startOffs, int e
     LastDrawItemOffs = eo;
     NormalizeSelectionOffsets();
     DoOnSelection(true);
+    AfterSelectionChange(true);
     Invalidate();
 }
 

@@ -1,0 +1,117 @@
+// The editing data's item resizer: which selection gets one, the handles'
+// cursors under the mouse, the drag of a handle from press to release and
+// the size it ends with, and Escape during the drag.
+#include <cstdint>
+
+#include "richtext/edit/DVEDVData.h"
+#include "richtext/edit/DVResize.h"
+
+namespace richtext {
+
+int TDVEditDVData::GetSingleSelectedItem() {
+    if (!HasSelection(false, false)) return -1;
+    int si = -1, so = 0, ei = -1, eo = 0;
+    DoGetSelBounds(si, so, ei, eo, true);
+    const int n = ItemListCount();
+    if (si < 0 || ei < 0 || si >= n || ei >= n) return -1;
+    // A start at the end of its item begins with the next one; an end at the
+    // start of its item ends with the previous one.
+    if (so >= ItemEndOffset(si)) {
+        if (si + 1 >= n) return -1;
+        ++si;
+        so = ItemStartOffset(si);
+    }
+    if (eo <= ItemStartOffset(ei)) {
+        if (ei == 0) return -1;
+        --ei;
+        eo = ItemEndOffset(ei);
+    }
+    if (si != ei || so != ItemStartOffset(si) || eo != ItemEndOffset(ei)) return -1;
+    return si;
+}
+
+void TDVEditDVData::UpdateResizer() {
+    if (StyleReformatting || itemResizing_ || IsDestroying()) return;
+    ItemResizer.reset();
+    auto* root = dynamic_cast<TCustomDVFormattedData*>(GetOutermostData());
+    const uint16_t rootFlags = (root != nullptr ? root : this)->GetStateFlags();
+    const bool mayEdit = !ControlReadOnly() || (rootFlags & 0x0200) != 0;
+    if (!mayEdit || (GetOptions() & dvoNoImageResize) != 0) return;
+    const int itemNo = GetSingleSelectedItem();
+    if (itemNo < 0) return;
+    ItemResizer = TDVItemResizer::CreateForItem(*this, itemNo);
+}
+
+void TDVEditDVData::AfterSelectionChange(bool updateFirst) {
+    TDocViewDVData::AfterSelectionChange(updateFirst);
+    UpdateResizer();
+}
+
+bool TDVEditDVData::CancelItemResizing() {
+    if (!itemResizing_ || !ItemResizer || !ItemResizer->Dragging) return false;
+    ItemResizer->Cancel();
+    ItemResizer->HideFrame();
+    SetControlCursor(GetControlCursor());
+    Invalidate();
+    return true;
+}
+
+void TDVEditDVData::SelectionMouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
+    if (button == platform::TMouseButton::mbLeft && (shift & platform::ssDouble) == 0 && ItemResizer &&
+        !itemResizing_ && ItemResizer->MouseDown(x, y, GetHorzScrollOffset(), GetVertScrollOffset())) {
+        itemResizing_ = true;
+        SetControlFocus();
+        ItemResizer->ShowFrame();
+        SetControlCursor(platform::crCross);
+        return;
+    }
+    TDocViewDVData::SelectionMouseDown(button, shift, x, y);
+}
+
+void TDVEditDVData::SelectionMouseMove(platform::TShiftState shift, int x, int y) {
+    if (itemResizing_) {
+        if (ItemResizer && ItemResizer->Dragging) {
+            ItemResizer->MouseMove(shift, x, y, GetHorzScrollOffset(), GetVertScrollOffset());
+            ItemResizer->InvalidateFrame();
+        }
+        return;
+    }
+    int handle = -1;
+    if (ItemResizer && ItemResizer->GetHandleAt(x, y, handle, GetHorzScrollOffset(), GetVertScrollOffset())) {
+        SetControlCursor(TDVItemResizer::GetCursor(handle));
+        return;
+    }
+    TDocViewDVData::SelectionMouseMove(shift, x, y);
+}
+
+void TDVEditDVData::SelectionMouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
+    if (!itemResizing_) {
+        TDocViewDVData::SelectionMouseUp(button, shift, x, y);
+        return;
+    }
+    if (button != platform::TMouseButton::mbLeft) return;
+    itemResizing_ = false;
+    if (!ItemResizer) return;
+    ItemResizer->HideFrame();
+    const bool cancelled = ItemResizer->Cancelled || !ItemResizer->Dragging;
+    ItemResizer->MouseUp();
+    SetControlCursor(GetControlCursor());
+    Invalidate();
+    if (cancelled) return;
+    const int itemNo = ItemResizer->ItemNo;
+    // A refusal (read-only, a veto) beeps and keeps the size.
+    if (!CanChange()) {
+        Beep();
+        UpdateResizer();
+        return;
+    }
+    if (!ApplyItemResize(*this, *ItemResizer)) {
+        UpdateResizer();
+        return;
+    }
+    // The resizer takes the size the item has now.
+    UpdateResizer();
+    ItemResized(itemNo);
+}
+
+}  // namespace richtext
