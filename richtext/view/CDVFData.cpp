@@ -146,10 +146,13 @@ void TCustomDVFormattedData::ClearDrawLines() {
 
 bool TCustomDVFormattedData::ClearSoftPageBreaks() {
     if (HasState(dvfsKeepSoftPageBreaks)) return false;
-    const bool existed = SoftPageBreaks != nullptr;
+    // Items hold soft page breaks only as parts of the document's own
+    // pagination: without that there is nothing to clear, and an edit does
+    // not walk the whole document.
+    if (SoftPageBreaks == nullptr) return false;
     SoftPageBreaks.reset();
     for (int i = 0; i < ItemListCount(); ++i) GetItem(i)->ClearSoftPageBreaks();
-    return existed;
+    return true;
 }
 
 void TCustomDVFormattedData::Deselect(TCustomDVItemInfo* newPartialSelectedItem, bool redraw) {
