@@ -196,6 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.SetCaretAt(0, 0);
     const std::string start = Dump(d);
     int step = 0;
+    // FUZZ_CARET_TRACE set: each step's operation and document on stderr.
+    static const bool trace = std::getenv("FUZZ_CARET_TRACE") != nullptr;
+    if (trace) std::fprintf(stderr, "start\n%s", start.c_str());
 
     auto check = [&] {
         const int count = d.ItemListCount();
@@ -315,6 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const std::exception& e) {
             Fail(e.what(), step, Dump(d));
         }
+        if (trace) std::fprintf(stderr, "step %d: op %d\n%s", step, op, Dump(d).c_str());
         check();
     }
     step = -1;

@@ -147,19 +147,6 @@ bool TDVEditDVData::CanDeleteSelection() {
 // ---------------------------------------------------------------------------
 // The selection
 
-// A paragraph joined to the one before takes its paragraph style.
-static void JoinedParaTakesStyle(TDVEditDVData& d, int itemNo, bool& full, int32_t paraNo = -1) {
-    const int first = d.GetFirstParaItem(itemNo), last = d.GetLastItemOfPara(itemNo);
-    if (paraNo < 0) paraNo = d.GetItem(first)->ParaNo;
-    for (int k = first; k <= last; ++k)
-        if (d.GetItem(k)->ParaNo != paraNo) {
-            bool fr = false;
-            d.Do_Para(first, last, fr, paraNo);
-            full = full || fr;
-            return;
-        }
-}
-
 bool TDVEditDVData::DeleteSelection() {
     if (PartialSelectedItem != nullptr) {
         // A part of an item (cells of a table) is that item's to delete.

@@ -597,6 +597,12 @@ void TDVEditDVData::CompleteInsertion(int first, int last, bool caretToStart, in
             --last;
         }
     }
+    // The paragraphs the insertion joined at its two ends keep one
+    // paragraph style each: their first item's.
+    if (last >= 0 && first <= last && last < ItemListCount()) {
+        JoinedParaTakesStyle(*this, first, full);
+        if (GetFirstParaItem(last) != GetFirstParaItem(first)) JoinedParaTakesStyle(*this, last, full);
+    }
     const bool formatted = ReformatAfterEdit(range, full);
     if (numbering != nullptr && !formatted) ReformatRenumbered(*numbering);
     if (ItemListCount() > 0) SetCaretAt(std::clamp(caretItem, 0, ItemListCount() - 1), offs);

@@ -42,5 +42,18 @@ inline bool IsParaStyleReadOnly(TDVEditDVData& d, int32_t paraNo) {
 inline void DropEmptyStep(TDVEditDVData& d) {
     if (d.UndoDest == dvudUndo) d.UndoList().RemoveEmptyLastUnlessGrouped();
 }
+// A paragraph that an edit joined to another keeps one paragraph style:
+// paraNo, else its first item's (undoably; full tells of a full format).
+inline void JoinedParaTakesStyle(TDVEditDVData& d, int itemNo, bool& full, int32_t paraNo = -1) {
+    const int first = d.GetFirstParaItem(itemNo), last = d.GetLastItemOfPara(itemNo);
+    if (paraNo < 0) paraNo = d.GetItem(first)->ParaNo;
+    for (int k = first; k <= last; ++k)
+        if (d.GetItem(k)->ParaNo != paraNo) {
+            bool fr = false;
+            d.Do_Para(first, last, fr, paraNo);
+            full = full || fr;
+            return;
+        }
+}
 
 }  // namespace richtext::edv

@@ -267,6 +267,28 @@ TEST(StreamsAtCaret, ContentLandsAtTheCaretInsideAWordAsOneStep) {
     }
 }
 
+// A stream of several paragraphs read into a paragraph of another style:
+// the paragraph it joins at each end keeps one paragraph style (the lines
+// after the caret took the stream's last paragraph without its style, and
+// undoing a later edit there restyled them).
+TEST(StreamsAtCaret, JoinedParagraphsKeepOneParagraphStyle) {
+    EditDoc doc;
+    doc.Text("ab", 0, 1);
+    doc.Text("cd", 0, 1)->SetLineBreakBefore(true);
+    doc.Text("ef", 0, 2);
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.SetCaretAt(1, 1);  // the start of the second line
+    d.CurTextStyleNo = 0;
+    d.CurParaStyleNo = 0;  // the stream's paragraphs take style 0
+    CheckOneStep(doc, [](TDVEditDVData& dd) {
+        auto ms = StreamOf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 X\\par Y}");
+        return dd.InsertRTFAtCaret(ms);
+    }, "ab/X/Y|cd/ef");
+    for (int i = 0; i < d.ItemListCount(); ++i)
+        EXPECT_EQ(d.GetItem(i)->ParaNo, d.GetItem(d.GetFirstParaItem(i))->ParaNo) << "item " << i << "\n" << Dump(d);
+}
+
 TEST(StreamsAtCaret, TextFilesInAnsiAndOem) {
     const auto path = OutDir() / "quorva_insert_text.txt";
     {
