@@ -17,10 +17,18 @@
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
+#include <map>
 #include <string>
 #include <utility>
 
 namespace benchpeer {
+
+// Seconds per keystroke or round of each benchmark at each size, for the
+// summary a benchmark program prints at the end.
+inline std::map<std::string, std::map<int, double>>& Figures() {
+    static std::map<std::string, std::map<int, double>> f;
+    return f;
+}
 
 // The report in the font at 10 pt at the width, laid out, no undo history.
 inline QAbstractTextDocumentLayout* SetUpQtPeer(QTextDocument& doc, int paragraphs, const char* font, int width) {

@@ -49,12 +49,7 @@ constexpr int kHeight = 600;
 constexpr const char* kFont = "Liberation Sans";
 constexpr int kUndoLimit = 100;
 
-// Seconds per keystroke (per round for bold) of each benchmark at each
-// size, for the summary.
-std::map<std::string, std::map<int, double>>& Figures() {
-    static std::map<std::string, std::map<int, double>> f;
-    return f;
-}
+using benchpeer::Figures;
 
 void Pump() {
     for (int i = 0; i < 3; ++i) platform::Application().ProcessMessages();

@@ -59,11 +59,7 @@ constexpr int kWidth = 600;
 constexpr const char* kFont = "Liberation Sans";
 constexpr int kUndoLimit = 100;
 
-// Seconds per keystroke of each benchmark at each size, for the summary.
-std::map<std::string, std::map<int, double>>& Figures() {
-    static std::map<std::string, std::map<int, double>> f;
-    return f;
-}
+using benchpeer::Figures;
 
 struct Editor {
     TDVStyle style;

@@ -293,11 +293,7 @@ void TDVEditDVData::ShowCaretAtStop(bool scroll, bool updateFirst, bool keepStyl
     const bool focused = control != nullptr && control->Focused();
     if (focused || dragShown) HideSystemCaret();
     if (height != 0 && !ControlHidesCaret()) {
-        const int64_t hs = GetHorzScrollOffset(), vs = GetVertScrollOffset();
-        const int64_t cw = CaretWidth, ch = int64_t{height} + 2 * int64_t{CaretHeightExtra};
-        const int64_t l = x - hs - cw / 2;
-        const int64_t t = y + 1 - vs + di->Height + 1 - CaretHeightExtra - height;
-        CaretRect = platform::TRect(SatCoord(l), SatCoord(t), SatCoord(l + cw), SatCoord(t + ch));
+        CaretRect = CaretRectAtStop(stop);
         if (focused && !dragShown && CustomCaretInterval() <= 0) {
             control->CreateCaret(CaretRect.Width(), CaretRect.Height());
             control->SetCaretPos(CaretRect.Left, CaretRect.Top);
@@ -310,6 +306,19 @@ void TDVEditDVData::ShowCaretAtStop(bool scroll, bool updateFirst, bool keepStyl
 
     if (scroll && !dragShown) ShowRectangle(SatCoord(x - 5), SatCoord(y - 5), CaretWidth + 10, height + 10);
     CaretMoved();
+}
+
+platform::TRect TDVEditDVData::CaretRectAtStop(const TDVCharPos& stop) {
+    // A caret wide, over the line's height and a pixel above and below, at
+    // the stop, in client coordinates at the present scroll.
+    const TDVDrawLineInfo* di = DrawLines.Items(stop.DrawItemNo);
+    const int64_t height = std::min<int64_t>(int64_t{di->Height} + 2, MaxCaretHeight);
+    const int64_t x = int64_t{stop.X} - 1 + stop.MoveBy;
+    const int64_t y = int64_t{di->Top} - 1;
+    const int64_t cw = CaretWidth, ch = height + 2 * int64_t{CaretHeightExtra};
+    const int64_t l = x - GetHorzScrollOffset() - cw / 2;
+    const int64_t t = y + 1 - GetVertScrollOffset() + di->Height + 1 - CaretHeightExtra - height;
+    return platform::TRect(SatCoord(l), SatCoord(t), SatCoord(l + cw), SatCoord(t + ch));
 }
 
 void TDVEditDVData::AdoptCaretStyles(bool keepStyles) {

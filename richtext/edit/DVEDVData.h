@@ -162,6 +162,9 @@ public:
     // stop) when CaretOffs names no stop. keepStyles leaves the current
     // paragraph style as it is.
     void ShowCaretAtStop(bool scroll, bool updateFirst, bool keepStyles);
+    // Where the caret bar stands at a stop, in client coordinates at the
+    // present scroll (CaretRect keeps it from the last time it was shown).
+    platform::TRect CaretRectAtStop(const TDVCharPos& stop);
     // Hides and destroys the system caret of the control (when it has one).
     void HideSystemCaret();
     // The caret's item sets the current paragraph style (unless keepStyles)

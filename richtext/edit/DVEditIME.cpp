@@ -132,18 +132,9 @@ private:
 bool TCustomDocViewEdit::CaretClientRect(platform::TRect& r) {
     TDVEditDVData& d = EditData();
     if (!d.HasCaret()) return false;
-    // As the data places the system caret: a caret wide, over the line's
-    // height and a pixel above and below, at the stop.
-    const TDVCharPos& stop = d.CaretStop();
-    const TDVDrawLineInfo* di = d.DrawLines.Items(stop.DrawItemNo);
-    const int64_t height = std::min<int64_t>(int64_t{di->Height} + 2, TDVEditDVData::MaxCaretHeight);
-    const int64_t x = int64_t{stop.X} - 1 + stop.MoveBy;
-    const int64_t y = int64_t{di->Top} - 1;
-    const int64_t cw = TDVEditDVData::CaretWidth;
-    const int64_t ch = height + 2 * int64_t{TDVEditDVData::CaretHeightExtra};
-    const int64_t l = x - d.GetHorzScrollOffset() - cw / 2;
-    const int64_t t = y + 1 - d.GetVertScrollOffset() + di->Height + 1 - TDVEditDVData::CaretHeightExtra - height;
-    r = platform::TRect(SatInt(l), SatInt(t), SatInt(l + cw), SatInt(t + ch));
+    // As the data places the system caret, also while it is hidden or
+    // after a scroll.
+    r = d.CaretRectAtStop(d.CaretStop());
     return true;
 }
 

@@ -36,14 +36,6 @@ std::string Texts(TDVEditDVData& d) {
     return s;
 }
 
-std::string FullLayout(TDVEditDVData& d) {
-    const int item = d.CaretItemNo(), offs = d.CaretOffsInItem();
-    d.Format();
-    std::string r = Layout(d);
-    d.SetCaretAt(item, offs);
-    return r;
-}
-
 // What every moment of the script keeps: the caret on a stop of its line
 // and the partial layouts equal to a full one.
 void ExpectSound(TDVEditDVData& d) {

@@ -66,16 +66,7 @@ std::string Texts(TDVEditDVData& d) {
             r += "<" + std::to_string(it->StyleNo) + ">";
             continue;
         }
-        std::string raw = d.GetItemRawText(i);
-        if (it->ItemOptions & dvioUnicodeText) {
-            for (size_t k = 0; k + 1 < raw.size(); k += 2) {
-                const unsigned u = static_cast<unsigned char>(raw[k]) | (static_cast<unsigned char>(raw[k + 1]) << 8);
-                if (u < 128) r += static_cast<char>(u);
-                else r += "{" + std::to_string(u) + "}";
-            }
-        } else {
-            r += Hex(raw);
-        }
+        r += ShownText(d, i);
     }
     return r;
 }
@@ -538,15 +529,7 @@ std::string InsShape(TDVEditDVData& d) {
         if (it->StyleNo < 0) {
             r += "<" + std::to_string(it->StyleNo) + ">";
         } else {
-            const std::string raw = d.GetItemRawText(i);
-            if (it->ItemOptions & dvioUnicodeText) {
-                for (size_t k = 0; k + 1 < raw.size(); k += 2) {
-                    const unsigned u = static_cast<unsigned char>(raw[k]) | (static_cast<unsigned char>(raw[k + 1]) << 8);
-                    r += u < 128 ? std::string(1, static_cast<char>(u)) : "{" + std::to_string(u) + "}";
-                }
-            } else {
-                r += Hex(raw);
-            }
+            r += ShownText(d, i);
         }
         if (it->Checkpoint) r += "{" + it->Checkpoint->Name + "}";
     }

@@ -678,14 +678,6 @@ int PersistentCheckpoints(TDVEditDVData& d) {
 // ---------------------------------------------------------------------------
 // The checks
 
-std::string FullLayout(TDVEditDVData& d) {
-    const int item = d.CaretItemNo(), offs = d.CaretOffsInItem();
-    d.Format();
-    std::string r = Layout(d);
-    d.SetCaretAt(item, offs);
-    return r;
-}
-
 // What every moment keeps; faults are collected as text.
 void CheckSound(TDVEditDVData& d, std::vector<std::string>& faults) {
     if (!d.HasCaret()) {

@@ -223,4 +223,27 @@ inline std::string Layout(TCustomDVFormattedData& d) {
     return o.str();
 }
 
+// A text item's text for a test to read: UTF-16 beyond ASCII as {code},
+// 8-bit text as Hex.
+inline std::string ShownText(TCustomDVData& d, int itemNo) {
+    const std::string raw = d.GetItemRawText(itemNo);
+    if (!(d.GetItem(itemNo)->ItemOptions & dvioUnicodeText)) return Hex(raw);
+    std::string r;
+    for (size_t k = 0; k + 1 < raw.size(); k += 2) {
+        const unsigned u = static_cast<unsigned char>(raw[k]) | (static_cast<unsigned char>(raw[k + 1]) << 8);
+        r += u < 128 ? std::string(1, static_cast<char>(u)) : "{" + std::to_string(u) + "}";
+    }
+    return r;
+}
+
+// The layout a full format makes of the document as it stands; the caret
+// is put back where it was.
+inline std::string FullLayout(TDVEditDVData& d) {
+    const int item = d.CaretItemNo(), offs = d.CaretOffsInItem();
+    d.Format();
+    std::string r = Layout(d);
+    d.SetCaretAt(item, offs);
+    return r;
+}
+
 }  // namespace edittest

@@ -86,16 +86,7 @@ std::string Runs(TDVEditDVData& d) {
             r += "<" + std::to_string(it->StyleNo) + ">";
             continue;
         }
-        const std::string raw = d.GetItemRawText(i);
-        if (it->ItemOptions & dvioUnicodeText) {
-            for (size_t k = 0; k + 1 < raw.size(); k += 2) {
-                const unsigned u = static_cast<unsigned char>(raw[k]) | (static_cast<unsigned char>(raw[k + 1]) << 8);
-                if (u < 128) r += static_cast<char>(u);
-                else r += "{" + std::to_string(u) + "}";
-            }
-        } else {
-            r += Hex(raw);
-        }
+        r += ShownText(d, i);
         r += ":" + std::to_string(it->StyleNo);
     }
     return r;
