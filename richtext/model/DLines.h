@@ -77,7 +77,7 @@ public:
 
 namespace richtext {
 
-struct TDVItemEntry;
+class TDVItemList;
 
 // The draw items of a formatted document, owned. A partial reformat opens a
 // hole over the draw items it replaces: the hole's slots hold null and are
@@ -117,9 +117,9 @@ public:
     // Frees every draw item and forgets any hole.
     void Clear();
     // The text draw item index shows, in its item's encoding.
-    std::string GetSubString(int index, const std::vector<TDVItemEntry>& items) const;
+    std::string GetSubString(int index, const TDVItemList& items) const;
     // Len characters of that text from the piece's character start (from 1).
-    std::string GetSubStringPart(int index, const std::vector<TDVItemEntry>& items, int start, int len) const;
+    std::string GetSubStringPart(int index, const TDVItemList& items, int start, int len) const;
 
 private:
     void CheckIndex(int index, int count) const;
