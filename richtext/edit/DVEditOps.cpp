@@ -1,11 +1,13 @@
 // The editor's insertions of items, files and streams, its item property
 // changes, the handlers an in-place editor takes from its host, and what
 // follows a scroll.
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/Dialogs.h"
 #include "richtext/edit/DVEdit.h"
 #include "richtext/model/DVItem.h"
 #include "richtext/model/DVItemGraphic.h"

@@ -26,7 +26,7 @@ using namespace richtext;
 using namespace platform;
 using testsupport::BeepCounter;
 
-void Settle() {
+void SettleEvents() {
     for (int i = 0; i < 3; ++i) Application().ProcessMessages();
 }
 
@@ -92,7 +92,7 @@ struct EditorForm {
         form.Show();
         ed->Format();
         ed->SetFocus();
-        Settle();
+        SettleEvents();
         if (D().ItemListCount() > 0) D().SetCaretAt(0, 1);
     }
     ~EditorForm() { form.Hide(); }
@@ -150,7 +150,7 @@ TEST(EditorJumps, ModeEndsWithoutTheRelease) {
     const std::vector<Case> cases = {
         {"the focus goes elsewhere", [](EditorForm& f) {
              f.other->SetFocus();
-             Settle();
+             SettleEvents();
          }},
         {"the document changes", [](EditorForm& f) { EXPECT_TRUE(f.ed->InsertText("x")); }},
     };
@@ -233,7 +233,7 @@ struct ChainForm : EditorForm {
         ed->SetInplaceEditor(c.release(), nullptr);
         child->Format();
         child->SetFocus();
-        Settle();
+        SettleEvents();
         child->EditData().SetCaretAt(0, static_cast<int>(text.size()) + 1);
     }
 };
@@ -322,7 +322,7 @@ TEST(EditorChain, UndoInAnInPlaceEditorWithNothingToTakeBack) {
         SendToolkitKey(*f.child, key, std::string(1, static_cast<char>(key - 'A' + 1)), ssCtrl);
         // The host waits for the in-place editor to be closed first.
         EXPECT_EQ(f.ed->GetChildEditor(), f.child);
-        Settle();
+        SettleEvents();
         if (c.closes) {
             EXPECT_EQ(f.ed->GetChildEditor(), nullptr);
         } else {
