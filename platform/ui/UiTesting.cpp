@@ -60,6 +60,41 @@ void SendToolkitKey(TWinControl& control, int toolkitKey, const std::string& tex
 
 namespace {
 
+void SendKeyPhase(TWinControl& control, QEvent::Type type, int toolkitKey, const std::string& text,
+                  TShiftState shift) {
+    QWidget* target = KeyTarget(control);
+    if (!target) return;
+    Qt::KeyboardModifiers mods;
+    if (shift & ssShift) mods |= Qt::ShiftModifier;
+    if (shift & ssCtrl) mods |= Qt::ControlModifier;
+    if (shift & ssAlt) mods |= Qt::AltModifier;
+    QKeyEvent event(type, toolkitKey, mods, QStr(text));
+    QApplication::sendEvent(target, &event);
+    RethrowPendingError();
+}
+
+}  // namespace
+
+void SendToolkitKeyPress(TWinControl& control, int toolkitKey, const std::string& text, TShiftState shift) {
+    SendKeyPhase(control, QEvent::KeyPress, toolkitKey, text, shift);
+}
+
+void SendToolkitKeyRelease(TWinControl& control, int toolkitKey, const std::string& text, TShiftState shift) {
+    SendKeyPhase(control, QEvent::KeyRelease, toolkitKey, text, shift);
+}
+
+void SendInputLanguageChange(TWinControl& control, const std::string& localeName) {
+    QWidget* widget = WidgetOf(control);
+    QWidget* focus = QApplication::focusWidget();
+    if (!widget || !focus || !(focus == widget || widget->isAncestorOf(focus))) return;
+    if (!widget->testAttribute(Qt::WA_InputMethodEnabled)) return;
+    const uint16_t id = TWinControl::LanguageIdOfLocale(localeName);
+    CallFromToolkit([&] { control.InputLanguageChanged(id); });
+    RethrowPendingError();
+}
+
+namespace {
+
 Qt::KeyboardModifiers ModifiersOf(TShiftState shift) {
     Qt::KeyboardModifiers mods;
     if (shift & ssShift) mods |= Qt::ShiftModifier;

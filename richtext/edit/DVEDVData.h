@@ -508,6 +508,32 @@ public:
     virtual bool ControlReadOnly() { return false; }
     virtual void ItemResized(int /*itemNo*/) {}
 
+    // --- Ctrl-jump mode (DVEDVJump.cpp) ---
+    // Hyperlinks answer the mouse only in jump mode (state bit 0x0001): Ctrl
+    // held down in an editor, or a read-only editor. Entering builds the
+    // hyperlink list and repaints; it is refused while the editor is
+    // read-only unless forced. Leaving clears the list, puts the caret back
+    // and repaints; a read-only editor stays in the mode.
+    void EnterJumpMode(bool force = false);
+    void LeaveJumpMode();
+    bool InJumpMode() { return (GetStateFlags() & kJumpModeFlag) != 0; }
+    static constexpr uint16_t kJumpModeFlag = 0x0001;
+    // The writers run in jump mode while the state flags hold this bit, so
+    // that hyperlinks carry their numbers into the file.
+    static constexpr uint16_t kExportJumpsFlag = 0x0080;
+    bool WriteRTF(platform::TStream& stream, const std::string& path, int startItemNo, int startOffs, int endItemNo,
+                  int endOffs, bool selectionOnly, int level, TColor color, TDVRTFSaveInfo* info,
+                  TCustomDVData* header = nullptr, TCustomDVData* footer = nullptr) override;
+    bool WriteHTML(TStream& stream, const std::string& path, const std::string& title,
+                   const std::string& imagesPrefix, THTMLWriteOptions options, TColor color, int& imageCounter,
+                   int leftMargin, int topMargin, int rightMargin, int bottomMargin, const TDVBackground* background,
+                   TDVHTMLImageCache* imageCache) override;
+    bool WriteCSSHTML(TStream& stream, const std::string& path, const std::string& title,
+                      const std::string& imagesPrefix, const std::string& extraCSS, const std::string& externalCSS,
+                      const std::string& checkpointPrefix, THTMLWriteOptions options, TColor color,
+                      TColor& currentColor, int& imageCounter, int leftMargin, int topMargin, int rightMargin,
+                      int bottomMargin, const TDVBackground* background, TDVHTMLImageCache* imageCache) override;
+
     void Clear() override;
     void FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
                         bool onlyTail, bool noCaching, bool flag2) override;

@@ -513,6 +513,16 @@ std::uint16_t CharsetToLanguage(std::uint8_t charset) {
     return c ? c->language : 0x0400;
 }
 
+std::uint8_t LanguageToCharset(std::uint16_t language) {
+    constexpr std::uint16_t kPrimary = 0x03FF;
+    if ((language & kPrimary) == 0) return 0;
+    for (const TCharsetInfo& c : kCharsets)
+        if (c.language == language) return c.charset;
+    for (const TCharsetInfo& c : kCharsets)
+        if ((c.language & kPrimary) == (language & kPrimary)) return c.charset;
+    return 0;
+}
+
 std::uint16_t MakeLanguageId(std::uint16_t primary, std::uint16_t sub) {
     return static_cast<std::uint16_t>(primary | (sub << 10));
 }

@@ -66,6 +66,9 @@ unsigned CharsetToCodePage(std::uint8_t charset);
 // charsets not listed).
 unsigned CharsetToStyleCodePage(std::uint8_t charset, unsigned defCodePage);
 std::uint16_t CharsetToLanguage(std::uint8_t charset);
+// The charset whose language (CharsetToLanguage) is language, else the
+// one of the same primary language; ANSI (0) when none has it.
+std::uint8_t LanguageToCharset(std::uint16_t language);
 std::uint16_t MakeLanguageId(std::uint16_t primary, std::uint16_t sub);
 std::uint32_t MakeLocaleId(std::uint16_t language, std::uint16_t sort);
 std::uint32_t LanguageToLocale(std::uint16_t language);
