@@ -38,15 +38,20 @@ std::string WithoutMnemonic(const QString& text) {
     return StdStr(t);
 }
 
+Qt::KeyboardModifiers ToolkitModifiers(TShiftState shift) {
+    Qt::KeyboardModifiers mods;
+    if (shift & ssShift) mods |= Qt::ShiftModifier;
+    if (shift & ssCtrl) mods |= Qt::ControlModifier;
+    if (shift & ssAlt) mods |= Qt::AltModifier;
+    return mods;
+}
+
 }  // namespace
 
 void SendToolkitKey(TWinControl& control, int toolkitKey, const std::string& text, TShiftState shift) {
     QWidget* target = KeyTarget(control);
     if (!target) return;
-    Qt::KeyboardModifiers mods;
-    if (shift & ssShift) mods |= Qt::ShiftModifier;
-    if (shift & ssCtrl) mods |= Qt::ControlModifier;
-    if (shift & ssAlt) mods |= Qt::AltModifier;
+    const Qt::KeyboardModifiers mods = ToolkitModifiers(shift);
     QPointer<QWidget> pressed = target;
     QKeyEvent press(QEvent::KeyPress, toolkitKey, mods, QStr(text));
     QApplication::sendEvent(target, &press);
@@ -64,10 +69,7 @@ void SendKeyPhase(TWinControl& control, QEvent::Type type, int toolkitKey, const
                   TShiftState shift) {
     QWidget* target = KeyTarget(control);
     if (!target) return;
-    Qt::KeyboardModifiers mods;
-    if (shift & ssShift) mods |= Qt::ShiftModifier;
-    if (shift & ssCtrl) mods |= Qt::ControlModifier;
-    if (shift & ssAlt) mods |= Qt::AltModifier;
+    const Qt::KeyboardModifiers mods = ToolkitModifiers(shift);
     QKeyEvent event(type, toolkitKey, mods, QStr(text));
     QApplication::sendEvent(target, &event);
     RethrowPendingError();
@@ -95,13 +97,6 @@ void SendInputLanguageChange(TWinControl& control, const std::string& localeName
 
 namespace {
 
-Qt::KeyboardModifiers ModifiersOf(TShiftState shift) {
-    Qt::KeyboardModifiers mods;
-    if (shift & ssShift) mods |= Qt::ShiftModifier;
-    if (shift & ssCtrl) mods |= Qt::ControlModifier;
-    if (shift & ssAlt) mods |= Qt::AltModifier;
-    return mods;
-}
 
 Qt::MouseButtons ButtonsOf(TShiftState shift) {
     Qt::MouseButtons b;
@@ -146,7 +141,7 @@ void SendToolkitMouse(TControl& control, TToolkitMouse kind, TMouseButton button
         break;
     }
     const QPointF local(x, y);
-    QMouseEvent event(type, local, w->mapToGlobal(local), changed, ButtonsOf(shift | held), ModifiersOf(shift));
+    QMouseEvent event(type, local, w->mapToGlobal(local), changed, ButtonsOf(shift | held), ToolkitModifiers(shift));
     QApplication::sendEvent(w, &event);
     RethrowPendingError();
 }
@@ -156,7 +151,7 @@ void SendToolkitWheel(TControl& control, int delta, int x, int y, TShiftState sh
     if (!w) return;
     const QPointF local(x, y);
     QWheelEvent event(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), ButtonsOf(shift | SimulatedInputState()),
-                      ModifiersOf(shift), Qt::NoScrollPhase, false);
+                      ToolkitModifiers(shift), Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &event);
     RethrowPendingError();
 }
