@@ -400,7 +400,7 @@ TEST(UpkeepCaret, InsertionByIndexInEditingMode) {
     // A read-only paragraph refuses with a beep.
     doc.style.ParaStyles().Items(0).Options |= 1u << static_cast<int>(TDVParaOption::dvpaoReadOnly);
     d.SetCaretAt(0, 3);
-    BeepCounter sound;
+    testsupport::BeepCounter sound;
     doc.Step(TDVEditDVData::kUndoKindInsert);
     EXPECT_FALSE(d.InsertItemAt(0, "", std::make_unique<TDVBreakItemInfo>(&d), TCustomDVData::TInsertMode::Editing));
     EXPECT_EQ(sound.beeps, 1);
