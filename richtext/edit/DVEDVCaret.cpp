@@ -89,6 +89,11 @@ void TDVEditDVData::ClearDrawLines() {
 }
 
 void TDVEditDVData::Change(bool clearRedo) {
+    if (!HasState(dvfsInserting)) CurTextTag = TDVTag();
+    ControlChange(clearRedo);
+}
+
+void TDVEditDVData::ControlChange(bool clearRedo) {
     if (clearRedo) RedoList().Clear();
 }
 

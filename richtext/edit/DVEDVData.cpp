@@ -116,14 +116,6 @@ void TDVEditDVData::DrawItemResizer(platform::TCanvas& canvas, int xShift, int y
     if (ItemResizer) ItemResizer->DrawHandles(canvas, xShift, yShift);
 }
 
-void TDVEditDVData::FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
-                                   bool onlyTail, bool noCaching, bool flag2) {
-    TDocViewDVData::FormatDocument(keepPosition, force, noScroll, depth, canvas, onlyTail, noCaching, flag2);
-    if (!onlyTail && depth == 0) docMinWidth_ = -1;
-    // The resizer follows the layout (not while a handle is dragged).
-    if (depth == 0) UpdateResizer();
-}
-
 // ---------------------------------------------------------------------------
 // Widths
 

@@ -33,9 +33,9 @@ public:
         TCustomDocViewEdit* e = Editor();
         return e == nullptr || e->CanChangeQuiet();
     }
-    void Change(bool clearRedo) override {
+    void ControlChange(bool clearRedo) override {
         if (TCustomDocViewEdit* e = Editor()) e->DoChange(clearRedo);
-        else TDVEditDVData::Change(clearRedo);
+        else TDVEditDVData::ControlChange(clearRedo);
     }
     void CaretMoved() override {
         if (TCustomDocViewEdit* e = Editor()) e->DoCaretMoved();

@@ -543,6 +543,11 @@ void TDVUndoList::Redo(TDVEditDVData& data) { Replay(data, true); }
 void TDVUndoList::Replay(TDVEditDVData& data, bool redo) {
     if (groups_.empty()) throw EDocViewError(dverr::UndoEmpty);
     TDVUndoInfos* group = Last();
+    struct TReplaying {
+        TDVEditDVData& d;
+        explicit TReplaying(TDVEditDVData& data) : d(data) { ++d.ReplayDepth; }
+        ~TReplaying() { --d.ReplayDepth; }
+    } replaying(data);
     try {
         if (redo) group->Redo(data, true);
         else group->Undo(data, true);
