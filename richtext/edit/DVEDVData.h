@@ -551,6 +551,10 @@ public:
     // An empty document gets an empty text item first.
     void FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
                         bool onlyTail, bool noCaching, bool flag2) override;
+    // A full layout standing in for the partial one after an edit or while
+    // undo replays: the caret stays at its item and nothing scrolls (the
+    // edit places the caret and shows it itself).
+    void FormatInPlaceOfReformat();
     // The next FormatDocument only clears this.
     bool SkipNextFormat = false;
     // Above 0 while an undo or redo step is replayed.

@@ -124,6 +124,20 @@ void TDVEditDVData::FormatDocument(bool keepPosition, bool force, bool noScroll,
     else HideSystemCaret();
 }
 
+void TDVEditDVData::FormatInPlaceOfReformat() {
+    auto* outer = dynamic_cast<TCustomDVFormattedData*>(GetOutermostData());
+    if (outer == nullptr) outer = this;
+    const bool was = outer->HasState(dvfsParaReformatting);
+    outer->SetState(dvfsParaReformatting);
+    try {
+        Format();
+    } catch (...) {
+        if (!was) outer->ClearState(dvfsParaReformatting);
+        throw;
+    }
+    if (!was) outer->ClearState(dvfsParaReformatting);
+}
+
 // ---------------------------------------------------------------------------
 // The caret following the selection
 

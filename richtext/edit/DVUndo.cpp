@@ -386,7 +386,7 @@ void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
             }
         }
         if (rec->RequiresFullFormatNow()) {
-            data.Format();
+            data.FormatInPlaceOfReformat();
             needFormat = false;
         }
         rec->Undo(data);
@@ -406,9 +406,9 @@ void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
     if (reformat && needFormat) {
         bool formatted = true;
         if (count == 0 || data.DrawLines.Count() == 0) {
-            data.Format();
+            data.FormatInPlaceOfReformat();
         } else if (fullFormat && data.RemeasureDocMinWidth()) {
-            data.Format();
+            data.FormatInPlaceOfReformat();
         } else {
             data.ReformatTouched(firstDrawItemNo, lastDrawItemNo, added);
             formatted = false;
