@@ -1,6 +1,7 @@
 // A long document edited at places far apart: undoing every step gives back
 // the saved document byte for byte, redoing every step the document as it
 // ended, and the layout left is the one a full format makes.
+#include <algorithm>
 #include <random>
 #include <string>
 
