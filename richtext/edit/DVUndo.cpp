@@ -352,6 +352,10 @@ void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
     }
     startItemNo = std::clamp(startItemNo, 0, std::max(oldCount - 1, 0));
     endItemNo = std::clamp(endItemNo, startItemNo, std::max(oldCount - 1, 0));
+    // Read before the undo renumbers anything. After an edit laid out as
+    // the editor lays it out this is the item's own draw-item number; the
+    // search (by halves) serves only primitives run without a layout, where
+    // the item at startItemNo may be one the layout has not seen.
     int firstDrawItemNo = 0, lastDrawItemNo = data.DrawLines.Count() - 1;
     if (data.DrawLines.Count() > 0 && oldCount > 0) {
         const int f = data.FindFirstDrawItemOfItem(startItemNo);

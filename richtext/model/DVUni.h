@@ -46,6 +46,8 @@ std::string ConvertToUnicodeText(unsigned codePage, std::string_view text);
 std::string ConvertFromUnicodeText(unsigned codePage, std::string_view unicodeBytes);
 std::string ConvertTextToUTF8(unsigned codePage, std::string_view text);
 std::u16string CopyBytesToWideString(std::string_view unicodeBytes);
+// The same into out (its capacity reused).
+void CopyBytesToWideString(std::string_view unicodeBytes, std::u16string& out);
 std::string CopyWideStringToBytes(std::u16string_view text);
 void SwapByteOrder(char16_t* text, int count);
 // Skips a leading U+FFFE/U+FEFF byte-order code: text and count move past it;
