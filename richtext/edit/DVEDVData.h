@@ -481,8 +481,11 @@ public:
     // Undo step kinds of the style changes.
     static constexpr uint8_t kUndoKindParaStyle = 3, kUndoKindTextStyle = 9;
 
-    // The size-setting core of resizing a control item.
-    void ResizeControlItem(int itemNo, int width, int height);
+    // Sets the size of the control a control item holds (nothing when it
+    // has that size); with reformat the item's paragraph is laid out again
+    // as after any size change and the caret kept. Raises for an item that
+    // holds no control.
+    void ResizeControlItem(int itemNo, int width, int height, bool reformat = false);
 
     // --- The item resizer (DVResize.h) ---
     // The resizer of the selected item, at most one; its handles are drawn

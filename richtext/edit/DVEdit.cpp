@@ -305,6 +305,7 @@ bool TCustomDocViewEdit::CanChange() {
 }
 
 void TCustomDocViewEdit::DoChange(bool clearRedo) {
+    EditData().UpdateResizer();
     modified_ = true;
     ClearSoftPageBreaks();
     EditData().LeaveJumpMode();

@@ -10,7 +10,9 @@
 
 #include "BeepCounter.h"
 #include "EditDocs.h"
+#include "platform/ui/DocControls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/ui/UiTesting.h"
 
 namespace edittest {
@@ -192,7 +194,7 @@ TEST(UpkeepSelection, ProgramSelectionMovesTheCaret) {
     }
 }
 
-TEST(UpkeepSelection, ListMarkerThatIsTheLastDrawItemKeepsTheUpkeepPosItsEnd) {
+TEST(UpkeepSelection, ListMarkerThatIsTheLastDrawItemKeepsTheCaretAtItsEnd) {
     EditDoc doc;
     doc.Text("ab");
     doc.Marker();
@@ -423,6 +425,42 @@ TEST(UpkeepCaret, ItemSizeChangeLaysOutLikeAFullFormat) {
     EXPECT_EQ(CaretPos(d).offs, 3);
     doc.Format();
     EXPECT_EQ(after, Layout(d));
+}
+
+TEST(UpkeepCaret, ResizingAControlItemLaysItsParagraphOut) {
+    EditDoc doc;
+    doc.Text("ab");
+    auto edit = std::make_unique<platform::TEdit>(doc.view.get());
+    edit->SetBounds(0, 0, 80, 22);
+    auto item = std::make_unique<TDVControlItemInfo>(
+        &doc.D(), std::make_unique<platform::TWidgetDocControl>(std::move(edit), "TEdit"), 0);
+    item->StyleNo = dvsComponent;
+    item->ItemOptions = dvioSameAsPrev;
+    TDVControlItemInfo* ctl = item.get();
+    doc.D().InsertItemAt(1, "edit", std::move(item));
+    doc.Text("cdef");
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.SetCaretAt(2, 3);
+    const int heightBefore = d.DocumentHeight;
+
+    // Without reformat only the control's size changes.
+    d.ResizeControlItem(1, 90, 30);
+    EXPECT_EQ(ctl->Control->Width(), 90);
+    EXPECT_EQ(d.DocumentHeight, heightBefore);
+
+    d.ResizeControlItem(1, 100, 120, true);
+    EXPECT_EQ(ctl->Control->Width(), 100);
+    EXPECT_EQ(ctl->Control->Height(), 120);
+    EXPECT_GT(d.DocumentHeight, heightBefore);
+    EXPECT_EQ(CaretPos(d).itemNo, 2);
+    EXPECT_EQ(CaretPos(d).offs, 3);
+    const std::string after = Layout(d);
+    doc.Format();
+    EXPECT_EQ(after, Layout(d));
+
+    // Only control items have a control to resize.
+    EXPECT_THROW(d.ResizeControlItem(0, 10, 10, true), EDocViewError);
 }
 
 // ---------------------------------------------------------------------------
