@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BeepCounter.h"
+#include "EditorOnForm.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiTesting.h"
@@ -26,9 +27,7 @@ using namespace richtext;
 using namespace platform;
 using testsupport::BeepCounter;
 
-void SettleEvents() {
-    for (int i = 0; i < 3; ++i) Application().ProcessMessages();
-}
+using editortest::SettleEvents;
 
 // Paragraphs joined by '|', tabs as "<tab>", pictures as "<pic>".
 std::string TextOf(TCustomDocViewEdit& e) {
@@ -69,24 +68,12 @@ struct TextRun {
 };
 
 // A focused editor on a shown form holding the runs given.
-struct EditorForm {
-    TDVStyle style;
-    TForm form;
-    std::unique_ptr<TEdit> other;  // somewhere else for the focus
-    std::unique_ptr<TDocViewEdit> ed;
-    int changes = 0;
+struct EditorForm : editortest::EditorOnForm {
     std::vector<int> jumps;
 
     explicit EditorForm(const std::vector<TextRun>& runs, int height = 300) {
         MakeSheet(style);
-        form.SetBounds(0, 0, 400, height);
-        other = std::make_unique<TEdit>(&form);
-        other->SetBounds(0, 0, 100, 24);
-        other->SetAlign(TAlign::alTop);
-        ed = std::make_unique<TDocViewEdit>(&form);
-        ed->SetAlign(TAlign::alClient);
-        ed->SetStyle(&style);
-        ed->OnChange = [this](TComponent*) { ++changes; };
+        MakeEditor(400, height);
         ed->OnJump = [this](TCustomDocView*, int id) { jumps.push_back(id); };
         for (const TextRun& r : runs) ed->AddStyledText(r.text, r.style, r.para ? 0 : -1);
         form.Show();
@@ -95,9 +82,6 @@ struct EditorForm {
         SettleEvents();
         if (D().ItemListCount() > 0) D().SetCaretAt(0, 1);
     }
-    ~EditorForm() { form.Hide(); }
-
-    TDVEditDVData& D() { return ed->EditData(); }
     // The middle of the first draw item of an item, in client coordinates.
     TPoint CentreOf(int itemNo) {
         for (int k = 0; k < D().DrawLines.Count(); ++k) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorOnForm.h"
 #include "BeepCounter.h"
 #include "EditDocs.h"
 #include "platform/ui/Forms.h"
@@ -21,9 +22,7 @@ namespace editor_resize_test {
 using namespace richtext;
 using namespace platform;
 
-void Pump() {
-    for (int i = 0; i < 3; ++i) Application().ProcessMessages();
-}
+using editortest::SettleEvents;
 
 // "ab", a 60 x 40 picture (item 1) and "cd" in one paragraph of a focused
 // editor on a shown form.
@@ -64,7 +63,7 @@ struct PictureEditor {
         ed->Format();
         form.Show();
         ed->SetFocus();
-        Pump();
+        SettleEvents();
         D().SetCaretAt(0, 1);
     }
     ~PictureEditor() { form.Hide(); }
@@ -92,7 +91,7 @@ struct PictureEditor {
     }
     void Mouse(TToolkitMouse kind, TPoint p, TShiftState shift = 0) {
         SendToolkitMouse(*ed, kind, TMouseButton::mbLeft, p.X, p.Y, shift);
-        Pump();
+        SettleEvents();
     }
 };
 
@@ -140,11 +139,11 @@ TEST(EditorResize, WhichSelectionsGetAResizer) {
     e.ed->Format();
     e.D().SetCaretAt(0, 3);
     SendToolkitKey(*e.ed, kToolkitKeyRight, "", ssShift);
-    Pump();
+    SettleEvents();
     EXPECT_EQ(e.D().GetSingleSelectedItem(), 1);
     EXPECT_NE(e.D().ItemResizer, nullptr) << "selected by Shift+Right";
     SendToolkitKey(*e.ed, kToolkitKeyRight, "", 0);
-    Pump();
+    SettleEvents();
     EXPECT_EQ(e.D().ItemResizer, nullptr) << "the selection collapsed";
 }
 
@@ -200,7 +199,7 @@ TEST(EditorResize, DragOfHandle2IsOneStep) {
     EXPECT_EQ(e.D().ItemResizer->Height, 70);
     // One undo takes it all back.
     SendToolkitKey(*e.ed, 'Z', std::string(1, '\x1A'), ssCtrl);
-    Pump();
+    SettleEvents();
     EXPECT_EQ(edittest::Dump(e.D()), before);
     EXPECT_EQ(e.D().UndoList().Count(), steps);
 }
@@ -216,7 +215,7 @@ TEST(EditorResize, EscapeCancelsTheDrag) {
     e.Mouse(TToolkitMouse::Move, TPoint(h2.X + 30, h2.Y + 30), ssLeft);
     EXPECT_TRUE(e.D().ItemResizer->FrameShown());
     SendToolkitKey(*e.ed, kToolkitKeyEscape, "\x1b", 0);
-    Pump();
+    SettleEvents();
     EXPECT_FALSE(e.D().ItemResizer->Dragging);
     EXPECT_FALSE(e.D().ItemResizer->FrameShown()) << "the frame is erased";
     EXPECT_NE(ShownCursorShape(*e.ed), TCursorShape::csCross) << "the cursor is restored";
@@ -230,7 +229,7 @@ TEST(EditorResize, EscapeCancelsTheDrag) {
     EXPECT_EQ(e.D().GetSingleSelectedItem(), 1) << "the selection stays";
     // Escape without a drag is the editor's ordinary key.
     SendToolkitKey(*e.ed, kToolkitKeyEscape, "\x1b", 0);
-    Pump();
+    SettleEvents();
     EXPECT_EQ(edittest::Dump(e.D()), before);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BeepCounter.h"
+#include "EditorOnForm.h"
 #include "PngWriter.h"
 #include "ScopeGuards.h"
 #include "platform/rtl/Classes.h"
@@ -36,9 +37,7 @@ using namespace richtext;
 using namespace platform;
 using testsupport::BeepCounter;
 
-void SettleEvents() {
-    for (int i = 0; i < 3; ++i) Application().ProcessMessages();
-}
+using editortest::SettleEvents;
 
 // A run: text of one style within a paragraph, as UTF-8, and whether it is bold.
 struct TRun {

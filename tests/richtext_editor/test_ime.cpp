@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BeepCounter.h"
+#include "EditorOnForm.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -29,20 +30,12 @@ using namespace richtext;
 using namespace platform;
 using testsupport::BeepCounter;
 
-void Settle() {
-    for (int i = 0; i < 3; ++i) Application().ProcessMessages();
-}
+using editortest::SettleEvents;
 
 // An editor on a shown form; text styles 0 (regular) and 1 (bold), Arial
 // 10, 8-bit; paragraph style 0. Paragraphs are given as "abc|def"; items of
 // one paragraph as "ab^cd" (the second in style 1), a tab as "\t".
-struct ImeForm {
-    TDVStyle style;
-    TForm form;
-    std::unique_ptr<TDocViewEdit> ed;
-    std::unique_ptr<TEdit> other;  // somewhere else for the focus
-    int changes = 0;
-
+struct ImeForm : editortest::EditorOnForm {
     explicit ImeForm(const std::string& paras) {
         while (style.TextStyles().Count() < 2) style.TextStyles().Add();
         for (int i = 0; i < 2; ++i) {
@@ -53,14 +46,7 @@ struct ImeForm {
             f.Style = i == 1 ? TFontStyles(fsBold) : TFontStyles();
         }
         if (style.ParaStyles().Count() < 1) style.ParaStyles().Add();
-        form.SetBounds(0, 0, 400, 300);
-        other = std::make_unique<TEdit>(&form);
-        other->SetBounds(0, 0, 100, 24);
-        other->SetAlign(TAlign::alTop);
-        ed = std::make_unique<TDocViewEdit>(&form);
-        ed->SetAlign(TAlign::alClient);
-        ed->SetStyle(&style);
-        ed->OnChange = [this](TComponent*) { ++changes; };
+        MakeEditor(400, 300);
         size_t start = 0;
         for (bool firstPara = true;; firstPara = false) {
             const size_t bar = paras.find('|', start);
@@ -71,12 +57,9 @@ struct ImeForm {
         ed->Format();
         form.Show();
         ed->SetFocus();
-        Settle();
+        SettleEvents();
         D().SetCaretAt(0, 1);
     }
-    ~ImeForm() { form.Hide(); }
-
-    TDVEditDVData& D() { return ed->EditData(); }
     void AddPara(const std::string& text, bool) {
         int styleNo = 0;
         size_t start = 0;
@@ -127,7 +110,7 @@ struct ImeForm {
     }
     void Focus(TWinControl& c) {
         c.SetFocus();
-        Settle();
+        SettleEvents();
     }
 };
 

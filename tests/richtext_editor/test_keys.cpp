@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorOnForm.h"
 #include "BeepCounter.h"
 #include "EditDocs.h"
 #include "platform/ui/Forms.h"
@@ -22,9 +23,7 @@ using namespace richtext;
 using namespace platform;
 using testsupport::BeepCounter;
 
-void Pump() {
-    for (int i = 0; i < 3; ++i) Application().ProcessMessages();
-}
+using editortest::SettleEvents;
 
 // One key as the toolkit sends it: its number, its text, the modifiers.
 struct TKey {
@@ -73,7 +72,7 @@ struct EditorForm {
         ed->Format();
         form.Show();
         ed->SetFocus();
-        Pump();
+        SettleEvents();
         if (D().ItemListCount() > 0) D().SetCaretAt(0, 1);
     }
     ~EditorForm() { form.Hide(); }
@@ -284,7 +283,7 @@ TEST(EditorKeys, PageKeys) {
         EditorForm f(doc, 400, 200);
         f.ed->SetAlign(TAlign::alNone);
         f.ed->SetBounds(0, 0, 400, 0);
-        Pump();
+        SettleEvents();
         f.D().SetCaretAt(5, 1);
         f.Key({kToolkitKeyPageDown, ""});
         const int down = f.D().CaretItemNo();

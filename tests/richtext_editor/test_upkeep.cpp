@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "EditorOnForm.h"
 #include "BeepCounter.h"
 #include "EditDocs.h"
 #include "platform/ui/DocControls.h"
@@ -44,9 +45,7 @@ struct UpkeepPos {
 
 UpkeepPos CaretPos(TDVEditDVData& d) { return {d.CaretItemNo(), d.CaretOffsInItem()}; }
 
-void UpkeepPump() {
-    for (int i = 0; i < 3; ++i) platform::Application().ProcessMessages();
-}
+using editortest::SettleEvents;
 
 // ---------------------------------------------------------------------------
 // The caret over a format
@@ -214,7 +213,7 @@ TEST(UpkeepSelection, MouseSelectionMovesTheCaretToItsEnd) {
     doc.Text("ghijkl");
     doc.form.Show();
     doc.Format();
-    UpkeepPump();
+    SettleEvents();
     TDVEditDVData& d = doc.D();
     auto client = [&](int drawItemNo, bool right) {
         const TDVDrawLineInfo* di = d.DrawLines.Items(drawItemNo);
@@ -227,7 +226,7 @@ TEST(UpkeepSelection, MouseSelectionMovesTheCaretToItsEnd) {
     platform::SendToolkitMouse(*doc.view, TToolkitMouse::Move, platform::TMouseButton::mbLeft, to.X, to.Y,
                                platform::ssLeft);
     platform::SendToolkitMouse(*doc.view, TToolkitMouse::Release, platform::TMouseButton::mbLeft, to.X, to.Y);
-    UpkeepPump();
+    SettleEvents();
     ASSERT_TRUE(d.HasSelection());
     int si = -1, so = -1, ei = -1, eo = -1;
     d.GetSelBounds(si, so, ei, eo, false);
