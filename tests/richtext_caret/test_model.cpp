@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Sanitized.h"
 #include "BeepCounter.h"
 #include "EditDocs.h"
 #include "richtext/edit/DVTable.h"
@@ -953,17 +954,7 @@ std::vector<std::string> RunSeries(uint32_t seed, int steps, Stats& stats) {
     return faults;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testsupport::kSanitized;
 
 // Triage: QUORVA_MODEL_SUMMARY=1 prints one line per disagreeing series
 // (and fails once at the end); QUORVA_MODEL_SEED=k runs series k alone with

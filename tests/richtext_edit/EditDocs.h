@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/gfx/Graphics.h"
+#include "platform/ui/DocControls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "richtext/edit/DVEDVData.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVMarker.h"
@@ -122,6 +124,19 @@ struct EditDoc {
         item->ItemOptions = options;
         TCustomDVItemInfo* raw = item.get();
         D().InsertItemAt(D().ItemListCount(), "picture", std::move(item));
+        return raw;
+    }
+    // An edit box of w x h as a control item continuing the paragraph, at
+    // the end or before item at.
+    TDVControlItemInfo* EditBox(int w = 80, int h = 22, int at = -1) {
+        auto edit = std::make_unique<platform::TEdit>(view.get());
+        edit->SetBounds(0, 0, w, h);
+        auto item = std::make_unique<TDVControlItemInfo>(
+            &D(), std::make_unique<platform::TWidgetDocControl>(std::move(edit), "TEdit"), 0);
+        item->StyleNo = dvsComponent;
+        item->ItemOptions = dvioSameAsPrev;
+        TDVControlItemInfo* raw = item.get();
+        D().InsertItemAt(at < 0 ? D().ItemListCount() : at, "edit", std::move(item));
         return raw;
     }
     TCustomDVItemInfo* Break() {

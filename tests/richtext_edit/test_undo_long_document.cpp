@@ -5,23 +5,14 @@
 #include <random>
 #include <string>
 
+#include "Sanitized.h"
 #include "EditTestSupport.h"
 #include "platform/rtl/Classes.h"
 
 namespace edittest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testsupport::kSanitized;
 
 // Paragraphs of one to three runs in both encodings and two sizes; every
 // seventh wraps, every fiftieth is numbered.

@@ -385,14 +385,7 @@ TEST(UndoPrimitives, AssociatedTextStyleOfALabel) {
 TEST(UndoPrimitives, ResizeOfAControl) {
     EditDoc doc;
     doc.Text("abc");
-    auto edit = std::make_unique<platform::TEdit>(doc.view.get());
-    edit->SetBounds(0, 0, 80, 22);
-    auto item = std::make_unique<TDVControlItemInfo>(
-        &doc.D(), std::make_unique<platform::TWidgetDocControl>(std::move(edit), "TEdit"), 0);
-    item->StyleNo = dvsComponent;
-    item->ItemOptions = dvioSameAsPrev;
-    TDVControlItemInfo* ctl = item.get();
-    doc.D().InsertItemAt(1, "edit", std::move(item));
+    TDVControlItemInfo* ctl = doc.EditBox();
     doc.Format();
     auto size = [&] { return std::make_pair(ctl->Control->Width(), ctl->Control->Height()); };
     doc.Step();

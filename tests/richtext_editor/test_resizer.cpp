@@ -462,16 +462,9 @@ TEST(ItemResizer, ApplyingTheSize) {
     EXPECT_FALSE(ApplyItemResize(doc.D(), 0, 10, 10)) << "a text item";
     EXPECT_FALSE(ApplyItemResize(doc.D(), 7, 10, 10)) << "no item";
 
-    auto edit = std::make_unique<platform::TEdit>(doc.view.get());
-    edit->SetBounds(0, 0, 80, 22);
-    auto item = std::make_unique<TDVControlItemInfo>(
-        &doc.D(), std::make_unique<platform::TWidgetDocControl>(std::move(edit), "TEdit"), 0);
-    item->StyleNo = dvsComponent;
-    item->ItemOptions = dvioSameAsPrev;
-    item->Resizable = true;
-    item->Spacing = 2;
-    TDVControlItemInfo* ctl = item.get();
-    doc.D().InsertItemAt(2, "edit", std::move(item));
+    TDVControlItemInfo* ctl = doc.EditBox(80, 22, 2);
+    ctl->Resizable = true;
+    ctl->Spacing = 2;
     doc.Format();
     auto r = TDVItemResizer::CreateForItem(doc.D(), 2);
     ASSERT_NE(r, nullptr);

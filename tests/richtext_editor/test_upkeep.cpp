@@ -11,9 +11,7 @@
 #include "EditorOnForm.h"
 #include "BeepCounter.h"
 #include "EditDocs.h"
-#include "platform/ui/DocControls.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/StdCtrls.h"
 #include "platform/ui/UiTesting.h"
 
 namespace edittest {
@@ -429,14 +427,7 @@ TEST(UpkeepCaret, ItemSizeChangeLaysOutLikeAFullFormat) {
 TEST(UpkeepCaret, ResizingAControlItemLaysItsParagraphOut) {
     EditDoc doc;
     doc.Text("ab");
-    auto edit = std::make_unique<platform::TEdit>(doc.view.get());
-    edit->SetBounds(0, 0, 80, 22);
-    auto item = std::make_unique<TDVControlItemInfo>(
-        &doc.D(), std::make_unique<platform::TWidgetDocControl>(std::move(edit), "TEdit"), 0);
-    item->StyleNo = dvsComponent;
-    item->ItemOptions = dvioSameAsPrev;
-    TDVControlItemInfo* ctl = item.get();
-    doc.D().InsertItemAt(1, "edit", std::move(item));
+    TDVControlItemInfo* ctl = doc.EditBox();
     doc.Text("cdef");
     doc.Format();
     TDVEditDVData& d = doc.D();
