@@ -5,7 +5,8 @@
 //
 //   BM_EditorKeystroke/N  four toolkit key events a round, as a user types
 //       them: "a", Backspace, Enter, Ctrl+Z (items processed counts keys).
-//       Nothing is painted in the loop: a key only invalidates.
+//       Nothing is painted in the loop: a key only invalidates; band_px is
+//       the mean height a key's partial layout marks for repainting.
 //   BM_QTextDocumentKeystroke/N  the toolkit's text document of the same
 //       paragraphs, width and font: the same four edits through QTextCursor
 //       and QTextDocument::undo, each followed by documentSize().
@@ -99,18 +100,26 @@ void BM_EditorKeystroke(benchmark::State& state) {
     TDVEditDVData& d = doc.D();
     const int items = d.ItemListCount();
     const int caretItem = d.CaretItemNo(), caretOffs = d.CaretOffsInItem();
+    // The height each key invalidates: the band its partial layout marks.
+    int64_t band = 0;
+    const auto key = [&](int code, const char* text, platform::TShiftState shift) {
+        d.ReformatBand = platform::TRect();
+        platform::SendToolkitKey(ed, code, text, shift);
+        band += std::max(0, d.ReformatBand.Height());
+    };
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        platform::SendToolkitKey(ed, 'A', "a");
-        platform::SendToolkitKey(ed, platform::kToolkitKeyBackspace, "\b");
-        platform::SendToolkitKey(ed, platform::kToolkitKeyReturn, "\r");
-        platform::SendToolkitKey(ed, 'Z', "\x1a", platform::ssCtrl);
+        key('A', "a", 0);
+        key(platform::kToolkitKeyBackspace, "\b", 0);
+        key(platform::kToolkitKeyReturn, "\r", 0);
+        key('Z', "\x1a", platform::ssCtrl);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (d.ItemListCount() != items || d.CaretItemNo() != caretItem || d.CaretOffsInItem() != caretOffs)
         state.SkipWithError("the round did not give the document and the caret back");
     const int64_t total = state.iterations() * 4;
     state.SetItemsProcessed(total);
+    state.counters["band_px"] = static_cast<double>(band) / static_cast<double>(std::max<int64_t>(1, total));
     Figures()["keys"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, total));
     Pump();
 }

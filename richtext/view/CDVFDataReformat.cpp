@@ -244,8 +244,9 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
     }
     if (collect) {
         for (auto& j : laterJumps_) oldEndId = std::min(oldEndId, j->Id);
-    } else {
-        // Without areas the numbers are read from the items around the range.
+    } else if (JumpCount > 0) {
+        // Without areas the numbers are read from the items around the range
+        // (a layout that numbered no hyperlink has none to read).
         for (int i = firstItem - 1; i >= 0; --i)
             if (TCustomDVItemInfo* it = GetItem(i); IsJumpItem(it, *style)) {
                 startId = it->JumpID + 1;
