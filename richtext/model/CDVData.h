@@ -17,6 +17,7 @@
 #include "platform/rtl/Classes.h"
 #include "richtext/model/DVClasses.h"
 #include "richtext/model/DVItem.h"
+#include "richtext/model/DVItemList.h"
 
 namespace richtext {
 
@@ -132,12 +133,6 @@ struct TDVFStyleMaps {
     const TCustomDVInfos* EffList = nullptr;
 };
 
-// One entry of the item list: the item's text and the item.
-struct TDVItemEntry {
-    std::string Text;
-    std::unique_ptr<TCustomDVItemInfo> Item;
-};
-using TDVItemList = std::vector<TDVItemEntry>;
 
 // Plain text and HTML output
 class TDVBackground;

@@ -217,14 +217,14 @@ void TDVDrawLines::Clear() {
     controls_.clear();
 }
 
-std::string TDVDrawLines::GetSubString(int index, const std::vector<TDVItemEntry>& items) const {
+std::string TDVDrawLines::GetSubString(int index, const TDVItemList& items) const {
     const TDVDrawLineInfo* d = Items(index);
     if (d == nullptr || d->ItemNo < 0 || d->ItemNo >= static_cast<int>(items.size())) return {};
     const TDVItemEntry& e = items[static_cast<size_t>(d->ItemNo)];
     return ItemTextCopy(e.Text, d->Offs, d->Length, e.Item->ItemOptions);
 }
 
-std::string TDVDrawLines::GetSubStringPart(int index, const std::vector<TDVItemEntry>& items, int start,
+std::string TDVDrawLines::GetSubStringPart(int index, const TDVItemList& items, int start,
                                            int len) const {
     const TDVDrawLineInfo* d = Items(index);
     if (d == nullptr || d->ItemNo < 0 || d->ItemNo >= static_cast<int>(items.size()) || start < 1) return {};

@@ -81,7 +81,7 @@ public:
 
 namespace richtext {
 
-struct TDVItemEntry;
+class TDVItemList;
 
 // The draw items of a formatted document, owned, in an array with a gap
 // where the layout last changed them. A partial reformat opens a hole over
@@ -144,9 +144,9 @@ public:
     void MarkControl(int index);
     const std::vector<int>& ControlDrawItems() const { return controls_; }
     // The text draw item index shows, in its item's encoding.
-    std::string GetSubString(int index, const std::vector<TDVItemEntry>& items) const;
+    std::string GetSubString(int index, const TDVItemList& items) const;
     // Len characters of that text from the piece's character start (from 1).
-    std::string GetSubStringPart(int index, const std::vector<TDVItemEntry>& items, int start, int len) const;
+    std::string GetSubStringPart(int index, const TDVItemList& items, int start, int len) const;
 
 private:
     static constexpr int kNoStep = INT32_MAX;
