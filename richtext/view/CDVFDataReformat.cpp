@@ -32,11 +32,6 @@ bool IsJumpItem(TCustomDVItemInfo* item, TDVStyle& style) {
     return item->JumpID >= 0 && item->GetStyledBoolProperty(2, style);
 }
 
-// The items from fromItem on: their first draw items moved by delta.
-void ShiftItemDrawItemNos(TDVItemList& items, int fromItem, int delta) {
-    for (size_t i = static_cast<size_t>(std::max(fromItem, 0)); i < items.size(); ++i) items[i].Item->DrawItemNo += delta;
-}
-
 }  // namespace
 
 bool TCustomDVFormattedData::IsParaStartDrawItem(int drawItemNo, int itemsAdded) const {
@@ -308,7 +303,7 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         // bound, checked above and below, so nothing saturates).
         const int n = DrawLines.Count();
         DrawLines.ShiftFrom(next, static_cast<int32_t>(delta), itemsAdded);
-        if (drawDelta != 0 && next < n) ShiftItemDrawItemNos(Items(), lastItem + 1, drawDelta);
+        if (drawDelta != 0 && next < n) Items().ShiftDrawItemNos(lastItem + 1, drawDelta);
         // The range's paragraphs keep their widths (the draw items carry
         // the items' numbers now).
         if (keptWidths && !paraWidths.empty()) StoreParaWidths(paraWidths, first);
