@@ -40,8 +40,6 @@ void TDVDrawLines::CheckIndex(int index, int count) const {
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-uint64_t gFoldedDrawItems = 0;  // TEMP
-
 void TDVDrawLines::Settle(int index) const {
     if (index < pendFrom_) return;
     const int end = std::min(index + 1, Count());
@@ -52,7 +50,6 @@ void TDVDrawLines::Settle(int index) const {
         d->ParaStartY += pendDy_;
         d->ItemNo += pendDItemNo_;
     }
-    gFoldedDrawItems += static_cast<uint64_t>(std::max(0, end - pendFrom_));  // TEMP
     pendFrom_ = end;
     ForgetStepPastEnd();
 }
@@ -113,7 +110,6 @@ void TDVDrawLines::ShiftFrom(int index, int32_t dy, int32_t dItemNo) {
             d->ParaStartY += dy;
             d->ItemNo += dItemNo;
         }
-        gFoldedDrawItems += static_cast<uint64_t>(pendFrom_ - index);  // TEMP
         pendDy_ += dy;
         pendDItemNo_ += dItemNo;
         return;
