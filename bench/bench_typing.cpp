@@ -8,12 +8,16 @@
 //   BM_TypeChar/N        a character typed mid-word, then Backspace
 //   BM_Enter/N           Enter mid-word, then Backspace (joins again)
 //   BM_Undo/N            Enter, then undo
+//   BM_Redo/N            Enter and undo, then redo (only the redo is timed;
+//       an undo after it gives the document back)
 //   BM_TypeCharInList/N  typing and Backspace in a numbered paragraph
 //   BM_TypeCharWidest/N  the same in the widest paragraph, which holds a
 //       picture wider than the view (it sets the text width)
 //   BM_QTextDocumentKeystroke/N  the toolkit's text document, same paragraphs,
 //       width and font: at the middle block insertText, deletePreviousChar,
 //       insertBlock and undo, each followed by the layout's documentSize()
+//   BM_QTextDocumentRedo/N  the toolkit's peer of BM_Redo: insertBlock and
+//       undo, then redo timed, each followed by documentSize()
 //   BM_ApplyBold/N       a middle word of the middle paragraph selected,
 //       ApplyTextStyle bold (split into three items), then undo
 //   BM_QTextDocumentBold/N  the toolkit's peer: the same word selected,
@@ -136,6 +140,7 @@ struct Editor {
         D().Change(true);
     }
     void Undo() { D().UndoList().Undo(D()); }
+    void Redo() { D().RedoList().Redo(D()); }
 };
 
 // Runs the benchmark loop; keys: keystrokes per round.
@@ -189,6 +194,41 @@ void BM_Undo(benchmark::State& state) {
     });
 }
 
+// Only the redo is timed (manual time); Enter and undo before it and the
+// undo after it are not.
+void BM_Redo(benchmark::State& state) {
+    Editor e(static_cast<int>(state.range(0)));
+    e.PlaceCaret(false);
+    TDVEditDVData& d = e.D();
+    const std::string before = d.GetItemRawText(d.CaretItemNo());
+    const int items = d.ItemListCount();
+    int64_t allocations = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        e.Enter();
+        e.Undo();
+        if (d.RedoList().Count() == 0) {
+            state.SkipWithError("nothing to redo");
+            break;
+        }
+        const int64_t a = benchalloc::Allocations();
+        const auto start = std::chrono::steady_clock::now();
+        e.Redo();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        allocations += benchalloc::Allocations() - a;
+        seconds += s;
+        state.SetIterationTime(s);
+        e.Undo();
+    }
+    if (d.ItemListCount() != items || d.GetItemRawText(d.CaretItemNo()) != before)
+        state.SkipWithError("the round did not give the document back");
+    const int64_t total = std::max<int64_t>(1, state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["allocs_per_key"] = static_cast<double>(allocations) / static_cast<double>(total);
+    state.counters["draw_items"] = d.DrawLines.Count();
+    Figures()["redo"][static_cast<int>(state.range(0))] = seconds / static_cast<double>(total);
+}
+
 void BM_TypeCharInList(benchmark::State& state) {
     Editor e(static_cast<int>(state.range(0)));
     e.PlaceCaret(true);
@@ -232,6 +272,38 @@ void BM_QTextDocumentKeystroke(benchmark::State& state) {
     state.SetItemsProcessed(total);
     state.counters["allocs_per_key"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, total));
     Figures()["peer"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, total));
+}
+
+void BM_QTextDocumentRedo(benchmark::State& state) {
+    platform::EnsureGuiApplication();
+    const int paragraphs = static_cast<int>(state.range(0));
+    QTextDocument doc;
+    QAbstractTextDocumentLayout* layout = SetUpQtPeer(doc, paragraphs);
+    QTextCursor cursor = benchpeer::MiddleCursor(doc, paragraphs);
+    const int blocks = doc.blockCount();
+    int64_t allocations = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        cursor.insertBlock();
+        benchmark::DoNotOptimize(layout->documentSize());
+        doc.undo(&cursor);
+        benchmark::DoNotOptimize(layout->documentSize());
+        const int64_t a = benchalloc::Allocations();
+        const auto start = std::chrono::steady_clock::now();
+        doc.redo(&cursor);
+        benchmark::DoNotOptimize(layout->documentSize());
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        allocations += benchalloc::Allocations() - a;
+        seconds += s;
+        state.SetIterationTime(s);
+        doc.undo(&cursor);
+        benchmark::DoNotOptimize(layout->documentSize());
+    }
+    if (doc.blockCount() != blocks) state.SkipWithError("the round did not give the document back");
+    const int64_t total = std::max<int64_t>(1, state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["allocs_per_key"] = static_cast<double>(allocations) / static_cast<double>(total);
+    Figures()["redopeer"][paragraphs] = seconds / static_cast<double>(total);
 }
 
 using benchpeer::MiddleWord;
@@ -309,9 +381,11 @@ void BM_TypingUndoMemory(benchmark::State& state) {
 BENCHMARK(BM_TypeChar)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Enter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Undo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redo)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeCharInList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeCharWidest)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QTextDocumentKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QTextDocumentRedo)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyBold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QTextDocumentBold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypingUndoMemory)->Iterations(1);
@@ -321,9 +395,9 @@ BENCHMARK(BM_TypingUndoMemory)->Iterations(1);
 void PrintSummary() {
     auto& f = Figures();
     if (f.find("peer") == f.end()) return;
-    const char* kinds[] = {"type", "enter", "undo", "list", "widest"};
-    std::printf("\nus per keystroke  %10s %10s %10s %10s %10s %10s %14s\n", "type", "enter", "undo", "list", "widest",
-                "peer", "peer/slowest");
+    const char* kinds[] = {"type", "enter", "undo", "redo", "list", "widest"};
+    std::printf("\nus per keystroke  %10s %10s %10s %10s %10s %10s %10s %14s\n", "type", "enter", "undo", "redo", "list",
+                "widest", "peer", "peer/slowest");
     for (const auto& [n, peer] : f["peer"]) {
         std::printf("%8d paras    ", n);
         double slowest = 0;
@@ -339,6 +413,14 @@ void PrintSummary() {
         std::printf(" %10.2f", peer * 1e6);
         if (slowest > 0) std::printf(" %13.1fx", peer / slowest);
         std::printf("\n");
+    }
+    if (f.find("redo") != f.end() && f.find("redopeer") != f.end()) {
+        std::printf("\nus per redo        %10s %10s %14s\n", "ours", "peer", "peer/ours");
+        for (const auto& [n, ours] : f["redo"]) {
+            const auto it = f["redopeer"].find(n);
+            if (it == f["redopeer"].end()) continue;
+            std::printf("%8d paras     %10.2f %10.2f %13.1fx\n", n, ours * 1e6, it->second * 1e6, it->second / ours);
+        }
     }
     if (f.find("bold") != f.end() && f.find("boldpeer") != f.end()) {
         std::printf("\nus per bold+undo  %10s %10s %14s\n", "ours", "peer", "peer/ours");

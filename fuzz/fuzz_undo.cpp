@@ -72,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string start = Dump(d);
     RandomSeries(r, doc, r.Below(kMaxSteps + 1));
     // The series changes items through the primitives alone; an editor lays
-    // out after each operation, and undo places the caret on that layout.
-    d.Format();
+    // out after each operation, and undo places the caret on that layout
+    // (a series that left no item is not: a format would add one outside
+    // the steps).
+    if (d.ItemListCount() > 0) d.Format();
     const std::string end = Dump(d);
     bool direct = false;
     const int script = r.Below(kMaxScript + 1);

@@ -407,6 +407,9 @@ public:
     // i+1 characters (UTF-16 units; both units of a surrogate pair get the
     // pair's end).
     std::vector<int> CharPositions(std::u16string_view text);
+    // The same into positions (its capacity reused: no allocation once it
+    // is large enough).
+    void CharPositions(std::u16string_view text, std::vector<int>& positions);
     // The same for 8-bit text in the charset's code page, one position per
     // byte (both bytes of a double-byte character get its end).
     std::vector<int> CharPositionsAnsi(std::string_view bytes);

@@ -672,8 +672,30 @@ bool TCanvas::GetOutlineTextMetrics(TOutlineTextMetric& otm) {
 }
 
 std::vector<int> TCanvas::CharPositions(std::u16string_view text) {
-    const TCharRun r = FromUtf16(text);
-    return SourcePositions(r, Advances(impl_->Realised(), r, impl_->charExtra));
+    std::vector<int> pos;
+    CharPositions(text, pos);
+    return pos;
+}
+
+void TCanvas::CharPositions(std::u16string_view text, std::vector<int>& positions) {
+    // As CutUnits cuts the text (a surrogate pair is one character, both its
+    // units get its end) and SourcePositions sums, without the run.
+    TRealisedFont& font = impl_->Realised();
+    const int e = Bounded(impl_->charExtra);
+    const char16_t* s = text.data();
+    const size_t n = text.size();
+    positions.resize(n);
+    int x = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (IsHigh(s[i]) && i + 1 < n && IsLow(s[i + 1])) {
+            x = Add(x, Bounded(font.PairAdvance(s[i], s[i + 1])) + e);
+            positions[i] = positions[i + 1] = x;
+            ++i;
+        } else {
+            x = Add(x, Bounded(font.Advance(s[i])) + e);
+            positions[i] = x;
+        }
+    }
 }
 
 std::vector<int> TCanvas::CharPositionsAnsi(std::string_view bytes) {

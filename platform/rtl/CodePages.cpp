@@ -408,22 +408,29 @@ bool IsValidCodePage(unsigned codePage) {
 
 std::optional<std::u16string> MultiByteToWideChar(unsigned codePage, unsigned flags,
                                                   std::string_view bytes) {
+    std::u16string out;
+    if (!MultiByteToWideChar(codePage, flags, bytes, out)) return std::nullopt;
+    return out;
+}
+
+bool MultiByteToWideChar(unsigned codePage, unsigned flags, std::string_view bytes, std::u16string& out) {
     const unsigned page = ResolveCodePage(codePage);
     if (const TSingleByteCodec* codec = FindSingleByte(page)) {
-        std::u16string out(bytes.size(), u'\0');
+        out.resize(bytes.size());
         for (size_t i = 0; i < bytes.size(); ++i) out[i] = codec->Decode(static_cast<unsigned char>(bytes[i]));
-        return out;
+        return true;
     }
+    out.clear();
     iconv_t cd = IconvFor(page, true);
-    if (!cd) return std::nullopt;
-    std::u16string out = IconvDecode(cd, page, bytes);
+    if (!cd) return false;
+    out = IconvDecode(cd, page, bytes);
     if (page == kOemCodePage && (flags & MB_USEGLYPHCHARS)) {
         for (char16_t& u : out) {
             if (u > 0 && u < 0x20) u = kOemGlyphs[u];
             else if (u == 0x7F) u = kOemGlyph7F;
         }
     }
-    return out;
+    return true;
 }
 
 std::optional<std::string> WideCharToMultiByte(unsigned codePage, unsigned flags,

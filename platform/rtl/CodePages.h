@@ -58,6 +58,9 @@ bool IsValidCodePage(unsigned codePage);
 // the conversion goes on with the next byte. nullopt only for an unsupported page.
 std::optional<std::u16string> MultiByteToWideChar(unsigned codePage, unsigned flags,
                                                   std::string_view bytes);
+// The same into out (its capacity reused); false (out emptied) only for an
+// unsupported page.
+bool MultiByteToWideChar(unsigned codePage, unsigned flags, std::string_view bytes, std::u16string& out);
 
 // UTF-16 to 8-bit text. A code unit that the page lacks (a lone or paired
 // surrogate included) becomes defaultChar, one per code unit; no best-fit

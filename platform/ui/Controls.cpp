@@ -6,6 +6,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -685,6 +686,21 @@ void TWinControl::KeyPressW(std::u16string& text) {
 
 void TWinControl::SetInputMethodEnabled(bool on) {
     QWidget* w = d_->widget.data();
+    if (on && w && !d_->watchesInputLocale && d_->bridge && qApp != nullptr) {
+        if (QInputMethod* im = QGuiApplication::inputMethod()) {
+            // Told while the control (or a widget inside it) has the focus,
+            // as the window with the focus is told of a new input language.
+            d_->watchesInputLocale = true;
+            QObject::connect(im, &QInputMethod::localeChanged, d_->bridge.get(), [this] {
+                QWidget* widget = d_->widget.data();
+                QWidget* focus = QApplication::focusWidget();
+                if (!widget || !focus || !(focus == widget || widget->isAncestorOf(focus))) return;
+                if (!widget->testAttribute(Qt::WA_InputMethodEnabled)) return;
+                const std::string name = StdStr(QGuiApplication::inputMethod()->locale().name());
+                CallFromToolkit([&] { InputLanguageChanged(LanguageIdOfLocale(name)); });
+            });
+        }
+    }
     if (!w || w->testAttribute(Qt::WA_InputMethodEnabled) == on) return;
     // The toolkit tells the input method when the widget has the focus.
     w->setAttribute(Qt::WA_InputMethodEnabled, on);
@@ -693,6 +709,67 @@ void TWinControl::SetInputMethodEnabled(bool on) {
 bool TWinControl::InputMethodEnabled() const {
     QWidget* w = d_->widget.data();
     return w && w->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+namespace {
+
+// Windows primary language identifiers of the toolkit's languages.
+struct TLanguageId {
+    QLocale::Language language;
+    uint16_t primary;
+};
+constexpr TLanguageId kLanguageIds[] = {
+    {QLocale::Arabic, 0x01},     {QLocale::Bulgarian, 0x02},  {QLocale::Catalan, 0x03},
+    {QLocale::Chinese, 0x04},    {QLocale::Czech, 0x05},      {QLocale::Danish, 0x06},
+    {QLocale::German, 0x07},     {QLocale::Greek, 0x08},      {QLocale::English, 0x09},
+    {QLocale::Spanish, 0x0A},    {QLocale::Finnish, 0x0B},    {QLocale::French, 0x0C},
+    {QLocale::Hebrew, 0x0D},     {QLocale::Hungarian, 0x0E},  {QLocale::Icelandic, 0x0F},
+    {QLocale::Italian, 0x10},    {QLocale::Japanese, 0x11},   {QLocale::Korean, 0x12},
+    {QLocale::Dutch, 0x13},      {QLocale::NorwegianBokmal, 0x14}, {QLocale::Polish, 0x15},
+    {QLocale::Portuguese, 0x16}, {QLocale::Romanian, 0x18},   {QLocale::Russian, 0x19},
+    {QLocale::Croatian, 0x1A},   {QLocale::Slovak, 0x1B},     {QLocale::Albanian, 0x1C},
+    {QLocale::Swedish, 0x1D},    {QLocale::Thai, 0x1E},       {QLocale::Turkish, 0x1F},
+    {QLocale::Urdu, 0x20},       {QLocale::Indonesian, 0x21}, {QLocale::Ukrainian, 0x22},
+    {QLocale::Belarusian, 0x23}, {QLocale::Slovenian, 0x24},  {QLocale::Estonian, 0x25},
+    {QLocale::Latvian, 0x26},    {QLocale::Lithuanian, 0x27}, {QLocale::Persian, 0x29},
+    {QLocale::Vietnamese, 0x2A}, {QLocale::Armenian, 0x2B},   {QLocale::Basque, 0x2D},
+    {QLocale::Macedonian, 0x2F}, {QLocale::Afrikaans, 0x36},  {QLocale::Georgian, 0x37},
+    {QLocale::Hindi, 0x39},      {QLocale::Malay, 0x3E},      {QLocale::Kazakh, 0x3F},
+    {QLocale::Swahili, 0x41},    {QLocale::Galician, 0x56},
+};
+
+// Sublanguages that differ from the default (1) by territory.
+struct TSubLanguage {
+    QLocale::Language language;
+    QLocale::Territory territory;
+    uint16_t sub;
+};
+constexpr TSubLanguage kSubLanguages[] = {
+    {QLocale::Chinese, QLocale::Taiwan, 1},           {QLocale::Chinese, QLocale::China, 2},
+    {QLocale::Chinese, QLocale::HongKong, 3},         {QLocale::Chinese, QLocale::Singapore, 4},
+    {QLocale::Chinese, QLocale::Macao, 5},            {QLocale::English, QLocale::UnitedKingdom, 2},
+    {QLocale::English, QLocale::Australia, 3},        {QLocale::English, QLocale::Canada, 4},
+    {QLocale::Spanish, QLocale::Mexico, 2},           {QLocale::Spanish, QLocale::Spain, 3},
+    {QLocale::Spanish, QLocale::Argentina, 11},       {QLocale::French, QLocale::Belgium, 2},
+    {QLocale::French, QLocale::Canada, 3},            {QLocale::French, QLocale::Switzerland, 4},
+    {QLocale::German, QLocale::Switzerland, 2},       {QLocale::German, QLocale::Austria, 3},
+    {QLocale::Portuguese, QLocale::Brazil, 1},        {QLocale::Portuguese, QLocale::Portugal, 2},
+    {QLocale::Arabic, QLocale::SaudiArabia, 1},       {QLocale::Arabic, QLocale::Egypt, 3},
+};
+
+}  // namespace
+
+uint16_t TWinControl::LanguageIdOfLocale(const std::string& localeName) {
+    const QLocale locale(QStr(localeName));
+    for (const TLanguageId& l : kLanguageIds) {
+        if (l.language != locale.language()) continue;
+        uint16_t sub = 1;
+        if (l.language == QLocale::Chinese) sub = locale.script() == QLocale::TraditionalChineseScript ? 1 : 2;
+        for (const TSubLanguage& t : kSubLanguages)
+            if (t.language == l.language && t.territory == locale.territory()) sub = t.sub;
+        return static_cast<uint16_t>(l.primary | (sub << 10));
+    }
+    return 0;
 }
 
 void TWinControl::InputMethodStateChanged() {

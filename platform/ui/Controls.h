@@ -368,6 +368,14 @@ public:
     }
     // Tells the input method that the answers changed (the cursor moved).
     void InputMethodStateChanged();
+    // The input method's language changed while the control (with input
+    // methods enabled) has the focus: languageId is the Windows language
+    // identifier of the new locale (0 when it has none).
+    virtual void InputLanguageChanged(uint16_t languageId) { (void)languageId; }
+    // The Windows language identifier of a locale name ("ru_RU", "zh-TW"):
+    // the language with the territory's sublanguage where one is known,
+    // else the default one; 0 for a language without an identifier here.
+    static uint16_t LanguageIdOfLocale(const std::string& localeName);
 
     // Lays out aligned children again (called on resizes and changes).
     void Realign();

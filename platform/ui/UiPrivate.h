@@ -55,6 +55,7 @@ struct TControlPrivate {
     bool mouseSeen = false;        // lastMouse holds the last mouse event's position
     QPoint lastMouse;
     std::unique_ptr<QObject> tabCatcher;  // filter on controls given to CatchTabOf
+    bool watchesInputLocale = false;      // told of the input method's language changes
 
     // Attaches the widget the control wraps: parents it, installs the bridge.
     void Attach(QWidget* w);

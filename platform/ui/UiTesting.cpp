@@ -38,15 +38,20 @@ std::string WithoutMnemonic(const QString& text) {
     return StdStr(t);
 }
 
+Qt::KeyboardModifiers ToolkitModifiers(TShiftState shift) {
+    Qt::KeyboardModifiers mods;
+    if (shift & ssShift) mods |= Qt::ShiftModifier;
+    if (shift & ssCtrl) mods |= Qt::ControlModifier;
+    if (shift & ssAlt) mods |= Qt::AltModifier;
+    return mods;
+}
+
 }  // namespace
 
 void SendToolkitKey(TWinControl& control, int toolkitKey, const std::string& text, TShiftState shift) {
     QWidget* target = KeyTarget(control);
     if (!target) return;
-    Qt::KeyboardModifiers mods;
-    if (shift & ssShift) mods |= Qt::ShiftModifier;
-    if (shift & ssCtrl) mods |= Qt::ControlModifier;
-    if (shift & ssAlt) mods |= Qt::AltModifier;
+    const Qt::KeyboardModifiers mods = ToolkitModifiers(shift);
     QPointer<QWidget> pressed = target;
     QKeyEvent press(QEvent::KeyPress, toolkitKey, mods, QStr(text));
     QApplication::sendEvent(target, &press);
@@ -60,13 +65,38 @@ void SendToolkitKey(TWinControl& control, int toolkitKey, const std::string& tex
 
 namespace {
 
-Qt::KeyboardModifiers ModifiersOf(TShiftState shift) {
-    Qt::KeyboardModifiers mods;
-    if (shift & ssShift) mods |= Qt::ShiftModifier;
-    if (shift & ssCtrl) mods |= Qt::ControlModifier;
-    if (shift & ssAlt) mods |= Qt::AltModifier;
-    return mods;
+void SendKeyPhase(TWinControl& control, QEvent::Type type, int toolkitKey, const std::string& text,
+                  TShiftState shift) {
+    QWidget* target = KeyTarget(control);
+    if (!target) return;
+    const Qt::KeyboardModifiers mods = ToolkitModifiers(shift);
+    QKeyEvent event(type, toolkitKey, mods, QStr(text));
+    QApplication::sendEvent(target, &event);
+    RethrowPendingError();
 }
+
+}  // namespace
+
+void SendToolkitKeyPress(TWinControl& control, int toolkitKey, const std::string& text, TShiftState shift) {
+    SendKeyPhase(control, QEvent::KeyPress, toolkitKey, text, shift);
+}
+
+void SendToolkitKeyRelease(TWinControl& control, int toolkitKey, const std::string& text, TShiftState shift) {
+    SendKeyPhase(control, QEvent::KeyRelease, toolkitKey, text, shift);
+}
+
+void SendInputLanguageChange(TWinControl& control, const std::string& localeName) {
+    QWidget* widget = WidgetOf(control);
+    QWidget* focus = QApplication::focusWidget();
+    if (!widget || !focus || !(focus == widget || widget->isAncestorOf(focus))) return;
+    if (!widget->testAttribute(Qt::WA_InputMethodEnabled)) return;
+    const uint16_t id = TWinControl::LanguageIdOfLocale(localeName);
+    CallFromToolkit([&] { control.InputLanguageChanged(id); });
+    RethrowPendingError();
+}
+
+namespace {
+
 
 Qt::MouseButtons ButtonsOf(TShiftState shift) {
     Qt::MouseButtons b;
@@ -111,7 +141,7 @@ void SendToolkitMouse(TControl& control, TToolkitMouse kind, TMouseButton button
         break;
     }
     const QPointF local(x, y);
-    QMouseEvent event(type, local, w->mapToGlobal(local), changed, ButtonsOf(shift | held), ModifiersOf(shift));
+    QMouseEvent event(type, local, w->mapToGlobal(local), changed, ButtonsOf(shift | held), ToolkitModifiers(shift));
     QApplication::sendEvent(w, &event);
     RethrowPendingError();
 }
@@ -121,7 +151,7 @@ void SendToolkitWheel(TControl& control, int delta, int x, int y, TShiftState sh
     if (!w) return;
     const QPointF local(x, y);
     QWheelEvent event(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), ButtonsOf(shift | SimulatedInputState()),
-                      ModifiersOf(shift), Qt::NoScrollPhase, false);
+                      ToolkitModifiers(shift), Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &event);
     RethrowPendingError();
 }

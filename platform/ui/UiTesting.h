@@ -20,6 +20,11 @@ namespace platform {
 // letters); text is what the key types, UTF-8.
 void SendToolkitKey(TWinControl& control, int toolkitKey, const std::string& text, TShiftState shift = 0);
 
+// The press or the release of a key alone (Ctrl held down while the mouse
+// works, say), to the same widget SendToolkitKey would send it to.
+void SendToolkitKeyPress(TWinControl& control, int toolkitKey, const std::string& text, TShiftState shift = 0);
+void SendToolkitKeyRelease(TWinControl& control, int toolkitKey, const std::string& text, TShiftState shift = 0);
+
 // The toolkit's key numbers of the keys that have no character.
 constexpr int kToolkitKeyUp = 0x01000013;
 constexpr int kToolkitKeyDown = 0x01000015;
@@ -70,6 +75,11 @@ void CommitInputMethodText(TWinControl& control, const std::string& text);
 // (start relative to the cursor, UTF-16 units). UTF-8 texts.
 void SendInputMethodEvent(TWinControl& control, const std::string& preedit, const std::string& commit,
                           int replacementStart = 0, int replacementLength = 0);
+
+// The input method's language becomes localeName ("ru_RU"): the control
+// hears of it as it would from the toolkit, when it has the focus and takes
+// input methods.
+void SendInputLanguageChange(TWinControl& control, const std::string& localeName);
 
 // What the widget answers an input method that asks about its text.
 struct TInputMethodAnswer {

@@ -2,6 +2,7 @@
 // caret placed at an item position, the system caret and the current styles
 // the caret's item gives the editor.
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +90,11 @@ void TDVEditDVData::ClearDrawLines() {
 }
 
 void TDVEditDVData::Change(bool clearRedo) {
+    if (!HasState(dvfsInserting)) CurTextTag = TDVTag();
+    ControlChange(clearRedo);
+}
+
+void TDVEditDVData::ControlChange(bool clearRedo) {
     if (clearRedo) RedoList().Clear();
 }
 
@@ -119,18 +125,29 @@ struct TLineStops {
         pos.assign(static_cast<size_t>(di->Length) + 1, 0);
         if (di->Length <= 0 || style == nullptr) return;
         style->ApplyStyle(*canvas, item->ResolveStyleNo(*style), false, 0, false, mode);
-        const std::string text = ItemTextCopy(d.GetItemRawText(di->ItemNo), di->Offs, di->Length, item->ItemOptions);
+        const std::string_view text = PieceText(d.GetItemRawText(di->ItemNo), di->Offs, di->Length, item->ItemOptions);
         if (mode != TDVBiDiMode::dvbdUnspecified &&
             GetCharCaretPositions(*canvas, text, pos, di->Width - di->ExtraWidth, item->ItemOptions) &&
             pos.size() == static_cast<size_t>(di->Length) + 1)
             return;
-        std::vector<int> ext(static_cast<size_t>(di->Length), 0);
+        // 0, then the partial extents (those the text lacks stay 0).
+        pos.assign(static_cast<size_t>(di->Length) + 1, 0);
         platform::TSize size;
         int fit = 0;
-        GetTextFitBuf(*canvas, text, di->Length, size, item->ItemOptions, ext.data(), fit,
+        GetTextFitBuf(*canvas, text, di->Length, size, item->ItemOptions, pos.data() + 1, fit,
                       SatCoord(int64_t{di->Width} * 10 + 1000));
-        pos.assign(1, 0);
-        pos.insert(pos.end(), ext.begin(), ext.end());
+    }
+
+    // The characters offs .. offs + length - 1 (1-based) of an item's text,
+    // cut to the text as ItemTextCopy cuts them, without a copy.
+    static std::string_view PieceText(std::string_view text, int offs, int length, unsigned options) {
+        const int64_t unit = IsUnicodeItemText(options) ? 2 : 1;
+        int64_t index = unit * offs - (unit - 1), count = unit * length;
+        const auto size = static_cast<int64_t>(text.size());
+        if (index < 1) index = 1;
+        if (index > size || count <= 0) return {};
+        count = std::min(count, size - index + 1);
+        return text.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count));
     }
 
     void Build(int drawItemNo, bool lineStart) {
@@ -167,9 +184,9 @@ struct TLineStops {
 }  // namespace
 
 void TDVEditDVData::RebuildCaretLine(int targetOffs) {
-    platform::TCanvas own;
+    std::optional<platform::TCanvas> own;
     platform::TCanvas* canvas = GetFormatCanvas();
-    if (canvas == nullptr) canvas = &own;
+    if (canvas == nullptr) canvas = &own.emplace();
     CharEnds.Clear();
     const int n = DrawLines.Count();
     if (CaretDrawItemNo < 0 || n == 0) {

@@ -116,14 +116,6 @@ void TDVEditDVData::DrawItemResizer(platform::TCanvas& canvas, int xShift, int y
     if (ItemResizer) ItemResizer->DrawHandles(canvas, xShift, yShift);
 }
 
-void TDVEditDVData::FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
-                                   bool onlyTail, bool noCaching, bool flag2) {
-    TDocViewDVData::FormatDocument(keepPosition, force, noScroll, depth, canvas, onlyTail, noCaching, flag2);
-    if (!onlyTail && depth == 0) docMinWidth_ = -1;
-    // The resizer follows the layout (not while a handle is dragged).
-    if (depth == 0) UpdateResizer();
-}
-
 // ---------------------------------------------------------------------------
 // Widths
 
@@ -505,11 +497,14 @@ void TDVEditDVData::Do_InsertItems(int startItemNo, TDVItemList& items, bool& fu
     if (raw != nullptr) raw->FullReformat = fullReformat;
 }
 
-void TDVEditDVData::ResizeControlItem(int itemNo, int width, int height) {
-    auto* item = dynamic_cast<TDVControlItemInfo*>(GetItem(itemNo));
-    if (item == nullptr || !item->Control) return;
+void TDVEditDVData::ResizeControlItem(int itemNo, int width, int height, bool reformat) {
+    auto* item = CheckItemClass<TDVControlItemInfo>(itemNo);
+    if (!item->Control) return;
+    if (item->Control->Width() == width && item->Control->Height() == height) return;
+    if (reformat) ItemSizeChanging(itemNo);
     item->Control->SetWidth(width);
     item->Control->SetHeight(height);
+    if (reformat) ItemSizeChanged(itemNo);
 }
 
 void TDVEditDVData::Do_Resize(int itemNo, int width, bool flag, int height) {

@@ -128,10 +128,13 @@ public:
     static inline int CaretHeightExtra = 0;
     static inline int MaxCaretHeight = 1000;
 
-    // Whether the caret stands on a stop.
+    // Whether the caret stands on a stop of an item that exists (changes of
+    // the item list made past the editing operations leave the stops of the
+    // old layout behind until the next format).
     bool HasCaret() const {
-        return CaretDrawItemNo >= 0 && CaretOffs >= 0 && CaretOffs < CharEnds.Count() &&
-               CharEnds.Items(CaretOffs).DrawItemNo < DrawLines.Count();
+        if (CaretDrawItemNo < 0 || CaretOffs < 0 || CaretOffs >= CharEnds.Count()) return false;
+        const int d = CharEnds.Items(CaretOffs).DrawItemNo;
+        return d >= 0 && d < DrawLines.Count() && DrawLines.Items(d)->ItemNo < ItemListCount();
     }
     // The caret's stop (HasCaret must hold).
     const TDVCharPos& CaretStop() const { return CharEnds.Items(CaretOffs); }
@@ -177,8 +180,12 @@ public:
     // --- Hooks to the control (neutral defaults; an editor answers them) ---
     // Whether the document may be changed now.
     virtual bool CanChange() { return true; }
-    // A change was made; clearRedo empties the redo list.
-    virtual void Change(bool clearRedo);
+    // A change was made: the tag for new text goes (unless an insertion is
+    // under way), then the control is told (ControlChange).
+    void Change(bool clearRedo);
+    // The control's change notification: by default the redo list is
+    // emptied when clearRedo; an editor sets its modified flag and reports.
+    virtual void ControlChange(bool clearRedo);
     // The caret was hidden or changed (no caret is shown).
     virtual void CaretChanged() {}
     // The caret moved to a new place.
@@ -474,8 +481,11 @@ public:
     // Undo step kinds of the style changes.
     static constexpr uint8_t kUndoKindParaStyle = 3, kUndoKindTextStyle = 9;
 
-    // The size-setting core of resizing a control item.
-    void ResizeControlItem(int itemNo, int width, int height);
+    // Sets the size of the control a control item holds (nothing when it
+    // has that size); with reformat the item's paragraph is laid out again
+    // as after any size change and the caret kept. Raises for an item that
+    // holds no control.
+    void ResizeControlItem(int itemNo, int width, int height, bool reformat = false);
 
     // --- The item resizer (DVResize.h) ---
     // The resizer of the selected item, at most one; its handles are drawn
@@ -502,15 +512,104 @@ public:
     void SelectionMouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
     void SelectionMouseMove(platform::TShiftState shift, int x, int y) override;
     void SelectionMouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
-    void AfterSelectionChange(bool updateFirst) override;
     // Hooks to the control: whether it is read-only; an item was resized by
     // the mouse (the control reports it).
     virtual bool ControlReadOnly() { return false; }
     virtual void ItemResized(int /*itemNo*/) {}
 
+    // --- Ctrl-jump mode (DVEDVJump.cpp) ---
+    // Hyperlinks answer the mouse only in jump mode (state bit 0x0001): Ctrl
+    // held down in an editor, or a read-only editor. Entering builds the
+    // hyperlink list and repaints; it is refused while the editor is
+    // read-only unless forced. Leaving clears the list, puts the caret back
+    // and repaints; a read-only editor stays in the mode.
+    void EnterJumpMode(bool force = false);
+    void LeaveJumpMode();
+    bool InJumpMode() { return (GetStateFlags() & kJumpModeFlag) != 0; }
+    static constexpr uint16_t kJumpModeFlag = 0x0001;
+    // The writers run in jump mode while the state flags hold this bit, so
+    // that hyperlinks carry their numbers into the file.
+    static constexpr uint16_t kExportJumpsFlag = 0x0080;
+    bool WriteRTF(platform::TStream& stream, const std::string& path, int startItemNo, int startOffs, int endItemNo,
+                  int endOffs, bool selectionOnly, int level, TColor color, TDVRTFSaveInfo* info,
+                  TCustomDVData* header = nullptr, TCustomDVData* footer = nullptr) override;
+    bool WriteHTML(TStream& stream, const std::string& path, const std::string& title,
+                   const std::string& imagesPrefix, THTMLWriteOptions options, TColor color, int& imageCounter,
+                   int leftMargin, int topMargin, int rightMargin, int bottomMargin, const TDVBackground* background,
+                   TDVHTMLImageCache* imageCache) override;
+    bool WriteCSSHTML(TStream& stream, const std::string& path, const std::string& title,
+                      const std::string& imagesPrefix, const std::string& extraCSS, const std::string& externalCSS,
+                      const std::string& checkpointPrefix, THTMLWriteOptions options, TColor color,
+                      TColor& currentColor, int& imageCounter, int leftMargin, int topMargin, int rightMargin,
+                      int bottomMargin, const TDVBackground* background, TDVHTMLImageCache* imageCache) override;
+
     void Clear() override;
+
+    // --- Upkeep around formatting and selecting (DVEDVUpkeep.cpp) ---
+    // The outermost format looks after the caret: with keepPosition or
+    // onlyTail it stays at its item and offset (clamped to the document
+    // when model calls shortened it), otherwise the selection goes and the
+    // caret stands at the document's first stop. Then the resizer is
+    // rebuilt and the caret shown, scrolled into view unless KeepScroll.
+    // An empty document gets an empty text item first.
     void FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
                         bool onlyTail, bool noCaching, bool flag2) override;
+    // A full layout standing in for the partial one after an edit or while
+    // undo replays: the caret stays at its item and nothing scrolls (the
+    // edit places the caret and shows it itself).
+    void FormatInPlaceOfReformat();
+    // The next FormatDocument only clears this.
+    bool SkipNextFormat = false;
+    // Above 0 while an undo or redo step is replayed.
+    int ReplayDepth = 0;
+    // The next outermost format leaves the scroll position alone (and
+    // clears this).
+    bool KeepScroll = false;
+    // A selection set by a program or the mouse: the caret goes to its end
+    // (past a list marker to the draw item after it; at the end of a list
+    // marker that is the last draw item), the resizer follows, the caret is
+    // shown without scrolling.
+    void AfterSelectionChange(bool updateFirst) override;
+    // Without a selection the bounds are the caret's position at both ends.
+    void DoGetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs, bool normalize) override;
+    // A change of the partially selected item (or its removal) is a caret
+    // move for the control.
+    void UnselectPartialItem(TCustomDVItemInfo* newItem) override;
+    void SetPartialSelectedItem(TCustomDVItemInfo* item) override;
+    // The tag new text takes: the caret item's when its style is the
+    // current text style, else none.
+    void PrepareTagForNewText();
+    // The caret's item (an empty document gets its item first) and the
+    // caret's offset in it (see CaretItemNo, CaretOffsInItem).
+    int GetCaretItemNo();
+    int GetCaretItemOffset() { return CaretOffsInItem(); }
+    // With document: the document's first position (item 0 at its start)
+    // or last (the last item at its end). Without: the caret's position,
+    // stepped into the previous item when toStart and the caret stands at
+    // its item's start, into the next one when not toStart and it stands at
+    // its item's end. -1 without items.
+    void GetDocumentEdgePosition(bool toStart, bool document, int& itemNo, int& offs);
+    // Selects length characters of the caret's item from the caret on
+    // (forward) or before it, repaints and reports the selection.
+    void SelectAtCaret(bool forward, int length);
+    // An item is about to change its size / has changed it: the paragraph
+    // is laid out again (the whole document when the document's minimal
+    // width follows from it), caret and selection kept.
+    void ItemSizeChanging(int itemNo);
+    void ItemSizeChanged(int itemNo);
+    // Editing mode puts the item in at the caret (InsertItemAtCaret, inside
+    // the step the caller opened; a refusal beeps); plain mode as the model.
+    using TDocViewDVData::InsertItemAt;
+    bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item,
+                      TInsertMode mode) override;
+    // Used styles: the current text style (resolved against its
+    // paragraph's default) and paragraph style of every editor in the chain
+    // count as used; after a renumbering they follow, LastTextStyleNo too
+    // (0 when its style went), the undo and redo lists of the chain are
+    // emptied (their records hold old numbers) and both current-style
+    // events fire.
+    void CollectUsedStyles(TDVUsedStyles& used) override;
+    void RenumberOwnStyles(TDVUsedStyles& used) override;
 
     // --- Widths for the reformat decisions ---
     // An edit compares the minimal widths of the paragraphs it touches with
@@ -565,6 +664,19 @@ private:
     bool ownerNotified_ = false;
     bool destroying_ = false;
     bool itemResizing_ = false;
+    // The caret's item position read from its stop, also when model calls
+    // left the stop naming items that no longer exist; false without a caret.
+    bool ReadCaretItemPosition(int& itemNo, int& offs);
+    // Puts the caret at an item position, clamped as SetCaretAt clamps, or
+    // at the document's first stop (no position, or none found); nothing
+    // shown, the selection untouched.
+    void PlaceCaret(int itemNo, int offs);
+    void PlaceCaretAtFirstStop();
+    // The editors of the chain from this data's control inward.
+    std::vector<TDVEditDVData*> EditorChain();
+    // Kept between ItemSizeChanging and ItemSizeChanged.
+    TEditRange sizeRange_;
+    int sizeItemNo_ = -1;
 };
 
 }  // namespace richtext

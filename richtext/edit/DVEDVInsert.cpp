@@ -161,7 +161,7 @@ bool TDVEditDVData::ReformatAfterEdit(const TEditRange& range, bool fullReformat
         full = b < a || RangeMinWidthOf(a, std::min(b, ItemListCount() - 1)) > doc;
     }
     if (full) {
-        Format();
+        FormatInPlaceOfReformat();
         return true;
     }
     ReformatTouched(range.FirstDrawItemNo, range.LastDrawItemNo, added);
@@ -671,7 +671,7 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         while (style->ParaStyles().Count() > paras0) style->ParaStyles().Delete(style->ParaStyles().Count() - 1);
         while (style->TextStyles().Count() > texts0) style->TextStyles().Delete(style->TextStyles().Count() - 1);
         dropStep();
-        Format();
+        FormatInPlaceOfReformat();
         if (c >= 0) SetCaretAt(c, o);
         Beep();
         return false;

@@ -42,11 +42,6 @@ void TDVEditDVData::UpdateResizer() {
     ItemResizer = TDVItemResizer::CreateForItem(*this, itemNo);
 }
 
-void TDVEditDVData::AfterSelectionChange(bool updateFirst) {
-    TDocViewDVData::AfterSelectionChange(updateFirst);
-    UpdateResizer();
-}
-
 bool TDVEditDVData::CancelItemResizing() {
     if (!itemResizing_ || !ItemResizer || !ItemResizer->Dragging) return false;
     ItemResizer->Cancel();

@@ -33,9 +33,9 @@ public:
         TCustomDocViewEdit* e = Editor();
         return e == nullptr || e->CanChangeQuiet();
     }
-    void Change(bool clearRedo) override {
+    void ControlChange(bool clearRedo) override {
         if (TCustomDocViewEdit* e = Editor()) e->DoChange(clearRedo);
-        else TDVEditDVData::Change(clearRedo);
+        else TDVEditDVData::ControlChange(clearRedo);
     }
     void CaretMoved() override {
         if (TCustomDocViewEdit* e = Editor()) e->DoCaretMoved();
@@ -207,6 +207,7 @@ TCustomDocViewEdit::TCustomDocViewEdit(platform::TWinControl* parent, TDVDataFac
     // Hyperlinks work in jump mode only.
     SetFlags(static_cast<uint16_t>(Flags() & ~0x0001));
     EditData().UndoList().Limit = -1;
+    SetLiveSpellingMode(TDVLiveSpellingMode::dvlspOnChange);
     SetInputMethodEnabled(true);
 }
 
@@ -237,6 +238,9 @@ void TCustomDocViewEdit::SetReadOnly(bool value) {
     // Input methods compose only for an editor that takes text.
     SetInputMethodEnabled(!value);
     if (value) SetComposition(std::u16string());
+    // A read-only editor keeps its hyperlinks active.
+    if (value) EditData().EnterJumpMode(true);
+    else EditData().LeaveJumpMode();
     TDVEditDVData& d = InplaceEditor()->EditData();
     if (value) d.CancelItemResizing();
     d.UpdateResizer();
@@ -284,6 +288,11 @@ bool TCustomDocViewEdit::CanChangeQuiet() {
     bool can = true;
     if (OnChanging) OnChanging(TopLevelEditor(), can);
     if (!can) return false;
+    // Spelling waits while the document changes, and goes on from the
+    // caret (typing lets it go on by itself).
+    TCustomDocViewEdit* top = TopLevelEditor();
+    if (top->LiveSpellingThread() != nullptr && !top->EditData().HasState(dvfsTyping))
+        top->LiveSpellingRestartAt(&top->EditData(), top->EditData().CaretItemNo());
     EditData().EnsureItem();
     ClearSoftPageBreaks();
     return true;
@@ -296,10 +305,17 @@ bool TCustomDocViewEdit::CanChange() {
 }
 
 void TCustomDocViewEdit::DoChange(bool clearRedo) {
+    EditData().UpdateResizer();
     modified_ = true;
     ClearSoftPageBreaks();
+    EditData().LeaveJumpMode();
     if (clearRedo) EditData().RedoList().Clear();
     if (OnChange) OnChange(TopLevelEditor());
+    // Spelling follows the change once a step is complete.
+    if (Destroying() || EditData().UndoList().GroupModeCount > 0) return;
+    TCustomDocViewEdit* top = TopLevelEditor();
+    if (top->LiveSpellingThread() != nullptr) top->LiveSpellingRestart();
+    else if (top->LiveSpellingMode() == TDVLiveSpellingMode::dvlspOnChange) top->StartLiveSpelling();
 }
 
 void TCustomDocViewEdit::DoCurTextStyleChanged() {
@@ -374,16 +390,19 @@ bool TCustomDocViewEdit::InsertBracket(const std::function<bool()>& insert) {
 }
 
 bool TCustomDocViewEdit::InsertText(const std::string& text, bool caretToStart) {
+    if (TCustomDocViewEdit* inner = InplaceEditor(); inner != this) return inner->InsertText(text, caretToStart);
     if (!CanChange()) return false;
     return InsertBracket([&] { return EditData().InsertTextAtCaretA(text, caretToStart); });
 }
 
 bool TCustomDocViewEdit::InsertTextW(std::u16string_view text) {
+    if (TCustomDocViewEdit* inner = InplaceEditor(); inner != this) return inner->InsertTextW(text);
     if (!CanChange()) return false;
     return InsertBracket([&] { return EditData().InsertTextAtCaretW(CopyWideStringToBytes(text), false); });
 }
 
 bool TCustomDocViewEdit::DeleteSelection() {
+    if (TCustomDocViewEdit* inner = InplaceEditor(); inner != this) return inner->DeleteSelection();
     TDVEditDVData& d = EditData();
     if (!d.HasSelection()) return true;
     if (!CanChange()) return false;
@@ -394,41 +413,71 @@ bool TCustomDocViewEdit::DeleteSelection() {
 
 bool TCustomDocViewEdit::CutToClipboard() { return false; }
 
-bool TCustomDocViewEdit::ApplyTextStyle(int32_t styleNo) { return EditData().ApplyTextStyle(styleNo); }
-bool TCustomDocViewEdit::ApplyParaStyle(int32_t paraNo) { return EditData().ApplyParaStyle(paraNo); }
-bool TCustomDocViewEdit::ApplyStyleConversion(int32_t userData) { return EditData().ApplyStyleConversion(userData); }
+bool TCustomDocViewEdit::ApplyTextStyle(int32_t styleNo) {
+    return InplaceEditor()->EditData().ApplyTextStyle(styleNo);
+}
+bool TCustomDocViewEdit::ApplyParaStyle(int32_t paraNo) { return InplaceEditor()->EditData().ApplyParaStyle(paraNo); }
+bool TCustomDocViewEdit::ApplyStyleConversion(int32_t userData) {
+    return InplaceEditor()->EditData().ApplyStyleConversion(userData);
+}
 bool TCustomDocViewEdit::ApplyParaStyleConversion(int32_t userData) {
-    return EditData().ApplyParaStyleConversion(userData);
+    return InplaceEditor()->EditData().ApplyParaStyleConversion(userData);
+}
+bool TCustomDocViewEdit::ApplyTextStyleTemplate(int templateIndex, bool toWholeParagraphs) {
+    return InplaceEditor()->EditData().ApplyTextStyleTemplate(templateIndex, toWholeParagraphs);
+}
+bool TCustomDocViewEdit::ApplyParaStyleTemplate(int templateIndex) {
+    return InplaceEditor()->EditData().ApplyParaStyleTemplate(templateIndex);
 }
 
-void TCustomDocViewEdit::Undo() {
+void TCustomDocViewEdit::Undo() { UndoOrRedo(false); }
+void TCustomDocViewEdit::Redo() { UndoOrRedo(true); }
+
+void TCustomDocViewEdit::UndoOrRedo(bool redo) {
     TDVEditDVData& d = EditData();
     if (readOnly_) {
         platform::Beep();
         return;
     }
-    if (d.UndoList().Count() == 0) {
-        d.Beep();
+    auto ownSteps = [redo](TCustomDocViewEdit* e) {
+        return redo ? e->EditData().RedoList().Count() > 0 : e->EditData().UndoList().Count() > 0;
+    };
+    if (auto* child = dynamic_cast<TCustomDocViewEdit*>(GetChildEditor())) {
+        // The in-place editor takes back its own steps; this editor's wait
+        // until it is closed, which must not happen inside its handlers.
+        if (redo ? child->CanRedo() : child->CanUndo()) {
+            if (redo) child->Redo();
+            else child->Undo();
+        } else if (ownSteps(this)) {
+            PostMessage(redo ? WM_DVREDOAFTEREDITOR : WM_DVUNDOAFTEREDITOR, 0, 0);
+        } else {
+            d.Beep();
+        }
+    } else if (ownSteps(this)) {
+        if (LiveSpellingThread() != nullptr) LiveSpellingRestart();
+        if (redo) d.RedoList().Redo(d);
+        else d.UndoList().Undo(d);
+        DoChange(false);
+    } else if (TCustomDocViewEdit* top = TopLevelEditor(); top != this) {
+        // An in-place editor with nothing of its own: the outermost editor's steps.
+        if (redo) top->Redo();
+        else top->Undo();
         return;
+    } else {
+        d.Beep();
     }
-    d.UndoList().Undo(d);
-    DoChange(false);
     if (Visible()) MakeActiveControl();
 }
 
-void TCustomDocViewEdit::Redo() {
-    TDVEditDVData& d = EditData();
-    if (readOnly_) {
-        platform::Beep();
+void TCustomDocViewEdit::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    if (msg != WM_DVUNDOAFTEREDITOR && msg != WM_DVREDOAFTEREDITOR) {
+        TCustomDocView::HandleMessage(msg, wParam, lParam);
         return;
     }
-    if (d.RedoList().Count() == 0) {
-        d.Beep();
-        return;
-    }
-    d.RedoList().Redo(d);
-    DoChange(false);
-    if (Visible()) MakeActiveControl();
+    if (Destroying()) return;
+    DestroyChildEditor();
+    if (msg == WM_DVUNDOAFTEREDITOR) Undo();
+    else Redo();
 }
 
 bool TCustomDocViewEdit::CanUndo() {
@@ -482,6 +531,12 @@ int64_t TCustomDocViewEdit::Perform(uint32_t msg, uint64_t wParam, int64_t lPara
         }
         case EM_CANREDO:
             return CanRedo() ? 1 : 0;
+        case WM_SYSCHAR:
+            // Alt+Backspace undid at key-down: its character is taken.
+            if (wParam == 8 && UndoLimit() != 0) return 0;
+            // Otherwise as the system answers an Alt character no menu takes.
+            platform::Beep();
+            return 0;
         default:
             return TCustomDocView::Perform(msg, wParam, lParam);
     }
@@ -560,7 +615,10 @@ void TCustomDocViewEdit::KeyDown(uint16_t& key, TShiftState shift) {
         else DeleteSelection();
         return;
     }
-    if (IsInertKey(key)) return;
+    if (IsInertKey(key)) {
+        if (key == VK_CONTROL) CtrlPressed();
+        return;
+    }
     if (IsMovementKey(key)) {
         if (!d.HasCaret()) return;
         LiveSpellingApplyPendingRestart();

@@ -54,6 +54,13 @@ inline constexpr uint32_t EM_CANUNDO = 0x00C6;
 inline constexpr uint32_t EM_UNDO = 0x00C7;
 inline constexpr uint32_t EM_REDO = WM_USER + 84;
 inline constexpr uint32_t EM_CANREDO = WM_USER + 85;
+inline constexpr uint32_t WM_INPUTLANGCHANGE = 0x0051;
+inline constexpr uint32_t WM_SYSCHAR = 0x0106;
+// Posted by Undo and Redo to the editor holding an in-place editor that has
+// nothing to take back: the in-place editor is closed first, then the
+// editor undoes (redoes).
+inline constexpr uint32_t WM_DVUNDOAFTEREDITOR = WM_USER + 13;
+inline constexpr uint32_t WM_DVREDOAFTEREDITOR = WM_USER + 14;
 
 using TDVChangingEvent = std::function<void(TCustomDocViewEdit* sender, bool& canEdit)>;
 using TDVCaretGetOutEvent = std::function<void(TCustomDocViewEdit* sender, TDVGetOutDirection direction)>;
@@ -110,7 +117,9 @@ public:
     void SetUndoLimit(int limit) { EditData().UndoList().Limit = limit; }
     // The editor takes Tab itself: any value but dvtnNone raises
     // EDocViewError "Not supported in editor".
-    void SetTabNavigation(TDVTabNavigationType t);
+    void SetTabNavigation(TDVTabNavigationType t) override;
+    // The view's handlers and, from an editor, the editor's own.
+    void AssignProperties(const TCustomDocView& source) override;
     // The current styles of the innermost editor; setting a different value
     // fires the matching event.
     int32_t CurTextStyleNo();
@@ -130,6 +139,31 @@ public:
     // 8-bit text of the current style's code page, or UTF-16.
     bool InsertText(const std::string& text, bool caretToStart = false);
     bool InsertTextW(std::u16string_view text);
+    // A text file's content (8-bit text, OEM text with oem) at the caret.
+    bool InsertTextFromFile(const std::string& fileName, bool oem = false);
+    // One text item in the current text style carrying tag: tabs become
+    // SpacesInTab spaces; 8-bit text of the style's code page (UTF-16 for a
+    // Unicode style).
+    bool InsertStringTag(const std::string& text, const TDVTag& tag);
+    // A tab item in the current styles.
+    bool InsertTab();
+    // A picture item owning graphic.
+    bool InsertGraphic(std::unique_ptr<platform::TGraphic> graphic, const std::string& itemName = std::string(),
+                       uint8_t vAlign = 0);
+    // DVF and RTF content at the caret; from a file, RTF takes the file's
+    // folder as the base of relative links. False after a beep when the
+    // content cannot be read (nothing changes).
+    bool InsertDVFFromStream(platform::TStream& stream);
+    bool InsertDVFFromFile(const std::string& fileName);
+    bool InsertRTFFromStream(platform::TStream& stream);
+    bool InsertRTFFromFile(const std::string& fileName);
+    // Sets an extra property of an item as one step when the value differs;
+    // with autoReformat the item is laid out again and the change reported.
+    bool SetItemExtraIntProperty(int itemNo, int prop, int32_t value, bool autoReformat);
+    bool SetItemExtraStrProperty(int itemNo, int prop, const std::string& value, bool autoReformat);
+    // The caret item's paragraph no longer starts a page (one step); refused
+    // with a beep while an in-place editor is open.
+    bool RemoveCurrentPageBreak();
     // Deletes the selection as one step when one exists; false when refused.
     virtual bool DeleteSelection();
     // Clipboard entries: the clipboard code fills them; until then they
@@ -141,6 +175,8 @@ public:
     bool ApplyParaStyle(int32_t paraNo);
     bool ApplyStyleConversion(int32_t userData);
     bool ApplyParaStyleConversion(int32_t userData);
+    bool ApplyTextStyleTemplate(int templateIndex, bool toWholeParagraphs);
+    bool ApplyParaStyleTemplate(int templateIndex);
     virtual void Undo();
     virtual void Redo();
     bool CanUndo();
@@ -153,8 +189,11 @@ public:
     bool CanSelectAll();
 
     // Messages by number: WM_CUT, WM_PASTE, WM_CLEAR, WM_UNDO, EM_UNDO,
-    // EM_CANUNDO, EM_REDO, EM_CANREDO; the rest go to the view.
+    // EM_CANUNDO, EM_REDO, EM_CANREDO; WM_SYSCHAR (Alt+Backspace is taken,
+    // answering 0, unless UndoLimit is 0); the rest go to the view.
     int64_t Perform(uint32_t msg, uint64_t wParam, int64_t lParam) override;
+    // The posted WM_DVUNDOAFTEREDITOR and WM_DVREDOAFTEREDITOR.
+    void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
 
     // --- Events ---
     platform::TNotifyEvent OnChange;
@@ -180,6 +219,10 @@ public:
     bool CaretClientRect(platform::TRect& r);
 
     // --- Input methods ---
+    // The keyboard's input language changed (languageId, a Windows language
+    // identifier): with dvoAutoSwitchLang an 8-bit current text style is
+    // replaced by the one of the language's charset (appended when none).
+    void InputLanguageChanged(uint16_t languageId) override;
     // The editor composes itself: the preedit is drawn at the caret; a
     // commit is one insertion step (CanChange, the insertion bracket),
     // after selecting the part of the caret's paragraph it replaces.
@@ -209,6 +252,12 @@ protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;
     void KeyPress(char& key) override;
     void KeyPressW(std::u16string& text) override;
+    // Releasing Ctrl leaves the Ctrl-jump mode.
+    void KeyUp(uint16_t& key, platform::TShiftState shift) override;
+    // After a scroll the caret is put back (without scrolling) and the
+    // pointer's cursor follows what is under it now.
+    void DoVScrolled() override;
+    void DoHScrolled() override;
     void FocusEntered() override;
     void FocusLeft() override;
     // Escape while a handle of the item resizer is dragged: the drag is
@@ -230,6 +279,13 @@ private:
     // Puts the caret on the line of drawItemNo at the stop nearest x.
     void PlaceOnLine(int drawItemNo, int x);
     void PlaceAtItem(int itemNo, int offs);
+    // Undo or Redo: see DVEdit.cpp.
+    void UndoOrRedo(bool redo);
+    // Ctrl pressed alone: hyperlinks become active (DVEditJump.cpp).
+    void CtrlPressed();
+    // Runs op (one step of undoType) and reports a change when the undo
+    // list shows one.
+    bool RunStep(uint8_t undoType, const std::function<bool()>& op);
     // Runs op and reports a change when the undo list shows one.
     void RunAndReport(const std::function<void()>& op);
     void FireGetOut(TDVGetOutDirection direction);

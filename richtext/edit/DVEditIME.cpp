@@ -344,6 +344,11 @@ void TCustomDocViewEdit::Paint(platform::TCanvas& canvas) {
 void TCustomDocViewEdit::FocusLeft() {
     TCustomDocView::FocusLeft();
     if (Destroying()) return;
+    // Ctrl is released where this editor cannot hear it: hyperlinks rest.
+    if (EditData().InJumpMode()) {
+        EditData().LeaveJumpMode();
+        GenerateMouseMove();
+    }
     // What was being composed is given up; the carets exist only with the focus.
     SetComposition(std::u16string());
     EditData().HideSystemCaret();

@@ -707,6 +707,16 @@ TDVDocumentHooks* TDVTableItemInfo::GetSubData(void*& position, int code) {
     return nullptr;
 }
 
+void TDVTableItemInfo::MarkUsedStyles(TDVUsedStyles& used) {
+    TDVFullLineItemInfo::MarkUsedStyles(used);
+    for (TCustomDVData* cell : SubDocumentsOf(this, nullptr)) cell->MarkItemsStyles(used);
+}
+
+void TDVTableItemInfo::RenumberStyles(TDVUsedStyles& used) {
+    TDVFullLineItemInfo::RenumberStyles(used);
+    for (TCustomDVData* cell : SubDocumentsOf(this, nullptr)) cell->RenumberItemsStyles(used);
+}
+
 void RegisterTableItemType() {
     RegisterItemType(dvsTable, TDVTableItemInfo::Class());
     RegisterRTFTableImport();

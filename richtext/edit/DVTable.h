@@ -499,6 +499,9 @@ public:
     void MovingToUndoList(int itemNo, TDVDocumentHooks* data) override;
     void MovingFromUndoList(int itemNo, TDVDocumentHooks* data) override;
     TDVDocumentHooks* GetSubData(void*& position, int code) override;
+    // The table's paragraph style, then the items of every cell.
+    void MarkUsedStyles(TDVUsedStyles& used) override;
+    void RenumberStyles(TDVUsedStyles& used) override;
     // The hyperlinks of the cells join the outermost document's list, in
     // row order, numbered on from jumpNo.
     int BuildJumps(int left, int top, int jumpNo) override;

@@ -352,6 +352,10 @@ void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
     }
     startItemNo = std::clamp(startItemNo, 0, std::max(oldCount - 1, 0));
     endItemNo = std::clamp(endItemNo, startItemNo, std::max(oldCount - 1, 0));
+    // Read before the undo renumbers anything. After an edit laid out as
+    // the editor lays it out this is the item's own draw-item number; the
+    // search (by halves) serves only primitives run without a layout, where
+    // the item at startItemNo may be one the layout has not seen.
     int firstDrawItemNo = 0, lastDrawItemNo = data.DrawLines.Count() - 1;
     if (data.DrawLines.Count() > 0 && oldCount > 0) {
         const int f = data.FindFirstDrawItemOfItem(startItemNo);
@@ -386,7 +390,7 @@ void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
             }
         }
         if (rec->RequiresFullFormatNow()) {
-            data.Format();
+            data.FormatInPlaceOfReformat();
             needFormat = false;
         }
         rec->Undo(data);
@@ -406,9 +410,9 @@ void TDVUndoInfos::PerformUndo(TDVEditDVData& data, bool reformat) {
     if (reformat && needFormat) {
         bool formatted = true;
         if (count == 0 || data.DrawLines.Count() == 0) {
-            data.Format();
+            data.FormatInPlaceOfReformat();
         } else if (fullFormat && data.RemeasureDocMinWidth()) {
-            data.Format();
+            data.FormatInPlaceOfReformat();
         } else {
             data.ReformatTouched(firstDrawItemNo, lastDrawItemNo, added);
             formatted = false;
@@ -543,6 +547,11 @@ void TDVUndoList::Redo(TDVEditDVData& data) { Replay(data, true); }
 void TDVUndoList::Replay(TDVEditDVData& data, bool redo) {
     if (groups_.empty()) throw EDocViewError(dverr::UndoEmpty);
     TDVUndoInfos* group = Last();
+    struct TReplaying {
+        TDVEditDVData& d;
+        explicit TReplaying(TDVEditDVData& data) : d(data) { ++d.ReplayDepth; }
+        ~TReplaying() { --d.ReplayDepth; }
+    } replaying(data);
     try {
         if (redo) group->Redo(data, true);
         else group->Undo(data, true);

@@ -605,7 +605,8 @@ void TCustomDVData::AssignItemsList(TCustomDVData& source) { items_ = source.ite
 // ---------------------------------------------------------------------------
 // Changing and removing
 
-bool TCustomDVData::InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item) {
+bool TCustomDVData::InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item,
+                                 TInsertMode /*mode*/) {
     if (!item) return false;
     index = std::clamp(index, 0, ItemListCount());
     std::string t = text;

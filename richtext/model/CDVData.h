@@ -259,6 +259,20 @@ public:
     int FindItemOrOwner(const TCustomDVItemInfo* item, int fromItemNo);
     void MarkItemsStyles(TDVUsedStyles& used);
     void RenumberItemsStyles(TDVUsedStyles& used);
+    // --- Used styles (CDVDataUsedStyles.cpp) ---
+    // Marks in used (prepared for the style sheet) every style the items
+    // use, then the styles reachable from used ones: next-style chains,
+    // base styles, the paragraph styles' default text styles.
+    virtual void CollectUsedStyles(TDVUsedStyles& used);
+    // After unused styles went and the items were renumbered (used holds
+    // the shifts): the data's own style numbers follow. Nothing here.
+    virtual void RenumberOwnStyles(TDVUsedStyles& /*used*/) {}
+    // Deletes from the style sheet the styles of the kinds asked for that
+    // nothing uses (Standard styles and the default Unicode style stay),
+    // renumbering the style sheet's own references, the items and the
+    // data's own numbers. Whether any style went; nothing without a sheet.
+    // The caller lays the document out again.
+    bool DeleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles);
     void SyncParagraphParaNo(int itemNo);
     static void CheckUnicodeLength(const std::string& utf16Bytes);
     // Difference of the two item indexes in the first document both climb
@@ -266,7 +280,15 @@ public:
     static int CompareDocPositions(TCustomDVData* data1, int itemNo1, TCustomDVData* data2, int itemNo2);
 
     // --- Changing and removing ---
-    virtual bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item);
+    // Plain: the item goes in at index as it is. Editing: a document with a
+    // caret puts it in at the caret as typing would (index unused), beeping
+    // and freeing it when refused; the model inserts plainly either way.
+    enum class TInsertMode : uint8_t { Plain, Editing };
+    virtual bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item,
+                              TInsertMode mode);
+    bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item) {
+        return InsertItemAt(index, text, std::move(item), TInsertMode::Plain);
+    }
     virtual void DeleteItems(int firstItemNo, int count);
     virtual void Clear();
     // Frees one item taken out of the list.

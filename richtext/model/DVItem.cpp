@@ -159,6 +159,18 @@ void TDVUsedStyles::Prepare(TDVStyle& style) {
     if (CleanListStyles) markStandard(style.ListStyles(), ListStyles);
 }
 
+void TDVUsedStyles::Mark(int32_t value, TDVIntegerList& marks) { MarkUsed(value, marks); }
+
+void TDVUsedStyles::Renumber(int32_t& value, const TDVIntegerList& shifts) { richtext::Renumber(value, shifts); }
+
+bool TDVUsedStyles::WasRemoved(int32_t value, const TDVIntegerList& shifts, int remainingCount) {
+    if (!InRange(value, shifts)) return false;
+    // A style that went shares its shift with the style after it; the last
+    // one renumbers past the end of what remains.
+    if (value + 1 < shifts.Count()) return shifts.Get(value + 1) != shifts.Get(value);
+    return value - (shifts.Get(value) - 1) >= remainingCount;
+}
+
 void TDVUsedStyles::MarksToShifts(TDVIntegerList& list) {
     int removed = 0;
     for (int i = 0; i < list.Count(); ++i) {

@@ -169,6 +169,13 @@ struct TDVUsedStyles {
     // Turns the marks of one list into shifts: each entry becomes the number
     // of unused styles before it plus 1.
     static void MarksToShifts(TDVIntegerList& list);
+    // A reference marked as used (nothing outside the list).
+    static void Mark(int32_t value, TDVIntegerList& marks);
+    // A reference renumbered through shifts (nothing outside the list).
+    static void Renumber(int32_t& value, const TDVIntegerList& shifts);
+    // Whether the style value named went, after shifts were applied to a
+    // collection that now holds remainingCount styles.
+    static bool WasRemoved(int32_t value, const TDVIntegerList& shifts, int remainingCount);
 };
 
 // ---------------------------------------------------------------------------

@@ -223,6 +223,12 @@ std::optional<std::u16string> ToWide(unsigned codePage, std::string_view text) {
     return wide;
 }
 
+// ToWide into out (its capacity reused); false as ToWide gives nothing.
+bool ToWideInto(unsigned codePage, std::string_view text, std::u16string& out) {
+    if (platform::MultiByteToWideChar(codePage, kToUnicodeFlags, text, out)) return true;
+    return codePage != platform::CP_ACP && platform::MultiByteToWideChar(platform::CP_ACP, kToUnicodeFlags, text, out);
+}
+
 // The 8-bit text upper-cased in its own code page. A letter keeps its byte
 // when the page has no capital for it; text that does not convert cleanly
 // through the page is left as it is.
@@ -265,14 +271,14 @@ struct TCanvasText {
     std::vector<int> unitsAfter;
 };
 
-TCanvasText MakeCanvasText(platform::TCanvas& canvas, std::string_view text, unsigned options) {
-    TCanvasText r;
+// Fills r (its buffers reused).
+void MakeCanvasText(platform::TCanvas& canvas, std::string_view text, unsigned options, TCanvasText& r) {
+    r.unitsAfter.clear();
     if (IsUnicodeItemText(options)) {
-        r.units = CopyBytesToWideString(text);
+        CopyBytesToWideString(text, r.units);
     } else {
         const unsigned codePage = CharsetToCodePage(static_cast<std::uint8_t>(canvas.Font().Charset));
-        if (auto wide = ToWide(codePage, text)) r.units = std::move(*wide);
-        else r.units.assign(text.size(), u'?');
+        if (!ToWideInto(codePage, text, r.units)) r.units.assign(text.size(), u'?');
         if (r.units.size() != text.size()) {
             // Characters of two bytes: find them one by one.
             r.units.clear();
@@ -294,11 +300,16 @@ TCanvasText MakeCanvasText(platform::TCanvas& canvas, std::string_view text, uns
                 r.unitsAfter.push_back(static_cast<int>(r.units.size()));
                 ++i;
             }
-            return r;
+            return;
         }
     }
     r.unitsAfter.resize(r.units.size());
     for (size_t i = 0; i < r.units.size(); ++i) r.unitsAfter[i] = static_cast<int>(i + 1);
+}
+
+TCanvasText MakeCanvasText(platform::TCanvas& canvas, std::string_view text, unsigned options) {
+    TCanvasText r;
+    MakeCanvasText(canvas, text, options, r);
     return r;
 }
 
@@ -317,23 +328,46 @@ private:
     int zwsp_ = -1, zwj_ = -1, wj_ = -1;
 };
 
-// For each character of the item, the x after it, zero-width characters
-// taking no room; the height of the text in height.
-std::vector<int> CharacterExtents(platform::TCanvas& canvas, const TCanvasText& t, int& height) {
-    const std::vector<int> pos = canvas.CharPositions(t.units);
-    std::vector<int> unitEnd(t.units.size());
+// For each character of the item, the x after it (into ext), zero-width
+// characters taking no room; the height of the text in height. unitEnd is
+// room for the work (both buffers reused).
+void CharacterExtents(platform::TCanvas& canvas, const TCanvasText& t, int& height, std::vector<int>& unitEnd,
+                      std::vector<int>& ext) {
+    // The units' positions, then each one's end without the zero-width
+    // characters before it, in place.
+    canvas.CharPositions(t.units, unitEnd);
     int removed = 0, prev = 0;
     for (size_t i = 0; i < t.units.size(); ++i) {
-        const int p = i < pos.size() ? pos[i] : prev;
+        const int p = unitEnd[i];
         if (IsZeroWidth(t.units[i])) removed += p - prev;
         prev = p;
         unitEnd[i] = p - removed;
     }
     height = canvas.TextExtent(t.units.empty() ? std::u16string_view(u" ") : std::u16string_view(t.units)).cy;
-    std::vector<int> ext(t.unitsAfter.size());
+    ext.resize(t.unitsAfter.size());
     for (size_t i = 0; i < ext.size(); ++i) ext[i] = t.unitsAfter[i] > 0 ? unitEnd[t.unitsAfter[i] - 1] : 0;
+}
+
+std::vector<int> CharacterExtents(platform::TCanvas& canvas, const TCanvasText& t, int& height) {
+    std::vector<int> unitEnd, ext;
+    CharacterExtents(canvas, t, height, unitEnd, ext);
     return ext;
 }
+
+// The buffers of GetTextFitBuf, kept between calls on a thread so that
+// measuring a run allocates nothing once they are large enough; a run far
+// longer than usual does not keep its room.
+struct TMeasureScratch {
+    TCanvasText text;
+    std::vector<int> unitEnd, ext;
+    void Trim() {
+        constexpr size_t kKept = size_t{1} << 16;
+        if (text.units.capacity() > kKept) std::u16string().swap(text.units);
+        if (text.unitsAfter.capacity() > kKept) std::vector<int>().swap(text.unitsAfter);
+        if (unitEnd.capacity() > kKept) std::vector<int>().swap(unitEnd);
+        if (ext.capacity() > kKept) std::vector<int>().swap(ext);
+    }
+};
 
 // The caret boundaries of the text, or nothing when the placement does not
 // match the expected width.
@@ -413,15 +447,20 @@ std::string ConvertTextToUTF8(unsigned codePage, std::string_view text) {
 }
 
 std::u16string CopyBytesToWideString(std::string_view unicodeBytes) {
-    std::u16string out(unicodeBytes.size() / 2, u'\0');
+    std::u16string out;
+    CopyBytesToWideString(unicodeBytes, out);
+    return out;
+}
+
+void CopyBytesToWideString(std::string_view unicodeBytes, std::u16string& out) {
+    out.resize(unicodeBytes.size() / 2);
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out.data(), unicodeBytes.data(), out.size() * 2);
+        if (!out.empty()) std::memcpy(out.data(), unicodeBytes.data(), out.size() * 2);
     } else {
         for (size_t i = 0; i < out.size(); ++i)
             out[i] = static_cast<char16_t>(static_cast<unsigned char>(unicodeBytes[2 * i]) |
                                            (static_cast<unsigned char>(unicodeBytes[2 * i + 1]) << 8));
     }
-    return out;
 }
 
 std::string CopyWideStringToBytes(std::u16string_view text) {
@@ -513,6 +552,16 @@ std::uint16_t CharsetToLanguage(std::uint8_t charset) {
     return c ? c->language : 0x0400;
 }
 
+std::uint8_t LanguageToCharset(std::uint16_t language) {
+    constexpr std::uint16_t kPrimary = 0x03FF;
+    if ((language & kPrimary) == 0) return 0;
+    for (const TCharsetInfo& c : kCharsets)
+        if (c.language == language) return c.charset;
+    for (const TCharsetInfo& c : kCharsets)
+        if ((c.language & kPrimary) == (language & kPrimary)) return c.charset;
+    return 0;
+}
+
 std::uint16_t MakeLanguageId(std::uint16_t primary, std::uint16_t sub) {
     return static_cast<std::uint16_t>(primary | (sub << 10));
 }
@@ -595,8 +644,20 @@ const char16_t* FindUnicodeLineBreak(const char16_t* text, int length, int pos, 
 void PrepareDisplayText(std::string_view text, unsigned options, bool allCaps, unsigned codePage,
                         bool atLineEnd, std::string& result, bool removeZeroWidth, bool showSoftHyphens) {
     if (!IsUnicodeItemText(options)) {
-        result = allCaps ? UpperCaseAnsi(text, codePage) : std::string(text);
+        if (allCaps) result = UpperCaseAnsi(text, codePage);
+        else result.assign(text);
         return;
+    }
+    if (!allCaps && !removeZeroWidth) {
+        // Without a soft hyphen the drawn text is the stored one (in the
+        // result's own buffer).
+        bool softHyphen = false;
+        for (size_t i = 0; i + 1 < text.size() && !softHyphen; i += 2)
+            softHyphen = text[i] == static_cast<char>(kSoftHyphen & 0xFF) && text[i + 1] == '\0';
+        if (!softHyphen) {
+            result.assign(text);
+            return;
+        }
     }
     std::u16string units = CopyBytesToWideString(text);
     if (allCaps) platform::CharUpperBuffW(units.data(), units.size());
@@ -641,13 +702,18 @@ bool GetTextFitBuf(platform::TCanvas& canvas, std::string_view text, int count, 
     size = {};
     count = std::clamp(count, 0, ItemTextLength(text, options));
     const size_t bytes = IsUnicodeItemText(options) ? 2 * static_cast<size_t>(count) : static_cast<size_t>(count);
-    const TCanvasText t = MakeCanvasText(canvas, text.substr(0, bytes), options);
+    // Nothing measured here calls back into this function: one set of
+    // buffers per thread serves every call.
+    static thread_local TMeasureScratch m;
+    MakeCanvasText(canvas, text.substr(0, bytes), options, m.text);
     int height = 0;
-    const std::vector<int> ext = CharacterExtents(canvas, t, height);
+    CharacterExtents(canvas, m.text, height, m.unitEnd, m.ext);
+    const std::vector<int>& ext = m.ext;
     size.cx = ext.empty() ? 0 : ext.back();
     size.cy = height;
     while (fit < static_cast<int>(ext.size()) && ext[static_cast<size_t>(fit)] <= maxWidth) ++fit;
     if (extents) std::copy(ext.begin(), ext.end(), extents);
+    m.Trim();
     return true;
 }
 

@@ -46,6 +46,8 @@ std::string ConvertToUnicodeText(unsigned codePage, std::string_view text);
 std::string ConvertFromUnicodeText(unsigned codePage, std::string_view unicodeBytes);
 std::string ConvertTextToUTF8(unsigned codePage, std::string_view text);
 std::u16string CopyBytesToWideString(std::string_view unicodeBytes);
+// The same into out (its capacity reused).
+void CopyBytesToWideString(std::string_view unicodeBytes, std::u16string& out);
 std::string CopyWideStringToBytes(std::u16string_view text);
 void SwapByteOrder(char16_t* text, int count);
 // Skips a leading U+FFFE/U+FEFF byte-order code: text and count move past it;
@@ -66,6 +68,9 @@ unsigned CharsetToCodePage(std::uint8_t charset);
 // charsets not listed).
 unsigned CharsetToStyleCodePage(std::uint8_t charset, unsigned defCodePage);
 std::uint16_t CharsetToLanguage(std::uint8_t charset);
+// The charset whose language (CharsetToLanguage) is language, else the
+// one of the same primary language; ANSI (0) when none has it.
+std::uint8_t LanguageToCharset(std::uint16_t language);
 std::uint16_t MakeLanguageId(std::uint16_t primary, std::uint16_t sub);
 std::uint32_t MakeLocaleId(std::uint16_t language, std::uint16_t sort);
 std::uint32_t LanguageToLocale(std::uint16_t language);

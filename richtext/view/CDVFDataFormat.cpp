@@ -666,7 +666,7 @@ void TDVFormatter::PrepareRunText(int itemNo, TDVRunText& t) {
     if (t.display.size() != stored.size()) t.display = stored;
     t.bytes = t.display;
     t.units.clear();
-    if (t.unicode) t.units = CopyBytesToWideString(stored);
+    if (t.unicode) CopyBytesToWideString(stored, t.units);
     t.from = 0;
 }
 
@@ -901,10 +901,30 @@ void TDVFormatter::FormatItem(int itemNo) {
         FormatNonText(itemNo);
         return;
     }
-    TDVRunText t;
+    // The run's buffers are kept on the thread between items and layouts,
+    // so that laying out a paragraph again allocates none of them; a layout
+    // started while one is placing a run (none is expected) takes its own.
+    static thread_local TDVRunText kept;
+    static thread_local bool keptInUse = false;
+    TDVRunText own;
+    TDVRunText& t = keptInUse ? own : kept;
+    struct TRelease {
+        bool* flag;
+        ~TRelease() {
+            if (flag) *flag = false;
+        }
+    } release{&t == &kept ? &keptInUse : nullptr};
+    if (&t == &kept) keptInUse = true;
     PrepareRunText(itemNo, t);
     if (ParaOf(itemNo).Alignment == TDVAlignment::dvaJustify) FormatJustifiedTextItem(itemNo, t);
     else FormatText(itemNo, t, 0, ItemTextLength(t.display, t.unicode ? dvioUnicodeText : 0));
+    if (&t == &kept) {
+        // A very long item does not keep its room.
+        constexpr size_t kKept = size_t{1} << 16;
+        if (kept.display.capacity() > kKept) std::string().swap(kept.display);
+        if (kept.units.capacity() > kKept) std::u16string().swap(kept.units);
+        if (kept.ext.capacity() > kKept) std::vector<int>().swap(kept.ext);
+    }
 }
 
 // ---------------------------------------------------------------------------

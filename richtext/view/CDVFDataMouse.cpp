@@ -289,7 +289,7 @@ void TCustomDVFormattedData::SelectionMouseUp(TMouseButton button, TShiftState s
         SelectingInfo.reset();
         UpdateDrawItemUnderMouse(dx, dy);
         DoOnSelection(true);
-        AfterSelectionChange(false);
+        AfterSelectionChange(true);
         Invalidate();
         DoSelect();
     }

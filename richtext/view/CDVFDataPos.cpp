@@ -1,6 +1,7 @@
 // Positions: item and draw-item coordinates, the draw item under a point,
 // line ranges, the selection in both coordinates and minimal widths.
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -363,8 +364,8 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
                                          TParaWidths* perPara) {
     TDVStyle* style = GetDVStyle();
     if (style == nullptr || first > last) return 0;
-    platform::TCanvas own;
-    if (canvas == nullptr) canvas = &own;
+    std::optional<platform::TCanvas> own;
+    if (canvas == nullptr) canvas = &own.emplace();
     auto cx = [&](int64_t v) { return r != nullptr && r->ScreenX > 0 ? v * r->DeviceX / r->ScreenX : v; };
     int64_t result = 0;
     int p = GetFirstParaItem(first);
@@ -460,6 +461,8 @@ int TCustomDVFormattedData::GetDocumentMinWidth(int firstItemNo, const TDVResolu
 int64_t TCustomDVFormattedData::MeasureParaWidths(int first, int last, const TDVResolutionInfo& r,
                                                   platform::TCanvas* canvas, TParaWidths& out) {
     out.clear();
+    // A partial layout measures a few paragraphs: room for them at once.
+    if (out.capacity() < 8) out.reserve(8);
     const int count = ItemListCount();
     if (count == 0 || first >= count || last < first) return 0;
     // As GetDocumentMinWidth: a resolution that converts nothing is none.

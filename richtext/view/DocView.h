@@ -29,6 +29,9 @@ class TDVSmartPopupProperties;
 class TCustomDocView;
 
 enum class TDVAnimationMode : uint8_t { dvaniDisabled, dvaniManualStart, dvaniOnFormat };
+// When live spelling starts: by the program (StartLiveSpelling), or also
+// after each change of an editor's document.
+enum class TDVLiveSpellingMode : uint8_t { dvlspManualStart, dvlspOnChange };
 
 // Private messages posted to a view: a notification of a nested editor
 // (payload: a message-data object) and the deferred drag start.
@@ -208,7 +211,9 @@ public:
     int GetDocumentHeight() const { return data_->DocumentHeight; }
     void ClearSoftPageBreaks();
     virtual void RefreshChain(bool redraw);
-    void AssignProperties(const TCustomDocView& source);
+    // Copies the event handlers of source (an in-place editor takes its
+    // host's); an editor also copies its own.
+    virtual void AssignProperties(const TCustomDocView& source);
     void StartAnimation();
     void StopAnimation();
     void ResetAnimation();
@@ -280,6 +285,8 @@ public:
     // Ends the thread (the document is about to change as a whole).
     void FinishLiveSpelling();
     TDVWordEnumThread* LiveSpellingThread() const { return spellThread_.get(); }
+    TDVLiveSpellingMode LiveSpellingMode() const { return liveSpellingMode_; }
+    void SetLiveSpellingMode(TDVLiveSpellingMode mode) { liveSpellingMode_ = mode; }
 
     // --- Properties ---
     TDVOptions Options() const { return options_; }
@@ -330,7 +337,7 @@ public:
     TCPEventKind CPEventKind() const { return cpEventKind_; }
     void SetCPEventKind(TCPEventKind k) { cpEventKind_ = k; }
     TDVTabNavigationType TabNavigation() const { return data_->TabNavigation; }
-    void SetTabNavigation(TDVTabNavigationType t) { data_->TabNavigation = t; }
+    virtual void SetTabNavigation(TDVTabNavigationType t) { data_->TabNavigation = t; }
     platform::TTextLayout VAlign() const { return vAlign_; }
     void SetVAlign(platform::TTextLayout v);
     int FirstJumpNo() const { return data_->FirstJumpNo; }
@@ -495,6 +502,7 @@ private:
     int maxLength_ = 0;
     bool wordWrap_ = true;
     TDVAnimationMode animationMode_ = TDVAnimationMode::dvaniManualStart;
+    TDVLiveSpellingMode liveSpellingMode_ = TDVLiveSpellingMode::dvlspManualStart;
     TCPEventKind cpEventKind_ = TCPEventKind::cpeNone;
     platform::TTextLayout vAlign_ = platform::TTextLayout::tlTop;
     uint16_t flags_ = 0x0D03;

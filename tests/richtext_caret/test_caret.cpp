@@ -141,8 +141,9 @@ TEST(CaretStops, JustifiedPieceInnerStopsFollowItsExtraWidth) {
 
 TEST(CaretStops, WrapBoundaryIsTheLowerLinesStart) {
     EditDoc doc(150);
-    doc.form.Show();
+    // Shown once filled: an empty editor formatted gets an empty item.
     doc.Text("alpha beta gamma delta epsilon zeta eta theta iota kappa");
+    doc.form.Show();
     doc.Format();
     TDVEditDVData& d = doc.D();
     ASSERT_GE(d.DrawLines.Count(), 2);
@@ -310,14 +311,15 @@ TEST(CaretPlacement, ClampedAndRefusedWithoutACaret) {
     EditDoc doc;
     doc.Text("abc");
     doc.Picture();
-    doc.Format();
     TDVEditDVData& d = doc.D();
     BeepCounter sound;
+    // No layout, no caret.
     EXPECT_FALSE(d.HasCaret());
     EXPECT_EQ(d.CaretItemNo(), -1);
     EXPECT_EQ(d.CaretOffsInItem(), -1);
     EXPECT_FALSE(d.CheckCaret());
     EXPECT_EQ(sound.beeps, 1);
+    doc.Format();
     d.SetCaretAt(99, 99);
     EXPECT_EQ(d.CaretItemNo(), 1);
     EXPECT_EQ(d.CaretOffsInItem(), 1);
@@ -326,8 +328,8 @@ TEST(CaretPlacement, ClampedAndRefusedWithoutACaret) {
     EXPECT_EQ(d.CaretOffsInItem(), 1);
     EXPECT_TRUE(d.CheckCaret());
     EXPECT_EQ(sound.beeps, 1);
-    // A new layout forgets the caret.
-    doc.Format();
+    // Forgetting the layout forgets the caret.
+    d.ClearDrawLines();
     EXPECT_FALSE(d.HasCaret());
     EXPECT_EQ(d.CharEnds.Count(), 0);
 }

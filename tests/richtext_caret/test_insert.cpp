@@ -211,8 +211,13 @@ void CheckOneStep(EditDoc& doc, const std::function<bool(TDVEditDVData&)>& op, c
     EXPECT_EQ(Texts(d), expected);
     EXPECT_TRUE(d.HasCaret());
     const std::string end = Dump(d), layout = Layout(d);
+    // A full format puts the caret at the document's start: it goes back
+    // where the operation left it.
+    int caretItemNo = -1, caretOffs = 0;
+    d.GetCaretPosition(caretItemNo, caretOffs);
     doc.Format();
     EXPECT_EQ(layout, Layout(d));
+    d.SetCaretAt(caretItemNo, caretOffs);
     EXPECT_EQ(doc.Undo().Count(), undoBefore + 1);
     doc.Undo().Undo(d);
     EXPECT_EQ(Dump(d), start);

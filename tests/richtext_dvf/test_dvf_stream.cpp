@@ -740,9 +740,11 @@ TEST_F(Dvf, PageCarriesTheNumberingStateBeforeIt) {
 class TCaretDoc : public TDvfDoc {
 public:
     std::vector<std::string> Inserted;
-    bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item) override {
+    using TDvfDoc::InsertItemAt;
+    bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item,
+                      TInsertMode mode) override {
         Inserted.push_back(text);
-        return TDvfDoc::InsertItemAt(index, text, std::move(item));
+        return TDvfDoc::InsertItemAt(index, text, std::move(item), mode);
     }
 };
 

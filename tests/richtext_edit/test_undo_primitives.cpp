@@ -554,8 +554,8 @@ TEST(UndoPrimitives, UndoLaysOutTheRangeOfTheGroupWithTheItemsAdded) {
 }
 
 TEST(UndoPrimitives, UndoingTheOnlyItemsLeavesAnEmptyFormattedDocument) {
+    // Not formatted while empty: a format would give it an item.
     EditDoc doc;
-    doc.Format();
     doc.Step();
     std::string s = "only";
     bool fr = false;

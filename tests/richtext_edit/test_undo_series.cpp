@@ -11,6 +11,9 @@ namespace edittest {
 namespace {
 
 void CheckLayout(EditDoc& doc, const char* when, int series) {
+    // A document that an undo left empty has nothing laid out, and a format
+    // would give it its first item.
+    if (doc.D().ItemListCount() == 0) return;
     const std::string now = Layout(doc.D());
     doc.Format();
     ASSERT_EQ(now, Layout(doc.D())) << when << " in series " << series;
@@ -27,7 +30,8 @@ void RunSeries(uint32_t seed, int series) {
         doc.Format();
         const std::string start = Dump(doc.D());
         RandomSeries(r, doc, 1 + r.Below(12));
-        doc.Format();
+        // A series may leave no item: a format would add one outside the steps.
+        if (doc.D().ItemListCount() > 0) doc.Format();
         const std::string end = Dump(doc.D());
         while (doc.Undo().Count() > 0) {
             doc.Undo().Undo(doc.D());

@@ -238,9 +238,11 @@ TEST(LinearPositions, BackwardSelectionKeepsItsDirection) {
         EXPECT_EQ(e, 3 + sep);
         EXPECT_EQ(packed, (int64_t{3 + sep} << 16) | 2);
         EXPECT_EQ(d.view->Perform(EM_GETSEL, 0, 0), packed);
+        // Without a selection the caret stands for it: it stayed where the
+        // selection ended.
         d.view->Deselect();
         GetLinearSelection(*d.view, start, length);
-        EXPECT_EQ(start, 0);
+        EXPECT_EQ(start, 2);
         EXPECT_EQ(length, 0);
     }
 }
@@ -315,7 +317,7 @@ TEST(LinearPositions, SetSelClampsAndTheTwoSpecialCases) {
         {-3, 2, 0, 2, true},        // a negative start other than -1 is 0
         {0, -1, 0, 5, true},        // everything
         {4, 1, 1, 4, true},         // backwards
-        {-1, 3, 0, 0, false},       // deselects
+        {-1, 3, 2, 2, false},       // deselects: the caret stays at the end of 1..2
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.start) + ".." + std::to_string(r.end));

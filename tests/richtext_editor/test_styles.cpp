@@ -35,9 +35,9 @@ public:
         ++ParaAsked;
         newStyleNo = OnPara(styleNo, userData, appliedToText);
     }
-    void Change(bool clearRedo) override {
+    void ControlChange(bool clearRedo) override {
         ++Changes;
-        TDVEditDVData::Change(clearRedo);
+        TDVEditDVData::ControlChange(clearRedo);
     }
     void CurTextStyleChanged() override { ++CurTextChanges; }
 };
@@ -98,9 +98,14 @@ void Select(TDVEditDVData& d, int a, int ao, int b, int bo) {
     d.SelectRange(a, ao, b, bo);
 }
 
+// A full format puts the caret at the document's start: it goes back.
 std::string FullLayout(TDVEditDVData& d) {
+    int itemNo = -1, offs = 0;
+    d.GetCaretPosition(itemNo, offs);
     d.Format();
-    return Layout(d);
+    std::string r = Layout(d);
+    d.SetCaretAt(itemNo, offs, false);
+    return r;
 }
 
 // One operation that changed the document: one step; the layout is a full

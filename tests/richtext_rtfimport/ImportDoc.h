@@ -64,9 +64,11 @@ public:
     }
     void DoProgress(int percent) override { progress.push_back(percent); }
     TDVDocParameters* GetDocParameters() override { return docParams; }
-    bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item) override {
+    using TDVRootData::InsertItemAt;
+    bool InsertItemAt(int index, const std::string& text, std::unique_ptr<TCustomDVItemInfo> item,
+                      TInsertMode mode) override {
         if (refuseInsert) return false;
-        return TDVRootData::InsertItemAt(index, text, std::move(item));
+        return TDVRootData::InsertItemAt(index, text, std::move(item), mode);
     }
 };
 
