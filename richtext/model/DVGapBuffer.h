@@ -32,10 +32,12 @@ public:
         for (size_t k = first; k < last; ++k) buf_[k] = T{};
         gapStart_ = first;
     }
+    // Empties the sequence; the array is kept for the next fill (a layout
+    // cleared and made again needs as many slots).
     void clear() {
-        buf_.clear();
-        buf_.shrink_to_fit();
-        gapStart_ = gapEnd_ = 0;
+        for (T& v : buf_) v = T{};
+        gapStart_ = 0;
+        gapEnd_ = buf_.size();
     }
 
 private:
