@@ -4,7 +4,10 @@
 // edit (characters typed or deleted, items split, joined, inserted or
 // deleted, paragraph flags and styles changed), after which only the
 // changed paragraphs are laid out again and the result must be exactly what
-// a full format gives; or a mouse event (down, move, up, double click) at
+// a full format of a twin document gives (the edited copy is never laid out
+// in full, so the moves it leaves pending below its edits pile up from step
+// to step; it is compared in full now and then, else through the reads
+// that settle nothing); or a mouse event (down, move, up, double click) at
 // any point, negative and far outside included, after which the selection
 // must lie inside the document. No widget: a formatted data on a bitmap.
 #include <cstddef>
@@ -68,22 +71,39 @@ Layout Take(TCustomDVFormattedData& d) {
     return l;
 }
 
-void Edit(TDVCanvasFormattedData& d, ByteChoices& in) {
+// The lazily moved layout against the full one, read without settling.
+bool SameUnsettled(const TCustomDVFormattedData& a, const TCustomDVFormattedData& b) {
+    const TDVDrawLines &x = a.DrawLines, &y = b.DrawLines;
+    if (x.Count() != y.Count() || a.Jumps.size() != b.Jumps.size() || a.DocumentHeight != b.DocumentHeight ||
+        a.TextWidth != b.TextWidth || a.JumpCount != b.JumpCount)
+        return false;
+    for (int i = 0; i < x.Count(); ++i)
+        if (x.TopOf(i) != y.TopOf(i) || x.ParaStartYOf(i) != y.ParaStartYOf(i) || x.ItemNoOf(i) != y.ItemNoOf(i))
+            return false;
+    for (size_t k = 0; k < a.Jumps.size(); ++k)
+        if (a.Jumps.DrawItemNoOf(k) != b.Jumps.DrawItemNoOf(k) || a.Jumps.IdOf(k) != b.Jumps.IdOf(k)) return false;
+    return true;
+}
+
+void Edit(TDVCanvasFormattedData& d, TDVCanvasFormattedData& full, ByteChoices& in) {
     // What each item's draw items were before the edit.
     const int n = d.ItemListCount();
     std::vector<int> first(static_cast<size_t>(n), -1), last(static_cast<size_t>(n), -1);
     for (int i = 0; i < d.DrawLines.Count(); ++i) {
-        const int item = d.DrawLines.Items(i)->ItemNo;
+        const int item = d.DrawLines.ItemNoOf(i);
         if (item < 0 || item >= n) __builtin_trap();
         if (first[static_cast<size_t>(item)] < 0) first[static_cast<size_t>(item)] = i;
         last[static_cast<size_t>(item)] = i;
     }
     platform::TCanvas* canvas = d.GetFormatCanvas();
     const int minBefore = d.GetDocumentMinWidth(0, nullptr, canvas);
-    randomdoc::Change c;
+    randomdoc::Change c, twinChange;
+    ByteChoices twin = in;
     if (!randomdoc::RandomChange(d, in, c)) return;
+    randomdoc::RandomChange(full, twin, twinChange);
     if (d.GetDocumentMinWidth(0, nullptr, canvas) != minBefore) {
         d.Format();
+        full.Format();
         return;
     }
     int a = -1, b = -1;
@@ -93,10 +113,10 @@ void Edit(TDVCanvasFormattedData& d, ByteChoices& in) {
         b = last[static_cast<size_t>(li)];
     }
     d.ReformatParaOfDrawItem(a, b, false, c.itemsAdded);
-    const Layout partial = Take(d);
     if (d.DrawItemUnderMouse != -1 || d.PressedDrawItem != -1) __builtin_trap();
-    d.Format();
-    if (!(partial == Take(d))) __builtin_trap();
+    full.Format();
+    if (!SameUnsettled(d, full)) __builtin_trap();
+    if ((in.Byte() & 3) == 0 && !(Take(d) == Take(full))) __builtin_trap();
 }
 
 void CheckSelection(TDVCanvasFormattedData& d) {
@@ -138,11 +158,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.TopMargin = in.Below(20);
     d.BottomMargin = in.Below(20);
     d.Options |= dvoAllowSelection;
+    TDVCanvasFormattedData full(&style);
+    full.AreaWidth = d.AreaWidth;
+    full.AreaHeight = d.AreaHeight;
+    full.LeftMargin = d.LeftMargin;
+    full.RightMargin = d.RightMargin;
+    full.TopMargin = d.TopMargin;
+    full.BottomMargin = d.BottomMargin;
+    full.Options = d.Options;
+    ByteChoices twin = in;
     randomdoc::BuildDocument(d, in, 1 + in.Below(kMaxParagraphs));
+    randomdoc::BuildDocument(full, twin, 1 + twin.Below(kMaxParagraphs));
     d.Format();
+    full.Format();
     for (int step = 0; step < kMaxSteps && in.left > 0; ++step) {
         if (in.Byte() % 3 == 0) Mouse(d, in);
-        else Edit(d, in);
+        else Edit(d, full, in);
     }
+    if (!(Take(d) == Take(full))) __builtin_trap();
     return 0;
 }

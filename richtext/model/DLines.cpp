@@ -26,6 +26,7 @@ void TDVDrawLineInfo::SetSize(int32_t width, int32_t height) {
 // ---------------------------------------------------------------------------
 // The draw item list.
 
+#include <algorithm>
 #include <string>
 
 #include "richtext/model/CDVData.h"
@@ -39,9 +40,102 @@ void TDVDrawLines::CheckIndex(int index, int count) const {
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
+void TDVDrawLines::Settle(int index) const {
+    if (index < pendFrom_) return;
+    const int end = std::min(index + 1, Count());
+    for (int i = pendFrom_; i < end; ++i) {
+        TDVDrawLineInfo* d = items_[static_cast<size_t>(i)].get();
+        if (d == nullptr) continue;
+        d->Top += pendDy_;
+        d->ParaStartY += pendDy_;
+        d->ItemNo += pendDItemNo_;
+    }
+    pendFrom_ = end;
+    ForgetStepPastEnd();
+}
+
+void TDVDrawLines::ForgetStepPastEnd() const {
+    if (pendFrom_ >= Count()) {
+        pendFrom_ = kNoStep;
+        pendDy_ = pendDItemNo_ = 0;
+    }
+}
+
 TDVDrawLineInfo* TDVDrawLines::Items(int index) const {
     CheckIndex(index, Count());
-    return items_[static_cast<size_t>(index)].get();
+    return At(index);
+}
+
+int32_t TDVDrawLines::TopOf(int index) const {
+    CheckIndex(index, Count());
+    const TDVDrawLineInfo* d = items_[static_cast<size_t>(index)].get();
+    if (d == nullptr) throw EListError("Draw item read inside the hole (" + std::to_string(index) + ")");
+    return index >= pendFrom_ ? d->Top + pendDy_ : d->Top;
+}
+
+int32_t TDVDrawLines::ParaStartYOf(int index) const {
+    CheckIndex(index, Count());
+    const TDVDrawLineInfo* d = items_[static_cast<size_t>(index)].get();
+    if (d == nullptr) throw EListError("Draw item read inside the hole (" + std::to_string(index) + ")");
+    return index >= pendFrom_ ? d->ParaStartY + pendDy_ : d->ParaStartY;
+}
+
+int32_t TDVDrawLines::ItemNoOf(int index) const {
+    CheckIndex(index, Count());
+    const TDVDrawLineInfo* d = items_[static_cast<size_t>(index)].get();
+    if (d == nullptr) throw EListError("Draw item read inside the hole (" + std::to_string(index) + ")");
+    return index >= pendFrom_ ? d->ItemNo + pendDItemNo_ : d->ItemNo;
+}
+
+int32_t TDVDrawLines::LeftOf(int index) const {
+    CheckIndex(index, Count());
+    const TDVDrawLineInfo* d = items_[static_cast<size_t>(index)].get();
+    if (d == nullptr) throw EListError("Draw item read inside the hole (" + std::to_string(index) + ")");
+    return d->Left;
+}
+
+void TDVDrawLines::ShiftFrom(int index, int32_t dy, int32_t dItemNo) {
+    if (HoleCount > 0) throw EListError("Draw items moved while a hole is open");
+    if (index < 0) index = 0;
+    if (index >= Count() || (dy == 0 && dItemNo == 0)) return;
+    if (index >= pendFrom_) {
+        // The old step stays on the draw items before the new start.
+        Settle(index - 1);
+    } else if (pendFrom_ != kNoStep) {
+        // The draw items between the new start and the old one take the new step now.
+        for (int i = index; i < pendFrom_; ++i) {
+            TDVDrawLineInfo* d = items_[static_cast<size_t>(i)].get();
+            if (d == nullptr) continue;
+            d->Top += dy;
+            d->ParaStartY += dy;
+            d->ItemNo += dItemNo;
+        }
+        pendDy_ += dy;
+        pendDItemNo_ += dItemNo;
+        return;
+    }
+    if (pendFrom_ == kNoStep) {
+        pendFrom_ = index;
+        pendDy_ = dy;
+        pendDItemNo_ = dItemNo;
+    } else {
+        pendDy_ += dy;
+        pendDItemNo_ += dItemNo;
+    }
+}
+
+void TDVDrawLines::UnmarkRange(int first, int last, int shift) {
+    // Drops the marks on first..last; those after last move by shift.
+    auto lo = std::lower_bound(controls_.begin(), controls_.end(), first);
+    auto hi = std::upper_bound(lo, controls_.end(), last);
+    for (auto it = hi; it != controls_.end(); ++it) *it += shift;
+    controls_.erase(lo, hi);
+}
+
+void TDVDrawLines::MarkControl(int index) {
+    CheckIndex(index, Count());
+    auto it = std::lower_bound(controls_.begin(), controls_.end(), index);
+    if (it == controls_.end() || *it != index) controls_.insert(it, index);
 }
 
 void TDVDrawLines::Insert(int index, std::unique_ptr<TDVDrawLineInfo> item) {
@@ -53,7 +147,12 @@ void TDVDrawLines::Insert(int index, std::unique_ptr<TDVDrawLineInfo> item) {
         return;
     }
     CheckIndex(index, Count() + 1);
-    items_.insert(items_.begin() + index, std::move(item));
+    // The new draw item is placed as it is: the step starts after it.
+    Settle(index - 1);
+    items_.insert(static_cast<size_t>(index), std::move(item));
+    if (pendFrom_ != kNoStep) ++pendFrom_;
+    if (!controls_.empty())
+        for (auto it = std::lower_bound(controls_.begin(), controls_.end(), index); it != controls_.end(); ++it) ++*it;
 }
 
 void TDVDrawLines::Delete(int index) {
@@ -61,25 +160,33 @@ void TDVDrawLines::Delete(int index) {
         if (index != HoleStart - 1)
             throw EListError("Draw item deleted outside the hole's edge (" + std::to_string(index) + ")");
         items_[static_cast<size_t>(index)].reset();
+        if (!controls_.empty()) UnmarkRange(index, index, 0);
         --HoleStart;
         ++HoleCount;
         return;
     }
     CheckIndex(index, Count());
-    items_.erase(items_.begin() + index);
+    DeleteRange(index, index);
 }
 
 void TDVDrawLines::OpenHole(int first, int last) {
     if (HoleCount > 0) throw EListError("A hole is already open");
     CheckIndex(first, Count() + 1);
     if (last >= first) CheckIndex(last, Count());
+    // The hole's slots and what comes before them carry no pending step.
+    Settle(std::max(first, last));
     HoleStart = first;
     HoleCount = last >= first ? last - first + 1 : 0;
     for (int i = first; i <= last; ++i) items_[static_cast<size_t>(i)].reset();
+    if (!controls_.empty() && last >= first) UnmarkRange(first, last, 0);
 }
 
 void TDVDrawLines::CloseHole() {
-    if (HoleCount > 0) DeleteRange(HoleStart, HoleStart + HoleCount - 1);
+    if (HoleCount > 0) {
+        const int first = HoleStart, last = HoleStart + HoleCount - 1;
+        HoleCount = 0;
+        DeleteRange(first, last);
+    }
     HoleCount = 0;
 }
 
@@ -87,13 +194,23 @@ void TDVDrawLines::DeleteRange(int first, int last) {
     if (last < first) return;
     CheckIndex(first, Count());
     CheckIndex(last, Count());
-    items_.erase(items_.begin() + first, items_.begin() + last + 1);
+    const int n = last - first + 1;
+    items_.erase(static_cast<size_t>(first), static_cast<size_t>(last) + 1);
+    if (pendFrom_ != kNoStep) {
+        if (pendFrom_ > last) pendFrom_ -= n;
+        else if (pendFrom_ > first) pendFrom_ = first;
+        ForgetStepPastEnd();
+    }
+    if (!controls_.empty()) UnmarkRange(first, last, -n);
 }
 
 void TDVDrawLines::Clear() {
     items_.clear();
     HoleStart = -1;
     HoleCount = 0;
+    pendFrom_ = kNoStep;
+    pendDy_ = pendDItemNo_ = 0;
+    controls_.clear();
 }
 
 std::string TDVDrawLines::GetSubString(int index, const TDVItemList& items) const {

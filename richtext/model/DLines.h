@@ -71,19 +71,31 @@ public:
 
 }  // namespace richtext
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "richtext/model/DVGapBuffer.h"
 
 namespace richtext {
 
 class TDVItemList;
 
-// The draw items of a formatted document, owned. A partial reformat opens a
-// hole over the draw items it replaces: the hole's slots hold null and are
-// refilled in order from HoleStart, so that a paragraph that keeps its
-// number of draw items moves nothing. An index outside the list raises
-// EListError.
+// The draw items of a formatted document, owned, in an array with a gap
+// where the layout last changed them. A partial reformat opens a hole over
+// the draw items it replaces: the hole's slots hold null and are refilled in
+// order from HoleStart, so that a paragraph that keeps its number of draw
+// items moves nothing. An index outside the list raises EListError.
+//
+// What follows a changed paragraph moves lazily: ShiftFrom records a step
+// (a y offset for Top and ParaStartY, an offset for ItemNo) for every draw
+// item from an index on. The step is written into a draw item when the draw
+// item is handed out (Items, At, operator[]) and into every one between the
+// step's start and it, so that no handed-out draw item shows a stale top or
+// number; TopOf, ParaStartYOf and ItemNoOf answer with the step applied and
+// write nothing, for reads far from the edit (a search, the last draw item).
 class TDVDrawLines {
 public:
     TDVDrawLines() = default;
@@ -97,8 +109,19 @@ public:
     // The draw item at index; null only inside an open hole.
     TDVDrawLineInfo* Items(int index) const;
     // The same without the index check, for loops over a range already checked.
-    TDVDrawLineInfo* At(int index) const { return items_[static_cast<size_t>(index)].get(); }
+    TDVDrawLineInfo* At(int index) const {
+        if (index >= pendFrom_) Settle(index);
+        return items_[static_cast<size_t>(index)].get();
+    }
     TDVDrawLineInfo* operator[](int index) const { return Items(index); }
+    // The fields the pending step changes, read without writing it (checked index).
+    int32_t TopOf(int index) const;
+    int32_t ParaStartYOf(int index) const;
+    int32_t ItemNoOf(int index) const;
+    int32_t LeftOf(int index) const;
+    // Moves every draw item from index on by dy (Top, ParaStartY) and
+    // dItemNo (ItemNo). Costs the distance to the previous step's start.
+    void ShiftFrom(int index, int32_t dy, int32_t dItemNo);
     // Without a hole, a plain insertion at index (0..Count). With a hole,
     // only index HoleStart is accepted: the slot is filled and the hole
     // shrinks from its start.
@@ -116,14 +139,27 @@ public:
     void DeleteRange(int first, int last);
     // Frees every draw item and forgets any hole.
     void Clear();
+    // The draw items that hold controls (the layout marks them), in order;
+    // the numbers follow insertions and deletions.
+    void MarkControl(int index);
+    const std::vector<int>& ControlDrawItems() const { return controls_; }
     // The text draw item index shows, in its item's encoding.
     std::string GetSubString(int index, const TDVItemList& items) const;
     // Len characters of that text from the piece's character start (from 1).
     std::string GetSubStringPart(int index, const TDVItemList& items, int start, int len) const;
 
 private:
+    static constexpr int kNoStep = INT32_MAX;
     void CheckIndex(int index, int count) const;
-    std::vector<std::unique_ptr<TDVDrawLineInfo>> items_;
+    // Writes the pending step into the draw items up to index.
+    void Settle(int index) const;
+    void ForgetStepPastEnd() const;
+    void UnmarkRange(int first, int last, int shift);
+    TDVGapBuffer<std::unique_ptr<TDVDrawLineInfo>> items_;
+    // The pending step: draw items from pendFrom_ on are still to move.
+    mutable int pendFrom_ = kNoStep;
+    mutable int32_t pendDy_ = 0, pendDItemNo_ = 0;
+    std::vector<int> controls_;
 };
 
 }  // namespace richtext

@@ -17,6 +17,7 @@
 #include "platform/ui/Controls.h"
 #include "richtext/model/CDVData.h"
 #include "richtext/model/DLines.h"
+#include "richtext/view/DVJumpList.h"
 #include "richtext/model/DVFuncs.h"
 #include "richtext/model/DVStyle.h"
 
@@ -83,14 +84,6 @@ enum class TDVParaOption : int {
 // When checkpoints are reported to the application.
 enum class TCPEventKind : uint8_t { cpeNone, cpeAsSectionStart, cpeWhenVisible };
 
-// One hyperlink area: a piece of a hyperlink item.
-struct TDVJumpInfo {
-    TCustomDVFormattedData* DVData = nullptr;
-    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
-    int32_t Id = 0;          // the jump number (all pieces of one item share it)
-    int32_t DrawItemNo = -1;
-    int16_t Cursor = 0;
-};
 
 // Where a page starts: the item, the offset in it (or the part of a
 // multi-part item) and an extra value of the page record.
@@ -163,7 +156,7 @@ public:
     TDVCPInfo* LastReportedCheckpoint = nullptr;
     TCustomDVItemInfo* CapturedItem = nullptr;
     std::unique_ptr<TDVSelectingInfo> SelectingInfo;
-    std::vector<std::unique_ptr<TDVJumpInfo>> Jumps;
+    TDVJumpList Jumps{this};
     int32_t JumpCount = 0;
     int32_t LastFormattedItemNo = -1;
     int32_t HoveredJump = -1;
@@ -270,7 +263,7 @@ public:
     // Numbers and records the hyperlink areas of the laid-out document into
     // list (nullptr: the data's own list, rebuilt); all draw items of one
     // item share one number. jumpCount grows by the number of jumps found.
-    void BuildJumpList(int& jumpCount, std::vector<std::unique_ptr<TDVJumpInfo>>* list = nullptr);
+    void BuildJumpList(int& jumpCount, TDVJumpList* list = nullptr);
     // The document coordinates of the item's first draw item; false (0, 0)
     // when the item has none in the current layout.
     bool ItemDocumentPosition(int itemNo, int& left, int& top);

@@ -56,12 +56,7 @@ void TDVFormatter::InsertDrawItem(std::unique_ptr<TDVDrawLineInfo> item) {
 
 void TDVFormatter::DeleteDrawItem(int index) {
     // The hyperlink areas of the piece go with it.
-    auto& jumps = d.Jumps;
-    jumps.erase(std::remove_if(jumps.begin(), jumps.end(),
-                               [index](const std::unique_ptr<TDVJumpInfo>& j) { return j->DrawItemNo == index; }),
-                jumps.end());
-    for (auto& j : jumps)
-        if (j->DrawItemNo > index) --j->DrawItemNo;
+    d.Jumps.DropDrawItem(index);
     d.ForgetParaWidth(d.DrawLines.Items(index));
     d.DrawLines.Delete(index);
     --drawItemNo;
@@ -878,6 +873,8 @@ void TDVFormatter::FormatNonText(int itemNo) {
     const int index = drawItemNo;
     const int32_t dl = di->Left, dt = di->Top, dw = di->Width, dh = di->Height;
     InsertDrawItem(std::move(di));
+    // A control is placed in the window after each layout: its draw item is remembered.
+    if (dynamic_cast<TDVControlItemInfo*>(item) != nullptr) d.DrawLines.MarkControl(index);
     if (collectJumps) d.JumpCount = item->BuildJumps(dl, dt, d.JumpCount);
     if (item->GetStyledBoolProperty(2, style)) {
         if (collectJumps) {

@@ -41,7 +41,7 @@ int32_t ValidTextStyle(TDVStyle& style, int32_t styleNo, int32_t paraNo) {
 
 // --- Hyperlink areas ---
 
-void TCustomDVFormattedData::BuildJumpList(int& jumpCount, std::vector<std::unique_ptr<TDVJumpInfo>>* list) {
+void TCustomDVFormattedData::BuildJumpList(int& jumpCount, TDVJumpList* list) {
     if (list == nullptr) {
         Jumps.clear();
         list = &Jumps;

@@ -143,10 +143,10 @@ int TCustomDVFormattedData::FindFirstDrawItemOfItem(int itemNo) const {
     int lo = 0, hi = n;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (DrawLines.At(mid)->ItemNo < itemNo) lo = mid + 1;
+        if (DrawLines.ItemNoOf(mid) < itemNo) lo = mid + 1;
         else hi = mid;
     }
-    return lo < n && DrawLines.At(lo)->ItemNo == itemNo ? lo : -1;
+    return lo < n && DrawLines.ItemNoOf(lo) == itemNo ? lo : -1;
 }
 
 void TCustomDVFormattedData::GetLineDrawItemRange(int drawItemNo, int& first, int& last) const {
@@ -162,12 +162,12 @@ int TCustomDVFormattedData::FindDrawItemAtY(int y, int mode) const {
     const int n = DrawLines.Count();
     if (n == 0 || y <= DrawLines.Items(0)->Top) return 0;
     if (n == 1) return 0;
-    if (mode == 3 && y > DrawLines.Items(n - 1)->Top) return n - 1;
+    if (mode == 3 && y > DrawLines.TopOf(n - 1)) return n - 1;
     // The first draw item whose top is at least y.
     int lo = 1, hi = n - 1;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (DrawLines.Items(mid)->Top < y) lo = mid + 1;
+        if (DrawLines.TopOf(mid) < y) lo = mid + 1;
         else hi = mid;
     }
     int i = lo;
@@ -533,11 +533,13 @@ void TCustomDVFormattedData::AdjustChildControls() {
     }
     // Controls stand where their draw items show in the window: document
     // coordinates less the scroll offsets (which hold the alignment shift).
+    // Only the draw items the layout marked as holding one are visited.
     const int64_t hs = GetHorzScrollOffset(), vs = GetVertScrollOffset();
-    for (int i = 0; i < DrawLines.Count(); ++i) {
-        const TDVDrawLineInfo* d = DrawLines.Items(i);
-        if (auto* it = dynamic_cast<TDVNonTextItemInfo*>(GetItem(d->ItemNo)))
-            it->MoveTo(SatCoord(int64_t{d->Left} - hs), SatCoord(int64_t{d->Top} - vs), false);
+    for (const int i : DrawLines.ControlDrawItems()) {
+        // Read without settling the draw items between the last edit and the control.
+        if (auto* it = dynamic_cast<TDVNonTextItemInfo*>(GetItem(DrawLines.ItemNoOf(i))))
+            it->MoveTo(SatCoord(int64_t{DrawLines.LeftOf(i)} - hs), SatCoord(int64_t{DrawLines.TopOf(i)} - vs),
+                       false);
     }
     UpdateSmartPopup(this);
 }

@@ -106,7 +106,7 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
     // near the coordinate bound, a list shared with another document.
     const bool full = oldDrawCount == 0 || count == 0 || DrawLines.HoleCount > 0 || GetMaxLength() > 0 ||
                       IsItemListShared() ||
-                      int64_t{DrawLines.Items(oldDrawCount - 1)->ItemNo} + itemsAdded != count - 1 ||
+                      int64_t{DrawLines.ItemNoOf(oldDrawCount - 1)} + itemsAdded != count - 1 ||
                       DocumentHeight > kDVCoordLimit / 4;
     if (full) {
         FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
@@ -195,25 +195,48 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
     }
 
     // The hyperlink areas: those before stay, the range's go, the later
-    // ones wait to be moved.
+    // ones wait to be moved. Areas of documents inside this one (a table's
+    // cells) number draw items of their own, so such a list is split by
+    // looking at every area; else the areas follow their draw items and
+    // the range's are found by a search, the later ones moved lazily.
     const bool collect = (GetStateFlags() & dvstCollectJumps) != 0;
+    const bool lazyJumps = collect && Jumps.NestedCount() == 0;
     laterJumps_.clear();
     int startId = 0;
-    {
-        size_t keep = 0;
-        for (size_t k = 0; k < Jumps.size(); ++k) {
-            auto& j = Jumps[k];
+    int oldEndId = JumpCount;
+    size_t firstNewJump = 0;
+    if (lazyJumps) {
+        const auto firstAtOrAfter = [&](int drawItemNo) {
+            size_t lo = 0, hi = Jumps.size();
+            while (lo < hi) {
+                const size_t mid = lo + (hi - lo) / 2;
+                if (Jumps.DrawItemNoOf(mid) < drawItemNo) lo = mid + 1;
+                else hi = mid;
+            }
+            return lo;
+        };
+        const size_t a = firstAtOrAfter(first), b = firstAtOrAfter(last + 1);
+        // The numbers only grow along the list.
+        if (a > 0) startId = std::max(0, Jumps.IdOf(a - 1) + 1);
+        if (b < Jumps.size()) oldEndId = std::min(oldEndId, Jumps.IdOf(b));
+        Jumps.Erase(a, b);
+        Jumps.OpenInsertion(a);
+        firstNewJump = a;
+    } else {
+        std::vector<TDVJumpList::Ptr> all;
+        all.reserve(Jumps.size());
+        for (auto& j : Jumps) all.push_back(std::move(j));
+        Jumps.clear();
+        for (auto& j : all) {
             if (j->DrawItemNo < first) {
                 startId = std::max(startId, j->Id + 1);
-                if (keep != k) Jumps[keep] = std::move(j);
-                ++keep;
+                Jumps.push_back(std::move(j));
             } else if (j->DrawItemNo > last) {
                 laterJumps_.push_back(std::move(j));
             }
         }
-        Jumps.resize(keep);
+        firstNewJump = Jumps.size();
     }
-    int oldEndId = JumpCount;
     if (collect) {
         for (auto& j : laterJumps_) oldEndId = std::min(oldEndId, j->Id);
     } else if (JumpCount > 0) {
@@ -231,7 +254,6 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
             }
     }
     const int oldJumpCount = JumpCount;
-    const size_t firstNewJump = Jumps.size();
 
     SetState(dvfsFormatting);
     try {
@@ -254,6 +276,8 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         f.FinishTab();
         const int64_t extra = f.FinishLine(true);
         DrawLines.CloseHole();
+        const size_t laterJump = Jumps.InsertionPoint();
+        Jumps.CloseInsertion();
         const int next = f.drawItemNo;
         const int drawDelta = next - 1 - last;
         int64_t delta = 0;
@@ -274,29 +298,12 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         const int idDelta = JumpCount - oldEndId;
         JumpCount = SatCoord(int64_t{oldJumpCount} + idDelta);
 
-        // What follows moves: a loop of additions (the layout is far from
-        // the coordinate bound, checked above and below, so nothing saturates).
+        // What follows moves, lazily: the draw items' tops and numbers and
+        // the items' first draw items (the layout is far from the coordinate
+        // bound, checked above and below, so nothing saturates).
         const int n = DrawLines.Count();
-        const auto dy = static_cast<int32_t>(delta);
-        if (drawDelta != 0 || itemsAdded != 0) {
-            // The pieces' numbers moved: each item's first piece is written again.
-            TDVItemList& items = Items();
-            int prevItem = next > 0 ? DrawLines.At(next - 1)->ItemNo : -1;
-            for (int i = next; i < n; ++i) {
-                TDVDrawLineInfo* di = DrawLines.At(i);
-                di->Top += dy;
-                di->ParaStartY += dy;
-                const int itemNo = di->ItemNo += itemsAdded;
-                if (itemNo != prevItem) items[static_cast<size_t>(itemNo)].Item->DrawItemNo = i;
-                prevItem = itemNo;
-            }
-        } else if (dy != 0) {
-            for (int i = next; i < n; ++i) {
-                TDVDrawLineInfo* di = DrawLines.At(i);
-                di->Top += dy;
-                di->ParaStartY += dy;
-            }
-        }
+        DrawLines.ShiftFrom(next, static_cast<int32_t>(delta), itemsAdded);
+        if (drawDelta != 0 && next < n) Items().ShiftDrawItemNos(lastItem + 1, drawDelta);
         // The range's paragraphs keep their widths (the draw items carry
         // the items' numbers now).
         if (keptWidths && !paraWidths.empty()) StoreParaWidths(paraWidths, first);
@@ -304,7 +311,8 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         int ox = 0, oy = 0;
         GetOrigin(ox, oy);
         const int vshift = GetVAlignShift();
-        for (size_t k = firstNewJump; k < Jumps.size(); ++k) {
+        const size_t newJumpsEnd = lazyJumps ? laterJump : Jumps.size();
+        for (size_t k = firstNewJump; k < newJumpsEnd; ++k) {
             TDVJumpInfo& j = *Jumps[k];
             if (j.DrawItemNo < 0 || j.DrawItemNo >= n) continue;
             const TDVDrawLineInfo* di = DrawLines.Items(j.DrawItemNo);
@@ -315,13 +323,23 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
             j.Width = di->Width;
             j.Height = di->Height;
         }
-        for (auto& j : laterJumps_) {
-            j->DrawItemNo += drawDelta;
-            j->Top = SatCoord(int64_t{j->Top} + delta);
-            j->Id += idDelta;
-            if (idDelta != 0 && j->DrawItemNo >= 0 && j->DrawItemNo < n)
-                GetItem(DrawLines.Items(j->DrawItemNo)->ItemNo)->JumpID = j->Id;
-            Jumps.push_back(std::move(j));
+        // A link gained or lost renumbers the later links' items.
+        const auto renumber = [&](const TDVJumpInfo& j) {
+            if (idDelta != 0 && j.DrawItemNo >= 0 && j.DrawItemNo < n)
+                GetItem(DrawLines.ItemNoOf(j.DrawItemNo))->JumpID = j.Id;
+        };
+        if (lazyJumps) {
+            Jumps.ShiftFrom(laterJump, drawDelta, delta, idDelta);
+            if (idDelta != 0)
+                for (size_t k = laterJump; k < Jumps.size(); ++k) renumber(*Jumps[k]);
+        } else {
+            for (auto& j : laterJumps_) {
+                j->DrawItemNo += drawDelta;
+                j->Top = SatCoord(int64_t{j->Top} + delta);
+                j->Id += idDelta;
+                renumber(*j);
+                Jumps.push_back(std::move(j));
+            }
         }
         laterJumps_.clear();
         if (!collect && idDelta != 0)

@@ -176,15 +176,19 @@ inline int LastParaItem(const TCustomDVData& data, int itemNo) {
 
 // Applies one random edit; false when the document offered nothing to do.
 template <class R>
-inline bool RandomChange(TCustomDVData& data, R& rng, Change& c) {
+inline bool RandomChange(TCustomDVData& data, R& rng, Change& c, int from = 0, int to = -1) {
     const int n = data.ItemListCount();
+    // The items an edit may touch: from..to (to < 0: to the end).
+    const int lo = std::clamp(from, 0, std::max(0, n - 1));
+    const int hi = to < 0 ? n - 1 : std::clamp(to, lo, std::max(0, n - 1));
+    const auto pick = [&](int count) { return lo == 0 && hi == count - 1 ? rng.Below(count) : lo + rng.Below(hi - lo + 1); };
     if (n == 0) {
         std::string text;
         data.InsertItemAt(0, "", RandomItem(data, rng, 0, text));
         c = {0, -1, 1, "insert into empty"};
         return true;
     }
-    const int i = rng.Below(n);
+    const int i = pick(n);
     TCustomDVItemInfo* item = data.GetItem(i);
     const bool isText = item->StyleNo >= 0;
     switch (rng.Below(10)) {
@@ -230,7 +234,7 @@ inline bool RandomChange(TCustomDVData& data, R& rng, Change& c) {
             return true;
         }
         case 5: {  // items inserted
-            const int at = rng.Below(n + 1);
+            const int at = lo == 0 && hi == n - 1 ? rng.Below(n + 1) : lo + rng.Below(hi - lo + 2);
             const int m = 1 + rng.Below(3);
             const int paraNo = rng.Below(kParaStyles);
             for (int k = 0; k < m; ++k) {

@@ -439,3 +439,124 @@ TEST(ReformatRange, LineWithCentredPictureMovedToTheTop) {
         p.Expect(("picture " + std::to_string(height)).c_str());
     }
 }
+
+// --- Long documents: what follows an edit moves lazily ---
+
+namespace {
+
+// The draw items of each item, read through the values that leave the
+// pending moves where they are.
+struct LazyDrawMap {
+    std::vector<int> first, last;
+    explicit LazyDrawMap(const TCustomDVFormattedData& d)
+        : first(d.ItemListCount(), -1), last(d.ItemListCount(), -1) {
+        for (int i = 0; i < d.DrawLines.Count(); ++i) {
+            const int item = d.DrawLines.ItemNoOf(i);
+            if (first[item] < 0) first[item] = i;
+            last[item] = i;
+        }
+    }
+};
+
+// The first difference between the lazily moved layout and the full one,
+// read without settling anything: tops, paragraph starts and item numbers
+// of the draw items, the items' first draw items, the areas' numbers.
+std::string LazyDiff(const TCustomDVFormattedData& lazy, const TCustomDVFormattedData& full) {
+    std::ostringstream out;
+    const TDVDrawLines &a = lazy.DrawLines, &b = full.DrawLines;
+    if (a.Count() != b.Count()) return "draw items " + std::to_string(a.Count()) + " != " + std::to_string(b.Count());
+    for (int i = 0; i < a.Count(); ++i)
+        if (a.TopOf(i) != b.TopOf(i) || a.ParaStartYOf(i) != b.ParaStartYOf(i) || a.ItemNoOf(i) != b.ItemNoOf(i)) {
+            out << "draw item " << i << ": top " << a.TopOf(i) << "/" << b.TopOf(i) << " para " << a.ParaStartYOf(i)
+                << "/" << b.ParaStartYOf(i) << " item " << a.ItemNoOf(i) << "/" << b.ItemNoOf(i);
+            return out.str();
+        }
+    if (lazy.Jumps.size() != full.Jumps.size())
+        return "areas " + std::to_string(lazy.Jumps.size()) + " != " + std::to_string(full.Jumps.size());
+    for (size_t k = 0; k < lazy.Jumps.size(); ++k)
+        if (lazy.Jumps.DrawItemNoOf(k) != full.Jumps.DrawItemNoOf(k) || lazy.Jumps.IdOf(k) != full.Jumps.IdOf(k)) {
+            out << "area " << k << ": draw item " << lazy.Jumps.DrawItemNoOf(k) << "/" << full.Jumps.DrawItemNoOf(k)
+                << " id " << lazy.Jumps.IdOf(k) << "/" << full.Jumps.IdOf(k);
+            return out.str();
+        }
+    if (lazy.DocumentHeight != full.DocumentHeight) out << "DocumentHeight " << lazy.DocumentHeight << "; ";
+    if (lazy.JumpCount != full.JumpCount) out << "JumpCount " << lazy.JumpCount << "; ";
+    return out.str();
+}
+
+// One random document twice: the first copy is laid out in part after
+// each edit, the second in full after the same edit.
+struct Twins {
+    randomdoc::Rng rngA, rngB;
+    RandomFixture lazy, full;
+    Twins(uint64_t seed, int paragraphs) : rngA(seed), rngB(seed), lazy(rngA), full(rngB) {
+        randomdoc::BuildDocument(*lazy.data, rngA, paragraphs);
+        randomdoc::BuildDocument(*full.data, rngB, paragraphs);
+        lazy.data->Format();
+        full.data->Format();
+    }
+    // The same random edit among items from..to in both.
+    bool Edit(randomdoc::Rng& rng, int from, int to, randomdoc::Change& c) {
+        TCustomDVFormattedData& d = *lazy.data;
+        const LazyDrawMap map(d);
+        randomdoc::Rng twin = rng;
+        randomdoc::Change unused;
+        if (!randomdoc::RandomChange(d, rng, c, from, to)) return false;
+        randomdoc::RandomChange(*full.data, twin, unused, from, to);
+        const int n = static_cast<int>(map.first.size());
+        const int firstItem = std::clamp(c.firstItem, 0, std::max(0, n - 1));
+        const int lastItem = std::clamp(c.lastItem, firstItem, std::max(0, n - 1));
+        d.ReformatParaOfDrawItem(n > 0 ? map.first[firstItem] : -1, n > 0 ? map.last[lastItem] : -1, false,
+                                 c.itemsAdded);
+        full.data->Format();
+        return true;
+    }
+};
+
+}  // namespace
+
+// Edits near the start, the middle and the end of a long document, and
+// jumping between its ends, so that a pending move is settled over long
+// distances: after each edit the values read without settling, a few draw
+// items handed out at random places (which settle up to them) and, now and
+// then, everything, match a full format.
+TEST(ReformatProperty, LongDocumentEditsNearAndFarLayOutAsAFullFormat) {
+    constexpr int kParagraphs = 20000;
+    Twins t(7, kParagraphs);
+    TCustomDVFormattedData &lazy = *t.lazy.data, &full = *t.full.data;
+    randomdoc::Rng rng(11), probe(13);
+    struct Phase {
+        const char* where;
+        int steps;
+    };
+    const Phase phases[] = {{"start", 10}, {"middle", 10}, {"end", 10}, {"start and end by turns", 16}};
+    int step = 0;
+    for (const Phase& p : phases) {
+        for (int s = 0; s < p.steps; ++s, ++step) {
+            const int n = lazy.ItemListCount();
+            int from = 0;
+            if (p.where == std::string("middle")) from = n / 2;
+            else if (p.where == std::string("end")) from = n - 40;
+            else if (p.where != std::string("start")) from = s % 2 == 0 ? 0 : n - 40;
+            randomdoc::Change c;
+            if (!t.Edit(rng, from, from + 39, c)) continue;
+            const std::string where = std::string(p.where) + " step " + std::to_string(step) + " (\"" + c.kind +
+                                      "\" of items " + std::to_string(c.firstItem) + ".." +
+                                      std::to_string(c.lastItem) + ")";
+            ASSERT_EQ(LazyDiff(lazy, full), "") << where;
+            // Draw items handed out anywhere hold what the full layout holds.
+            for (int k = 0; k < 3; ++k) {
+                const int i = probe.Below(lazy.DrawLines.Count());
+                const TDVDrawLineInfo &a = *lazy.DrawLines.Items(i), &b = *full.DrawLines.Items(i);
+                ASSERT_TRUE(a.Top == b.Top && a.ParaStartY == b.ParaStartY && a.ItemNo == b.ItemNo)
+                    << where << ": draw item " << i << " handed out";
+                const int item = probe.Below(lazy.ItemListCount());
+                ASSERT_EQ(lazy.GetItem(item)->DrawItemNo, full.GetItem(item)->DrawItemNo) << where << ": item " << item;
+            }
+            if (step % 12 == 11) {
+                ASSERT_EQ(Diff(Take(lazy), Take(full)), "") << where;
+            }
+        }
+    }
+    EXPECT_EQ(Diff(Take(lazy), Take(full)), "");
+}

@@ -198,3 +198,38 @@ TEST(DocViewFacade, InsertedControlsArePlacedInTheView) {
     EXPECT_EQ(ctl->Control->Top(), top + ctl->Spacing - f.Data().GetVertScrollOffset());
     EXPECT_EQ(ctl->Control->Top(), top + ctl->Spacing - 20);
 }
+
+// A paragraph above the controls gains lines and only it is laid out again:
+// the controls below move with their draw items.
+TEST(DocViewFacade, ControlsBelowAPartialLayoutMoveWithTheirDrawItems) {
+    ViewForm f;
+    f.view->AddStyledText("Arriba", 0, 0);
+    std::vector<TDVControlItemInfo*> controls;
+    for (int k = 0; k < 2; ++k) {
+        auto edit = std::make_unique<platform::TEdit>(f.view.get());
+        edit->SetBounds(0, 0, 80, 22);
+        auto item = std::make_unique<TDVControlItemInfo>(
+            &f.Data(), std::make_unique<platform::TWidgetDocControl>(std::move(edit), "TEdit"), 0);
+        controls.push_back(item.get());
+        f.view->AddItem("edit", std::move(item));
+        f.view->AddStyledText("Texto entre controles", 0, 0);
+    }
+    f.Show();
+    f.view->Format();
+    Pump();
+    const int items[2] = {1, 3};
+    int before[2] = {0, 0};
+    // The layout places a control by its tag (the top it waits to take).
+    const auto placed = [&](int k) { return static_cast<int>(controls[k]->Control->Tag()); };
+    for (int k = 0; k < 2; ++k) before[k] = placed(k);
+    std::string text = "Arriba";
+    for (int i = 0; i < 40; ++i) text += " palabra";
+    f.Data().SetItemRawText(0, text);
+    f.Data().ReformatParaOfDrawItem(0, 0, false, 0);
+    for (int k = 0; k < 2; ++k) {
+        int left = 0, top = 0;
+        ASSERT_TRUE(f.Data().ItemDocumentPosition(items[k], left, top));
+        EXPECT_EQ(placed(k), top + controls[k]->Spacing - f.Data().GetVertScrollOffset()) << k;
+        EXPECT_GT(placed(k), before[k]) << k;
+    }
+}

@@ -12,7 +12,7 @@ struct Area {
     bool operator==(const Area&) const = default;
 };
 
-std::vector<Area> Areas(const std::vector<std::unique_ptr<TDVJumpInfo>>& list) {
+std::vector<Area> Areas(const TDVJumpList& list) {
     std::vector<Area> out;
     for (const auto& j : list) out.push_back({j->Left, j->Top, j->Width, j->Height, j->Id, j->DrawItemNo, j->Cursor});
     return out;
@@ -93,7 +93,7 @@ TEST(ItemsJumps, IntoAnotherListFromARunningNumber) {
     doc.Format();
     const size_t own = doc.data->Jumps.size();
 
-    std::vector<std::unique_ptr<TDVJumpInfo>> outer;
+    TDVJumpList outer;
     outer.push_back(std::make_unique<TDVJumpInfo>());
     int count = 7;
     doc.data->BuildJumpList(count, &outer);
