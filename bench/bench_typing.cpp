@@ -23,7 +23,7 @@
 //   BM_QTextDocumentBold/N  the toolkit's peer: the same word selected,
 //       mergeCharFormat bold and undo(), each followed by documentSize()
 //   BM_TypingUndoMemory  what the undo list holds per typed character over
-//       a run of 1,000 (undo_bytes_per_char: with and without undo)
+//       a run of 1,000 (undo_bytes_per_char: what clearing the list frees)
 //
 // Every benchmark counts keystrokes (items processed) and operator new calls
 // per keystroke (allocs_per_key). At the end a table gives the time of one
@@ -362,17 +362,15 @@ void BM_TypingUndoMemory(benchmark::State& state) {
     double perChar = 0;
     int groups = 0;
     for (auto _ : state) {
-        int64_t held[2] = {0, 0};
-        for (int on = 0; on < 2; ++on) {
-            Editor e(1000);
-            e.D().UndoList().Limit = on ? -1 : 0;
-            e.PlaceCaret(false);
-            const int64_t before = benchalloc::LiveBytes();
-            for (int i = 0; i < kChars; ++i) e.Type(static_cast<char16_t>(u'a' + i % 26));
-            held[on] = benchalloc::LiveBytes() - before;
-            if (on) groups = e.D().UndoList().Count();
-        }
-        perChar = static_cast<double>(held[1] - held[0]) / kChars;
+        Editor e(1000);
+        e.D().UndoList().Limit = -1;
+        e.PlaceCaret(false);
+        for (int i = 0; i < kChars; ++i) e.Type(static_cast<char16_t>(u'a' + i % 26));
+        groups = e.D().UndoList().Count();
+        // What the undo list holds is what clearing it gives back.
+        const int64_t before = benchalloc::LiveBytes();
+        e.D().UndoList().Clear();
+        perChar = static_cast<double>(before - benchalloc::LiveBytes()) / kChars;
     }
     state.counters["undo_bytes_per_char"] = perChar;
     state.counters["undo_steps"] = groups;
