@@ -47,12 +47,16 @@ void RepaintIfVisible(TCustomDocView* view, TDVAnimator& a) {
     if (view == nullptr || a.Item == nullptr) return;
     auto* data = dynamic_cast<TCustomDVFormattedData*>(a.Data);
     if (data == nullptr) return;
-    const int d = a.Item->DrawItemNo;
     if (data != &view->DVData()) {
         // A picture inside a table cell: the view repaints as a whole.
         view->Invalidate();
         return;
     }
+    // The item is reached through the animator, not the item list: the
+    // list's pending shift of draw item numbers (left by a partial layout
+    // above the picture) is written into the items first.
+    data->Items().FoldDrawItemNos();
+    const int d = a.Item->DrawItemNo;
     if (d < 0 || d >= data->DrawLines.Count()) return;
     const TDVDrawLineInfo* di = data->DrawLines.Items(d);
     const int64_t top = int64_t{di->Top} - data->GetVertScrollOffset() + view->DVData().GetVAlignShift();

@@ -2,6 +2,7 @@
 // the view's timer 2, the animator list's bound and the frame arithmetic.
 #include <chrono>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include "SpellTestSupport.h"
@@ -90,6 +91,40 @@ TEST(Animation, StepsShowEveryFrameInTurn) {
     // Freed with the document: the list lets go of it.
     v.view->Clear();
     EXPECT_EQ(v.view->Animators()->Count(), 0);
+}
+
+// A partial layout above the picture moves it to later draw items; the
+// frame step repaints the picture where it now stands, reading its draw
+// item number through the picture item itself.
+TEST(Animation, AStepAfterALayoutAboveFindsThePicturesNewDrawItem) {
+    AnimatedView v;
+    v.view->AddStyledText("Above", 0, 0);
+    v.picture = v.AddStrip(16, 16, 5);
+    v.form.Show();
+    v.view->Format();
+    ASSERT_NE(v.picture->Animator, nullptr);
+    const auto firstDrawItemOfPicture = [&] {
+        // Read through the draw items, which leave the items as they are.
+        for (int i = 0; i < v.Data().DrawLines.Count(); ++i)
+            if (v.Data().DrawLines.ItemNoOf(i) == 1) return i;
+        return -1;
+    };
+    const int before = firstDrawItemOfPicture();
+    ASSERT_EQ(v.picture->DrawItemNo, before);
+
+    // The first paragraph grows to several lines and is laid out again alone.
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "wrapping ";
+    v.Data().Items()[0].Text = words;
+    v.Data().ReformatParaOfDrawItem(0, 0, false, 0);
+    const int after = firstDrawItemOfPicture();
+    ASSERT_GT(after, before);
+
+    v.view->StartAnimation();
+    v.view->TimerTick(2);
+    EXPECT_EQ(v.picture->Animator->FrameIndex, 1);
+    EXPECT_EQ(v.picture->DrawItemNo, after);
+    v.view->StopAnimation();
 }
 
 TEST(Animation, TheRealTimerAdvancesFramesWhileTheLoopRuns) {
