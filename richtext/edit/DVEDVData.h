@@ -677,6 +677,9 @@ private:
     // Kept between ItemSizeChanging and ItemSizeChanged.
     TEditRange sizeRange_;
     int sizeItemNo_ = -1;
+    // The x of each character boundary of the piece RebuildCaretLine
+    // measures; kept so that a rebuild after every keystroke allocates nothing.
+    std::vector<int> caretLinePos_;
 };
 
 }  // namespace richtext
