@@ -363,6 +363,7 @@ void TDVEditDVData::Do_Para(int firstItemNo, int lastItemNo, bool& fullReformat,
         auto rec = std::make_unique<TDVUndoParaListInfo>();
         TDVUndoParaListInfo* raw = rec.get();
         rec->FirstItemNo = firstItemNo;
+        rec->List.Reserve(lastItemNo - firstItemNo + 1);
         for (int i = firstItemNo; i <= lastItemNo; ++i) rec->List.Add(GetItem(i)->ParaNo);
         list->AddInfo(std::move(rec));
         SetParaNoInRange(firstItemNo, lastItemNo, fullReformat, paraNo);
@@ -387,6 +388,7 @@ void TDVEditDVData::Do_ParaList(int firstItemNo, const TDVIntegerList& paraNos, 
         auto rec = std::make_unique<TDVUndoParaListInfo>();
         raw = rec.get();
         rec->FirstItemNo = firstItemNo;
+        rec->List.Reserve(n);
         for (int i = firstItemNo; i <= last; ++i) rec->List.Add(GetItem(i)->ParaNo);
         list->AddInfo(std::move(rec));
     }

@@ -102,7 +102,8 @@ TDVUndoItemInfo::~TDVUndoItemInfo() { FreeUndoItem(std::move(Item), GetDVData())
 
 void TDVUndoDeleteItemInfo::Undo(TDVEditDVData& data) {
     if (!Item || ItemNo < 0 || ItemNo > data.ItemListCount()) UndoError();
-    std::string s = S;
+    // The record is spent once its item is back: the text goes with it.
+    std::string s = std::move(S);
     bool fr = false;
     data.Do_InsertItem(ItemNo, s, std::move(Item), true, fr);
     FullReformat = fr;
