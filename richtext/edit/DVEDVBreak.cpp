@@ -115,8 +115,10 @@ bool TDVEditDVData::SplitTextItem(int itemNo, int offs, bool softBreak, int& ite
     }
     TCustomDVItemInfo* item = GetItem(itemNo);
     const size_t bpc = (item->ItemOptions & dvioUnicodeText) ? 2 : 1;
-    const std::string old = GetItemRawText(itemNo);
-    const std::string tail = old.substr(static_cast<size_t>(offs - 1) * bpc);
+    // Only a text edit handler is shown the old text.
+    std::string old;
+    if (HasOnItemTextEdit()) old = GetItemRawText(itemNo);
+    std::string tail = GetItemRawText(itemNo).substr(static_cast<size_t>(offs - 1) * bpc);
     // The tail is in the item's style and encoding as they are now: the
     // handler told of the first half may give that half another style.
     const std::unique_ptr<TCustomDVItemInfo> source = MakeTextItemCopy(item->Tag, *item, softBreak, false);
@@ -132,7 +134,7 @@ bool TDVEditDVData::SplitTextItem(int itemNo, int offs, bool softBreak, int& ite
         ++at;
         continues = true;
     }
-    InsertTextItemCopy(at, tail, softBreak, continues, *source, GetItem(itemNo)->Tag, fr);
+    InsertTextItemCopy(at, std::move(tail), softBreak, continues, *source, GetItem(itemNo)->Tag, fr);
     ++itemsAdded;
     NotifyItemTextEdit(std::string(), at);
     caretItemNo = at;

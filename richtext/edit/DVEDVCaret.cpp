@@ -108,7 +108,7 @@ struct TLineStops {
     TDVEditDVData& d;
     TDVStyle* style;
     platform::TCanvas* canvas;
-    std::vector<int> pos;  // x of each boundary of the piece's text
+    std::vector<int>& pos;  // x of each boundary of the piece's text
 
     void Add(int drawItemNo, int64_t x, int offset, int moveBy) {
         TDVCharPos& p = d.CharEnds.Add();
@@ -198,7 +198,7 @@ void TDVEditDVData::RebuildCaretLine(int targetOffs) {
     CaretOffs = kCaretOffsNotFound;
     int first = 0, last = 0;
     GetLineDrawItemRange(CaretDrawItemNo, first, last);
-    TLineStops stops{*this, GetDVStyle(), canvas, {}};
+    TLineStops stops{*this, GetDVStyle(), canvas, caretLinePos_};
     int from = first;
     if (IsListMarker(GetItem(DrawLines.Items(first)->ItemNo))) {
         if (first == last) {

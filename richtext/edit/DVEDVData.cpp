@@ -299,10 +299,10 @@ void TDVEditDVData::Do_DeleteSubstring(int itemNo, int offs, int len) {
         rec->S = e.Text.substr(at, n);
         list->AddInfo(std::move(rec));
     }
-    std::string text = e.Text;
+    std::string text = TakeTextBuffer(itemNo);
     text.erase(at, n);
     DoItemAction(TDVItemAction::dviaTextModifying, e.Item.get(), text);
-    Items()[static_cast<size_t>(itemNo)].Text = std::move(text);
+    StoreEditedText(itemNo, text);
 }
 
 void TDVEditDVData::Do_InsertSubstring(int itemNo, int offs, const std::string& s) {
@@ -319,10 +319,23 @@ void TDVEditDVData::Do_InsertSubstring(int itemNo, int offs, const std::string& 
         rec->Length = static_cast<int>(s.size() / bpc);
         list->AddInfo(std::move(rec));
     }
-    std::string text = e.Text;
+    std::string text = TakeTextBuffer(itemNo);
     text.insert(static_cast<size_t>(offs - 1) * bpc, s);
     DoItemAction(TDVItemAction::dviaTextModifying, e.Item.get(), text);
-    Items()[static_cast<size_t>(itemNo)].Text = std::move(text);
+    StoreEditedText(itemNo, text);
+}
+
+std::string TDVEditDVData::TakeTextBuffer(int itemNo) {
+    std::string text = std::move(textBuffer_);
+    textBuffer_.clear();
+    text.assign(GetItemRawText(itemNo));
+    return text;
+}
+
+void TDVEditDVData::StoreEditedText(int itemNo, std::string& text) {
+    Items()[static_cast<size_t>(itemNo)].Text.swap(text);
+    text.clear();
+    if (text.capacity() > textBuffer_.capacity()) textBuffer_.swap(text);
 }
 
 void TDVEditDVData::Do_ChangeText(int itemNo, const std::string& s) {
@@ -350,6 +363,7 @@ void TDVEditDVData::Do_Para(int firstItemNo, int lastItemNo, bool& fullReformat,
         auto rec = std::make_unique<TDVUndoParaListInfo>();
         TDVUndoParaListInfo* raw = rec.get();
         rec->FirstItemNo = firstItemNo;
+        rec->List.Reserve(lastItemNo - firstItemNo + 1);
         for (int i = firstItemNo; i <= lastItemNo; ++i) rec->List.Add(GetItem(i)->ParaNo);
         list->AddInfo(std::move(rec));
         SetParaNoInRange(firstItemNo, lastItemNo, fullReformat, paraNo);
@@ -374,6 +388,7 @@ void TDVEditDVData::Do_ParaList(int firstItemNo, const TDVIntegerList& paraNos, 
         auto rec = std::make_unique<TDVUndoParaListInfo>();
         raw = rec.get();
         rec->FirstItemNo = firstItemNo;
+        rec->List.Reserve(n);
         for (int i = firstItemNo; i <= last; ++i) rec->List.Add(GetItem(i)->ParaNo);
         list->AddInfo(std::move(rec));
     }

@@ -677,6 +677,15 @@ private:
     // Kept between ItemSizeChanging and ItemSizeChanged.
     TEditRange sizeRange_;
     int sizeItemNo_ = -1;
+    // The x of each character boundary of the piece RebuildCaretLine
+    // measures; kept so that a rebuild after every keystroke allocates nothing.
+    std::vector<int> caretLinePos_;
+    // An edit of an item's text builds the new text in a buffer taken from
+    // here and swaps it with the item's; the old text's buffer comes back
+    // (emptied) for the next edit, so typing copies without allocating.
+    std::string textBuffer_;
+    std::string TakeTextBuffer(int itemNo);
+    void StoreEditedText(int itemNo, std::string& text);
 };
 
 }  // namespace richtext

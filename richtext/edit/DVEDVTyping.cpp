@@ -93,10 +93,10 @@ bool TDVEditDVData::TypeText(std::u16string_view text) {
                                          UndoList().Last()->Records.empty());
     if (coalesce) {
         UndoList().AddTyping(itemNo, offs, unicode);
-        std::string t = GetItemRawText(itemNo);
+        std::string t = TakeTextBuffer(itemNo);
         ItemTextInsert(s, t, offs, item->ItemOptions);
         DoItemAction(TDVItemAction::dviaTextModifying, item, t);
-        SetItemRawText(itemNo, std::move(t));
+        StoreEditedText(itemNo, t);
         UndoDest = dvudNowhere;
     } else {
         if (UndoDest != dvudUndo) BeginUndoSequence(kUndoKindInsert, true);
@@ -415,7 +415,9 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
         if (n < ItemLength(i)) {
             if (!CanChange()) return refuse();
             if (ItemHasProtection(i, TDVProtectOption::dvprModifyProtect)) return refuse();
-            const std::string oldText = GetItemRawText(i);
+            // Only a text edit handler is shown the old text.
+            std::string oldText;
+            if (HasOnItemTextEdit()) oldText = GetItemRawText(i);
             Do_DeleteSubstring(i, offs - n, n);
             NotifyItemTextEdit(oldText, i);
             caretOffs = offs - n;

@@ -102,7 +102,8 @@ TDVUndoItemInfo::~TDVUndoItemInfo() { FreeUndoItem(std::move(Item), GetDVData())
 
 void TDVUndoDeleteItemInfo::Undo(TDVEditDVData& data) {
     if (!Item || ItemNo < 0 || ItemNo > data.ItemListCount()) UndoError();
-    std::string s = S;
+    // The record is spent once its item is back: the text goes with it.
+    std::string s = std::move(S);
     bool fr = false;
     data.Do_InsertItem(ItemNo, s, std::move(Item), true, fr);
     FullReformat = fr;
@@ -433,12 +434,36 @@ TDVUndoList::~TDVUndoList() { Clear(); }
 
 void TDVUndoList::Clear() {
     // Newest first, so that records go in the reverse order of their making.
-    while (!groups_.empty()) groups_.pop_back();
+    while (!groups_.empty()) PopLast();
+}
+
+void TDVUndoList::PopLast() {
+    std::unique_ptr<TDVUndoInfos> group = std::move(groups_.back());
+    groups_.pop_back();
+    Retire(std::move(group));
+}
+
+void TDVUndoList::Retire(std::unique_ptr<TDVUndoInfos> group) {
+    group->Records.clear();
+    if (!spareGroup_) spareGroup_ = std::move(group);
+}
+
+std::unique_ptr<TDVUndoInfos> TDVUndoList::NewGroup() {
+    if (spareGroup_) return std::move(spareGroup_);
+    return std::make_unique<TDVUndoInfos>();
 }
 
 void TDVUndoList::DeleteGroup(size_t index) {
-    if (index == 0) groups_.pop_front();
-    else groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index == 0) {
+        // The records go while the group is still counted, as the group's own
+        // destruction in place would let them.
+        groups_.front()->Records.clear();
+        std::unique_ptr<TDVUndoInfos> group = std::move(groups_.front());
+        groups_.pop_front();
+        Retire(std::move(group));
+    } else {
+        groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
 }
 
 bool TDVUndoList::BeginItem(uint8_t undoType, const std::string& caption, int caretItemOffs, int caretItemNo) {
@@ -450,10 +475,11 @@ bool TDVUndoList::BeginItem(uint8_t undoType, const std::string& caption, int ca
         caretItemNo = Last()->CaretItemNo;
         caretItemOffs = Last()->CaretItemOffs;
         cap = Last()->Caption;
-        groups_.pop_back();
+        PopLast();
     }
     while (Limit > 0 && Count() >= Limit) DeleteGroup(0);
-    auto group = std::make_unique<TDVUndoInfos>();
+    // Every field is set: a reused group carries nothing over.
+    std::unique_ptr<TDVUndoInfos> group = NewGroup();
     group->UndoType = undoType;
     group->Caption = std::move(cap);
     group->CaretItemNo = caretItemNo;
@@ -489,7 +515,7 @@ void TDVUndoList::AddInfos(std::unique_ptr<TDVUndoInfos> group) {
 
 void TDVUndoList::AddTyping(int itemNo, int offs, bool unicode) {
     if (Limit == 0) return;
-    if (!groups_.empty() && Last()->Records.empty()) groups_.pop_back();
+    if (!groups_.empty() && Last()->Records.empty()) PopLast();
     if (!groups_.empty()) {
         auto* t = dynamic_cast<TDVUndoTypingInfo*>(Last()->First());
         if (t != nullptr && t->ItemNo == itemNo && t->Offs + t->Length == offs) {
@@ -509,7 +535,7 @@ void TDVUndoList::AddTyping(int itemNo, int offs, bool unicode) {
 
 void TDVUndoList::AddRedoTyping(const std::string& s, int itemNo, int offs) {
     if (Limit == 0) return;
-    if (!groups_.empty() && Last()->Records.empty()) groups_.pop_back();
+    if (!groups_.empty() && Last()->Records.empty()) PopLast();
     if (!groups_.empty()) {
         auto* r = dynamic_cast<TDVRedoTypingInfo*>(Last()->First());
         if (r != nullptr && r->ItemNo == itemNo) {
@@ -531,7 +557,7 @@ void TDVUndoList::AddRedoTyping(const std::string& s, int itemNo, int offs) {
 }
 
 void TDVUndoList::RemoveEmptyLast() {
-    if (!groups_.empty() && Last()->Records.empty()) groups_.pop_back();
+    if (!groups_.empty() && Last()->Records.empty()) PopLast();
 }
 
 void TDVUndoList::RemoveEmptyLastUnlessGrouped() {
@@ -573,7 +599,7 @@ void TDVUndoList::AfterUndoRedo() {
     if (groups_.empty()) return;
     TDVUndoInfos* group = Last();
     if (group->IsExhausted()) {
-        groups_.pop_back();
+        PopLast();
     } else if (dynamic_cast<TDVUndoTypingInfo*>(group->First()) != nullptr) {
         --group->CaretItemOffs;
     } else {

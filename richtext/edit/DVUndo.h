@@ -442,6 +442,13 @@ private:
     void BeginOwnGroup(uint8_t undoType, int caretItemOffs, int caretItemNo);
     // Oldest first; the oldest goes in constant time when the limit is reached.
     std::deque<std::unique_ptr<TDVUndoInfos>> groups_;
+    // The last group that went, its records destroyed, kept for the next
+    // group begun (a keystroke begins one and drops one): see NewGroup.
+    std::unique_ptr<TDVUndoInfos> spareGroup_;
+    // Removes the last group; its records are destroyed as its going did.
+    void PopLast();
+    void Retire(std::unique_ptr<TDVUndoInfos> group);
+    std::unique_ptr<TDVUndoInfos> NewGroup();
 };
 
 class TDVRedoList : public TDVUndoList {

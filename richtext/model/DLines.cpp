@@ -35,6 +35,42 @@ void TDVDrawLineInfo::SetSize(int32_t width, int32_t height) {
 
 namespace richtext {
 
+TDVDrawLines::~TDVDrawLines() {
+    items_.clear();
+    FreeSpares();
+}
+
+void TDVDrawLines::Recycle(std::unique_ptr<TDVDrawLineInfo>& slot) {
+    if (!slot) return;
+    if (spares_.size() >= kMaxSpares) {
+        slot.reset();
+        return;
+    }
+    if (spares_.capacity() == 0) spares_.reserve(kMaxSpares);
+    TDVDrawLineInfo* d = slot.release();
+    const std::type_info& type = typeid(*d);
+    // The start of the whole object, which is what its allocation returned.
+    void* mem = dynamic_cast<void*>(d);
+    d->~TDVDrawLineInfo();
+    spares_.push_back({&type, mem});
+}
+
+void* TDVDrawLines::TakeSpare(const std::type_info& type) {
+    for (size_t i = spares_.size(); i-- > 0;) {
+        if (*spares_[i].type != type) continue;
+        void* mem = spares_[i].mem;
+        spares_[i] = spares_.back();
+        spares_.pop_back();
+        return mem;
+    }
+    return nullptr;
+}
+
+void TDVDrawLines::FreeSpares() {
+    for (const TSpare& s : spares_) ::operator delete(s.mem);
+    spares_.clear();
+}
+
 void TDVDrawLines::CheckIndex(int index, int count) const {
     if (index < 0 || index >= count)
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -159,7 +195,7 @@ void TDVDrawLines::Delete(int index) {
     if (HoleCount > 0) {
         if (index != HoleStart - 1)
             throw EListError("Draw item deleted outside the hole's edge (" + std::to_string(index) + ")");
-        items_[static_cast<size_t>(index)].reset();
+        Recycle(items_[static_cast<size_t>(index)]);
         if (!controls_.empty()) UnmarkRange(index, index, 0);
         --HoleStart;
         ++HoleCount;
@@ -177,7 +213,7 @@ void TDVDrawLines::OpenHole(int first, int last) {
     Settle(std::max(first, last));
     HoleStart = first;
     HoleCount = last >= first ? last - first + 1 : 0;
-    for (int i = first; i <= last; ++i) items_[static_cast<size_t>(i)].reset();
+    for (int i = first; i <= last; ++i) Recycle(items_[static_cast<size_t>(i)]);
     if (!controls_.empty() && last >= first) UnmarkRange(first, last, 0);
 }
 
@@ -195,6 +231,7 @@ void TDVDrawLines::DeleteRange(int first, int last) {
     CheckIndex(first, Count());
     CheckIndex(last, Count());
     const int n = last - first + 1;
+    for (int i = first; i <= last; ++i) Recycle(items_[static_cast<size_t>(i)]);
     items_.erase(static_cast<size_t>(first), static_cast<size_t>(last) + 1);
     if (pendFrom_ != kNoStep) {
         if (pendFrom_ > last) pendFrom_ -= n;
@@ -206,6 +243,7 @@ void TDVDrawLines::DeleteRange(int first, int last) {
 
 void TDVDrawLines::Clear() {
     items_.clear();
+    FreeSpares();
     HoleStart = -1;
     HoleCount = 0;
     pendFrom_ = kNoStep;

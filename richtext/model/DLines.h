@@ -74,7 +74,11 @@ public:
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "richtext/model/DVGapBuffer.h"
@@ -96,9 +100,15 @@ class TDVItemList;
 // step's start and it, so that no handed-out draw item shows a stale top or
 // number; TopOf, ParaStartYOf and ItemNoOf answer with the step applied and
 // write nothing, for reads far from the edit (a search, the last draw item).
+//
+// A partial reformat frees the draw items of the paragraphs it lays out and
+// makes as many again right after. The memory of freed draw items is kept
+// (destroyed, a few of each dynamic type, up to kMaxSpares) and Make builds
+// a new draw item of the same type in it; Clear gives it all back.
 class TDVDrawLines {
 public:
     TDVDrawLines() = default;
+    ~TDVDrawLines();
     TDVDrawLines(const TDVDrawLines&) = delete;
     TDVDrawLines& operator=(const TDVDrawLines&) = delete;
 
@@ -106,6 +116,24 @@ public:
     int HoleCount = 0;
 
     int Count() const { return static_cast<int>(items_.size()); }
+    // A new draw item of type T built from args, in the memory of a freed
+    // one of exactly that type when one is kept.
+    template <class T, class... Args>
+    std::unique_ptr<T> Make(Args&&... args) {
+        static_assert(std::is_base_of_v<TDVDrawLineInfo, T>);
+        void* mem = TakeSpare(typeid(T));
+        if (mem == nullptr) return std::make_unique<T>(std::forward<Args>(args)...);
+        try {
+            return std::unique_ptr<T>(::new (mem) T(std::forward<Args>(args)...));
+        } catch (...) {
+            ::operator delete(mem);
+            throw;
+        }
+    }
+    // How many freed draw items' memory is kept for Make.
+    int SpareCount() const { return static_cast<int>(spares_.size()); }
+    static constexpr size_t kMaxSpares = 256;
+
     // The draw item at index; null only inside an open hole.
     TDVDrawLineInfo* Items(int index) const;
     // The same without the index check, for loops over a range already checked.
@@ -150,6 +178,14 @@ public:
 
 private:
     static constexpr int kNoStep = INT32_MAX;
+    struct TSpare {
+        const std::type_info* type;
+        void* mem;
+    };
+    // Destroys the draw item in slot; its memory is kept while there is room.
+    void Recycle(std::unique_ptr<TDVDrawLineInfo>& slot);
+    void* TakeSpare(const std::type_info& type);
+    void FreeSpares();
     void CheckIndex(int index, int count) const;
     // Writes the pending step into the draw items up to index.
     void Settle(int index) const;
@@ -160,6 +196,7 @@ private:
     mutable int pendFrom_ = kNoStep;
     mutable int32_t pendDy_ = 0, pendDItemNo_ = 0;
     std::vector<int> controls_;
+    std::vector<TSpare> spares_;
 };
 
 }  // namespace richtext

@@ -166,6 +166,10 @@ public:
     int32_t operator[](int index) const { return Get(index); }
     void Delete(int index);
     void Clear() { items_.clear(); }
+    // Room for count entries in all, allocated at once.
+    void Reserve(int count) {
+        if (count > 0) items_.reserve(static_cast<size_t>(count));
+    }
     int IndexOf(int32_t value) const;
     // The index of the first entry equal to value; appended when there is none.
     int AddUnique(int32_t value);

@@ -646,6 +646,7 @@ private:
     // Forgets every kept width (the draw items go or are rebuilt).
     void DropParaWidths();
     std::map<int32_t, int32_t> paraWidths_;  // width -> paragraphs that wide
+    TParaWidths measuredWidths_;             // reused by the partial reformat
     bool paraWidthsKept_ = false;
     uint64_t state_ = 0;
 };

@@ -479,7 +479,7 @@ int64_t TDVFormatter::RunWidth(const TDVRunText& t, int from, int count) const {
 void TDVFormatter::PlaceTextPiece(int itemNo, int offs, int length, int64_t width, bool fromNewLine, int64_t extra,
                                   int startOffs) {
     TCustomDVItemInfo* item = d.GetItem(itemNo);
-    auto di = std::make_unique<TDVDrawLineInfo>();
+    auto di = d.DrawLines.Make<TDVDrawLineInfo>();
     di->ItemNo = itemNo;
     di->Offs = offs;
     di->Length = length;
@@ -729,7 +729,7 @@ void TDVFormatter::FormatNonText(int itemNo) {
             lineRight = d.WrapWidth;
             lineDescent += ConvY(style.ParaStyles().Items(0).SpaceBefore);
             const int64_t five = ConvY(5);
-            di = std::make_unique<TDVDrawLineInfo>();
+            di = d.DrawLines.Make<TDVDrawLineInfo>();
             di->Left = SatCoord(leftMargin);
             di->Top = SatCoord(baseline + lineDescent);
             di->Width = SatCoord(d.WrapWidth);
@@ -740,7 +740,7 @@ void TDVFormatter::FormatNonText(int itemNo) {
             TParaInfo& para = ParaOf(itemNo);
             lineRight = SatCoord(d.WrapWidth - ConvX(int64_t{para.LeftIndent} + para.RightIndent));
             int64_t left = leftMargin + ConvX(para.LeftIndent);
-            di = printing ? item->CreatePrintingDrawItem(&d, res) : std::make_unique<TDVDrawLineInfo>();
+            di = printing ? item->CreatePrintingDrawItem(&d, res) : d.DrawLines.Make<TDVDrawLineInfo>();
             int descent = 0, height = 0;
             item->AdjustToDocWidth(canvas, style, static_cast<int>(lineRight), &res, printing ? di.get() : nullptr,
                                    noCaching, printing, descent, height);
@@ -776,7 +776,7 @@ void TDVFormatter::FormatNonText(int itemNo) {
     // Printing: the item's own printing piece (a tall picture prints in
     // parts); one measured on the printing canvas carries its own size.
     std::unique_ptr<TDVDrawLineInfo> di = printing ? item->CreatePrintingDrawItem(&d, res) : nullptr;
-    if (!di) di = std::make_unique<TDVDrawLineInfo>();
+    if (!di) di = d.DrawLines.Make<TDVDrawLineInfo>();
     int descent = 0, height = 0;
     item->AdjustToDocWidth(canvas, style, static_cast<int>(SatCoord(d.WrapWidth)), &res, printing ? di.get() : nullptr,
                            noCaching, printing, descent, height);

@@ -152,7 +152,17 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
     // the new ones are measured; when the widest paragraph of the document
     // then asks for another text width or wrap width, every line may change
     // and the document is laid out in full.
+    // The member buffer lends its memory for the call; a nested layout of
+    // this document (none is expected) would start from an empty one.
     TParaWidths paraWidths;
+    paraWidths.swap(measuredWidths_);
+    struct TGiveBack {
+        TParaWidths& from;
+        TParaWidths& to;
+        ~TGiveBack() {
+            if (to.capacity() < from.capacity()) to.swap(from);
+        }
+    } giveBack{paraWidths, measuredWidths_};
     const bool keptWidths = KeepsParaMinWidths();
     if (keptWidths) {
         const int64_t rangeWidth = lastItem >= firstItem

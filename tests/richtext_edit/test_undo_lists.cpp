@@ -185,6 +185,56 @@ TEST(UndoLists, EmptyGroupIsReplacedKeepingItsCaretAndCaption) {
     EXPECT_EQ(doc.Undo().Count(), 0);
 }
 
+// A group that leaves the list (cut by the limit, undone, cleared, or
+// replaced while empty) frees what its records hold as it goes, and the next
+// group begun starts with nothing of it: no caption, type, caret or record.
+TEST(UndoLists, AGroupThatGoesFreesItsRecordsThenAndLeavesNothingToTheNext) {
+    struct Case {
+        const char* name;
+        std::function<void(EditDoc&)> drop;
+        bool freesItem;  // the deleted item goes with the group
+    };
+    const Case cases[] = {
+        {"cut by the limit", [](EditDoc& d) {
+             d.Undo().Limit = 1;
+             d.Undo().BeginItem(2, "", 0, 0);
+         }, true},
+        {"undone", [](EditDoc& d) { d.Undo().Undo(d.D()); }, false},
+        {"cleared", [](EditDoc& d) { d.Undo().Clear(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditDoc doc;
+        doc.Text("abc");
+        doc.Text("def", 1);
+        doc.Format();
+        std::vector<TDVItemAction> actions;
+        doc.view->OnItemAction = [&](TCustomDocView*, TDVItemAction a, TCustomDVItemInfo*, std::string&) {
+            actions.push_back(a);
+        };
+        ASSERT_TRUE(doc.D().BeginNamedUndoSequence(5, "Borrar", true));
+        bool fr = false;
+        doc.D().Do_DeleteItem(1, fr);
+        ASSERT_EQ(doc.Undo().Last()->Count(), 1);
+        actions.clear();
+        c.drop(doc);
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), TDVItemAction::dviaRemoving), c.freesItem ? 1 : 0);
+
+        doc.Undo().Limit = -1;
+        doc.Undo().RemoveEmptyLast();
+        ASSERT_TRUE(doc.Undo().BeginItem(7, "", 1, 0));
+        TDVUndoInfos* g = doc.Undo().Last();
+        EXPECT_EQ(g->Caption, "");
+        EXPECT_EQ(g->UndoType, 7);
+        EXPECT_EQ(g->CaretItemNo, 0);
+        EXPECT_EQ(g->CaretItemOffs, 1);
+        EXPECT_EQ(g->Count(), 0);
+        doc.Undo().AddInfo(std::make_unique<TDVUndoTagInfo>());
+        ASSERT_EQ(g->Count(), 1);
+        EXPECT_NE(dynamic_cast<TDVUndoTagInfo*>(g->First()), nullptr);
+    }
+}
+
 TEST(UndoLists, CompositeGroupLosesOneNestedGroupPerUndo) {
     EditDoc doc;
     doc.Text("abc");

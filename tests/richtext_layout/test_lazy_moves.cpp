@@ -3,6 +3,8 @@
 // checked against plain lists that apply every move at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +161,97 @@ TEST(LazyDrawLines, MovingWhileAHoleIsOpenRaises) {
     EXPECT_THROW(lines.TopOf(1), EListError);  // an empty slot has no top
     EXPECT_THROW(lines.ItemNoOf(4), EListError);
     lines.Clear();
+    EXPECT_EQ(lines.Count(), 0);
+}
+
+// A draw item of another type that counts how many of it are alive.
+struct CountedPiece : TDVDrawLineInfo {
+    static inline int alive = 0;
+    int32_t extra;
+    explicit CountedPiece(int32_t e = 7) : extra(e) { ++alive; }
+    ~CountedPiece() override { --alive; }
+};
+
+// Freed draw items are destroyed at once; their memory serves the next
+// draw items of exactly their type, which start as freshly made ones.
+TEST(DrawItemReuse, FreedMemoryServesNewDrawItemsOfTheSameType) {
+    TDVDrawLines lines;
+    std::vector<const void*> addresses;
+    for (int i = 0; i < 3; ++i) {
+        auto d = Make({i * 10, i * 10, i, 5});
+        d->Offs = 3;
+        d->Length = 9;
+        d->ParaMinWidth = 40;
+        d->FromNewLine = true;
+        addresses.push_back(d.get());
+        lines.Add(std::move(d));
+    }
+    lines.Add(std::make_unique<CountedPiece>());
+    ASSERT_EQ(CountedPiece::alive, 1);
+    const void* counted = lines.At(3);
+
+    struct Step {
+        const char* name;
+        std::function<void()> free;
+    };
+    const Step steps[] = {
+        {"a hole", [&] { lines.OpenHole(0, 3); }},
+        {"a deletion inside a hole", [&] {
+             lines.OpenHole(4, 3);
+             for (int i = 3; i >= 0; --i) lines.Delete(i);
+         }},
+        {"a range deleted", [&] { lines.DeleteRange(0, 3); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.free();
+        EXPECT_EQ(CountedPiece::alive, 0);
+        EXPECT_EQ(lines.SpareCount(), 4);
+        // A plain draw item never takes the other type's memory.
+        std::vector<std::unique_ptr<TDVDrawLineInfo>> made;
+        for (int i = 0; i < 4; ++i) made.push_back(lines.Make<TDVDrawLineInfo>());
+        EXPECT_EQ(lines.SpareCount(), 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NE(std::find(addresses.begin(), addresses.end(), made[static_cast<size_t>(i)].get()),
+                      addresses.end());
+            const TDVDrawLineInfo& d = *made[static_cast<size_t>(i)];
+            EXPECT_EQ(d.Offs, 0);
+            EXPECT_EQ(d.Length, 0);
+            EXPECT_EQ(d.Top, 0);
+            EXPECT_EQ(d.ParaMinWidth, -1);
+            EXPECT_FALSE(d.FromNewLine);
+        }
+        EXPECT_EQ(std::find(addresses.begin(), addresses.end(), made[3].get()), addresses.end());
+        EXPECT_NE(static_cast<const void*>(made[3].get()), counted);
+        auto c = lines.Make<CountedPiece>(11);
+        EXPECT_EQ(static_cast<const void*>(c.get()), counted);
+        EXPECT_EQ(c->extra, 11);
+        EXPECT_EQ(CountedPiece::alive, 1);
+        EXPECT_EQ(lines.SpareCount(), 0);
+        // The same draw items back in the list for the next way of freeing them.
+        if (lines.HoleCount > 0) {
+            for (int i = 0; i < 3; ++i) lines.Insert(lines.HoleStart, std::move(made[static_cast<size_t>(i)]));
+            lines.Insert(lines.HoleStart, std::move(c));
+            lines.CloseHole();
+        } else {
+            for (int i = 0; i < 3; ++i) lines.Add(std::move(made[static_cast<size_t>(i)]));
+            lines.Add(std::move(c));
+        }
+        ASSERT_EQ(lines.Count(), 4);
+        addresses.assign({lines.At(0), lines.At(1), lines.At(2)});
+        counted = lines.At(3);
+    }
+}
+
+TEST(DrawItemReuse, KeptMemoryIsBoundedAndGivenBackByClear) {
+    TDVDrawLines lines;
+    const int n = static_cast<int>(TDVDrawLines::kMaxSpares) + 100;
+    for (int i = 0; i < n; ++i) lines.Add(Make({i, i, i, 0}));
+    lines.DeleteRange(0, n - 1);
+    EXPECT_EQ(lines.SpareCount(), static_cast<int>(TDVDrawLines::kMaxSpares));
+    lines.Add(lines.Make<TDVDrawLineInfo>());
+    lines.Clear();
+    EXPECT_EQ(lines.SpareCount(), 0);
     EXPECT_EQ(lines.Count(), 0);
 }
 
