@@ -286,6 +286,9 @@ private:
     // Runs op (one step of undoType) and reports a change when the undo
     // list shows one.
     bool RunStep(uint8_t undoType, const std::function<bool()>& op);
+    // The two extra-property setters: T is int32_t or std::string.
+    template <class T>
+    bool SetItemExtraProperty(int itemNo, int prop, const T& value, bool autoReformat);
     // Runs op and reports a change when the undo list shows one.
     void RunAndReport(const std::function<void()>& op);
     void FireGetOut(TDVGetOutDirection direction);

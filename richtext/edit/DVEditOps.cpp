@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -173,16 +174,21 @@ bool TCustomDocViewEdit::InsertRTFFromFile(const std::string& fileName) {
 // ---------------------------------------------------------------------------
 // Item properties and page breaks
 
-bool TCustomDocViewEdit::SetItemExtraIntProperty(int itemNo, int prop, int32_t value, bool autoReformat) {
+template <class T>
+bool TCustomDocViewEdit::SetItemExtraProperty(int itemNo, int prop, const T& value, bool autoReformat) {
     if (TCustomDocViewEdit* inner = InplaceEditor(); inner != this)
-        return inner->SetItemExtraIntProperty(itemNo, prop, value, autoReformat);
+        return inner->SetItemExtraProperty(itemNo, prop, value, autoReformat);
     TDVEditDVData& d = EditData();
     if (itemNo < 0 || itemNo >= d.ItemListCount()) return false;
-    int32_t old = 0;
-    if (!d.GetItem(itemNo)->ReadIntAttribute(prop, old) || old == value) return false;
+    T old{};
+    bool read = false;
+    if constexpr (std::is_same_v<T, std::string>) read = d.GetItem(itemNo)->ReadStrAttribute(prop, old);
+    else read = d.GetItem(itemNo)->ReadIntAttribute(prop, old);
+    if (!read || old == value) return false;
     if (!CanChange()) return false;
     const bool changed = RunStep(kUndoKindModifyItem, [&] {
-        d.Do_ExtraIntProperty(itemNo, prop, value);
+        if constexpr (std::is_same_v<T, std::string>) d.Do_ExtraStrProperty(itemNo, prop, value);
+        else d.Do_ExtraIntProperty(itemNo, prop, value);
         return true;
     });
     if (autoReformat) {
@@ -192,23 +198,12 @@ bool TCustomDocViewEdit::SetItemExtraIntProperty(int itemNo, int prop, int32_t v
     return changed;
 }
 
+bool TCustomDocViewEdit::SetItemExtraIntProperty(int itemNo, int prop, int32_t value, bool autoReformat) {
+    return SetItemExtraProperty(itemNo, prop, value, autoReformat);
+}
+
 bool TCustomDocViewEdit::SetItemExtraStrProperty(int itemNo, int prop, const std::string& value, bool autoReformat) {
-    if (TCustomDocViewEdit* inner = InplaceEditor(); inner != this)
-        return inner->SetItemExtraStrProperty(itemNo, prop, value, autoReformat);
-    TDVEditDVData& d = EditData();
-    if (itemNo < 0 || itemNo >= d.ItemListCount()) return false;
-    std::string old;
-    if (!d.GetItem(itemNo)->ReadStrAttribute(prop, old) || old == value) return false;
-    if (!CanChange()) return false;
-    const bool changed = RunStep(kUndoKindModifyItem, [&] {
-        d.Do_ExtraStrProperty(itemNo, prop, value);
-        return true;
-    });
-    if (autoReformat) {
-        Reformat();
-        DoChange(true);
-    }
-    return changed;
+    return SetItemExtraProperty(itemNo, prop, value, autoReformat);
 }
 
 bool TCustomDocViewEdit::RemoveCurrentPageBreak() {
