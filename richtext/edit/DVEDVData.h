@@ -456,6 +456,9 @@ public:
     // a copy appended (Standard cleared) and announced through DoAddStyle.
     // styleNo itself when it is Unicode or names no style.
     int32_t UnicodeTwinStyle(int32_t styleNo);
+    // The 8-bit text style like styleNo but in charset: an existing one,
+    // else a copy appended and announced the same way.
+    int32_t CharsetTwinStyle(int32_t styleNo, uint8_t charset);
     // The style UTF-16 text takes when given styleNo (resolved in paraNo):
     // styleNo itself unless it is 8-bit and its code page lacks a character
     // of the text; then its Unicode twin.

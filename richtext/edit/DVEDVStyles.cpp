@@ -144,6 +144,20 @@ int32_t TDVEditDVData::UnicodeTwinStyle(int32_t styleNo) {
     return FindOrAddStyle(*this, fonts, styleNo, sample, kDVAllFontInfoProperties);
 }
 
+int32_t TDVEditDVData::CharsetTwinStyle(int32_t styleNo, uint8_t charset) {
+    TDVStyle* style = GetDVStyle();
+    if (style == nullptr) return styleNo;
+    TFontInfos& fonts = style->TextStyles();
+    if (styleNo < 0 || styleNo >= fonts.Count()) return styleNo;
+    const int found = fonts.FindStyleWithCharset(styleNo, charset);
+    if (found >= 0) return found;
+    TFontInfo sample;
+    sample.Assign(fonts.Items(styleNo));
+    sample.Unicode = false;
+    sample.Charset = charset;
+    return FindOrAddStyle(*this, fonts, styleNo, sample, kDVAllFontInfoProperties);
+}
+
 int32_t TDVEditDVData::TextStyleForUnicode(int32_t styleNo, int32_t paraNo, std::string_view utf16Bytes) {
     TDVStyle* style = GetDVStyle();
     if (style == nullptr) return styleNo;

@@ -36,18 +36,7 @@ void TCustomDocViewEdit::InputLanguageChanged(uint16_t languageId) {
     const int32_t paraNo = caretItem >= 0 && caretItem < d.ItemListCount() ? d.GetItem(caretItem)->ParaNo : 0;
     const int32_t cur = d.ValidTextStyleNo(d.CurTextStyleNo, paraNo);
     if (cur < 0 || cur >= fonts.Count() || fonts.Items(cur).Unicode) return;
-    const uint8_t charset = LanguageToCharset(languageId);
-    int styleNo = fonts.FindStyleWithCharset(cur, charset);
-    if (styleNo < 0) {
-        TFontInfo sample;
-        sample.Assign(fonts.Items(cur));
-        sample.Charset = charset;
-        TFontInfo& added = fonts.Add();
-        added.Assign(sample);
-        added.SetStandard(false);
-        d.DoAddStyle(&added);
-        styleNo = added.Index();
-    }
+    const int32_t styleNo = d.CharsetTwinStyle(cur, LanguageToCharset(languageId));
     if (d.CurTextStyleNo == styleNo) return;
     d.CurTextStyleNo = styleNo;
     DoCurTextStyleChanged();
