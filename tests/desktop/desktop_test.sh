@@ -192,7 +192,8 @@ click_at 300 120
 pdf=$scratch/informe.pdf
 report_popup 1
 wait_window "Imprimir" >/dev/null || fail "\"Imprimir\" opened no print dialog"
-sleep 0.8
+# A slow (sanitized) program may still be building the dialog: its keys wait.
+sleep 2
 shot desktop_print_dialog.png
 xdotool key alt+f
 type_path "$pdf"
