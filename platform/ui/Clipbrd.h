@@ -12,8 +12,11 @@ namespace platform {
 using TClipboardFormat = uint32_t;
 constexpr TClipboardFormat CF_TEXT = 1;
 constexpr TClipboardFormat CF_BITMAP = 2;
+constexpr TClipboardFormat CF_METAFILEPICT = 3;
 constexpr TClipboardFormat CF_DIB = 8;
 constexpr TClipboardFormat CF_UNICODETEXT = 13;
+constexpr TClipboardFormat CF_ENHMETAFILE = 14;
+constexpr TClipboardFormat CF_HDROP = 15;
 
 // The format of that name, the same number for the same name (compared
 // without regard to case); registered formats count from 0xC000. The numbers

@@ -22,6 +22,7 @@ namespace platform {
 
 class TControl;
 class TWinControl;
+class TDataObject;
 class TForm;
 class TPopupMenu;
 struct TControlPrivate;
@@ -379,6 +380,27 @@ public:
 
     // Lays out aligned children again (called on resizes and changes).
     void Realign();
+
+    // --- Drops from the desktop (DragDrop.h) ---
+    // The control takes drops only after SetAcceptDrops(true).
+    void SetAcceptDrops(bool accept);
+    bool AcceptDrops() const;
+    // Client coordinates, MK_* key state, the DROPEFFECT_* bits the source
+    // allows; DragEnter, DragOver and Drop answer the effect chosen
+    // (DROPEFFECT_NONE refuses).
+    virtual int DragEnter(const TDataObject& data, int keyState, int x, int y, int allowedEffects) {
+        (void)data, (void)keyState, (void)x, (void)y, (void)allowedEffects;
+        return 0;
+    }
+    virtual int DragOver(int keyState, int x, int y, int allowedEffects) {
+        (void)keyState, (void)x, (void)y, (void)allowedEffects;
+        return 0;
+    }
+    virtual void DragLeave() {}
+    virtual int Drop(const TDataObject& data, int keyState, int x, int y, int allowedEffects) {
+        (void)data, (void)keyState, (void)x, (void)y, (void)allowedEffects;
+        return 0;
+    }
 
     // Tab and Shift+Tab typed in a control placed inside this one go to
     // TabFromChild first, before that control or the focus chain sees them;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "richtext/edit/DVEDVData.h"
+#include "richtext/view/DVDragDrop.h"
 #include "richtext/view/DocView.h"
 
 namespace richtext {
@@ -27,19 +28,6 @@ inline constexpr TDVEditorOptions kDVEditorOptionsMask = dvoCtrlJumps | dvoWantT
                                                           dvoDoNotWantShiftReturns | dvoHideReadOnlyCaret |
                                                           dvoNoCaretHighlightJumps | dvoNoImageResize |
                                                           dvoAutoSwitchLang | dvoClearTagOnStyleApp;
-
-// Formats a drop may bring (one bit each).
-enum TDVDragDropFormat : uint8_t {
-    dvddDVF = 1 << 0,
-    dvddRTF = 1 << 1,
-    dvddText = 1 << 2,
-    dvddUnicodeText = 1 << 3,
-    dvddBitmap = 1 << 4,
-    dvddMetafile = 1 << 5,
-    dvddURL = 1 << 6,
-    dvddFiles = 1 << 7,
-};
-using TDVDragDropFormats = uint8_t;
 
 // Where a movement key wanted to go when the caret could not move further.
 enum class TDVGetOutDirection : uint8_t { dvdLeft, dvdUp, dvdRight, dvdDown, dvdTop, dvdBottom };
