@@ -605,6 +605,9 @@ void TDVTableItemInfo::InitTable(int rowCount, int colCount, TDVDocumentHooks* d
 }
 
 TDVTableItemInfo::~TDVTableItemInfo() {
+    // A drag still under way leaves no guide and no capture behind.
+    EndResizeDrag();
+    ReleaseMouse();
     formatting_->Clear();
     rows_.reset();
     formatting_.reset();
