@@ -680,6 +680,12 @@ void TDVTableItemInfo::Inserted(TDVDocumentHooks* data, int itemNo) {
 
 void TDVTableItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
     TDVFullLineItemInfo::MovingToUndoList(itemNo, data);
+    // A drag under way ends: the document no longer shows the table.
+    EndResizeDrag();
+    ReleaseMouse();
+    ResizeDrag.Index = -1;
+    SelectingCells = false;
+    HitRow = HitCol = -1;
     State &= static_cast<uint16_t>(~(kStateAttached | kStateInEditor));
 }
 
