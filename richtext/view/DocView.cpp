@@ -832,7 +832,9 @@ bool TCustomDocView::TabFromChild(platform::TWinControl& child, bool forward) {
 void TCustomDocView::DeliverMessage(platform::TPostedMessage& message) {
     if (destroying_ || !data_) return;
     if (message.Msg == WM_DVDRAGDROP) {
-        data_->StartOLEDrag();
+        // Only for the press that asked for it: a drag start already run
+        // (or a second message) must not take the selection for a click.
+        if (data_->HasState(dvfsDragPending)) data_->StartOLEDrag();
         return;
     }
     if (message.Msg != WM_DVEVENT) {
