@@ -57,18 +57,6 @@ void CopyStyleSheet(const TDVStyle& from, TDVStyle& to) {
 
 std::vector<uint8_t> BytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-// Closes the clipboard when the copy leaves, however it leaves.
-class TClipboardBatch {
-public:
-    explicit TClipboardBatch(platform::TClipboard& clipboard) : clipboard_(clipboard) { clipboard_.Open(); }
-    ~TClipboardBatch() { clipboard_.Close(); }
-    TClipboardBatch(const TClipboardBatch&) = delete;
-    TClipboardBatch& operator=(const TClipboardBatch&) = delete;
-
-private:
-    platform::TClipboard& clipboard_;
-};
-
 }  // namespace
 
 std::string PictureDataAddress(const platform::TGraphic& graphic) {
@@ -262,7 +250,8 @@ bool TCustomDVFormattedData::CopySelection(TColor color, const TDVBackground* ba
     if (!HasSelection(true, true)) return false;
     TDVSelectionExport selection(*this, color, background);
     platform::TClipboard& clipboard = platform::Clipboard();
-    TClipboardBatch batch(clipboard);
+    // Closed however the copy leaves: a handler or a writer may raise.
+    platform::TClipboardBatch batch(clipboard);
     clipboard.Clear();
     DoCopy();
     if (options & dvoAutoCopyDVF)
@@ -272,7 +261,7 @@ bool TCustomDVFormattedData::CopySelection(TColor color, const TDVBackground* ba
     if (text) unicode = selection.UnicodeText();
     if ((options & dvoAutoCopyText) && unicode) PutText(clipboard, *unicode);
     if (options & dvoAutoCopyImage)
-        if (const platform::TGraphic* picture = selection.Picture()) clipboard.Assign(*picture);
+        if (const platform::TGraphic* picture = selection.Picture()) clipboard.SetGraphic(*picture);
     if ((options & dvoAutoCopyText) == 0 && unicode) PutText(clipboard, *unicode);
     if (options & dvoAutoCopyRTF) {
         if (auto rtf = selection.RTF()) clipboard.SetAsHandle(DVClipboardFormatRTF(), BytesOf(*rtf));
@@ -313,7 +302,7 @@ bool TCustomDVFormattedData::CopyImage() {
     TDVSelectionExport selection(*this, platform::clNone, nullptr);
     const platform::TGraphic* picture = selection.Picture();
     if (picture == nullptr) return false;
-    platform::Clipboard().Assign(*picture);
+    platform::Clipboard().SetGraphic(*picture);
     return true;
 }
 

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include "DocViewTestSupport.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/CodePage.h"
@@ -94,6 +98,22 @@ inline std::set<TClipboardFormat> ClipFormats() {
     if (auto data = platform::ClipboardData())
         for (TClipboardFormat f : data->Formats()) out.insert(f);
     return out;
+}
+
+// The MIME types other programs see on the clipboard.
+inline std::set<std::string> ClipMimeTypes() {
+    std::set<std::string> out;
+    if (const QMimeData* d = QGuiApplication::clipboard()->mimeData())
+        for (const QString& f : d->formats()) out.insert(f.toStdString());
+    return out;
+}
+inline std::string WindowsMime(const char* name) {
+    return std::string("application/x-qt-windows-mime;value=\"") + name + "\"";
+}
+// The clipboard's text/html.
+inline std::string ClipHtml() {
+    const QMimeData* d = QGuiApplication::clipboard()->mimeData();
+    return d != nullptr ? d->html().toStdString() : std::string();
 }
 
 inline std::optional<std::vector<uint8_t>> ClipBytes(TClipboardFormat format) {

@@ -31,22 +31,24 @@ std::string Names(const std::set<TClipboardFormat>& formats) {
 
 }  // namespace
 
-TEST(ClipboardCopy, TheOptionsNameTheFormats) {
+TEST(ClipboardCopy, TheOptionsNameTheMimeTypes) {
     CopyForm f;
-    const std::set<TClipboardFormat> text{CF_TEXT, CF_UNICODETEXT};
+    using Types = std::set<std::string>;
+    const std::string dvf = WindowsMime("DocView Format");
+    const Types rich{"text/rtf", WindowsMime("Rich Text Format"), "text/html"};
     struct Case {
         const char* name;
         TDVOptions options;
-        std::set<TClipboardFormat> expected;
+        Types expected;
     };
     const Case cases[] = {
-        {"DVF", dvoAutoCopyDVF, {FmtDVF()}},
-        {"8-bit text: one Unicode text", dvoAutoCopyText, text},
-        {"Unicode text", dvoAutoCopyUnicodeText, text},
-        {"both texts: still one", dvoAutoCopyText | dvoAutoCopyUnicodeText, text},
-        {"RTF brings HTML", dvoAutoCopyRTF, {FmtRTF(), FmtHTML()}},
+        {"DVF", dvoAutoCopyDVF, {dvf}},
+        {"8-bit text: one Unicode text", dvoAutoCopyText, {"text/plain"}},
+        {"Unicode text", dvoAutoCopyUnicodeText, {"text/plain"}},
+        {"both texts: still one", dvoAutoCopyText | dvoAutoCopyUnicodeText, {"text/plain"}},
+        {"RTF brings HTML", dvoAutoCopyRTF, rich},
         {"picture, but text selected: nothing", dvoAutoCopyImage, {}},
-        {"everything", kAllCopy, {FmtDVF(), FmtRTF(), FmtHTML(), CF_TEXT, CF_UNICODETEXT}},
+        {"everything", kAllCopy, {dvf, "text/rtf", WindowsMime("Rich Text Format"), "text/html", "text/plain"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,7 +56,7 @@ TEST(ClipboardCopy, TheOptionsNameTheFormats) {
         f.view->SetOptions((f.view->Options() & ~kAllCopy) | c.options);
         f.view->SelectRange(0, 1, 0, 6);  // "Hello"
         f.CtrlC();
-        EXPECT_EQ(Names(ClipFormats()), Names(c.expected));
+        EXPECT_EQ(ClipMimeTypes(), c.expected);
     }
     // What the formats hold.
     f.view->SetOptions(f.view->Options() | kAllCopy);
@@ -66,7 +68,7 @@ TEST(ClipboardCopy, TheOptionsNameTheFormats) {
     EXPECT_NE(rtf.find("world"), std::string::npos);
     EXPECT_NE(rtf.find("\\b"), std::string::npos) << "the bold run";
     EXPECT_EQ(rtf.find("Hello"), std::string::npos);
-    const std::string html = AsString(ClipBytes(FmtHTML()).value_or(std::vector<uint8_t>{}));
+    const std::string html = ClipHtml();
     EXPECT_NE(html.find("world"), std::string::npos) << html;
     EXPECT_NE(html.find("bold"), std::string::npos) << "inline style of the bold run: " << html;
     EXPECT_EQ(html.find("Hello"), std::string::npos);
@@ -209,7 +211,7 @@ TEST(ClipboardCopy, ACellSelectionCopiesItsCellsOnly) {
     EXPECT_EQ(got->GetCell(1, 1)->ItemTextAnsi(got->GetCell(1, 1)->ItemListCount() - 1), "r2c2");
 
     const std::string rtf = AsString(ClipBytes(FmtRTF()).value_or(std::vector<uint8_t>{}));
-    const std::string html = AsString(ClipBytes(FmtHTML()).value_or(std::vector<uint8_t>{}));
+    const std::string html = ClipHtml();
     const std::string text = ClipText();
     EXPECT_EQ(Count(rtf, "\\cell"), 4 + Count(rtf, "\\cellx")) << rtf;
     EXPECT_EQ(Count(rtf, "\\row"), 2) << rtf;
