@@ -27,6 +27,7 @@
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/UiTesting.h"
 #include "richtext/model/DVClasses.h"
+#include "richtext/model/DVItemGraphic.h"
 
 namespace copytest {
 
@@ -67,6 +68,7 @@ inline std::unique_ptr<platform::TMetafile> HeaderOnlyEmf(int32_t w, int32_t h) 
 struct CopyForm : ViewForm {
     int copies = 0;
     CopyForm() : ViewForm(400, 300) {
+        RegisterStandardItemTypes();  // as the programs do at start: pictures are read back
         TFontInfo& bold = style.TextStyles().Add();
         bold.FontName = "Arial";
         bold.Size = 10;

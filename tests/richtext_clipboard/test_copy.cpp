@@ -113,9 +113,15 @@ TEST(ClipboardCopy, APictureGoesAloneOnlyWhenItIsTheWholeSelection) {
         EXPECT_EQ(got.count(CF_ENHMETAFILE) != 0, c.metafile) << Names(got);
         EXPECT_TRUE(got.count(FmtDVF())) << "the DVF goes along";
     }
+    // In HTML the bitmap is a PNG inside the page; the metafile, which
+    // draws nothing here, is left out.
+    f.view->SelectRange(1, 3, 2, 1);
+    f.CtrlC();
+    EXPECT_NE(ClipHtml().find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << ClipHtml();
     // The metafile keeps its own bytes.
     f.view->SelectRange(4, 0, 4, 1);
     f.CtrlC();
+    EXPECT_EQ(ClipHtml().find("<img"), std::string::npos) << ClipHtml();
     const auto* mf = dynamic_cast<const platform::TMetafile*>(f.view->GetSelectedImage());
     ASSERT_NE(mf, nullptr);
     EXPECT_EQ(ClipBytes(CF_ENHMETAFILE).value_or(std::vector<uint8_t>{}), mf->Bytes());

@@ -40,6 +40,7 @@ struct DragForm {
     std::vector<TDragRequest> drags;
 
     DragForm() {
+        RegisterStandardItemTypes();
         MakeSheet(style);
         form.SetBounds(0, 0, 400, 300);
         view = std::make_unique<TDocView>(&form, [](TCustomDocView* v) { return std::make_unique<EndRecordingData>(v); });
