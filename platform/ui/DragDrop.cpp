@@ -77,6 +77,11 @@ int EffectsOf(Qt::DropActions actions) {
 TDragMimeData::TDragMimeData(std::shared_ptr<TDataSource> source, QWidget* widget)
     : source_(std::move(source)), widget_(widget), guarded_(widget != nullptr) {
     if (source_) offered_ = source_->Formats();
+    // Rich text goes out as HTML too (text/html), rendered like any other
+    // format when a target first asks for it.
+    const TClipboardFormat rtf = RegisterClipboardFormat(kRichTextFormatName);
+    const TClipboardFormat html = RegisterClipboardFormat(kHtmlFormatName);
+    if (Offers(rtf) && !Offers(html)) offered_.insert(std::find(offered_.begin(), offered_.end(), rtf) + 1, html);
 }
 
 TDragMimeData::~TDragMimeData() = default;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "UiTestHooks.h"
+#include "platform/ui/DragDropPrivate.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/DragDrop.h"
@@ -703,4 +705,19 @@ TEST_F(DragDataTest, TheDragLoopCanBeReplaced) {
     EXPECT_EQ(seen, std::vector<int>{DROPEFFECT_COPY | DROPEFFECT_MOVE});
     EXPECT_EQ(source->TotalRenders(), 0);
     EXPECT_GT(StartDragDistance(), 0);
+}
+
+// Rich text a drag offers goes out as HTML too, rendered when a target
+// first asks for it; a drag without rich text offers no HTML.
+TEST_F(DragDataTest, TheDragAdaptorOffersRichTextAsHtmlToo) {
+    const std::shared_ptr<CountingSource> source = TextSource();
+    source->formats.pop_back();  // no "HTML Format" of its own
+    TDragMimeData mime(source, nullptr);
+    EXPECT_TRUE(mime.formats().contains(QStringLiteral("text/html")));
+    EXPECT_EQ(source->TotalRenders(), 0);
+    EXPECT_EQ(mime.html().toStdString(), "<b>hola</b>");
+    EXPECT_EQ(source->renders[Fmt(kHtmlFormatName)], 1);
+    source->formats = {CF_TEXT, CF_UNICODETEXT};
+    const TDragMimeData plain(source, nullptr);
+    EXPECT_FALSE(plain.formats().contains(QStringLiteral("text/html")));
 }
