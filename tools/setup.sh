@@ -32,7 +32,7 @@ QUORVA_PACKAGES=(
 # What the desktop test (tests/desktop) drives the programs with: a virtual
 # X display, a window manager, X input and screenshots. Installed by CI; the
 # test is skipped where they are missing.
-QUORVA_DESKTOP_PACKAGES=(xvfb xauth openbox x11-xkb-utils x11-utils xdotool imagemagick)
+QUORVA_DESKTOP_PACKAGES=(xvfb xauth openbox x11-xkb-utils x11-utils xdotool xclip imagemagick)
 
 quorva_install() {
   local missing=()

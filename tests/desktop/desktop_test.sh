@@ -3,7 +3,8 @@
 # manager and a Spanish keyboard, driven by X events only (keys and clicks
 # through xdotool, no hook inside the program):
 #   "Selección Archivo" (the path typed), "Selección Muestra", "Calcular",
-#   "Informe"; a drag over the report's heading highlights it; "Imprimir"
+#   "Informe"; a drag over the report's heading highlights it and Ctrl+C
+#   puts it on the X clipboard as rich text, HTML and text; "Imprimir"
 #   through the print dialog into a PDF file; "Archivar" into a new name
 #   writes RTF; "Archivar" onto the study's name asks, and "No" keeps it.
 #
@@ -18,7 +19,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=${QUORVA_TEST_OUT:-$PWD}
 mkdir -p "$out"
 
-for tool in xvfb-run Xvfb xauth openbox setxkbmap xdotool xwininfo import convert pdfinfo pdftotext; do
+for tool in xvfb-run Xvfb xauth openbox setxkbmap xdotool xwininfo xclip import convert pdfinfo pdftotext; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -185,6 +186,19 @@ share=$(colour_share 466 24 56 15 "#0078D7")
 awk -v s="$share" 'BEGIN { exit !(s >= 0.35) }' ||
   fail "the drag over the heading highlighted ${share} of it"
 echo "selection colour covers ${share} of the heading"
+# Ctrl+C: another X client reads the selection in the formats other
+# programs take (xclip asks the clipboard's owner, as any program would).
+xdotool key ctrl+c
+sleep 0.5
+targets=$(xclip -selection clipboard -o -t TARGETS 2>/dev/null || true)
+for t in text/plain text/rtf text/html; do
+  grep -qx "$t" <<<"$targets" || fail "the clipboard offers no $t after Ctrl+C (offers: $(tr '\n' ' ' <<<"$targets"))"
+done
+copied=$(xclip -selection clipboard -o -t text/plain 2>/dev/null || true)
+[ -n "$copied" ] || fail "Ctrl+C put no text on the clipboard"
+xclip -selection clipboard -o -t text/rtf 2>/dev/null | head -c 5 | grep -q '{\\rtf' ||
+  fail "the clipboard's RTF does not start with {\\rtf"
+echo "Ctrl+C copied \"$copied\""
 # A click elsewhere takes the selection away before printing.
 click_at 300 120
 
