@@ -53,6 +53,13 @@ public:
     void CurParaStyleChanged() override {
         if (TCustomDocViewEdit* e = Editor()) e->DoCurParaStyleChanged();
     }
+    int DragSourceStarting() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr ? e->DragSourceStarting() : TDVEditDVData::DragSourceStarting();
+    }
+    void DragSourceEnded(int effect) override {
+        if (TCustomDocViewEdit* e = Editor()) e->DragSourceEnded(effect);
+    }
     bool ControlReadOnly() override {
         TCustomDocViewEdit* e = Editor();
         return e != nullptr && e->ReadOnly();
@@ -411,7 +418,6 @@ bool TCustomDocViewEdit::DeleteSelection() {
     return ok;
 }
 
-bool TCustomDocViewEdit::CutToClipboard() { return false; }
 
 bool TCustomDocViewEdit::ApplyTextStyle(int32_t styleNo) {
     return InplaceEditor()->EditData().ApplyTextStyle(styleNo);
@@ -513,6 +519,8 @@ int64_t TCustomDocViewEdit::Perform(uint32_t msg, uint64_t wParam, int64_t lPara
         case WM_PASTE:
             DoPaste();
             return 0;
+        case EM_CANPASTE:
+            return CanPasteFormat(static_cast<uint32_t>(wParam));
         case WM_CLEAR:
             DeleteSelection();
             return 0;

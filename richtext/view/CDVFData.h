@@ -607,6 +607,11 @@ public:
     // The control's drag source, asked of the outermost data (nullptr: none).
     virtual TDVDropSource* GetDropSource();
     virtual void ReleaseDropSource();
+    // A drag of the selection begins: the DROPEFFECT_* bits it offers (a
+    // view a copy; an editor also a move). It ended with the effect the
+    // target performed. Asked of the outermost data.
+    virtual int DragSourceStarting();
+    virtual void DragSourceEnded(int effect);
     // Records where a page starts (item, offset or part index, extra): a
     // start already recorded is updated, others are added in document order.
     void AddSoftPageBreak(const TDVSoftPageBreakInfo& page);

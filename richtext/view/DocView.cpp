@@ -698,8 +698,33 @@ void TCustomDocView::StopScrollTimer() {
     scrollTimerActive_ = false;
 }
 
+void TCustomDocView::StartDragScroll() {
+    if (dragScrolling_) return;
+    if (scrollTimerActive_) StopScrollTimer();
+    dragScrollDir_ = 0;
+    dragScrolling_ = true;
+    SetTimer(kScrollTimer, 100);
+}
+
+void TCustomDocView::StopDragScroll() {
+    if (!dragScrolling_) return;
+    dragScrolling_ = false;
+    dragScrollDir_ = 0;
+    KillTimer(kScrollTimer);
+}
+
 void TCustomDocView::TimerTick(unsigned id) {
     if (destroying_ || !data_) return;
+    if (id == kScrollTimer && dragScrolling_) {
+        // No button is held in a drag from another program: the drag's own
+        // enter and leave bound the timer.
+        if (dragScrollDir_ != 0) {
+            const int64_t step = int64_t{dragScrollDir_} * std::max(1, LineStep());
+            SetVPos(static_cast<int>(std::clamp<int64_t>(int64_t{VPos()} + step, 0, INT32_MAX)), true);
+        }
+        DragScrolled();
+        return;
+    }
     if (id == kScrollTimer) {
         // A release that never arrived (a popup took the focus meanwhile)
         // must not leave the view scrolling by itself.

@@ -447,6 +447,14 @@ public:
     int PendingScrollY() const { return scrollDY_; }
     // The step for a pointer coordinate against a client extent.
     static int AutoScrollStep(int coord, int extent);
+    // Timer 1 in a drag over the control, from its enter to its leave or
+    // drop: each tick scrolls a line in the direction (-1 up, 1 down, 0
+    // stays) with no button held, then DragScrolled runs.
+    void StartDragScroll();
+    void StopDragScroll();
+    void SetDragScrollDirection(int direction) { dragScrollDir_ = direction < 0 ? -1 : (direction > 0 ? 1 : 0); }
+    int DragScrollDirection() const { return dragScrollDir_; }
+    bool DragScrollActive() const { return dragScrolling_; }
 
     bool Destroying() const { return destroying_; }
     // Told once, first thing in the destructor; each client at most once.
@@ -468,6 +476,8 @@ protected:
     // The two drag notifications a nested editor may post (kinds 7 and 8).
     virtual void DragOverFromEditor(void* /*source*/, int /*x*/, int /*y*/) {}
     virtual void DragDropFromEditor(void* /*source*/, int /*x*/, int /*y*/) {}
+    // A tick of the automatic scroll in a drag (after it scrolled).
+    virtual void DragScrolled() {}
     // A context-menu hook of the editor; false here.
     virtual bool ContextPopupHook(int /*x*/, int /*y*/) { return false; }
 
@@ -508,6 +518,8 @@ private:
     uint16_t flags_ = 0x0D03;
     bool scrollTimerActive_ = false;
     int scrollDX_ = 0, scrollDY_ = 0;
+    bool dragScrolling_ = false;
+    int dragScrollDir_ = 0;
     bool animating_ = false;
     bool animationTimerActive_ = false;
     bool destroying_ = false;
