@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/ui/DragDropPrivate.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/UiPrivate.h"
@@ -359,6 +360,11 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
         CallFromToolkit([&] { taken = control_->ContextMenuRequest(g.x(), g.y(), byKeyboard); });
         return taken;
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return win && DeliverDragEvent(*win, d, event);
     case QEvent::Resize:
         if (!d.inSetBounds) {
             CallFromToolkit([&] {

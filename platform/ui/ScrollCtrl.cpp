@@ -63,6 +63,14 @@ protected:
             if (bridge) bridge->eventFilter(this, e);
             e->accept();
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            // The control's drop hooks answer whether the drag is taken.
+            if (!bridge) e->ignore();
+            else bridge->eventFilter(this, e);
+            return true;
         case QEvent::Resize: {
             const bool r = QAbstractScrollArea::viewportEvent(e);
             if (!control_->Private().inSetBounds) CallFromToolkit([&] { control_->Resize(); });

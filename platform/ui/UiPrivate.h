@@ -56,6 +56,10 @@ struct TControlPrivate {
     QPoint lastMouse;
     std::unique_ptr<QObject> tabCatcher;  // filter on controls given to CatchTabOf
     bool watchesInputLocale = false;      // told of the input method's language changes
+    // The data of the drag over the control, from its entering to its drop
+    // or leaving, and the toolkit data it reads.
+    std::shared_ptr<TDataObject> dragData;
+    QPointer<const QObject> dragMime;
 
     // Attaches the widget the control wraps: parents it, installs the bridge.
     void Attach(QWidget* w);

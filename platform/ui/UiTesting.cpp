@@ -15,7 +15,10 @@
 #include <QWheelEvent>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QDropEvent>
+#include <QMimeData>
 
+#include "platform/ui/DragDropPrivate.h"
 #include "platform/ui/PrintersPrivate.h"
 #include "platform/ui/UiPrivate.h"
 
@@ -144,6 +147,59 @@ void SendToolkitMouse(TControl& control, TToolkitMouse kind, TMouseButton button
     QMouseEvent event(type, local, w->mapToGlobal(local), changed, ButtonsOf(shift | held), ToolkitModifiers(shift));
     QApplication::sendEvent(w, &event);
     RethrowPendingError();
+}
+
+struct TToolkitDragData::Impl {
+    std::unique_ptr<QMimeData> data;
+};
+
+TToolkitDragData::TToolkitDragData(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->data = std::make_unique<QMimeData>();
+    for (const auto& [mime, bytes] : entries)
+        impl_->data->setData(QStr(mime), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size())));
+}
+
+TToolkitDragData::TToolkitDragData(const TDragRequest& request) : impl_(std::make_unique<Impl>()) {
+    QWidget* widget = request.Source ? WidgetOf(*request.Source) : nullptr;
+    impl_->data = std::make_unique<TDragMimeData>(request.Data, widget);
+}
+
+TToolkitDragData::~TToolkitDragData() = default;
+
+int SendToolkitDrag(TWinControl& control, TToolkitDrag kind, const TToolkitDragData& data, int x, int y,
+                    TShiftState shift, int allowedEffects) {
+    QWidget* w = DropWidgetOf(control.Private());
+    if (!w || !w->acceptDrops()) return DROPEFFECT_NONE;
+    if (kind == TToolkitDrag::Leave) {
+        QDragLeaveEvent event;
+        QApplication::sendEvent(w, &event);
+        RethrowPendingError();
+        return DROPEFFECT_NONE;
+    }
+    const Qt::DropActions possible = DropActionsOf(allowedEffects);
+    const Qt::KeyboardModifiers mods = ToolkitModifiers(shift);
+    // The action proposed as the toolkit proposes it from the keys held.
+    Qt::DropAction proposed = Qt::CopyAction;
+    if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier)) proposed = Qt::LinkAction;
+    else if (mods & Qt::ShiftModifier) proposed = Qt::MoveAction;
+    if (!(possible & proposed))
+        proposed = (possible & Qt::CopyAction) ? Qt::CopyAction : (possible & Qt::MoveAction) ? Qt::MoveAction : Qt::LinkAction;
+    const QPoint pos(x, y);
+    const Qt::MouseButtons buttons = ButtonsOf(shift);
+    const QMimeData* mime = data.Private().data.get();
+    std::unique_ptr<QDropEvent> event;
+    switch (kind) {
+    case TToolkitDrag::Enter: event = std::make_unique<QDragEnterEvent>(pos, possible, mime, buttons, mods); break;
+    case TToolkitDrag::Move: event = std::make_unique<QDragMoveEvent>(pos, possible, mime, buttons, mods); break;
+    default: event = std::make_unique<QDropEvent>(QPointF(pos), possible, mime, buttons, mods); break;
+    }
+    event->setDropAction(proposed);
+    event->ignore();
+    QApplication::sendEvent(w, event.get());
+    RethrowPendingError();
+    return event->isAccepted() ? EffectsOf(event->dropAction()) : DROPEFFECT_NONE;
 }
 
 void SendToolkitWheel(TControl& control, int delta, int x, int y, TShiftState shift) {

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/Printers.h"
 
 namespace platform {
@@ -57,6 +59,35 @@ void SendToolkitWheel(TControl& control, int delta, int x, int y, TShiftState sh
 void SendToolkitLeave(TControl& control);
 // A context-menu request: by the mouse at client position (x, y), or by the keyboard.
 void SendToolkitContextMenu(TControl& control, bool byKeyboard, int x = 0, int y = 0);
+// The data a simulated drag carries from its entering to its drop: MIME
+// entries as another program offers them, or the data of a drag begun in
+// this process (what ExecDrag hands the toolkit for the request), so that a
+// drag a control started can be dropped back on it.
+class TToolkitDragData {
+public:
+    explicit TToolkitDragData(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries);
+    explicit TToolkitDragData(const TDragRequest& request);
+    ~TToolkitDragData();
+    TToolkitDragData(const TToolkitDragData&) = delete;
+    TToolkitDragData& operator=(const TToolkitDragData&) = delete;
+
+    struct Impl;
+    Impl& Private() const { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// A drag event as the toolkit delivers it to the widget that takes the
+// control's drops, at client position (x, y), with the buttons and keys of
+// shift and the DROPEFFECT_* bits the source allows. Answers the effect the
+// control accepted (DROPEFFECT_NONE when it refused, for a leave, or when
+// the control does not take drops: then no event is sent).
+enum class TToolkitDrag { Enter, Move, Leave, Drop };
+int SendToolkitDrag(TWinControl& control, TToolkitDrag kind, const TToolkitDragData& data, int x = 0, int y = 0,
+                    TShiftState shift = ssLeft,
+                    int allowedEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+
 // Keys and buttons that InputState() reports as held besides the desktop's
 // own (which synthetic events do not change).
 void SetSimulatedInputState(TShiftState state);
