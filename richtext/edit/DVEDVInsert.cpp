@@ -680,12 +680,23 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         dropStep();
         return true;
     }
-    // Inside a paragraph the content's first paragraph continues it.
-    const bool midPara = split >= 0 || (index > 0 && index < count0 && GetItem(index + added)->GetContinuesPara());
-    if (midPara && !FillsLine(GetItem(index)) && !FillsLine(GetItem(index - 1))) {
+    // Inside a paragraph or at its end the content's first paragraph
+    // continues it.
+    const bool atParaStart = c >= 0 && index == c && GetItem(index + added)->StartsParagraph();
+    const bool joinBefore =
+        index > 0 && (split >= 0 || index == c + 1 || GetItem(index + added)->GetContinuesPara());
+    if (joinBefore && !FillsLine(GetItem(index)) && !FillsLine(GetItem(index - 1))) {
         TCustomDVItemInfo* firstItem = GetItem(index);
         firstItem->ItemOptions &= static_cast<uint8_t>(~(dvioBR | dvioPageBreakBefore));
         firstItem->SetContinuesPara(true);
+    } else if (atParaStart && index > 0 && GetItem(index)->GetContinuesPara()) {
+        // At a paragraph start the content never continues the paragraph
+        // above: its first paragraph takes the caret paragraph's place and
+        // style.
+        const int32_t para = GetItem(index + added)->ParaNo;
+        GetItem(index)->SetContinuesPara(false);
+        for (int i = index; i < index + added && (i == index || GetItem(i)->GetContinuesPara()); ++i)
+            GetItem(i)->ParaNo = para;
     }
     if (TDVUndoList* list = GetUndoList()) {
         auto rec = std::make_unique<TDVUndoInsertItemsInfo>();
@@ -730,6 +741,15 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         Do_InsertItem(after, tail, std::move(copy), false, fr);
         full = full || fr;
         NotifyItemTextEdit(std::string(), after);
+    }
+    // At a paragraph start the caret's paragraph ends the last inserted one
+    // (the caret paragraph's page break goes to the content's start).
+    if (atParaStart && after < ItemListCount() && !FillsLine(GetItem(after)) && !FillsLine(GetItem(after - 1)) &&
+        !IsListMarker(GetItem(after)) && !HasPersistentCP(GetItem(after))) {
+        if (GetItem(after)->GetPageBreakBefore() && GetItem(index)->StartsParagraph())
+            GetItem(index)->ItemOptions |= dvioPageBreakBefore;
+        Do_NewLine(after, true, fr, -1, true);
+        full = full || fr;
     }
     // What followed the caret ends the last inserted paragraph.
     if (after < ItemListCount() && GetItem(after)->GetContinuesPara() && !FillsLine(GetItem(after - 1)) &&

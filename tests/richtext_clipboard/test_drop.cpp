@@ -169,33 +169,59 @@ TEST(Drop, OnOleDropWithoutDefaultInsertsNothing) {
     EXPECT_EQ(e.UndoCount(), 0);
 }
 
+// A dropped link: its title from the browser's title line or a shortcut's
+// file descriptor (its extension cut), inserted through OnReadHyperlink, or
+// the URL itself without the handler.
 TEST(Drop, URLWithAndWithoutReadHyperlink) {
-    std::vector<uint8_t> fgd(4 + 72 + 260, 0);
-    fgd[0] = 1;
-    const std::string name = "Sitio.url";
-    std::copy(name.begin(), name.end(), fgd.begin() + 76);
-    const Entries entries = {{"text/x-moz-url", Bytes("https://ejemplo.org/\nSitio.url")},
-                             {WinMime("FileGroupDescriptor"), fgd}};
-    for (bool handler : {false, true}) {
-        SCOPED_TRACE(handler ? "OnReadHyperlink" : "no handler");
-        ClipEditor e({"ab"});
-        e.ed->SetAcceptDragDropFormats(richtext::dvddURL);
-        std::string target, extra;
-        if (handler)
-            e.ed->OnReadHyperlink = [&](richtext::TCustomDocView*, const std::string& t, const std::string& x,
-                                        richtext::TDVLoadFormat, int32_t& styleNo, richtext::TDVTag&) {
-                target = t;
-                extra = x;
-                styleNo = 99;  // outside the sheet: ignored
-            };
-        auto data = platform::MimeDataObject(entries);
-        EXPECT_EQ(DropAt(e, *data, 2, LineY(e, 0)), DROPEFFECT_COPY);
-        if (handler) {
-            EXPECT_EQ(target, "https://ejemplo.org/");
-            EXPECT_EQ(extra, "Sitio");
-            EXPECT_EQ(e.Text(), "Sitioab");
-        } else {
-            EXPECT_EQ(e.Text(), "https://ejemplo.org/ab");
+    auto descriptor = [](const std::string& name, size_t size) {
+        std::vector<uint8_t> b(size, 0);
+        b[0] = 1;
+        for (size_t i = 0; i < name.size() && 76 + i < size; ++i) b[76 + i] = static_cast<uint8_t>(name[i]);
+        return b;
+    };
+    const std::string url = "https://ejemplo.org/";
+    struct Case {
+        const char* what;
+        Entries entries;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"browser title", {{"text/x-moz-url", Bytes(url + "\nSitio")}}, "Sitio"},
+        {"shortcut descriptor",
+         {{"text/x-moz-url", Bytes(url)}, {WinMime("FileGroupDescriptor"), descriptor("Sitio.url", 4 + 72 + 260)}},
+         "Sitio"},
+        {"name of four characters", {{"text/x-moz-url", Bytes(url)}, {WinMime("FileGroupDescriptor"), descriptor("a.ur", 4 + 72 + 260)}},
+         url},
+        {"descriptor cut short", {{"text/x-moz-url", Bytes(url)}, {WinMime("FileGroupDescriptor"), descriptor("a.url", 100)}},
+         url},
+    };
+    for (const Case& c : cases) {
+        for (bool handler : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (handler ? ", OnReadHyperlink" : ", no handler"));
+            ClipEditor e({"ab"});
+            e.ed->SetAcceptDragDropFormats(richtext::dvddURL);
+            std::string target, extra;
+            int calls = 0;
+            if (handler)
+                e.ed->OnReadHyperlink = [&](richtext::TCustomDocView*, const std::string& t, const std::string& x,
+                                            richtext::TDVLoadFormat, int32_t& styleNo, richtext::TDVTag&) {
+                    ++calls;
+                    target = t;
+                    extra = x;
+                    styleNo = 99;  // outside the sheet: ignored
+                };
+            auto data = platform::MimeDataObject(c.entries);
+            EXPECT_EQ(DropAt(e, *data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+            EXPECT_EQ(e.UndoCount(), 1);
+            if (!handler) {
+                EXPECT_EQ(e.Text(), url + "ab");
+                continue;
+            }
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(target, url);
+            EXPECT_EQ(extra, c.title);
+            EXPECT_EQ(e.Text(), c.title + "ab");
+            EXPECT_EQ(e.ed->CurTextStyleNo(), 0);
         }
     }
 }
@@ -223,7 +249,7 @@ TEST(DragMove, InsideOneEditorIsOneStep) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"forward", 0, 4, 0, false, "dos uno \ntres"},
+        {"forward", 0, 4, 0, false, "dosuno \ntres"},
         {"backward", 4, 7, 0, true, "dosuno \ntres"},
         {"into another paragraph", 0, 4, 1, false, "dos\ntresuno "},
     };
