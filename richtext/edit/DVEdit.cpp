@@ -291,7 +291,8 @@ int TCustomDocViewEdit::GetOffsetInCurrentItem() { return InplaceEditor()->EditD
 // Change notifications
 
 bool TCustomDocViewEdit::CanChangeQuiet() {
-    if (readOnly_ || Style() == nullptr) return false;
+    if (Style() == nullptr) return false;
+    if (readOnly_ && !(TopLevelEditor()->drop_.Dropping && (TopLevelEditor()->Flags() & 0x0200) != 0)) return false;
     bool can = true;
     if (OnChanging) OnChanging(TopLevelEditor(), can);
     if (!can) return false;

@@ -343,6 +343,9 @@ private:
         int CaretRefs = 0;
         // The data of the drag over the editor.
         const platform::TDataObject* Data = nullptr;
+        // A drop is being inserted (a read-only editor whose flags take
+        // drops changes for it).
+        bool Dropping = false;
     };
     // The range a drag from this editor carries (root data coordinates).
     struct TDragRange {

@@ -331,10 +331,12 @@ int TCustomDocViewEdit::OleDrop(const TDataObject& data, bool move, int keyState
             e.ReleaseDragCaret();
             e.drop_.Preferred = 0;
             e.drop_.Data = nullptr;
+            e.drop_.Dropping = false;
         }
     } end{*this};
     if (Destroying() || Style() == nullptr || (ReadOnly() && (Flags() & 0x0200) == 0)) return platform::DROPEFFECT_NONE;
     if (!OleCanDropAtPos(x, y)) return platform::DROPEFFECT_NONE;
+    drop_.Dropping = true;
     TDVEditDVData& d = EditData();
     const TDVDragDropCaretInfo* info = d.GetDragDropCaretInfo();
     const int dropItemNo = info->ItemNo, dropOffs = info->ItemOffs;

@@ -15,6 +15,8 @@
 #include "ClipboardDoc.h"
 #include "TempPath.h"
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/UiTesting.h"
+#include "richtext/edit/DVTable.h"
 #include "richtext/view/DVDragDrop.h"
 
 using namespace cliptest;
@@ -26,29 +28,32 @@ using richtext::TCustomDocViewEdit;
 
 namespace {
 
-// Data of a drag begun in this process.
-class OwnData : public platform::TDataObject {
+using platform::TToolkitDrag;
+using platform::TToolkitDragData;
+
+// What a drag begun in an editor offers: its selection's DVF block.
+class DVFSource : public platform::TDataSource {
 public:
-    OwnData(const Entries& entries, platform::TDataSource* source)
-        : inner_(platform::MimeDataObject(entries)), source_(source) {}
-    std::vector<platform::TClipboardFormat> Formats() const override { return inner_->Formats(); }
-    std::optional<std::vector<uint8_t>> Bytes(platform::TClipboardFormat f) const override { return inner_->Bytes(f); }
-    std::unique_ptr<platform::TGraphic> Picture(platform::TClipboardFormat f) const override {
-        return inner_->Picture(f);
+    explicit DVFSource(std::vector<uint8_t> block) : block_(std::move(block)) {}
+    std::vector<platform::TClipboardFormat> Formats() const override { return {richtext::DVFClipboardFormat()}; }
+    std::optional<std::vector<uint8_t>> Render(platform::TClipboardFormat f) override {
+        if (f != richtext::DVFClipboardFormat()) return std::nullopt;
+        return block_;
     }
-    std::vector<std::string> FileNames() const override { return inner_->FileNames(); }
-    platform::TDataSource* OwnSource() const override { return source_; }
 
 private:
-    std::unique_ptr<platform::TDataObject> inner_;
-    platform::TDataSource* source_;
+    std::vector<uint8_t> block_;
 };
 
-class NoSource : public platform::TDataSource {
-public:
-    std::vector<platform::TClipboardFormat> Formats() const override { return {}; }
-    std::optional<std::vector<uint8_t>> Render(platform::TClipboardFormat) override { return std::nullopt; }
-};
+// A drag begun in the editor from its selection, as the view's drag start
+// hands it to the drag loop.
+platform::TDragRequest OwnDrag(ClipEditor& e) {
+    platform::TDragRequest request;
+    request.Source = e.ed.get();
+    request.AllowedEffects = e.D().DragSourceStarting();
+    request.Data = std::make_shared<DVFSource>(DVFBlock(e.SelectionDVF()));
+    return request;
+}
 
 // The middle height of a line of the editor, and a point past its end.
 int LineY(ClipEditor& e, int itemNo) {
@@ -59,12 +64,14 @@ int LineY(ClipEditor& e, int itemNo) {
     return -1;
 }
 
-int DropAt(ClipEditor& e, const platform::TDataObject& data, int x, int y, int keys = 0,
+// Enter, move and drop at one point through the window's drag events.
+int DropAt(ClipEditor& e, const TToolkitDragData& data, int x, int y, platform::TShiftState shift = platform::ssLeft,
            int allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE) {
-    if (e.ed->DragEnter(data, keys, x, y, allowed) == DROPEFFECT_NONE && !e.ed->DropTarget()->Accepted())
+    if (platform::SendToolkitDrag(*e.ed, TToolkitDrag::Enter, data, x, y, shift, allowed) == DROPEFFECT_NONE &&
+        !e.ed->DropTarget()->Accepted())
         return DROPEFFECT_NONE;
-    e.ed->DragOver(keys, x, y, allowed);
-    return e.ed->Drop(data, keys, x, y, allowed);
+    platform::SendToolkitDrag(*e.ed, TToolkitDrag::Move, data, x, y, shift, allowed);
+    return platform::SendToolkitDrag(*e.ed, TToolkitDrag::Drop, data, x, y, shift, allowed);
 }
 
 }  // namespace
@@ -88,10 +95,41 @@ TEST(DropEffect, ChoiceFollowsCtrlTheSourceAndItsEffects) {
             << c.keys << " " << c.allowed << " " << c.here;
 }
 
+// Through the window's events: a drag this editor began moves unless Ctrl
+// is held; one from another program copies.
+TEST(DropEffect, ThroughTheWindowsDragEvents) {
+    struct Case {
+        const char* what;
+        bool here;
+        platform::TShiftState shift;
+        int effect;
+    };
+    const std::vector<Case> cases = {
+        {"from this editor", true, platform::ssLeft, DROPEFFECT_MOVE},
+        {"from this editor with Ctrl", true, platform::ssLeft | platform::ssCtrl, DROPEFFECT_COPY},
+        {"from another program", false, platform::ssLeft, DROPEFFECT_COPY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipEditor e({"uno dos", "tres"});
+        e.Select(0, 3);
+        std::unique_ptr<TToolkitDragData> data;
+        if (c.here) data = std::make_unique<TToolkitDragData>(OwnDrag(e));
+        else data = std::make_unique<TToolkitDragData>(Entries{{"text/plain", Bytes("x")}});
+        const int y = LineY(e, 1);
+        EXPECT_EQ(platform::SendToolkitDrag(*e.ed, TToolkitDrag::Enter, *data, 2, y, c.shift), c.effect);
+        EXPECT_EQ(platform::SendToolkitDrag(*e.ed, TToolkitDrag::Move, *data, 3, y, c.shift), c.effect);
+        platform::SendToolkitDrag(*e.ed, TToolkitDrag::Leave, *data);
+        if (c.here) e.D().DragSourceEnded(DROPEFFECT_NONE);
+        EXPECT_EQ(e.D().GetDragDropCaretInfo(), nullptr);
+        EXPECT_EQ(e.Text(), "uno dos\ntres");
+    }
+}
+
 TEST(Drop, TextFromAnotherProgramIsInsertedAndSelected) {
     ClipEditor e({"uno", "dos"});
-    auto data = platform::MimeDataObject({{"text/plain", Bytes("XY")}});
-    EXPECT_EQ(DropAt(e, *data, 2, LineY(e, 1)), DROPEFFECT_COPY);
+    const TToolkitDragData data({{"text/plain", Bytes("XY")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 1)), DROPEFFECT_COPY);
     EXPECT_EQ(e.Text(), "uno\nXYdos");
     EXPECT_EQ(e.Selected(), "XY");
     EXPECT_EQ(e.UndoCount(), 1);
@@ -102,24 +140,26 @@ TEST(Drop, TextFromAnotherProgramIsInsertedAndSelected) {
 TEST(Drop, AutoScrollNearTheEdgesWithNoButtonHeld) {
     std::vector<std::string> lines(80, "linea");
     ClipEditor e(lines, 200);
-    auto data = platform::MimeDataObject({{"text/plain", Bytes("x")}});
+    const TToolkitDragData data({{"text/plain", Bytes("x")}});
     const int h = e.ed->ClientHeight();
-    ASSERT_NE(e.ed->DragEnter(*data, 0, 50, h / 2, DROPEFFECT_COPY), DROPEFFECT_NONE);
+    // No button held: a drag from another program.
+    auto send = [&](TToolkitDrag kind, int y) { return platform::SendToolkitDrag(*e.ed, kind, data, 50, y, 0); };
+    ASSERT_NE(send(TToolkitDrag::Enter, h / 2), DROPEFFECT_NONE);
     EXPECT_TRUE(e.ed->DragScrollActive());
     struct Case {
         int y, direction;
     };
     for (const Case& c : std::vector<Case>{{19, -1}, {21, 0}, {h / 2, 0}, {h - 21, 0}, {h - 19, 1}}) {
-        e.ed->DragOver(0, 50, c.y, DROPEFFECT_COPY);
+        send(TToolkitDrag::Move, c.y);
         EXPECT_EQ(e.ed->DropScrollDirection(), c.direction) << c.y;
     }
     // Ticks scroll down while no button is held.
-    e.ed->DragOver(0, 50, h - 5, DROPEFFECT_COPY);
+    send(TToolkitDrag::Move, h - 5);
     const int before = e.ed->VPos();
     e.ed->TimerTick(1);
     e.ed->TimerTick(1);
     EXPECT_GT(e.ed->VPos(), before);
-    e.ed->DragLeave();
+    send(TToolkitDrag::Leave, 0);
     EXPECT_FALSE(e.ed->DragScrollActive());
     EXPECT_EQ(e.D().GetDragDropCaretInfo(), nullptr);
 }
@@ -139,8 +179,8 @@ TEST(Drop, FilesGoInOneStepSkippingWhatIsNoRegularFile) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ClipEditor e({"ab"});
     const std::string list = "file://" + bmp + "\r\nfile://" + fifo + "\r\nfile://" + txt + "\r\n";
-    auto data = platform::MimeDataObject({{"text/uri-list", Bytes(list)}});
-    EXPECT_EQ(DropAt(e, *data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+    const TToolkitDragData data({{"text/uri-list", Bytes(list)}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
     EXPECT_EQ(e.UndoCount(), 1);
     EXPECT_LT(e.D().GetItem(0)->StyleNo, 0);
     EXPECT_NE(e.Text().find("texto"), std::string::npos);
@@ -162,8 +202,9 @@ TEST(Drop, OnOleDropWithoutDefaultInsertsNothing) {
         effect = richtext::dvdeLink;
         doDefault = false;
     };
-    auto data = platform::MimeDataObject({{"text/plain", Bytes("x")}});
-    EXPECT_EQ(DropAt(e, *data, 2, LineY(e, 0)), DROPEFFECT_LINK);
+    const TToolkitDragData data({{"text/plain", Bytes("x")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0), platform::ssLeft, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK),
+              DROPEFFECT_LINK);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(e.Text(), "ab");
     EXPECT_EQ(e.UndoCount(), 0);
@@ -210,8 +251,8 @@ TEST(Drop, URLWithAndWithoutReadHyperlink) {
                     extra = x;
                     styleNo = 99;  // outside the sheet: ignored
                 };
-            auto data = platform::MimeDataObject(c.entries);
-            EXPECT_EQ(DropAt(e, *data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+            const TToolkitDragData data(c.entries);
+            EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
             EXPECT_EQ(e.UndoCount(), 1);
             if (!handler) {
                 EXPECT_EQ(e.Text(), url + "ab");
@@ -229,13 +270,38 @@ TEST(Drop, URLWithAndWithoutReadHyperlink) {
 TEST(Drop, ReadOnlyEditorRefusesUnlessItsFlagAllows) {
     ClipEditor e({"ab"});
     e.ed->SetReadOnly(true);
-    auto data = platform::MimeDataObject({{"text/plain", Bytes("x")}});
-    EXPECT_EQ(e.ed->DragEnter(*data, 0, 2, LineY(e, 0), DROPEFFECT_COPY), DROPEFFECT_NONE);
-    e.ed->DragLeave();
+    const TToolkitDragData data({{"text/plain", Bytes("x")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_NONE);
     EXPECT_EQ(e.D().GetDragDropCaretInfo(), nullptr);
+    EXPECT_EQ(e.Text(), "ab");
     e.ed->SetFlags(e.ed->Flags() | 0x0200);
-    EXPECT_EQ(e.ed->DragEnter(*data, 0, 2, LineY(e, 0), DROPEFFECT_COPY), DROPEFFECT_COPY);
-    e.ed->DragLeave();
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+    EXPECT_EQ(e.Text(), "xab");
+}
+
+// Drops into table cells are not taken: the point refuses, nothing changes.
+TEST(Drop, APointInATableCellRefuses) {
+    ClipEditor e({"ab"});
+    auto table = richtext::TDVTableItemInfo::CreateWithSize(2, 2, &e.D());
+    for (int r = 0; r < 2; ++r)
+        for (int col = 0; col < 2; ++col) table->GetCell(r, col)->AddStyledText("celda", 0, -1);
+    table->ParaNo = 0;
+    const richtext::TDVTableItemInfo* raw = table.get();
+    e.D().InsertItemAt(e.D().ItemListCount(), "", std::move(table));
+    e.ed->Format();
+    editortest::SettleEvents();
+    const std::string before = e.DVF();
+    const TToolkitDragData data({{"text/plain", Bytes("x")}});
+    // The middle of the first cell.
+    const richtext::TDVTableCellData* cell = raw->GetCell(0, 0);
+    const richtext::TDVDrawLineInfo* di = e.D().DrawLines.Items(e.D().FindFirstDrawItemOfItem(1));
+    const int x = di->Left + cell->Left + cell->Width / 2;
+    const int y = di->Top + cell->Top + cell->Height / 2 - e.D().GetVertScrollOffset();
+    EXPECT_EQ(DropAt(e, data, x, y), DROPEFFECT_NONE);
+    EXPECT_EQ(e.DVF(), before);
+    EXPECT_EQ(e.UndoCount(), 0);
+    // The paragraph above still takes it.
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
 }
 
 // A word dragged inside one editor moves as one step; the source deletes
@@ -258,10 +324,9 @@ TEST(DragMove, InsideOneEditorIsOneStep) {
         ClipEditor e({"uno dos", "tres"});
         const std::string before = e.DVF();
         e.Select(c.from, c.to);
-        const std::string dvf = e.SelectionDVF();
-        NoSource source;
-        EXPECT_EQ(e.D().DragSourceStarting(), DROPEFFECT_COPY | DROPEFFECT_MOVE);
-        OwnData data({{WinMime("DocView Format"), DVFBlock(dvf)}}, &source);
+        const platform::TDragRequest request = OwnDrag(e);
+        EXPECT_EQ(request.AllowedEffects, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        const TToolkitDragData data(request);
         const int y = LineY(e, c.line);
         const int effect = DropAt(e, data, c.atStart ? 1 : e.ed->ClientWidth() - 5, y);
         e.D().DragSourceEnded(effect);
@@ -277,9 +342,7 @@ TEST(DragMove, DropInsideTheRangeChangesNothing) {
     ClipEditor e({"uno dos", "tres"});
     e.Select(0, 7);
     const std::string before = e.DVF();
-    NoSource source;
-    e.D().DragSourceStarting();
-    OwnData data({{WinMime("DocView Format"), DVFBlock(e.SelectionDVF())}}, &source);
+    const TToolkitDragData data(OwnDrag(e));
     const int effect = DropAt(e, data, 20, LineY(e, 0));
     e.D().DragSourceEnded(effect);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
