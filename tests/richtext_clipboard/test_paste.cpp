@@ -3,6 +3,7 @@
 // folder, the reader settings of a paste and EM_CANPASTE.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "BeepCounter.h"
 #include "ClipboardDoc.h"
 #include "platform/ui/DragDrop.h"
+#include "richtext/edit/DVTable.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVRTFReaderProps.h"
 
 using namespace cliptest;
@@ -202,4 +205,70 @@ TEST(Paste, OnPasteCanTakeOver) {
     EXPECT_FALSE(e.ed->DoPaste());
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(e.Text(), "ab");
+}
+
+namespace {
+
+// The deepest table nesting of a document.
+int TableNesting(richtext::TCustomDVData& d) {
+    int deepest = 0;
+    for (int i = 0; i < d.ItemListCount(); ++i) {
+        auto* t = dynamic_cast<richtext::TDVTableItemInfo*>(d.GetItem(i));
+        if (t == nullptr) continue;
+        for (int r = 0; r < t->RowCount(); ++r)
+            for (int c = 0; c < t->ColCount(); ++c)
+                if (richtext::TDVTableCellData* cell = t->GetCell(r, c))
+                    deepest = std::max(deepest, 1 + TableNesting(*cell));
+    }
+    return deepest;
+}
+
+}  // namespace
+
+// A read into a document that lies in one table already has one level less
+// for the tables of its stream: 64 nested tables are refused as DVF and
+// flattened from RTF, where a top-level document takes them whole.
+TEST(PasteNesting, ReadersTakeTheLevelsLeftByTheDocument) {
+    richtext::RegisterStandardItemTypes();
+    richtext::RegisterTableItemType();
+    ClipEditor src({});
+    richtext::TCustomDVData* into = &src.D();
+    for (int i = 0; i < richtext::kDVTableMaxNesting; ++i) {
+        auto table = richtext::TDVTableItemInfo::CreateWithSize(1, 1, into);
+        richtext::TDVTableItemInfo* t = table.get();
+        into->AddItem("", std::move(table));
+        into = t->GetCell(0, 0);
+    }
+    into->AddTextItem("fondo", 0, richtext::TDVTag{}, 0);
+    ASSERT_EQ(TableNesting(src.D()), richtext::kDVTableMaxNesting);
+    const std::string dvf = src.DVF();
+    platform::TMemoryStream rtfOut;
+    ASSERT_TRUE(src.ed->WriteRTF(rtfOut, false));
+    const std::string rtf = rtfOut.AsString();
+
+    for (int outer : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "tables around: " << outer);
+        {
+            ClipEditor e({"ab"});
+            const std::string before = e.DVF();
+            const richtext::TDVTableReadNesting nesting(outer);
+            platform::TMemoryStream s(std::vector<uint8_t>(dvf.begin(), dvf.end()));
+            EXPECT_EQ(e.ed->InsertDVFFromStream(s), outer == 0);
+            if (outer == 0) {
+                EXPECT_EQ(TableNesting(e.D()), richtext::kDVTableMaxNesting);
+            } else {
+                EXPECT_EQ(e.DVF(), before);
+                EXPECT_EQ(e.UndoCount(), 0);
+            }
+        }
+        {
+            ClipEditor e({"ab"});
+            const richtext::TDVTableReadNesting nesting(outer);
+            platform::TMemoryStream s(std::vector<uint8_t>(rtf.begin(), rtf.end()));
+            EXPECT_TRUE(e.ed->InsertRTFFromStream(s));
+            EXPECT_EQ(TableNesting(e.D()), richtext::kDVTableMaxNesting - outer);
+            EXPECT_NE(e.Text().find("fondo"), std::string::npos);
+            EXPECT_EQ(e.UndoCount(), 1);
+        }
+    }
 }
