@@ -717,21 +717,6 @@ TDVDocumentHooks* TDVTableItemInfo::GetSubData(void*& position, int code) {
     return nullptr;
 }
 
-TDVDocumentHooks* TDVTableItemInfo::GetSubDataAt(int x, int y) {
-    const int rows = RowCount(), cols = ColCount();
-    for (int r = 0; r < rows; ++r) {
-        TDVTableRow* row = rows_->Items(r);
-        for (int c = 0; c < cols && c < row->Count(); ++c) {
-            TDVTableCellData* cell = row->GetCell(c);
-            if (cell == nullptr || cell->Width <= 0 || cell->Height <= 0) continue;
-            if (int64_t{x} >= cell->Left && int64_t{x} < int64_t{cell->Left} + cell->Width && int64_t{y} >= cell->Top &&
-                int64_t{y} < int64_t{cell->Top} + cell->Height)
-                return cell;
-        }
-    }
-    return nullptr;
-}
-
 void TDVTableItemInfo::MarkUsedStyles(TDVUsedStyles& used) {
     TDVFullLineItemInfo::MarkUsedStyles(used);
     for (TCustomDVData* cell : SubDocumentsOf(this, nullptr)) cell->MarkItemsStyles(used);

@@ -515,8 +515,6 @@ public:
     void MovingToUndoList(int itemNo, TDVDocumentHooks* data) override;
     void MovingFromUndoList(int itemNo, TDVDocumentHooks* data) override;
     TDVDocumentHooks* GetSubData(void*& position, int code) override;
-    // The cell laid out under a point given relative to the table.
-    TDVDocumentHooks* GetSubDataAt(int x, int y) override;
     // The table's paragraph style, then the items of every cell.
     void MarkUsedStyles(TDVUsedStyles& used) override;
     void RenumberStyles(TDVUsedStyles& used) override;
