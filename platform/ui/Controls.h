@@ -77,6 +77,8 @@ constexpr TCursor crSizeNESW = -6;     // a two-headed arrow from bottom left to
 constexpr TCursor crSizeNS = -7;       // a two-headed arrow up and down
 constexpr TCursor crSizeNWSE = -8;     // a two-headed arrow from top left to bottom right
 constexpr TCursor crSizeWE = -9;       // a two-headed arrow left and right
+constexpr TCursor crHSplit = -14;      // a splitter moved left and right (a column border)
+constexpr TCursor crVSplit = -15;      // a splitter moved up and down (a row border)
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crJump = 101;        // over hyperlinks: the pointing hand
 constexpr TCursor crSelectRow = 104;   // left of a table row: a small arrow pointing right
@@ -86,7 +88,7 @@ constexpr TCursor crLineSelect = 106;  // left margin of documents: an arrow poi
 // What a cursor number shows.
 enum class TCursorShape {
     csDefault, csArrow, csCross, csIBeam, csPointingHand, csBitmap,
-    csSizeNESW, csSizeNS, csSizeNWSE, csSizeWE
+    csSizeNESW, csSizeNS, csSizeNWSE, csSizeWE, csHSplit, csVSplit
 };
 
 struct TCursorInfo {

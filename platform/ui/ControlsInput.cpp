@@ -102,6 +102,8 @@ std::map<TCursor, TCursorEntry>& CursorTable() {
         t.emplace(crSizeNS, ShapeEntry(TCursorShape::csSizeNS, Qt::SizeVerCursor));
         t.emplace(crSizeNWSE, ShapeEntry(TCursorShape::csSizeNWSE, Qt::SizeFDiagCursor));
         t.emplace(crSizeWE, ShapeEntry(TCursorShape::csSizeWE, Qt::SizeHorCursor));
+        t.emplace(crHSplit, ShapeEntry(TCursorShape::csHSplit, Qt::SplitHCursor));
+        t.emplace(crVSplit, ShapeEntry(TCursorShape::csVSplit, Qt::SplitVCursor));
         t.emplace(crHandPoint, ShapeEntry(TCursorShape::csPointingHand, Qt::PointingHandCursor));
         t.emplace(crJump, ShapeEntry(TCursorShape::csPointingHand, Qt::PointingHandCursor));
         t.emplace(crLineSelect, MakeLineSelectCursor());

@@ -245,6 +245,8 @@ TCursorShape ShownCursorShape(const TControl& control) {
     case Qt::SizeVerCursor: return TCursorShape::csSizeNS;
     case Qt::SizeFDiagCursor: return TCursorShape::csSizeNWSE;
     case Qt::SizeHorCursor: return TCursorShape::csSizeWE;
+    case Qt::SplitHCursor: return TCursorShape::csHSplit;
+    case Qt::SplitVCursor: return TCursorShape::csVSplit;
     case Qt::BitmapCursor: return TCursorShape::csBitmap;
     default: return TCursorShape::csDefault;
     }

@@ -519,6 +519,10 @@ public:
     // the mouse (the control reports it).
     virtual bool ControlReadOnly() { return false; }
     virtual void ItemResized(int /*itemNo*/) {}
+    // A table in data (this document or a cell inside it) changed a row's
+    // height (val1 0) or a column's width (val1 1) by the mouse; val2 is
+    // the row or the column.
+    virtual void TableResized(TCustomDVData* /*data*/, int /*itemNo*/, int /*val1*/, int /*val2*/) {}
 
     // --- Ctrl-jump mode (DVEDVJump.cpp) ---
     // Hyperlinks answer the mouse only in jump mode (state bit 0x0001): Ctrl

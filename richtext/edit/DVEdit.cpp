@@ -67,6 +67,9 @@ public:
     void ItemResized(int itemNo) override {
         if (TCustomDocViewEdit* e = Editor()) e->DoItemResize(this, itemNo);
     }
+    void TableResized(TCustomDVData* data, int itemNo, int val1, int val2) override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoItemResize(data, itemNo, val1, val2);
+    }
     bool ControlHidesCaret() override {
         TCustomDocViewEdit* e = Editor();
         return e != nullptr && e->ReadOnly() && e->HasEditorOption(dvoHideReadOnlyCaret);
@@ -338,10 +341,10 @@ void TCustomDocViewEdit::DoCurParaStyleChanged() {
 
 bool TCustomDocViewEdit::CancelItemResizing() { return InplaceEditor()->EditData().CancelItemResizing(); }
 
-void TCustomDocViewEdit::DoItemResize(TCustomDVData* data, int itemNo) {
+void TCustomDocViewEdit::DoItemResize(TCustomDVData* data, int itemNo, int val1, int val2) {
     if (Destroying()) return;
     TCustomDocViewEdit* top = TopLevelEditor();
-    if (top->OnItemResize) top->OnItemResize(top, data, itemNo, -1, -1);
+    if (top->OnItemResize) top->OnItemResize(top, data, itemNo, val1, val2);
 }
 
 void TCustomDocViewEdit::DoCaretMoved() {

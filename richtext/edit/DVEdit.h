@@ -303,8 +303,8 @@ public:
     // again (or stops), the composed text and the input method follow.
     void CaretPlaced();
     // An item of data was resized by the mouse: OnItemResize of the
-    // outermost editor (Sender, data, item, -1, -1).
-    void DoItemResize(TCustomDVData* data, int itemNo);
+    // outermost editor (Sender, data, item, val1, val2; -1, -1 but for tables).
+    void DoItemResize(TCustomDVData* data, int itemNo, int val1 = -1, int val2 = -1);
 
 protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;

@@ -615,6 +615,9 @@ void TDVTableItemInfo::InitTable(int rowCount, int colCount, TDVDocumentHooks* d
 }
 
 TDVTableItemInfo::~TDVTableItemInfo() {
+    // A drag still under way leaves no guide and no capture behind.
+    EndResizeDrag();
+    ReleaseMouse();
     formatting_->Clear();
     rows_.reset();
     formatting_.reset();
@@ -687,6 +690,12 @@ void TDVTableItemInfo::Inserted(TDVDocumentHooks* data, int itemNo) {
 
 void TDVTableItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
     TDVFullLineItemInfo::MovingToUndoList(itemNo, data);
+    // A drag under way ends: the document no longer shows the table.
+    EndResizeDrag();
+    ReleaseMouse();
+    ResizeDrag.Index = -1;
+    SelectingCells = false;
+    HitRow = HitCol = -1;
     State &= static_cast<uint16_t>(~(kStateAttached | kStateInEditor));
 }
 

@@ -558,6 +558,101 @@ public:
     // corner outside the grid raises "Invalid row or column index".
     bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan);
 
+    // --- Mouse handling (DVTableMouse.cpp) ---
+    // Table coordinates: relative to the table's top-left corner. The
+    // border hit tests answer the border's index (-1: none), the start of
+    // the column (row) before it and the border's centre line.
+    int GetColumnBorderAt(int x, int& col, int& borderX) const;
+    int GetRowBorderAt(int y, int& row, int& borderY) const;
+    // The first column (row) whose box holds x (y); -1 when none.
+    int GetColumnAt(int x) const;
+    int GetRowAt(int y) const;
+    // The cell whose box, shrunk by one pixel, holds the point (its own
+    // slot in col and row); false when none or without a layout that fits
+    // the grid.
+    bool GetCellAt(int x, int y, int& col, int& row) const;
+    // The same, trying the last cell found first; every hit is kept.
+    bool GetCellAtCached(int x, int y, int& col, int& row);
+    // Whether the cell covering (row, col) overlaps the cell selection.
+    bool IsCellSelected(int row, int col) const;
+    bool MouseMove(platform::TShiftState shift, int x, int y, int itemNo, TDVDocumentHooks* data) override;
+    bool MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y, int itemNo,
+                   TDVDocumentHooks* data) override;
+    bool MouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y, int itemNo,
+                 TDVDocumentHooks* data) override;
+    // The cell under the point (table coordinates); nullptr when none.
+    TDVDocumentHooks* GetSubDataAt(int x, int y) override;
+    // The overlay that shows where a dragged border would go (table is the
+    // table being resized).
+    static void DrawResizeGuide(void* table, TCustomDVFormattedData* sender, platform::TShiftState shift, int x, int y,
+                                platform::TCanvas& canvas, const platform::TRect& viewport);
+    // Dotted lines of one-pixel dots, on, off, on, off, on, then three off,
+    // from y1 (x1); every group begun before y2 (x2) is drawn whole.
+    static void DrawDottedVLine(platform::TCanvas& canvas, int x, int y1, int y2);
+    static void DrawDottedHLine(platform::TCanvas& canvas, int x1, int x2, int y);
+    // A row border dragged to newY (from the row's start); a column border
+    // to newX (from the column's start), with shift the next column keeping
+    // its width rather than its right border. oldBottom is kept for callers.
+    void ApplyRowResize(int row, int newY, int oldBottom);
+    void ApplyColumnResize(int col, int newX, bool shift);
+    // Gives the column the content width (pixels, or the percentage of the
+    // table's inner width that it makes).
+    void SetColumnPixelWidth(int col, int width);
+    void SetColumnPercentWidth(int col, int width);
+    // Opens the in-place editor over the cell at (row, col) (a table in an
+    // editor that records changes); unless automatic, OnCellEditing may
+    // refuse. Whether an editor is open on the cell afterwards.
+    bool StartCellEditing(int row, int col, bool automatic, bool selectAll = false, bool caretAtStart = false,
+                          bool caretAtEnd = false, bool readOnly = false);
+    // OnCellEditing's answer (true without a handler).
+    bool DoCellEditing(int row, int col, bool automatic);
+    // The cell an editor is open on; false when none is.
+    bool GetEditedCell(int& row, int& col) const;
+    // The last cell found under the mouse, the cell last clicked (or whose
+    // editing started); -1 when none.
+    int HitRow = -1, HitCol = -1;
+    int ClickedRow = -1, ClickedCol = -1;
+    // Above 0 the table ignores the mouse.
+    int MouseIgnoreCount = 0;
+    // Set while the mouse extends a cell selection.
+    bool SelectingCells = false;
+    // A border being dragged: its index (-1: none), the mouse where the drag
+    // began, the mouse's offset from the border, the limits the guide may
+    // not pass (-1: none) and the table's place in its document.
+    struct TResizeDrag {
+        int Index = -1;
+        int StartX = 0, StartY = 0;
+        int Offset = 0;
+        int Limit1 = -1, Limit2 = -1;
+        int TableLeft = 0, TableTop = 0;
+    };
+    TResizeDrag ResizeDrag;
+
+private:
+    // The mouse handling's helpers (DVTableMouse.cpp).
+    TCustomDVFormattedData* HoldingFormattedData() const;
+    bool IsEditable() const;
+    bool LayoutFitsGrid() const;
+    void ForwardToCell(int kind, platform::TMouseButton button, platform::TShiftState shift, int row, int col, int x,
+                       int y);
+    // Capture in the holding document (the table's place kept in
+    // ResizeDrag), and its release; the guide's overlay taken away.
+    bool CaptureMouse();
+    void ReleaseMouse();
+    void EndResizeDrag();
+    void ResizeApplied(int val1, int val2);
+    void SetCellSize(TDVTableCellData& cell, bool width, int32_t value);
+    bool OpenCellEditor(int row, int col, bool selectAll, bool caretAtStart, bool caretAtEnd, bool readOnly);
+    void CloseCellEditor();
+    void PassClickToEditor(platform::TMouseButton button, platform::TShiftState shift, int x, int y);
+    int editedRow_ = -1, editedCol_ = -1;
+    // What the mouse extends while SelectingCells: cells, rows or columns.
+    int selectKind_ = 0;
+    // The documents holding the capture and showing the guide (nullptr: none).
+    TCustomDVFormattedData* captureData_ = nullptr;
+    TCustomDVFormattedData* guideData_ = nullptr;
+
+public:
     // --- Stored form (DVTableDVF.cpp) ---
     // The file name of the background picture (string attribute 3, the
     // extra property "filename").

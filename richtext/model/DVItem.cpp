@@ -300,11 +300,12 @@ void TCustomDVItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
     WordPainters.reset();
 }
 
-void TCustomDVItemInfo::MouseMove(TDVDocumentHooks* data, int itemNo, int, int) {
-    if (data == nullptr || !data->ShowItemHints()) return;
+bool TCustomDVItemInfo::MouseMove(platform::TShiftState, int, int, int itemNo, TDVDocumentHooks* data) {
+    if (data == nullptr || !data->ShowItemHints()) return false;
     TDVDocumentHooks* outer = data->GetOutermostData();
     if (outer == nullptr) outer = data;
     data->ShowHintText(outer->DoItemHint(data, itemNo, Hint));
+    return false;
 }
 
 void TCustomDVItemInfo::ApplyStyleConversion(TDVDocumentHooks*, int32_t) {}

@@ -19,6 +19,7 @@
 #include "platform/gfx/Graphics.h"
 #include "platform/gfx/ImgList.h"
 #include "platform/rtl/Classes.h"
+#include "platform/ui/Controls.h"
 #include "richtext/model/DLines.h"
 #include "richtext/model/DVClasses.h"
 #include "richtext/model/DVFuncs.h"
@@ -489,10 +490,19 @@ public:
     virtual void FillRTFTables(TDVRTFSaveInfo& /*info*/, TDVDocumentHooks* /*data*/) {}
     virtual void MovingToUndoList(int itemNo, TDVDocumentHooks* data);
     virtual void MovingFromUndoList(int /*itemNo*/, TDVDocumentHooks* /*data*/) {}
-    // Asks the outermost document for the hint and shows it (with dvoShowItemHints).
-    virtual void MouseMove(TDVDocumentHooks* data, int itemNo, int x, int y);
-    virtual bool MouseDown(TDVDocumentHooks* /*data*/, int /*itemNo*/, int /*x*/, int /*y*/) { return false; }
-    virtual bool MouseUp(TDVDocumentHooks* /*data*/, int /*itemNo*/, int /*x*/, int /*y*/) { return false; }
+    // The mouse over the item: x and y relative to the item's draw item;
+    // true when the item handled it (a move: the item set the cursor).
+    // The move asks the outermost document for the hint and shows it (with
+    // dvoShowItemHints).
+    virtual bool MouseMove(platform::TShiftState shift, int x, int y, int itemNo, TDVDocumentHooks* data);
+    virtual bool MouseDown(platform::TMouseButton /*button*/, platform::TShiftState /*shift*/, int /*x*/, int /*y*/,
+                           int /*itemNo*/, TDVDocumentHooks* /*data*/) {
+        return false;
+    }
+    virtual bool MouseUp(platform::TMouseButton /*button*/, platform::TShiftState /*shift*/, int /*x*/, int /*y*/,
+                         int /*itemNo*/, TDVDocumentHooks* /*data*/) {
+        return false;
+    }
     virtual void ApplyStyleConversion(TDVDocumentHooks* data, int32_t request);
     // A style change of an editor's selection that reaches an item holding
     // documents of its own (a table's cells): the operation kind (one of

@@ -212,8 +212,8 @@ void TDVLabelItemInfo::FireJump(TDVDocumentHooks* data) {
     if (ts >= 0 && style->TextStyles().Items(ts).Jump) data->DoJump(data->GetFirstJumpNo() + JumpID);
 }
 
-void TDVLabelItemInfo::MouseMove(TDVDocumentHooks* data, int itemNo, int x, int y) {
-    TDVRectItemInfo::MouseMove(data, itemNo, x, y);
+bool TDVLabelItemInfo::MouseMove(platform::TShiftState shift, int x, int y, int itemNo, TDVDocumentHooks* data) {
+    return TDVRectItemInfo::MouseMove(shift, x, y, itemNo, data);
 }
 
 int16_t TDVLabelItemInfo::GetHypertextCursor(TDVStyle& style) const {

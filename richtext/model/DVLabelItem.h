@@ -66,7 +66,7 @@ public:
     void RenumberStyles(TDVUsedStyles& used) override;
     void ApplyStyleConversion(TDVDocumentHooks* data, int32_t request) override;
     void FireJump(TDVDocumentHooks* data) override;
-    void MouseMove(TDVDocumentHooks* data, int itemNo, int x, int y) override;
+    bool MouseMove(platform::TShiftState shift, int x, int y, int itemNo, TDVDocumentHooks* data) override;
     void GetPlainText(std::string& text, TDVDocumentHooks* data, int itemNo, int lineWidthChars,
                       bool unicode) const override;
     void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,

@@ -69,7 +69,8 @@ void TCustomDVFormattedData::SelectionMouseDown(TMouseButton button, TShiftState
     // in place or to an inserted control, which keep it.
     if ((shift & platform::ssDouble) == 0 && (item == nullptr || (item != ChosenItem && item->StyleNo != dvsComponent)))
         SetControlFocus();
-    if (item != nullptr) item->MouseDown(this, itemNo, SatCoord(int64_t{dx} - di->Left), SatCoord(int64_t{dy} - di->Top));
+    if (item != nullptr)
+        item->MouseDown(button, shift, SatCoord(int64_t{dx} - di->Left), SatCoord(int64_t{dy} - di->Top), itemNo, this);
     if (HasOnDVMouseDown()) DoDVMouseDown(ButtonCode(button), static_cast<int>(shift), itemNo, x, y);
     PressedJump = -1;
     if (CapturedItem == nullptr && button == TMouseButton::mbLeft) {
@@ -150,8 +151,8 @@ void TCustomDVFormattedData::PressSelecting(TShiftState shift, int dx, int dy, T
 }
 
 // Hands a move to the item under the document point; true when the item
-// took it. Items report nothing yet; over the selection, where a press would
-// start a drag, the arrow shows and the move counts as taken.
+// took it (it set the cursor itself). Over the selection, where a press
+// would start a drag, the arrow shows and the move counts as taken.
 static bool MoveToItem(TCustomDVFormattedData& data, TShiftState shift, int x, int y) {
     data.UpdateDrawItemUnderMouse(x, y);
     const int d = data.DrawItemUnderMouse;
@@ -161,8 +162,9 @@ static bool MoveToItem(TCustomDVFormattedData& data, TShiftState shift, int x, i
     }
     const TDVDrawLineInfo* di = data.DrawLines.Items(d);
     if (di == nullptr || di->ItemNo < 0 || di->ItemNo >= data.ItemListCount()) return false;
-    data.GetItem(di->ItemNo)->MouseMove(&data, di->ItemNo, SatCoord(int64_t{x} - di->Left),
-                                        SatCoord(int64_t{y} - di->Top));
+    if (data.GetItem(di->ItemNo)->MouseMove(shift, SatCoord(int64_t{x} - di->Left), SatCoord(int64_t{y} - di->Top),
+                                            di->ItemNo, &data))
+        return true;
     if ((shift & platform::ssShift) != 0 || !data.HasSelection(false, false) || !data.CanStartDrag()) return false;
     int pd = -1, po = 0;
     data.FindDrawItemAtPoint(x, y, true, pd, po);
@@ -240,7 +242,7 @@ void TCustomDVFormattedData::MouseMoveHover(TShiftState shift, int dx, int dy, T
             jump.DrawItemNo >= 0 && jump.DrawItemNo < jd->DrawLines.Count() ? jd->DrawLines.Items(jump.DrawItemNo) : nullptr;
         if (di != nullptr && di->ItemNo >= 0 && di->ItemNo < jd->ItemListCount()) {
             TCustomDVItemInfo* item = jd->GetItem(di->ItemNo);
-            item->MouseMove(jd, di->ItemNo, SatCoord(int64_t{dx} - di->Left), SatCoord(int64_t{dy} - di->Top));
+            item->MouseMove(shift, SatCoord(int64_t{dx} - di->Left), SatCoord(int64_t{dy} - di->Top), di->ItemNo, jd);
             if (!jd->HasState(dvfsJumpHovered) && item->GetStyledBoolProperty(4, *style)) {
                 jd->SetState(dvfsJumpHovered);
                 jd->InvalidateJumpRect(jump.Id);
@@ -311,7 +313,8 @@ void TCustomDVFormattedData::SelectionMouseUp(TMouseButton button, TShiftState s
     const TDVDrawLineInfo* di = d >= 0 ? DrawLines.Items(d) : nullptr;
     const int itemNo = di != nullptr && di->ItemNo < ItemListCount() ? di->ItemNo : -1;
     TCustomDVItemInfo* item = itemNo >= 0 ? GetItem(itemNo) : nullptr;
-    if (item != nullptr) item->MouseUp(this, itemNo, SatCoord(int64_t{dx} - di->Left), SatCoord(int64_t{dy} - di->Top));
+    if (item != nullptr)
+        item->MouseUp(button, shift, SatCoord(int64_t{dx} - di->Left), SatCoord(int64_t{dy} - di->Top), itemNo, this);
     if (CapturedItem != nullptr) return;
     // A click on an item that takes the keyboard focus gives it the focus.
     if (!hadSelection && item != nullptr && (button == TMouseButton::mbLeft || button == TMouseButton::mbRight) &&

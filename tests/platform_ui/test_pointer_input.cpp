@@ -26,6 +26,7 @@ TEST(CursorTable, NumbersMapToShapes) {
         {crLineSelect, TCursorShape::csBitmap},
         {crSizeNESW, TCursorShape::csSizeNESW},   {crSizeNS, TCursorShape::csSizeNS},
         {crSizeNWSE, TCursorShape::csSizeNWSE},   {crSizeWE, TCursorShape::csSizeWE},
+        {crHSplit, TCursorShape::csHSplit},       {crVSplit, TCursorShape::csVSplit},
         {-1234, TCursorShape::csDefault},  // never registered: the default pointer
         {777, TCursorShape::csDefault},
     };

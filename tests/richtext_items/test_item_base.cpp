@@ -674,12 +674,13 @@ TEST(ItemHooks, HintsAreAskedOfTheOutermostDocument) {
     TTestDoc cell(nullptr, &root);
     TDVBulletItemInfo item;
     item.Hint = "tip";
-    item.MouseMove(&cell, 3, 1, 1);
+    // A hint alone leaves the cursor to the document.
+    EXPECT_FALSE(item.MouseMove(0, 1, 1, 3, &cell));
     EXPECT_EQ(root.hintRequests, (std::vector<std::string>{"tip"}));
     EXPECT_TRUE(cell.hintRequests.empty());
     EXPECT_EQ(cell.hints, (std::vector<std::string>{"tip"}));
     root.showItemHints = false;
-    item.MouseMove(&cell, 3, 1, 1);
+    item.MouseMove(0, 1, 1, 3, &cell);
     EXPECT_EQ(cell.hints.size(), 1u);
 }
 
