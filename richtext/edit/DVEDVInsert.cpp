@@ -657,19 +657,33 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         DropEmptyStep(*this);
         if (opened) UndoDest = dvudNowhere;
     };
+    // The text styles as they are: a stream with a style sheet may replace
+    // them, and the measured fonts then go with them.
+    std::vector<const TFontInfo*> fonts0(static_cast<size_t>(texts0));
+    for (int i = 0; i < texts0; ++i) fonts0[static_cast<size_t>(i)] = &style->TextStyles().Items(i);
     bool ok = false;
     try {
         ok = read(index);
     } catch (const std::exception&) {
         ok = false;
     }
+    bool fontsReplaced = style->TextStyles().Count() < texts0;
+    for (int i = 0; i < texts0 && !fontsReplaced; ++i)
+        fontsReplaced = fonts0[static_cast<size_t>(i)] != &style->TextStyles().Items(i);
+    if (fontsReplaced) ForgetFontInfoCache();
     const int added = ItemListCount() - count0;
-    if (!ok) {
-        // What a failed read inserted and the styles it added go.
-        if (added > 0) DeleteItems(index, added);
+    // Styles a read added are kept only for items it inserted.
+    auto dropAddedStyles = [&] {
+        const bool any = style->TextStyles().Count() > texts0;
         while (style->ListStyles().Count() > lists0) style->ListStyles().Delete(style->ListStyles().Count() - 1);
         while (style->ParaStyles().Count() > paras0) style->ParaStyles().Delete(style->ParaStyles().Count() - 1);
         while (style->TextStyles().Count() > texts0) style->TextStyles().Delete(style->TextStyles().Count() - 1);
+        if (any) ForgetFontInfoCache();
+    };
+    if (!ok) {
+        // What a failed read inserted and the styles it added go.
+        if (added > 0) DeleteItems(index, added);
+        dropAddedStyles();
         dropStep();
         FormatInPlaceOfReformat();
         if (c >= 0) SetCaretAt(c, o);
@@ -677,6 +691,7 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         return false;
     }
     if (added <= 0) {
+        dropAddedStyles();
         dropStep();
         return true;
     }
