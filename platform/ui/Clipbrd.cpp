@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -156,26 +157,6 @@ std::vector<uint8_t> HtmlFormatBlock(const QByteArray& fragment, const QString& 
     const qsizetype endFragment = startFragment + fragment.size();
     const qsizetype end = endFragment + suffix.size();
     return ToVector(header(start, end, startFragment, endFragment) + prefix + fragment + suffix);
-}
-
-// The HTML text inside a Windows "HTML Format" block; the bytes as they are
-// when they are no such block.
-QByteArray HtmlOfBlock(const QByteArray& bytes) {
-    if (!bytes.startsWith("Version:")) return bytes;
-    const qsizetype headerEnd = std::min<qsizetype>(bytes.size(), 4096);
-    auto offset = [&](const char* key) -> qsizetype {
-        const qsizetype at = bytes.left(headerEnd).indexOf(key);
-        if (at < 0) return -1;
-        bool ok = false;
-        const qsizetype from = at + static_cast<qsizetype>(qstrlen(key));
-        qsizetype to = from;
-        while (to < headerEnd && bytes[to] >= '0' && bytes[to] <= '9') ++to;
-        const qlonglong v = bytes.mid(from, to - from).toLongLong(&ok);
-        return ok && v >= 0 && v <= bytes.size() ? static_cast<qsizetype>(v) : -1;
-    };
-    const qsizetype start = offset("StartHTML:"), end = offset("EndHTML:");
-    if (start < 0 || end < start) return bytes;
-    return bytes.mid(start, end - start);
 }
 
 // One FILEGROUPDESCRIPTOR(W) with one descriptor: the count, 72 bytes of
@@ -376,17 +357,23 @@ bool TMimeDataObject::TextIsFileList() const {
     const QList<QUrl>& urls = Urls();
     if (std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); })) {
         if (const std::optional<QString> text = Text()) {
+            // Every way a line may spell a file of the list, gathered once:
+            // a file manager's copy of thousands of files is checked in
+            // one pass over the lines.
+            QSet<QString> spellings;
+            for (const QUrl& u : urls) {
+                if (!u.isLocalFile()) continue;
+                spellings.insert(u.toLocalFile());
+                spellings.insert(u.toString());
+                spellings.insert(QString::fromUtf8(u.toEncoded()));
+            }
             int lines = 0;
             list = true;
             for (const QString& raw : LinesOf(*text)) {
                 const QString line = raw.trimmed();
                 if (line.isEmpty()) continue;
                 ++lines;
-                const bool named = std::any_of(urls.begin(), urls.end(), [&](const QUrl& u) {
-                    return u.isLocalFile() && (line == u.toLocalFile() || line == u.toString() ||
-                                               line == QString::fromUtf8(u.toEncoded()));
-                });
-                if (!named) {
+                if (!spellings.contains(line)) {
                     list = false;
                     break;
                 }
@@ -653,6 +640,26 @@ std::u16string Utf16LeUntilZero(const uint8_t* data, size_t size) {
     return text;
 }
 
+
+// The HTML text inside a Windows "HTML Format" block; the bytes as they are
+// when they are no such block.
+QByteArray HtmlOfBlock(const QByteArray& bytes) {
+    if (!bytes.startsWith("Version:")) return bytes;
+    const qsizetype headerEnd = std::min<qsizetype>(bytes.size(), 4096);
+    auto offset = [&](const char* key) -> qsizetype {
+        const qsizetype at = bytes.left(headerEnd).indexOf(key);
+        if (at < 0) return -1;
+        bool ok = false;
+        const qsizetype from = at + static_cast<qsizetype>(qstrlen(key));
+        qsizetype to = from;
+        while (to < headerEnd && bytes[to] >= '0' && bytes[to] <= '9') ++to;
+        const qlonglong v = bytes.mid(from, to - from).toLongLong(&ok);
+        return ok && v >= 0 && v <= bytes.size() ? static_cast<qsizetype>(v) : -1;
+    };
+    const qsizetype start = offset("StartHTML:"), end = offset("EndHTML:");
+    if (start < 0 || end < start) return bytes;
+    return bytes.mid(start, end - start);
+}
 
 QString WindowsMimeOf(const char* name) {
     return QStringLiteral("application/x-qt-windows-mime;value=\"") + QString::fromUtf8(name) + QStringLiteral("\"");

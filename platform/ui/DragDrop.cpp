@@ -77,6 +77,11 @@ int EffectsOf(Qt::DropActions actions) {
 TDragMimeData::TDragMimeData(std::shared_ptr<TDataSource> source, QWidget* widget)
     : source_(std::move(source)), widget_(widget), guarded_(widget != nullptr) {
     if (source_) offered_ = source_->Formats();
+    // Rich text goes out as HTML too (text/html), rendered like any other
+    // format when a target first asks for it.
+    const TClipboardFormat rtf = RegisterClipboardFormat(kRichTextFormatName);
+    const TClipboardFormat html = RegisterClipboardFormat(kHtmlFormatName);
+    if (Offers(rtf) && !Offers(html)) offered_.insert(std::find(offered_.begin(), offered_.end(), rtf) + 1, html);
 }
 
 TDragMimeData::~TDragMimeData() = default;
@@ -177,9 +182,16 @@ QVariant TDragMimeData::retrieveData(const QString& mimeType, QMetaType type) co
         if (!MimeTypesOf(f).contains(mimeType)) continue;
         const auto& b = Rendered(f);
         if (!b) return {};
-        return QByteArray(reinterpret_cast<const char*>(b->data()), static_cast<qsizetype>(b->size()));
+        const QByteArray bytes(reinterpret_cast<const char*>(b->data()), static_cast<qsizetype>(b->size()));
+        // text/html is the HTML itself, as on the clipboard: no block header.
+        if (f == RegisterClipboardFormat(kHtmlFormatName)) return HtmlOfBlock(bytes);
+        return bytes;
     }
     return {};
+}
+
+void TDragMimeData::Continue() const {
+    if (source_ && Alive()) CallFromToolkit([&] { source_->DragContinues(); });
 }
 
 // --- Drag out ---
@@ -193,11 +205,14 @@ int ExecDrag(const TDragRequest& request) {
     QWidget* widget = request.Source ? WidgetOf(*request.Source) : nullptr;
     // The toolkit deletes the drag once it ends.
     auto* drag = new QDrag(widget ? static_cast<QObject*>(widget) : QCoreApplication::instance());
-    drag->setMimeData(new TDragMimeData(request.Data, widget));
+    auto* mime = new TDragMimeData(request.Data, widget);
+    drag->setMimeData(mime);
     QTimer ticker;
     ticker.setInterval(50);
-    QObject::connect(&ticker, &QTimer::timeout, [source = request.Data] {
-        if (QGuiApplication::mouseButtons() & Qt::LeftButton) CallFromToolkit([&] { source->DragContinues(); });
+    // The control may go while the loop runs (and the drag and its data
+    // with it): the steps reach its source only while it lives.
+    QObject::connect(&ticker, &QTimer::timeout, [data = QPointer<TDragMimeData>(mime)] {
+        if (data && (QGuiApplication::mouseButtons() & Qt::LeftButton)) data->Continue();
     });
     ticker.start();
     const Qt::DropAction preferred = (allowed & Qt::MoveAction) ? Qt::MoveAction : Qt::CopyAction;

@@ -44,6 +44,9 @@ QStringList MimeTypesOf(TClipboardFormat format);
 std::u16string Utf16LeUntilZero(const uint8_t* data, size_t size);
 // The names of a DROPFILES block (wide or 8-bit names).
 std::vector<std::string> NamesOfDropFiles(const std::vector<uint8_t>& block);
+// The HTML text inside a Windows "HTML Format" block; the bytes as they are
+// when they are no such block.
+QByteArray HtmlOfBlock(const QByteArray& bytes);
 
 // Reads engine formats from data; data may go away (then nothing is there).
 std::unique_ptr<TDataObject> DataObjectOver(const QMimeData* data);
@@ -59,6 +62,9 @@ public:
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
     TDataSource* Source() const { return source_.get(); }
+    // One step of the drag loop with the button held: the source hears of
+    // it while its control lives.
+    void Continue() const;
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;

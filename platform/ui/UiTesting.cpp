@@ -168,6 +168,18 @@ TToolkitDragData::TToolkitDragData(const TDragRequest& request) : impl_(std::mak
 
 TToolkitDragData::~TToolkitDragData() = default;
 
+std::optional<std::vector<uint8_t>> TToolkitDragData::Read(const std::string& mime) const {
+    const QString type = QStr(mime);
+    if (!impl_->data->hasFormat(type)) return std::nullopt;
+    const QByteArray b = impl_->data->data(type);
+    return std::vector<uint8_t>(b.begin(), b.end());
+}
+
+void TToolkitDragData::Step() const {
+    if (const auto* drag = dynamic_cast<const TDragMimeData*>(impl_->data.get())) drag->Continue();
+    RethrowPendingError();
+}
+
 int SendToolkitDrag(TWinControl& control, TToolkitDrag kind, const TToolkitDragData& data, int x, int y,
                     TShiftState shift, int allowedEffects) {
     QWidget* w = DropWidgetOf(control.Private());

@@ -71,6 +71,13 @@ public:
     TToolkitDragData(const TToolkitDragData&) = delete;
     TToolkitDragData& operator=(const TToolkitDragData&) = delete;
 
+    // The bytes a program the data is dropped on reads under a MIME type;
+    // nullopt when it is not offered.
+    std::optional<std::vector<uint8_t>> Read(const std::string& mime) const;
+    // One step of the drag loop with the button held, as ExecDrag's loop
+    // makes it for a drag begun here.
+    void Step() const;
+
     struct Impl;
     Impl& Private() const { return *impl_; }
 

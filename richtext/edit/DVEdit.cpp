@@ -53,11 +53,11 @@ public:
     void CurParaStyleChanged() override {
         if (TCustomDocViewEdit* e = Editor()) e->DoCurParaStyleChanged();
     }
-    int DragSourceStarting() override {
+    int SelectionDragEffects() override {
         TCustomDocViewEdit* e = Editor();
-        return e != nullptr ? e->DragSourceStarting() : TDVEditDVData::DragSourceStarting();
+        return e != nullptr ? e->DragSourceStarting() : TDVEditDVData::SelectionDragEffects();
     }
-    void DragSourceEnded(int effect) override {
+    void SelectionDragEnded(int effect) override {
         if (TCustomDocViewEdit* e = Editor()) e->DragSourceEnded(effect);
     }
     bool ControlReadOnly() override {

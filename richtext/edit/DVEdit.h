@@ -390,6 +390,10 @@ private:
     void CloseDropBracket();
     // A move of the dragged range to the drop caret, one step.
     int DropMove(const platform::TDataObject& data, int dropItemNo, int dropOffs);
+    // The editor whose selection the drag carries when the drag began in
+    // this editor's chain (its view shares this editor's root data), else
+    // nullptr.
+    TCustomDocViewEdit* ChainDragSource(const platform::TDataObject& data);
     // The drop caret record, counted per enter and leave.
     void AcquireDragCaret();
     void ReleaseDragCaret();

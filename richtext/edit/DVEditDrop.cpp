@@ -83,9 +83,16 @@ bool TCustomDocViewEdit::OleCanAcceptFormat(TClipboardFormat format) {
     return (DragDropFormatOf(format) & AcceptDragDropFormats()) != 0;
 }
 
-bool TCustomDocViewEdit::OleDragStartedHere(const TDataObject& data) {
-    return data.OwnSource() != nullptr && dragRange_.Active;
+TCustomDocViewEdit* TCustomDocViewEdit::ChainDragSource(const TDataObject& data) {
+    const auto* source = dynamic_cast<const TDVDropSource*>(data.OwnSource());
+    TCustomDocView* view = source != nullptr ? source->Control() : nullptr;
+    if (view == nullptr || view->Destroying()) return nullptr;
+    if (view->DVData().GetOutermostData() != EditData().GetOutermostData()) return nullptr;
+    auto* editor = dynamic_cast<TCustomDocViewEdit*>(view);
+    return editor != nullptr && editor->dragRange_.Active ? editor : nullptr;
 }
+
+bool TCustomDocViewEdit::OleDragStartedHere(const TDataObject& data) { return ChainDragSource(data) == this; }
 
 void TCustomDocViewEdit::AcquireDragCaret() {
     EditData().BeginDragCaret();
@@ -109,8 +116,16 @@ void TCustomDocViewEdit::OleDragEnter(const TDataObject& data, int keyState, int
         effect = platform::DROPEFFECT_NONE;
         return;
     }
+    // A drag from another editor of this chain (a cell's and its host's)
+    // would move between them: that is the table's side of a drop.
+    if (TCustomDocViewEdit* source = ChainDragSource(data); source != nullptr && source != this) {
+        effect = platform::DROPEFFECT_NONE;
+        return;
+    }
     AcquireDragCaret();
-    StartDragScroll();
+    // Timer 1 runs from here to the leave or the drop, still until the
+    // pointer comes near an edge.
+    StartDragScroll(0, 0);
     drop_.Preferred = OleDragStartedHere(data) ? PreferredDropFormat() : 0;
     drop_.Data = &data;
     drop_.X = x;
@@ -131,7 +146,7 @@ bool TCustomDocViewEdit::OleCanDropAtPos(int x, int y) {
     // Within 20 pixels of the top or the bottom the view scrolls that way.
     const int h = ClientHeight();
     drop_.ScrollDirection = y < 20 ? -1 : (h - y < 20 ? 1 : 0);
-    SetDragScrollDirection(drop_.ScrollDirection);
+    if (DragScrolling()) StartDragScroll(0, drop_.ScrollDirection * std::max(1, LineStep()));
     TDVEditDVData& d = EditData();
     if (d.GetDragDropCaretInfo() == nullptr) return false;
     d.MoveDragCaret(x, y);

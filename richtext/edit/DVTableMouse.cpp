@@ -427,7 +427,17 @@ bool TDVTableItemInfo::MouseDown(TMouseButton button, TShiftState shift, int x, 
 }
 
 bool TDVTableItemInfo::MouseUp(TMouseButton button, TShiftState shift, int x, int y, int, TDVDocumentHooks* data) {
-    if (rows_->IsEmpty() || MouseIgnoreCount > 0) return false;
+    if (rows_->IsEmpty() || MouseIgnoreCount > 0) {
+        // A drag begun before still ends with the button: the capture and
+        // the guide do not outlive it.
+        if (button == TMouseButton::mbLeft && (ResizeDrag.Index >= 0 || SelectingCells)) {
+            EndResizeDrag();
+            ResizeDrag.Index = -1;
+            SelectingCells = false;
+            ReleaseMouse();
+        }
+        return false;
+    }
     TCustomDVFormattedData* holder = HoldingFormattedData();
     if (button == TMouseButton::mbLeft && ResizeDrag.Index >= 0) {
         EndResizeDrag();
@@ -435,7 +445,9 @@ bool TDVTableItemInfo::MouseUp(TMouseButton button, TShiftState shift, int x, in
         ResizeDrag.Index = -1;
         const bool column = (State & kStateResizingColumn) != 0;
         ReleaseMouse();
-        if (IsEditable() && (x != drag.StartX || y != drag.StartY) && LayoutFitsGrid()) {
+        // The grid may have lost the border since the press.
+        const bool borderThere = drag.Index >= 1 && drag.Index <= (column ? ColCount() : RowCount());
+        if (IsEditable() && (x != drag.StartX || y != drag.StartY) && LayoutFitsGrid() && borderThere) {
             // The guide's place: the mouse less the press offset, never
             // before the start of the column (row) being resized.
             int64_t g = int64_t{column ? x : y} - drag.Offset;

@@ -510,8 +510,10 @@ public:
     // The colour table and the list overrides: with clear, the fixed colours,
     // the styles' colours and one override per list style first; then what
     // the items of this document and of every document nested in it add.
-    // The "\ls" numbers are counted again each time.
-    void MakeRTFTables(TDVRTFSaveInfo& info, bool clear);
+    // The "\ls" numbers are counted again each time. Only items
+    // firstItemNo..lastItemNo of this document (and what is nested in them)
+    // are walked: those a body of that range writes.
+    void MakeRTFTables(TDVRTFSaveInfo& info, bool clear, int firstItemNo = 0, int lastItemNo = INT32_MAX);
     // The header: "{\rtf1" with the font, colour and style tables, the list
     // tables, page set-up, header and footer documents and the extra code.
     void WriteRTFHeader(platform::TStream& stream, TDVRTFSaveInfo& info, TCustomDVData* header,

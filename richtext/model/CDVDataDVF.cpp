@@ -92,8 +92,17 @@ public:
 
     bool Write(int scope, TColor color, const TDVBackground* background, const TDVLayoutInfo* layout,
                const TDVSelectionRange* pageRange);
+    // A selection of table cells: the head of a selection, then the
+    // table's record of those cells.
+    void WriteCells(const std::string& tableRecord) {
+        WriteHead(dvfsSelection);
+        WriteStreamString(s_, tableRecord);
+    }
 
 private:
+    // The version line and the style sections (and the background and
+    // document properties where the scope takes them).
+    void WriteHead(int scope, TColor color = platform::clNone, const TDVBackground* background = nullptr);
     void WriteBackground(TColor color, const TDVBackground* background);
     void WriteStyleSection(int kind, TCustomDVInfos& items);
     void WriteLayout(const TDVLayoutInfo& layout, bool nested);
@@ -217,25 +226,7 @@ void TDVFWriter::WriteTextRecord(int first, int last, int32_t paraField, const s
     }
 }
 
-bool TDVFWriter::Write(int scope, TColor color, const TDVBackground* background, const TDVLayoutInfo* layout,
-                       const TDVSelectionRange* pageRange) {
-    if (d_.ItemListCount() == 0) return true;
-    int firstItem = 0, firstOffs = 0, lastItem = d_.ItemListCount() - 1;
-    int lastOffs = d_.ItemEndOffset(lastItem);
-    if (scope == dvfsSelection || scope == dvfsPage) {
-        const TDVSelectionRange r = scope == dvfsPage && pageRange != nullptr ? *pageRange : d_.ReadSelectionRange();
-        if (r.StartItemNo < 0 || r.EndItemNo < 0) return true;
-        firstItem = r.StartItemNo;
-        firstOffs = r.StartOffs;
-        lastItem = r.EndItemNo;
-        lastOffs = r.EndOffs;
-        if (firstItem > lastItem || (firstItem == lastItem && firstOffs > lastOffs)) {
-            std::swap(firstItem, lastItem);
-            std::swap(firstOffs, lastOffs);
-        }
-        d_.ClampItemNo(firstItem);
-        d_.ClampItemNo(lastItem);
-    }
+void TDVFWriter::WriteHead(int scope, TColor color, const TDVBackground* background) {
     WriteStreamLine(s_, "-8 " + std::to_string(kVersionMajor) + " " + std::to_string(kVersionMinor));
     if ((options_ & dvfoSaveBack) && scope != dvfsSelection) WriteBackground(color, background);
     const bool main = (d_.GetStateFlags() & dvstMainDocument) != 0 || scope == dvfsSelection;
@@ -256,6 +247,28 @@ bool TDVFWriter::Write(int scope, TColor color, const TDVBackground* background,
             params->SaveToLines(s_);
         }
     }
+}
+
+bool TDVFWriter::Write(int scope, TColor color, const TDVBackground* background, const TDVLayoutInfo* layout,
+                       const TDVSelectionRange* pageRange) {
+    if (d_.ItemListCount() == 0) return true;
+    int firstItem = 0, firstOffs = 0, lastItem = d_.ItemListCount() - 1;
+    int lastOffs = d_.ItemEndOffset(lastItem);
+    if (scope == dvfsSelection || scope == dvfsPage) {
+        const TDVSelectionRange r = scope == dvfsPage && pageRange != nullptr ? *pageRange : d_.ReadSelectionRange();
+        if (r.StartItemNo < 0 || r.EndItemNo < 0) return true;
+        firstItem = r.StartItemNo;
+        firstOffs = r.StartOffs;
+        lastItem = r.EndItemNo;
+        lastOffs = r.EndOffs;
+        if (firstItem > lastItem || (firstItem == lastItem && firstOffs > lastOffs)) {
+            std::swap(firstItem, lastItem);
+            std::swap(firstOffs, lastOffs);
+        }
+        d_.ClampItemNo(firstItem);
+        d_.ClampItemNo(lastItem);
+    }
+    WriteHead(scope, color, background);
     // A page carries the markers before it, so that its numbers continue.
     if (scope == dvfsPage && layout != nullptr && d_.GetTopData() == &d_)
         if (TDVMarkerList* markers = d_.GetMarkerList(false))
@@ -363,8 +376,14 @@ bool TCustomDVData::WriteDVF(TStream& stream, int scope, TColor color, const TDV
     if (scope == dvfsSelection) {
         if (TCustomDVData* sel = GetSelectionData(); sel != nullptr && sel != this)
             return sel->WriteDVF(stream, dvfsSelection, platform::clNone, nullptr, nullptr);
-        if (TCustomDVItemInfo* table = ReadSelectionRange().TableItem)
-            if (table->WriteDVFSelectedCells(stream, this, 0)) return true;
+        if (TCustomDVItemInfo* table = ReadSelectionRange().TableItem) {
+            platform::TMemoryStream cells;
+            if (table->WriteDVFSelectedCells(cells, this, 0)) {
+                TDVFWriter writer(*this, stream);
+                writer.WriteCells(cells.AsString());
+                return true;
+            }
+        }
     }
     TDVFWriter writer(*this, stream);
     return writer.Write(scope, color, background, layout, pageRange);

@@ -200,7 +200,7 @@ void TCustomDVData::WriteHyperlink(int jumpNo, TCustomDVData* data, int itemNo, 
 // ---------------------------------------------------------------------------
 // Tables
 
-void TCustomDVData::MakeRTFTables(TDVRTFSaveInfo& info, bool clear) {
+void TCustomDVData::MakeRTFTables(TDVRTFSaveInfo& info, bool clear, int firstItemNo, int lastItemNo) {
     TDVStyle* style = GetDVStyle();
     const int listCount = style != nullptr && !DVListStylesOff ? style->ListStyles().Count() : 0;
     if (clear) {
@@ -233,16 +233,20 @@ void TCustomDVData::MakeRTFTables(TDVRTFSaveInfo& info, bool clear) {
         }
         for (int i = 0; i < listCount; ++i) info.ListOverrideCounts.Add(1);
     }
-    // Every item of this document and of the documents nested in it, in
+    // Every item of the range and of the documents nested in it, in
     // document order: the restarts are counted once, in the order the body
     // meets them.
     int unused = 0;
-    EnumItems(
-        [&info](TCustomDVData* data, int itemNo, bool&, int&, void*) {
-            TCustomDVItemInfo* item = data->GetItem(itemNo);
-            if (!IsTextItem(item)) item->FillRTFTables(info, data);
-        },
-        unused, nullptr);
+    const TDVEnumItemsProc fill = [&info](TCustomDVData* data, int itemNo, bool&, int&, void*) {
+        TCustomDVItemInfo* item = data->GetItem(itemNo);
+        if (!IsTextItem(item)) item->FillRTFTables(info, data);
+    };
+    const int last = std::min(lastItemNo, ItemListCount() - 1);
+    for (int i = std::max(0, firstItemNo); i <= last; ++i) {
+        bool cont = true;
+        fill(this, i, cont, unused, nullptr);
+        for (TCustomDVData* d : SubDocumentsOf(GetItem(i), this)) d->EnumItems(fill, unused, nullptr);
+    }
 
     // The "\ls" numbers: per list style its first one, then its restarts.
     info.ListOverrideBase.Clear();
@@ -734,7 +738,7 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
     ctx.TwipsPerPixel = 1440.0 / ppi;
     ctx.Level = level;
     CollectFonts(*style, ctx);
-    MakeRTFTables(ctx, true);
+    MakeRTFTables(ctx, true, startItemNo, endItemNo);
     const bool withHeaderFooter = (ctx.RTFOptions & dvrtfSaveHeaderFooter) != 0;
     if (withHeaderFooter) {
         if (header != nullptr) header->MakeRTFTables(ctx, false);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -420,10 +421,34 @@ public:
     void DblClickAtCursor();
     // Reports the checkpoint that scrolling brought into view.
     void CheckCheckpointVisibility();
-    // Runs the drag of the selection that a press inside it asked for.
+    // Runs the drag of the selection that a press inside it asked for: the
+    // drag begins once the pointer has moved StartDragDistance() pixels
+    // from the press with the left button held (at once when it already
+    // has); a release before that is a click inside the selection, which
+    // collapses it at the pointer. Without a drop source it is that click.
     void StartOLEDrag();
     // Asks the control to start the drag once the press has been handled.
     virtual void PostDragStart();
+    // Whether a drag waits for the pointer to move far enough.
+    bool DragWaitsForDistance() const { return dragWaiting_; }
+    // A move (client point) while a drag waits: starts it once the pointer
+    // is far enough, ends the wait as a click when the left button is no
+    // longer held. True when the move was taken.
+    bool DragWaitMouseMove(platform::TShiftState shift, int x, int y);
+    // A release of the left button while a drag waits: the click. True
+    // when the release was taken.
+    bool DragWaitMouseUp();
+    // Runs the drag loop for the selection with the control's drop source:
+    // the effect performed (platform::DROPEFFECT_*), or nullopt when the
+    // control went away during the loop (nothing of it may be touched
+    // then). None here: no control, no drag.
+    virtual std::optional<int> ExecSelectionDrag() { return 0; }
+    // Called after every drag loop of the selection that this document ran
+    // (not for a press that stayed a click), with the effect the target
+    // performed: DROPEFFECT_NONE when dropped nowhere or cancelled. Nothing
+    // here; an editor forgets the dragged range and deletes a range moved
+    // elsewhere.
+    virtual void SelectionDragEnded(int /*effect*/) {}
     // The editor's hook for a changed selection.
     virtual void DoOnSelection(bool /*redraw*/) {}
     // Coordinates and the pointer: client <-> screen, the pointer on screen.
@@ -449,6 +474,33 @@ public:
     int DrawItemEndOffset(int drawItemNo) const;
     platform::TCanvas* GetFormatCanvas();
     bool IsFormattedData() override { return true; }
+
+    // --- Clipboard copy of the selection (CDVFDataClipboard.cpp) ---
+    // Puts the selection on the clipboard: the clipboard is emptied and
+    // opened, OnCopy may add formats of its own, then the formats that the
+    // options name (dvoAutoCopy*) follow in this order: "DocView Format"
+    // (the DVF of the selection, with color and background), the picture of
+    // a selection that is exactly one picture, the text (one Unicode text
+    // for both text options), "Rich Text Format" and "HTML Format" (both
+    // with dvoAutoCopyRTF). A format whose writer fails or writes nothing is
+    // left out. The clipboard is closed on every path, also when a handler
+    // or a writer raises (the formats put so far stay). A document nested
+    // in an item being edited copies instead. False, with the clipboard
+    // untouched, without a selection or with nothing to copy.
+    bool CopySelection(TColor color, const TDVBackground* background);
+    // The selection as plain text with lines of 80 characters: 8-bit, or
+    // UTF-16 low byte first in a byte string; empty when the writer fails.
+    std::string GetSelText(bool unicode);
+    // One format each, put on the clipboard alone; false without a
+    // selection or when there is nothing to put.
+    bool CopyText();
+    bool CopyTextW();
+    bool CopyImage();
+    bool CopyRTF();
+    bool CopyHTML();
+    // "DocView Format": a 32-bit little-endian byte count N, then N bytes
+    // of DVF.
+    bool CopyStreamToClipboard(TColor color = platform::clNone, const TDVBackground* background = nullptr);
 
     // --- Formatting ---
     void Format(bool noCaching = false);
@@ -607,11 +659,6 @@ public:
     // The control's drag source, asked of the outermost data (nullptr: none).
     virtual TDVDropSource* GetDropSource();
     virtual void ReleaseDropSource();
-    // A drag of the selection begins: the DROPEFFECT_* bits it offers (a
-    // view a copy; an editor also a move). It ended with the effect the
-    // target performed. Asked of the outermost data.
-    virtual int DragSourceStarting();
-    virtual void DragSourceEnded(int effect);
     // Records where a page starts (item, offset or part index, extra): a
     // start already recorded is updated, others are added in document order.
     void AddSoftPageBreak(const TDVSoftPageBreakInfo& page);
@@ -619,6 +666,13 @@ public:
     static constexpr int kItemHandlesDrop = 9;
 
 private:
+    // Where the left button was pressed to drag the selection (client
+    // coordinates), and whether the drag waits for the pointer to move.
+    int dragOriginX_ = 0, dragOriginY_ = 0;
+    bool dragWaiting_ = false;
+    // Runs the drag loop and ends the drag; the click when nothing dropped.
+    void RunSelectionDrag();
+    void EndSelectionDrag(int effect);
     TDVXorDrawProc xorProc_ = nullptr;
     void* xorData_ = nullptr;
     int xorX_ = 0, xorY_ = 0;

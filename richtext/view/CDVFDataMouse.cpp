@@ -57,6 +57,11 @@ int TCustomDVFormattedData::FindJumpAt(int x, int y, bool inclusive, int id) {
 void TCustomDVFormattedData::SelectionMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TDVStyle* style = GetDVStyle();
     if (style == nullptr) return;
+    // A drag of the selection that this press may start measures from here.
+    if (button == TMouseButton::mbLeft) {
+        dragOriginX_ = x;
+        dragOriginY_ = y;
+    }
     const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
     const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());
     UpdateDrawItemUnderMouse(dx, dy);

@@ -261,15 +261,6 @@ void TCustomDVFormattedData::ReleaseDropSource() {
     if (outer != nullptr && outer != this) outer->ReleaseDropSource();
 }
 
-int TCustomDVFormattedData::DragSourceStarting() {
-    TCustomDVFormattedData* outer = Formatted(GetOutermostData());
-    return outer != nullptr && outer != this ? outer->DragSourceStarting() : 1;  // DROPEFFECT_COPY
-}
-
-void TCustomDVFormattedData::DragSourceEnded(int effect) {
-    TCustomDVFormattedData* outer = Formatted(GetOutermostData());
-    if (outer != nullptr && outer != this) outer->DragSourceEnded(effect);
-}
 
 // ---------------------------------------------------------------------------
 // Soft page breaks

@@ -26,7 +26,13 @@ TDVDrawItemSelection TCustomDVFormattedData::GetDrawItemSelectionBounds(bool nor
     return s;
 }
 
-TDVSelectionRange TCustomDVFormattedData::ReadSelectionRange() { return ReadSelectionRange(true); }
+// The writers' question: the bounds, and the item selected in part (a table
+// with a cell selection writes those cells only).
+TDVSelectionRange TCustomDVFormattedData::ReadSelectionRange() {
+    TDVSelectionRange r = ReadSelectionRange(true);
+    r.TableItem = PartialSelectedItem;
+    return r;
+}
 
 TDVSelectionRange TCustomDVFormattedData::ReadSelectionRange(bool normalize) {
     const TDVDrawItemSelection s = GetDrawItemSelectionBounds(normalize);

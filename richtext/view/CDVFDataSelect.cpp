@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ui/DragDrop.h"
 #include "richtext/model/DVUni.h"
 #include "richtext/view/CDVFData.h"
 
@@ -465,12 +466,51 @@ void TCustomDVFormattedData::StartOLEDrag() {
     Outermost(this)->ClearState(dvfsDragPending);
     SetState(dvfsDragOut1);
     SetState(dvfsDragOut2);
-    bool dropped = false;
-    if (GetDropSource() != nullptr) {
-        // The drag loop runs through the drop source; none exists yet.
+    // The drag waits for the pointer to move far enough with the button
+    // held; a button released by now makes the press a click.
+    if ((platform::InputState() & platform::ssLeft) != 0 && GetDropSource() != nullptr) {
+        dragWaiting_ = true;
+        int x = 0, y = 0;
+        if (GetPointerPosition(x, y)) DragWaitMouseMove(platform::ssLeft, x, y);
+        return;
     }
+    EndSelectionDrag(platform::DROPEFFECT_NONE);
+}
+
+bool TCustomDVFormattedData::DragWaitMouseMove(platform::TShiftState shift, int x, int y) {
+    if (!dragWaiting_) return false;
+    if ((shift & platform::ssLeft) == 0) {
+        // A release that never arrived.
+        EndSelectionDrag(platform::DROPEFFECT_NONE);
+        return true;
+    }
+    const int64_t distance = std::abs(int64_t{x} - dragOriginX_) + std::abs(int64_t{y} - dragOriginY_);
+    if (distance >= platform::StartDragDistance()) RunSelectionDrag();
+    return true;
+}
+
+bool TCustomDVFormattedData::DragWaitMouseUp() {
+    if (!dragWaiting_) return false;
+    EndSelectionDrag(platform::DROPEFFECT_NONE);
+    return true;
+}
+
+void TCustomDVFormattedData::RunSelectionDrag() {
+    dragWaiting_ = false;
+    // From here on the press is no click, whatever the drop.
+    ClearState(dvfsDragOut2);
+    const std::optional<int> effect = ExecSelectionDrag();
+    if (!effect) return;  // the control is gone, and this data with it
+    // The end is told whatever became of the drag: a source that offered a
+    // move must hear that nothing was dropped too.
+    SelectionDragEnded(*effect);
+    EndSelectionDrag(*effect);
+}
+
+void TCustomDVFormattedData::EndSelectionDrag(int effect) {
+    dragWaiting_ = false;
     // No drop: the press was a click inside the selection after all.
-    if (!dropped && HasState(dvfsDragOut2)) {
+    if (effect == platform::DROPEFFECT_NONE && HasState(dvfsDragOut2)) {
         platform::TPoint p;
         if (GetCursorPos(p)) {
             p = ScreenToClientPoint(p);
@@ -488,6 +528,7 @@ void TCustomDVFormattedData::StartOLEDrag() {
             }
         }
     }
+    ReleaseDropSource();
     ClearState(dvfsDragOut1);
     ClearState(dvfsDragOut2);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 #include "richtext/model/DVDocParams.h"
 #include "richtext/model/DVRTFReaderProps.h"
+#include "richtext/view/DVDragDrop.h"
 #include "richtext/view/DocView.h"
 
 namespace richtext {
@@ -202,6 +203,7 @@ void TDVControlData::EndDragCaret() {
 TDocViewDVData::TDocViewDVData(TCustomDocView* control) : control_(control) {}
 
 TDocViewDVData::~TDocViewDVData() {
+    if (dropSource_) dropSource_->ControlDestroyed();
     ClearDrawLines();
     fontCache_.reset();
 }
@@ -452,9 +454,44 @@ int16_t TDocViewDVData::GetControlCursor() { return control_->Cursor(); }
 TCPEventKind TDocViewDVData::GetCPEventKind() { return control_->CPEventKind(); }
 // A press inside the selection may start a drag; without a drop source the
 // drag start collapses the selection at the pointer.
-bool TDocViewDVData::CanStartDrag() { return !control_->Destroying(); }
+bool TDocViewDVData::CanStartDrag() {
+    if (!IsRoot()) return TDVControlData::CanStartDrag();
+    return !control_->Destroying() && (control_->Options() & dvoDisallowDrag) == 0 && !dropSource_;
+}
 bool TDocViewDVData::IsDragging() {
-    return HasState(dvfsDragPending) || HasState(dvfsDragOut1) || HasState(dvfsDragOut2);
+    if (!IsRoot()) return TDVControlData::IsDragging();
+    return dropSource_ || HasState(dvfsDragPending) || HasState(dvfsDragOut1) || HasState(dvfsDragOut2);
+}
+TDVDropSource* TDocViewDVData::GetDropSource() {
+    if (!IsRoot()) return TDVControlData::GetDropSource();
+    if (!dropSource_ && !control_->Destroying() && (control_->Options() & dvoDisallowDrag) == 0)
+        dropSource_ = std::make_shared<TDVDropSource>(control_);
+    return dropSource_.get();
+}
+void TDocViewDVData::ReleaseDropSource() {
+    if (!IsRoot()) {
+        TDVControlData::ReleaseDropSource();
+        return;
+    }
+    // The drag's data may live on: it renders nothing more from this view.
+    if (dropSource_) dropSource_->Detach();
+    dropSource_.reset();
+}
+int TDocViewDVData::SelectionDragEffects() { return platform::DROPEFFECT_COPY; }
+std::optional<int> TDocViewDVData::ExecSelectionDrag() {
+    std::shared_ptr<TDVDropSource> source = dropSource_;
+    if (!source || control_->Destroying()) return platform::DROPEFFECT_NONE;
+    // The selection's own scrolling stops; a drag over the view scrolls by
+    // the drop side's steps.
+    control_->StopScrollTimer();
+    platform::TDragRequest request;
+    request.Source = control_;
+    request.Data = source;
+    request.AllowedEffects = SelectionDragEffects();
+    const int effect = platform::ExecDrag(request);
+    // A view destroyed during the loop told its drop source.
+    if (source->ControlGone()) return std::nullopt;
+    return effect;
 }
 void TDocViewDVData::PostDragStart() {
     if (!control_->Destroying() && control_->HandleAllocated()) control_->PostMessage(WM_DVDRAGDROP, 0, 0);

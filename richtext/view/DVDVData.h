@@ -190,8 +190,19 @@ public:
     void DoCheckpointVisible(TDVCPInfo* checkpoint) override;
     int16_t GetControlCursor() override;
     TCPEventKind GetCPEventKind() override;
+    // A root view may start a drag unless dvoDisallowDrag is set or a drag
+    // is under way (its drop source exists); others ask the outermost data.
     bool CanStartDrag() override;
     bool IsDragging() override;
+    // The drop source of the drag of the selection: made on first request
+    // when a drag may start (root views only), forgotten when the drag ends.
+    TDVDropSource* GetDropSource() override;
+    void ReleaseDropSource() override;
+    // Runs the drag loop (platform::ExecDrag) with the drop source.
+    std::optional<int> ExecSelectionDrag() override;
+    // The effects a drag of the selection allows (platform::DROPEFFECT_*):
+    // copy, as a view gives nothing away; an editor adds move.
+    virtual int SelectionDragEffects();
     bool IsControlDestroying() override;
     void ShowHintText(const std::string& hint) override;
     const std::string& ShownHint() const { return shownHint_; }
@@ -255,6 +266,8 @@ private:
     TCustomDocView* control_;
     std::unique_ptr<TDVFontInfoCache> fontCache_;
     std::string shownHint_;
+    // Shared with the drag's data, which may outlive the drag.
+    std::shared_ptr<TDVDropSource> dropSource_;
 };
 
 }  // namespace richtext

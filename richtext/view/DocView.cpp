@@ -613,9 +613,14 @@ void TCustomDocView::MouseDown(TMouseButton button, TShiftState shift, int x, in
 
 void TCustomDocView::MouseMove(TShiftState shift, int x, int y) {
     if (destroying_ || !data_) return;
-    scrollDY_ = AutoScrollStep(y, ClientHeight());
-    scrollDX_ = AutoScrollStep(x, ClientWidth());
+    if (!dragScroll_) {
+        scrollDY_ = AutoScrollStep(y, ClientHeight());
+        scrollDX_ = AutoScrollStep(x, ClientWidth());
+    }
     TDVScroller::MouseMove(shift, x, y);
+    // A drag of the selection waiting for the pointer takes the move; the
+    // drag it starts may end with this view gone.
+    if (data_->DragWaitMouseMove(shift, x, y)) return;
     data_->SelectionMouseMove(shift, x, y);
 }
 
@@ -623,6 +628,12 @@ void TCustomDocView::MouseUp(TMouseButton button, TShiftState shift, int x, int 
     if (destroying_ || !data_) return;
     TDVScroller::MouseUp(button, shift, x, y);
     if (button == TMouseButton::mbLeft) StopScrollTimer();
+    // The release of a press that would have dragged the selection: a click
+    // inside it, which collapses it.
+    if (button == TMouseButton::mbLeft && data_->DragWaitMouseUp()) {
+        data_->ClearState(dvfsFocusByMouse);
+        return;
+    }
     data_->SelectionMouseUp(button, shift, x, y);
     // A focus that the press was to give has arrived by now, or never will.
     data_->ClearState(dvfsFocusByMouse);
@@ -696,36 +707,40 @@ void TCustomDocView::StartScrollTimer(bool slow) {
 void TCustomDocView::StopScrollTimer() {
     KillTimer(kScrollTimer);
     scrollTimerActive_ = false;
+    dragScroll_ = false;
 }
 
-void TCustomDocView::StartDragScroll() {
-    if (dragScrolling_) return;
-    if (scrollTimerActive_) StopScrollTimer();
-    dragScrollDir_ = 0;
-    dragScrolling_ = true;
+void TCustomDocView::StartDragScroll(int dx, int dy) {
+    scrollDX_ = std::clamp(dx, -10, 10);
+    scrollDY_ = std::clamp(dy, -10, 10);
+    if (dragScroll_) return;
+    StopScrollTimer();
     SetTimer(kScrollTimer, 100);
+    scrollTimerActive_ = true;
+    dragScroll_ = true;
 }
 
 void TCustomDocView::StopDragScroll() {
-    if (!dragScrolling_) return;
-    dragScrolling_ = false;
-    dragScrollDir_ = 0;
-    KillTimer(kScrollTimer);
+    if (!dragScroll_) return;
+    StopScrollTimer();
+    scrollDX_ = scrollDY_ = 0;
+}
+
+bool TCustomDocView::CopyToClipboard() {
+    if (destroying_ || !data_) return false;
+    if (auto* editor = dynamic_cast<TCustomDocView*>(GetChildEditor())) return editor->CopyToClipboard();
+    return data_->CopySelection(GetColor(), background_.get());
 }
 
 void TCustomDocView::TimerTick(unsigned id) {
     if (destroying_ || !data_) return;
-    if (id == kScrollTimer && dragScrolling_) {
-        // No button is held in a drag from another program: the drag's own
-        // enter and leave bound the timer.
-        if (dragScrollDir_ != 0) {
-            const int64_t step = int64_t{dragScrollDir_} * std::max(1, LineStep());
-            SetVPos(static_cast<int>(std::clamp<int64_t>(int64_t{VPos()} + step, 0, INT32_MAX)), true);
-        }
-        DragScrolled();
-        return;
-    }
-    if (id == kScrollTimer) {
+    if (id == kScrollTimer && dragScroll_) {
+        // A drag passing over: no button of this view is held.
+        const int v = VPos(), h = HPos();
+        if (scrollDY_ != 0) SetVPos(static_cast<int>(std::clamp<int64_t>(int64_t{VPos()} + scrollDY_, 0, INT32_MAX)), true);
+        if (scrollDX_ != 0) SetHPos(static_cast<int>(std::clamp<int64_t>(int64_t{HPos()} + scrollDX_, 0, INT32_MAX)));
+        if (!destroying_ && (VPos() != v || HPos() != h)) DragScrolled();
+    } else if (id == kScrollTimer) {
         // A release that never arrived (a popup took the focus meanwhile)
         // must not leave the view scrolling by itself.
         if ((platform::InputState() & platform::ssLeft) == 0) {
@@ -817,7 +832,9 @@ bool TCustomDocView::TabFromChild(platform::TWinControl& child, bool forward) {
 void TCustomDocView::DeliverMessage(platform::TPostedMessage& message) {
     if (destroying_ || !data_) return;
     if (message.Msg == WM_DVDRAGDROP) {
-        data_->StartOLEDrag();
+        // Only for the press that asked for it: a drag start already run
+        // (or a second message) must not take the selection for a click.
+        if (data_->HasState(dvfsDragPending)) data_->StartOLEDrag();
         return;
     }
     if (message.Msg != WM_DVEVENT) {

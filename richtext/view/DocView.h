@@ -201,8 +201,11 @@ public:
     // picture of the one item it covers (nullptr: none).
     void SelectRange(int startItemNo, int startOffs, int endItemNo, int endOffs);
     const platform::TGraphic* GetSelectedImage();
-    // Ctrl+C and the copy command; no clipboard copy of the selection exists yet.
-    bool CopyToClipboard() { return false; }
+    // Ctrl+C, Ctrl+Insert and the copy command: the selection goes to the
+    // clipboard with the view's colour and background (GetColor); an open
+    // in-place editor copies its own. False, with the clipboard untouched,
+    // without a selection.
+    bool CopyToClipboard();
     int ItemCount() const { return data_->ItemListCount(); }
     int GetItemStyle(int itemNo) const { return data_->ItemStyleNo(itemNo); }
     int GetItemPara(int itemNo) const { return data_->ItemParaNo(itemNo); }
@@ -442,19 +445,18 @@ public:
     void StartScrollTimer(bool slow);
     void StopScrollTimer();
     bool ScrollTimerActive() const { return scrollTimerActive_; }
+    // Timer 1 for a drag passing over the view, with no button of this
+    // view held: each tick scrolls by the steps given (-10, -1, 0, 1, 10 per
+    // axis, as AutoScrollStep gives them) and then calls DragScrolled. A
+    // call while it runs changes the steps; it runs until StopDragScroll.
+    void StartDragScroll(int dx, int dy);
+    void StopDragScroll();
+    bool DragScrolling() const { return dragScroll_; }
     // The pending steps of the two axes (-10, -1, 0, 1, 10).
     int PendingScrollX() const { return scrollDX_; }
     int PendingScrollY() const { return scrollDY_; }
     // The step for a pointer coordinate against a client extent.
     static int AutoScrollStep(int coord, int extent);
-    // Timer 1 in a drag over the control, from its enter to its leave or
-    // drop: each tick scrolls a line in the direction (-1 up, 1 down, 0
-    // stays) with no button held, then DragScrolled runs.
-    void StartDragScroll();
-    void StopDragScroll();
-    void SetDragScrollDirection(int direction) { dragScrollDir_ = direction < 0 ? -1 : (direction > 0 ? 1 : 0); }
-    int DragScrollDirection() const { return dragScrollDir_; }
-    bool DragScrollActive() const { return dragScrolling_; }
 
     bool Destroying() const { return destroying_; }
     // Told once, first thing in the destructor; each client at most once.
@@ -476,10 +478,10 @@ protected:
     // The two drag notifications a nested editor may post (kinds 7 and 8).
     virtual void DragOverFromEditor(void* /*source*/, int /*x*/, int /*y*/) {}
     virtual void DragDropFromEditor(void* /*source*/, int /*x*/, int /*y*/) {}
-    // A tick of the automatic scroll in a drag (after it scrolled).
-    virtual void DragScrolled() {}
     // A context-menu hook of the editor; false here.
     virtual bool ContextPopupHook(int /*x*/, int /*y*/) { return false; }
+    // A tick of the drag scroll scrolled the view (the drop caret follows).
+    virtual void DragScrolled() {}
 
 private:
     friend class TDocViewDVData;
@@ -517,9 +519,8 @@ private:
     platform::TTextLayout vAlign_ = platform::TTextLayout::tlTop;
     uint16_t flags_ = 0x0D03;
     bool scrollTimerActive_ = false;
+    bool dragScroll_ = false;
     int scrollDX_ = 0, scrollDY_ = 0;
-    bool dragScrolling_ = false;
-    int dragScrollDir_ = 0;
     bool animating_ = false;
     bool animationTimerActive_ = false;
     bool destroying_ = false;

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "UiTestHooks.h"
+#include "platform/ui/DragDropPrivate.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/DragDrop.h"
@@ -703,4 +706,106 @@ TEST_F(DragDataTest, TheDragLoopCanBeReplaced) {
     EXPECT_EQ(seen, std::vector<int>{DROPEFFECT_COPY | DROPEFFECT_MOVE});
     EXPECT_EQ(source->TotalRenders(), 0);
     EXPECT_GT(StartDragDistance(), 0);
+}
+
+// Rich text a drag offers goes out as HTML too, rendered when a target
+// first asks for it; a drag without rich text offers no HTML.
+TEST_F(DragDataTest, TheDragAdaptorOffersRichTextAsHtmlToo) {
+    const std::shared_ptr<CountingSource> source = TextSource();
+    source->formats.pop_back();  // no "HTML Format" of its own
+    TDragMimeData mime(source, nullptr);
+    EXPECT_TRUE(mime.formats().contains(QStringLiteral("text/html")));
+    EXPECT_EQ(source->TotalRenders(), 0);
+    EXPECT_EQ(mime.html().toStdString(), "<b>hola</b>");
+    EXPECT_EQ(source->renders[Fmt(kHtmlFormatName)], 1);
+    source->formats = {CF_TEXT, CF_UNICODETEXT};
+    const TDragMimeData plain(source, nullptr);
+    EXPECT_FALSE(plain.formats().contains(QStringLiteral("text/html")));
+}
+
+// Other programs read text/html of a drag begun here as they read it from
+// the clipboard: the HTML itself, without the header of an "HTML Format"
+// block.
+TEST_F(DragEventsTest, TheDragGivesTheHtmlAsTheClipboardDoes) {
+    const std::string html = "<html><body>\r\n<!--StartFragment--><b>hola</b><!--EndFragment-->\r\n</body></html>";
+    auto block = [&] {
+        auto header = [](size_t a, size_t b, size_t c, size_t d) {
+            char h[128];
+            std::snprintf(h, sizeof h, "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\nStartFragment:%010zu\r\n"
+                          "EndFragment:%010zu\r\n", a, b, c, d);
+            return std::string(h);
+        };
+        const size_t start = header(0, 0, 0, 0).size();
+        const size_t fragment = start + html.find("<b>");
+        return header(start, start + html.size(), fragment, fragment + 11) + html;
+    }();
+    struct Case {
+        const char* what;
+        std::string bytes, expected;
+    };
+    const Case cases[] = {
+        {"an HTML Format block", block, html},
+        {"plain HTML", "<i>hola</i>", "<i>hola</i>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<CountingSource> source = TextSource();
+        source->bytes[Fmt(kHtmlFormatName)] = B(c.bytes);
+        TDragRequest request;
+        request.Source = &panel;
+        request.Data = source;
+        const TToolkitDragData drag(request);
+        EXPECT_EQ(drag.Read("text/html"), B(c.expected));
+        Clipboard().SetAsFormat(Fmt(kHtmlFormatName), B(c.bytes));
+        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->html().toStdString(), c.expected);
+    }
+}
+
+// The drag loop's steps reach the source while the control the drag began
+// in lives; once it is gone the source (which may point into it) hears
+// nothing more.
+TEST_F(DragEventsTest, DragLoopStepsStopWithTheSourceControl) {
+    struct SteppedSource : CountingSource {
+        int steps = 0;
+        void DragContinues() override { ++steps; }
+    };
+    const auto source = std::make_shared<SteppedSource>();
+    source->formats = {CF_UNICODETEXT};
+    auto view = std::make_unique<TPanel>(&form);
+    TDragRequest request;
+    request.Source = view.get();
+    request.Data = source;
+    const TToolkitDragData drag(request);
+    drag.Step();
+    EXPECT_EQ(source->steps, 1);
+    view.reset();
+    Application().ProcessMessages();
+    drag.Step();
+    EXPECT_EQ(source->steps, 1);
+}
+
+// A file manager's copy of many files offers their names as text too: that
+// text is still told to be the file list, in one pass over its lines.
+TEST_F(DragDataTest, ALongFileListIsToldFromItsText) {
+    constexpr int kFiles = 20000;
+    std::string uris, names;
+    for (int i = 0; i < kFiles; ++i) {
+        uris += "file:///tmp/carpeta/foto%20" + std::to_string(i) + ".bmp\r\n";
+        names += "/tmp/carpeta/foto " + std::to_string(i) + ".bmp\n";
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        bool isText;
+    };
+    const Case cases[] = {
+        {"only the files", names, false},
+        {"the files and a word", names + "fin\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<TDataObject> data = MimeDataObject({{"text/uri-list", B(uris)}, {"text/plain", B(c.text)}});
+        EXPECT_EQ(data->HasFormat(CF_TEXT), c.isText);
+        EXPECT_EQ(data->FileNames().size(), static_cast<size_t>(kFiles));
+    }
 }

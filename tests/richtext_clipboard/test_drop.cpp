@@ -31,27 +31,13 @@ namespace {
 using platform::TToolkitDrag;
 using platform::TToolkitDragData;
 
-// What a drag begun in an editor offers: its selection's DVF block.
-class DVFSource : public platform::TDataSource {
-public:
-    explicit DVFSource(std::vector<uint8_t> block) : block_(std::move(block)) {}
-    std::vector<platform::TClipboardFormat> Formats() const override { return {richtext::DVFClipboardFormat()}; }
-    std::optional<std::vector<uint8_t>> Render(platform::TClipboardFormat f) override {
-        if (f != richtext::DVFClipboardFormat()) return std::nullopt;
-        return block_;
-    }
-
-private:
-    std::vector<uint8_t> block_;
-};
-
 // A drag begun in the editor from its selection, as the view's drag start
-// hands it to the drag loop.
+// hands it to the drag loop: the view's own drag data.
 platform::TDragRequest OwnDrag(ClipEditor& e) {
     platform::TDragRequest request;
     request.Source = e.ed.get();
-    request.AllowedEffects = e.D().DragSourceStarting();
-    request.Data = std::make_shared<DVFSource>(DVFBlock(e.SelectionDVF()));
+    request.AllowedEffects = e.D().SelectionDragEffects();
+    request.Data = std::make_shared<richtext::TDVDropSource>(e.ed.get());
     return request;
 }
 
@@ -120,7 +106,7 @@ TEST(DropEffect, ThroughTheWindowsDragEvents) {
         EXPECT_EQ(platform::SendToolkitDrag(*e.ed, TToolkitDrag::Enter, *data, 2, y, c.shift), c.effect);
         EXPECT_EQ(platform::SendToolkitDrag(*e.ed, TToolkitDrag::Move, *data, 3, y, c.shift), c.effect);
         platform::SendToolkitDrag(*e.ed, TToolkitDrag::Leave, *data);
-        if (c.here) e.D().DragSourceEnded(DROPEFFECT_NONE);
+        if (c.here) e.D().SelectionDragEnded(DROPEFFECT_NONE);
         EXPECT_EQ(e.D().GetDragDropCaretInfo(), nullptr);
         EXPECT_EQ(e.Text(), "uno dos\ntres");
     }
@@ -134,7 +120,7 @@ TEST(Drop, TextFromAnotherProgramIsInsertedAndSelected) {
     EXPECT_EQ(e.Selected(), "XY");
     EXPECT_EQ(e.UndoCount(), 1);
     EXPECT_EQ(e.D().GetDragDropCaretInfo(), nullptr);
-    EXPECT_FALSE(e.ed->DragScrollActive());
+    EXPECT_FALSE(e.ed->DragScrolling());
 }
 
 TEST(Drop, AutoScrollNearTheEdgesWithNoButtonHeld) {
@@ -145,7 +131,7 @@ TEST(Drop, AutoScrollNearTheEdgesWithNoButtonHeld) {
     // No button held: a drag from another program.
     auto send = [&](TToolkitDrag kind, int y) { return platform::SendToolkitDrag(*e.ed, kind, data, 50, y, 0); };
     ASSERT_NE(send(TToolkitDrag::Enter, h / 2), DROPEFFECT_NONE);
-    EXPECT_TRUE(e.ed->DragScrollActive());
+    EXPECT_TRUE(e.ed->DragScrolling());
     struct Case {
         int y, direction;
     };
@@ -160,7 +146,7 @@ TEST(Drop, AutoScrollNearTheEdgesWithNoButtonHeld) {
     e.ed->TimerTick(1);
     EXPECT_GT(e.ed->VPos(), before);
     send(TToolkitDrag::Leave, 0);
-    EXPECT_FALSE(e.ed->DragScrollActive());
+    EXPECT_FALSE(e.ed->DragScrolling());
     EXPECT_EQ(e.D().GetDragDropCaretInfo(), nullptr);
 }
 
@@ -329,7 +315,7 @@ TEST(DragMove, InsideOneEditorIsOneStep) {
         const TToolkitDragData data(request);
         const int y = LineY(e, c.line);
         const int effect = DropAt(e, data, c.atStart ? 1 : e.ed->ClientWidth() - 5, y);
-        e.D().DragSourceEnded(effect);
+        e.D().SelectionDragEnded(effect);
         EXPECT_EQ(effect, DROPEFFECT_MOVE);
         EXPECT_EQ(e.Text(), c.text);
         ASSERT_EQ(e.UndoCount(), 1);
@@ -344,7 +330,7 @@ TEST(DragMove, DropInsideTheRangeChangesNothing) {
     const std::string before = e.DVF();
     const TToolkitDragData data(OwnDrag(e));
     const int effect = DropAt(e, data, 20, LineY(e, 0));
-    e.D().DragSourceEnded(effect);
+    e.D().SelectionDragEnded(effect);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
     EXPECT_EQ(e.DVF(), before);
     EXPECT_EQ(e.UndoCount(), 0);
@@ -353,8 +339,79 @@ TEST(DragMove, DropInsideTheRangeChangesNothing) {
 TEST(DragMove, AMoveElsewhereDeletesTheRangeAtTheEnd) {
     ClipEditor e({"uno dos"});
     e.Select(0, 4);
-    EXPECT_EQ(e.D().DragSourceStarting(), DROPEFFECT_COPY | DROPEFFECT_MOVE);
-    e.D().DragSourceEnded(DROPEFFECT_MOVE);
+    EXPECT_EQ(e.D().SelectionDragEffects(), DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    e.D().SelectionDragEnded(DROPEFFECT_MOVE);
     EXPECT_EQ(e.Text(), "dos");
     EXPECT_EQ(e.UndoCount(), 1);
+}
+
+// The whole road of a drag begun in the editor: a press inside the
+// selection, the pointer moved past the drag distance, the loop dropping
+// back into the editor. The end of the drag reaches the editor also when
+// nothing was dropped, so that it stops treating its data as its own move.
+TEST(DragMove, ThroughTheDragLoop) {
+    ClipEditor e({"uno dos", "tres"});
+    const richtext::TDVDrawLineInfo& di = *e.D().DrawLines.Items(e.D().ItemToFirstDrawItem(0));
+    const int px = di.Left + 4 - e.D().GetHorzScrollOffset();
+    const int py = di.Top + di.Height / 2 - e.D().GetVertScrollOffset();
+    const int distance = platform::StartDragDistance();
+    std::function<int(const platform::TDragRequest&)> answer;
+    int drags = 0;
+    platform::SetDragLoopHook([&](const platform::TDragRequest& r) {
+        ++drags;
+        return answer(r);
+    });
+    auto drag = [&] {
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, px, py);
+        editortest::SettleEvents();
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft,
+                                   px + distance, py, platform::ssLeft);
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft,
+                                   px + distance, py);
+        editortest::SettleEvents();
+    };
+
+    // Dropped nowhere: nothing changes, and the editor's drag is over.
+    e.Select(0, 4);
+    answer = [](const platform::TDragRequest&) { return DROPEFFECT_NONE; };
+    drag();
+    ASSERT_EQ(drags, 1);
+    EXPECT_EQ(e.Text(), "uno dos\ntres");
+    {
+        platform::TDragRequest again;
+        again.Source = e.ed.get();
+        again.Data = std::make_shared<richtext::TDVDropSource>(e.ed.get());
+        const TToolkitDragData stale(again);
+        EXPECT_EQ(platform::SendToolkitDrag(*e.ed, TToolkitDrag::Enter, stale, 2, LineY(e, 1)), DROPEFFECT_COPY)
+            << "no drag of this editor runs any more";
+        platform::SendToolkitDrag(*e.ed, TToolkitDrag::Leave, stale);
+    }
+
+    // Dropped past the end of the second line: moved, one step.
+    e.Select(0, 4);
+    answer = [&](const platform::TDragRequest& r) {
+        EXPECT_EQ(r.AllowedEffects, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        const TToolkitDragData data(r);
+        return DropAt(e, data, e.ed->ClientWidth() - 5, LineY(e, 1));
+    };
+    drag();
+    ASSERT_EQ(drags, 2);
+    EXPECT_EQ(e.Text(), "dos\ntresuno ");
+    EXPECT_EQ(e.UndoCount(), 1);
+    platform::SetDragLoopHook(nullptr);
+}
+
+// A drag of another editor's selection copies, even while this editor has
+// a drag of its own: only a view sharing this editor's document moves.
+TEST(DropEffect, AnotherEditorsDragCopies) {
+    ClipEditor e({"uno dos", "tres"}), other({"cinco"});
+    e.Select(0, 3);
+    EXPECT_EQ(e.D().SelectionDragEffects(), DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    other.Select(0, 2);
+    const TToolkitDragData data(OwnDrag(other));
+    EXPECT_EQ(DropAt(e, data, e.ed->ClientWidth() - 5, LineY(e, 1)), DROPEFFECT_COPY);
+    EXPECT_EQ(e.Text(), "uno dos\ntresci");
+    EXPECT_EQ(other.Text(), "cinco");
+    e.D().SelectionDragEnded(DROPEFFECT_NONE);
+    other.D().SelectionDragEnded(DROPEFFECT_COPY);
 }

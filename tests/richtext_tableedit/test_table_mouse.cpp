@@ -5,6 +5,7 @@
 // cell's editing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +264,55 @@ TEST(TableGuide, FollowsTheBorderAndStopsAtTheColumnsStart) {
     EXPECT_EQ(f.D().CapturedItem, nullptr);
     // Released there, column 1 keeps the smallest content width.
     EXPECT_EQ(f.t->GetCell(0, 1)->BestWidth, 1);
+}
+
+// The release ends a drag whatever befell the table since the press: the
+// capture and the guide go, and a border the grid no longer has is not
+// applied.
+TEST(TableBorderDrag, ReleaseEndsTheDragAfterTheTableChanged) {
+    struct Case {
+        const char* what;
+        bool column;  // else the bottom edge, a row border
+        std::function<void(TableEditor&)> change;
+        bool byToolkit;  // else handed to the table as its document does (a
+                         // full layout would take the capture away first)
+    };
+    const Case cases[] = {
+        {"the border's column deleted", true,
+         [](TableEditor& f) {
+             f.t->DeleteCols(2, 1, false);
+             f.e.ed->Format();
+         },
+         false},
+        {"the border's row deleted", false,
+         [](TableEditor& f) {
+             f.t->DeleteRows(2, 1, false);
+             f.e.ed->Format();
+         },
+         false},
+        {"the mouse ignored from then on", true, [](TableEditor& f) { f.t->MouseIgnoreCount = 1; }, true},
+        {"every row deleted", true, [](TableEditor& f) { f.t->DeleteRows(0, 3, false); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableEditor f;
+        // The right or the bottom edge: border 3.
+        const int x = c.column ? f.F().TableWidth - 1 : f.CellX(1);
+        const int y = c.column ? f.CellY(1) : f.F().TableHeight - 1;
+        f.Mouse(TToolkitMouse::Press, x, y);
+        ASSERT_EQ(f.D().CapturedItem, f.t);
+        ASSERT_EQ(f.t->ResizeDrag.Index, 3);
+        ASSERT_TRUE(f.D().UsesXorDrawing(&TDVTableItemInfo::DrawResizeGuide));
+        c.change(f);
+        if (c.byToolkit)
+            EXPECT_NO_THROW(f.Mouse(TToolkitMouse::Release, x - 20, y - 20));
+        else
+            EXPECT_NO_THROW(f.t->MouseUp(TMouseButton::mbLeft, 0, x - 20, y - 20, f.itemNo, &f.D()));
+        EXPECT_EQ(f.t->ResizeDrag.Index, -1);
+        EXPECT_FALSE(f.D().UsesXorDrawing(&TDVTableItemInfo::DrawResizeGuide));
+        EXPECT_EQ(f.D().CapturedItem, nullptr);
+        EXPECT_EQ(f.resizes.size(), 0u);
+    }
 }
 
 // --- Cursors ---

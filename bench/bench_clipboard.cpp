@@ -1,0 +1,239 @@
+// The clipboard and drags: the report-like document (ReportDoc.h) of N
+// paragraphs in a focused 800 x 600 TDocViewEdit on an offscreen form, text
+// in "Liberation Sans" 10 pt. Each copy is followed by fetching every format
+// the clipboard then offers (as a program pasting would), so that data made
+// only when asked for is counted too.
+//
+//   BM_CopyWord/N  a middle word ("Resultado") selected, Ctrl+C's copy in
+//       every format (DVF, text, RTF, HTML).
+//   BM_QTextEditCopyWord/N  the toolkit's QTextEdit holding the same
+//       paragraphs: the same word selected, copy().
+//   BM_CopyAll  all of 10,000 paragraphs copied; bytes_per_para is what the
+//       clipboard holds per paragraph.
+//   BM_QTextEditCopyAll  the peer: selectAll(), copy().
+//   BM_DragStart  all of 10,000 paragraphs selected, after a press inside
+//       the selection (untimed, with its repaint): the posted drag start and
+//       a move past the drag distance, up to the drag loop (the tests' hook,
+//       which drops nothing). Nothing is rendered before a target asks.
+#include <benchmark/benchmark.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "QtPeer.h"
+#include "ReportDoc.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/UiTesting.h"
+#include "richtext/edit/DVEdit.h"
+#include "richtext/model/DVStyle.h"
+#include "richtext/view/DVDragDrop.h"
+
+namespace {
+
+using namespace richtext;
+using benchpeer::Figures;
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr const char* kFont = "Liberation Sans";
+constexpr int kAllParagraphs = 10000;
+
+void Pump() {
+    for (int i = 0; i < 3; ++i) platform::Application().ProcessMessages();
+}
+
+// Every format on the clipboard, fetched; the bytes they hold.
+size_t FetchClipboard() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr) return 0;
+    size_t bytes = 0;
+    for (const QString& format : data->formats()) bytes += static_cast<size_t>(data->data(format).size());
+    return bytes;
+}
+
+struct EditorDoc {
+    TDVStyle style;
+    platform::TForm form;
+    std::unique_ptr<TDocViewEdit> view;
+
+    explicit EditorDoc(int paragraphs) {
+        platform::Application().RequireToolkit();
+        benchdoc::SetUpReportStyles(style, kFont);
+        form.SetBounds(0, 0, kWidth, kHeight);
+        form.SetClientWidth(kWidth);
+        form.SetClientHeight(kHeight);
+        view = std::make_unique<TDocViewEdit>(&form);
+        view->SetAlign(platform::TAlign::alClient);
+        view->SetStyle(&style);
+        view->SetOptions(view->Options() | dvoAutoCopyText | dvoAutoCopyUnicodeText | dvoAutoCopyDVF |
+                         dvoAutoCopyImage | dvoAutoCopyRTF);
+        benchdoc::BuildReport(view->EditData(), paragraphs);
+        view->Format();
+        form.Show();
+        view->SetFocus();
+        Pump();
+    }
+    ~EditorDoc() { form.Hide(); }
+    // The first run ("Resultado del factor ") of the middle paragraph.
+    int MiddleRun() {
+        TDVEditDVData& d = view->EditData();
+        for (int i = d.ItemListCount() / 2; i < d.ItemListCount(); ++i)
+            if (d.GetItem(i)->StyleNo == 0 && d.StartsParagraph(i)) return i;
+        throw std::runtime_error("no middle paragraph");
+    }
+};
+
+// The peer: a QTextEdit over the same paragraphs, laid out at the width.
+struct QtEditDoc {
+    std::unique_ptr<QTextEdit> edit;
+    explicit QtEditDoc(int paragraphs) {
+        platform::Application().RequireToolkit();
+        edit = std::make_unique<QTextEdit>();
+        edit->resize(kWidth, kHeight);
+        benchdoc::SetUpQtReport(*edit->document(), paragraphs, kFont, kWidth);
+        edit->document()->setUndoRedoEnabled(false);
+        edit->show();
+        benchmark::DoNotOptimize(edit->document()->size());
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_CopyWord(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    EditorDoc doc(paragraphs);
+    const int item = doc.MiddleRun();
+    doc.view->SelectRange(item, 1, item, 10);  // "Resultado"
+    size_t bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!doc.view->CopyToClipboard()) state.SkipWithError("nothing copied");
+        bytes = FetchClipboard();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["bytes"] = static_cast<double>(bytes);
+    Figures()["word"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_QTextEditCopyWord(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    QtEditDoc doc(paragraphs);
+    QTextCursor cursor(doc.edit->document()->findBlockByNumber(paragraphs / 2));
+    cursor.setPosition(cursor.block().position() + 9, QTextCursor::KeepAnchor);  // "Resultado"
+    doc.edit->setTextCursor(cursor);
+    size_t bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        doc.edit->copy();
+        bytes = FetchClipboard();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["bytes"] = static_cast<double>(bytes);
+    Figures()["wordpeer"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_CopyAll(benchmark::State& state) {
+    EditorDoc doc(kAllParagraphs);
+    doc.view->SelectAll();
+    size_t bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!doc.view->CopyToClipboard()) state.SkipWithError("nothing copied");
+        bytes = FetchClipboard();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["bytes_per_para"] = static_cast<double>(bytes) / kAllParagraphs;
+    Figures()["all"][kAllParagraphs] = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_QTextEditCopyAll(benchmark::State& state) {
+    QtEditDoc doc(kAllParagraphs);
+    size_t bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        doc.edit->selectAll();
+        doc.edit->copy();
+        bytes = FetchClipboard();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["bytes_per_para"] = static_cast<double>(bytes) / kAllParagraphs;
+    Figures()["allpeer"][kAllParagraphs] = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_DragStart(benchmark::State& state) {
+    EditorDoc doc(kAllParagraphs);
+    TDocViewEdit& view = *doc.view;
+    view.SelectAll();
+    TDVEditDVData& d = view.EditData();
+    const TDVDrawLineInfo& first = *d.DrawLines.Items(0);
+    const int x = first.Left + first.Width / 2, y = first.Top + first.Height / 2 - d.GetVertScrollOffset();
+    const int far = platform::StartDragDistance() + 1;
+    size_t rendered = 0;
+    int drags = 0;
+    platform::SetDragLoopHook([&](const platform::TDragRequest& r) {
+        ++drags;
+        if (auto* s = dynamic_cast<TDVDropSource*>(r.Data.get())) rendered += s->RenderedCount();
+        return platform::DROPEFFECT_NONE;
+    });
+    for (auto _ : state) {
+        // The press and the repaint it asks for are the selection's, not the drag's.
+        state.PauseTiming();
+        platform::SendToolkitMouse(view, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, x, y);
+        view.UpdateClient();
+        state.ResumeTiming();
+        platform::Application().ProcessMessages();  // the posted drag start
+        platform::SendToolkitMouse(view, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft, x + far, y);
+        state.PauseTiming();
+        platform::SendToolkitMouse(view, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x + far, y);
+        view.UpdateClient();
+        state.ResumeTiming();
+    }
+    platform::SetDragLoopHook(nullptr);
+    if (drags != state.iterations()) state.SkipWithError("not every press became a drag");
+    if (rendered != 0) state.SkipWithError("something was rendered before a target asked");
+    if (!view.HasSelection()) state.SkipWithError("the selection went");
+}
+
+BENCHMARK(BM_CopyWord)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QTextEditCopyWord)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTextEditCopyAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStart)->Unit(benchmark::kMicrosecond);
+
+// One line per size: microseconds per copy, ours and the peer's.
+void PrintSummary() {
+    auto& f = Figures();
+    auto table = [&](const char* title, const char* ours, const char* peer) {
+        if (f.find(ours) == f.end() || f.find(peer) == f.end()) return;
+        std::printf("\n%-18s %12s %12s %12s\n", title, "editor", "QTextEdit", "editor/peer");
+        for (const auto& [n, o] : f[ours]) {
+            const auto it = f[peer].find(n);
+            if (it == f[peer].end()) continue;
+            std::printf("%8d paras      %12.1f %12.1f %11.2fx\n", n, o * 1e6, it->second * 1e6, o / it->second);
+        }
+    };
+    table("us per word copy", "word", "wordpeer");
+    table("us per copy-all", "all", "allpeer");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}
