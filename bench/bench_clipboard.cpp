@@ -15,6 +15,16 @@
 //       the selection (untimed, with its repaint): the posted drag start and
 //       a move past the drag distance, up to the drag loop (the tests' hook,
 //       which drops nothing). Nothing is rendered before a target asks.
+//
+//   BM_PasteWord/N  a middle word as our copy puts it ("DocView Format"
+//       and text) pasted in the middle of the report, then undone.
+//   BM_QTextEditPasteWord/N  the peer: the same word as its copy puts it,
+//       through insertFromMimeData, then undo.
+//   BM_PasteDVF, BM_PasteRTF  a whole 1,000-paragraph report pasted into an
+//       empty editor from one format, laid out.
+//   BM_QTextEditPasteHtml  the peer: the same report as its HTML, pasted
+//       into an empty QTextEdit and laid out.
+// Each paste reports the peak bytes it held beyond what was there before.
 #include <benchmark/benchmark.h>
 
 #include <QClipboard>
@@ -24,15 +34,20 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "AllocCount.h"
 #include "QtPeer.h"
 #include "ReportDoc.h"
+#include "platform/rtl/Classes.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiTesting.h"
@@ -49,6 +64,7 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr const char* kFont = "Liberation Sans";
 constexpr int kAllParagraphs = 10000;
+constexpr int kWholeParagraphs = 1000;
 
 void Pump() {
     for (int i = 0; i < 3; ++i) platform::Application().ProcessMessages();
@@ -86,6 +102,16 @@ struct EditorDoc {
         Pump();
     }
     ~EditorDoc() { form.Hide(); }
+    std::string DVF(bool selection) {
+        platform::TMemoryStream s;
+        view->WriteDVF(s, selection);
+        return s.AsString();
+    }
+    std::string RTF() {
+        platform::TMemoryStream s;
+        view->WriteRTF(s, false);
+        return s.AsString();
+    }
     // The first run ("Resultado del factor ") of the middle paragraph.
     int MiddleRun() {
         TDVEditDVData& d = view->EditData();
@@ -95,15 +121,22 @@ struct EditorDoc {
     }
 };
 
-// The peer: a QTextEdit over the same paragraphs, laid out at the width.
+// QTextEdit's paste is protected: the peer reaches it.
+class PeerEdit : public QTextEdit {
+public:
+    void Paste(const QMimeData* source) { insertFromMimeData(source); }
+};
+
+// The peer: a QTextEdit over the same paragraphs, laid out at the width
+// (with its undo only where a benchmark undoes).
 struct QtEditDoc {
-    std::unique_ptr<QTextEdit> edit;
-    explicit QtEditDoc(int paragraphs) {
+    std::unique_ptr<PeerEdit> edit;
+    explicit QtEditDoc(int paragraphs, bool undo = false) {
         platform::Application().RequireToolkit();
-        edit = std::make_unique<QTextEdit>();
+        edit = std::make_unique<PeerEdit>();
         edit->resize(kWidth, kHeight);
         benchdoc::SetUpQtReport(*edit->document(), paragraphs, kFont, kWidth);
-        edit->document()->setUndoRedoEnabled(false);
+        edit->document()->setUndoRedoEnabled(undo);
         edit->show();
         benchmark::DoNotOptimize(edit->document()->size());
         QCoreApplication::processEvents();
@@ -205,13 +238,145 @@ void BM_DragStart(benchmark::State& state) {
     if (!view.HasSelection()) state.SkipWithError("the selection went");
 }
 
+// Replaces what the clipboard holds, as another program would.
+void SetClipboard(const std::vector<std::pair<QString, QByteArray>>& entries) {
+    auto* mime = new QMimeData;
+    for (const auto& [type, bytes] : entries) mime->setData(type, bytes);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    Pump();
+}
+
+QByteArray ToBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+// A "DocView Format" block: the 4-byte length, then the DVF.
+QByteArray DVFBlock(const std::string& dvf) {
+    const auto n = static_cast<uint32_t>(dvf.size());
+    QByteArray block;
+    for (int i = 0; i < 4; ++i) block.append(static_cast<char>((n >> (8 * i)) & 0xFF));
+    block.append(ToBytes(dvf));
+    return block;
+}
+
+const QString kDVFMime = QStringLiteral("application/x-qt-windows-mime;value=\"DocView Format\"");
+
+void BM_PasteWord(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    EditorDoc doc(paragraphs);
+    TDVEditDVData& d = doc.view->EditData();
+    const int item = doc.MiddleRun();
+    d.SelectRange(item, 1, item, 10);  // "Resultado", as our copy puts it
+    SetClipboard({{kDVFMime, DVFBlock(doc.DVF(true))}, {QStringLiteral("text/plain"), QByteArray("Resultado")}});
+    int64_t peak = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        d.SetCaretAt(item, 5);
+        benchalloc::ResetPeak();
+        const int64_t before = benchalloc::LiveBytes();
+        if (!doc.view->DoPaste()) state.SkipWithError("nothing pasted");
+        peak = std::max(peak, benchalloc::PeakBytes() - before);
+        doc.view->Undo();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["paste_peak_bytes"] = static_cast<double>(peak);
+    Figures()["paste"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_QTextEditPasteWord(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    QtEditDoc doc(paragraphs, true);
+    QTextDocument& text = *doc.edit->document();
+    const int at = text.findBlockByNumber(paragraphs / 2).position();
+    QTextCursor cursor(&text);
+    cursor.setPosition(at);
+    cursor.setPosition(at + 9, QTextCursor::KeepAnchor);  // "Resultado"
+    doc.edit->setTextCursor(cursor);
+    auto mime = std::make_unique<QMimeData>();
+    {
+        // The formats its copy gives, fetched.
+        doc.edit->copy();
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        for (const QString& type : copied->formats()) mime->setData(type, copied->data(type));
+    }
+    int64_t peak = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        cursor.setPosition(at + 4);
+        doc.edit->setTextCursor(cursor);
+        benchalloc::ResetPeak();
+        const int64_t before = benchalloc::LiveBytes();
+        doc.edit->Paste(mime.get());
+        peak = std::max(peak, benchalloc::PeakBytes() - before);
+        doc.edit->undo();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["paste_peak_bytes"] = static_cast<double>(peak);
+    Figures()["pastepeer"][paragraphs] = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+// A whole report pasted into an empty editor from one format.
+void PasteWhole(benchmark::State& state, bool rtf) {
+    std::string bytes;
+    {
+        EditorDoc source(kWholeParagraphs);
+        bytes = rtf ? source.RTF() : source.DVF(false);
+    }
+    if (rtf) SetClipboard({{QStringLiteral("text/rtf"), ToBytes(bytes)}});
+    else SetClipboard({{kDVFMime, DVFBlock(bytes)}});
+    EditorDoc doc(0);
+    int64_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.view->Clear();
+        doc.view->Format();
+        state.ResumeTiming();
+        benchalloc::ResetPeak();
+        const int64_t before = benchalloc::LiveBytes();
+        if (!doc.view->DoPaste()) state.SkipWithError("nothing pasted");
+        peak = std::max(peak, benchalloc::PeakBytes() - before);
+    }
+    state.counters["paste_peak_bytes"] = static_cast<double>(peak);
+    state.counters["block_bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_PasteDVF(benchmark::State& state) { PasteWhole(state, false); }
+void BM_PasteRTF(benchmark::State& state) { PasteWhole(state, true); }
+
+void BM_QTextEditPasteHtml(benchmark::State& state) {
+    QByteArray html;
+    {
+        QtEditDoc source(kWholeParagraphs);
+        html = source.edit->document()->toHtml().toUtf8();
+    }
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(QStringLiteral("text/html"), html);
+    QtEditDoc doc(0);
+    int64_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.edit->clear();
+        state.ResumeTiming();
+        benchalloc::ResetPeak();
+        const int64_t before = benchalloc::LiveBytes();
+        doc.edit->Paste(mime.get());
+        benchmark::DoNotOptimize(doc.edit->document()->size());  // laid out, as the editor's paste is
+        peak = std::max(peak, benchalloc::PeakBytes() - before);
+    }
+    state.counters["paste_peak_bytes"] = static_cast<double>(peak);
+    state.counters["block_bytes"] = static_cast<double>(html.size());
+}
+
 BENCHMARK(BM_CopyWord)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QTextEditCopyWord)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QTextEditCopyAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasteWord)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QTextEditPasteWord)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasteDVF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteRTF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTextEditPasteHtml)->Unit(benchmark::kMillisecond);
 
-// One line per size: microseconds per copy, ours and the peer's.
+// One line per size: microseconds per copy or paste, ours and the peer's.
 void PrintSummary() {
     auto& f = Figures();
     auto table = [&](const char* title, const char* ours, const char* peer) {
@@ -225,6 +390,7 @@ void PrintSummary() {
     };
     table("us per word copy", "word", "wordpeer");
     table("us per copy-all", "all", "allpeer");
+    table("us per word paste", "paste", "pastepeer");
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCharFormat>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFragment>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -374,6 +378,36 @@ std::string ShownWindowTitle(const TWinControl& form) {
 
 void RunFromEventLoop(int delayMs, std::function<void()> fn) {
     QTimer::singleShot(delayMs, qApp, [fn = std::move(fn)] { CallFromToolkit(fn); });
+}
+
+TToolkitTextPaste PasteIntoToolkitTextEdit() {
+    Application().RequireToolkit();
+    QTextEdit edit;
+    edit.paste();
+    const QTextDocument& doc = *edit.document();
+    TToolkitTextPaste out;
+    out.PlainText = doc.toPlainText().toStdString();
+    out.Html = doc.toHtml().toStdString();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            const QTextCharFormat format = fragment.charFormat();
+            TToolkitTextRun run;
+            run.Text = fragment.text().toStdString();
+            run.Bold = format.fontWeight() >= QFont::Bold;
+            run.Italic = format.fontItalic();
+            if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
+                const QColor c = format.foreground().color();
+                run.Color = c.red() | (c.green() << 8) | (c.blue() << 16);
+            }
+            out.Runs.push_back(std::move(run));
+        }
+        TToolkitTextRun end;
+        end.Text = "\n";
+        out.Runs.push_back(std::move(end));
+    }
+    return out;
 }
 
 }  // namespace platform

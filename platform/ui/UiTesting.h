@@ -169,4 +169,21 @@ std::string ShownWindowTitle(const TWinControl& form);
 // Runs fn from the toolkit's event loop after delayMs (inside a modal dialog's loop, say).
 void RunFromEventLoop(int delayMs, std::function<void()> fn);
 
+// What the toolkit's own rich text editor makes of the clipboard when it
+// pastes into an empty document (as a person's Ctrl+V there would): its
+// plain text and HTML, and its text in runs of one character format in
+// document order, a run "\n" closing each paragraph (table cells included).
+struct TToolkitTextRun {
+    std::string Text;  // UTF-8
+    bool Bold = false;
+    bool Italic = false;
+    TColor Color = clNone;  // clNone: no colour of its own
+};
+struct TToolkitTextPaste {
+    std::string PlainText;  // UTF-8
+    std::string Html;
+    std::vector<TToolkitTextRun> Runs;
+};
+TToolkitTextPaste PasteIntoToolkitTextEdit();
+
 }  // namespace platform

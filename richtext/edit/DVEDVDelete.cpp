@@ -64,7 +64,7 @@ TDeletePlan MakePlan(TDVEditDVData& d) {
     p.WholeA = p.AOffs <= d.ItemStartOffset(p.A) && (p.B > p.A || p.BOffs >= d.ItemEndOffset(p.A));
     p.WholeB = p.B > p.A && p.BOffs >= d.ItemEndOffset(p.B);
     p.Next = (p.B > p.A && !p.WholeB) ? p.B : p.B + 1;
-    for (int k = p.A + 1; k <= p.B && k < count; ++k)
+    for (int k = p.A + 1; k <= p.B && k < count && !p.CrossLine; ++k)
         if (d.StartsNewLine(k)) p.CrossLine = true;
     p.JoinNext = p.CrossLine && p.Next < count && ((p.Next == p.B && p.B > p.A) || !d.StartsNewLine(p.Next));
     // Nothing joins the line of a break or table that stays.
@@ -106,8 +106,26 @@ bool PlacePersistentCheckpoints(TDVEditDVData& d, const TDeletePlan& p, std::vec
 bool PlanAllowed(TDVEditDVData& d, const TDeletePlan& p, std::vector<std::pair<int, int>>& moves) {
     if (p.A < 0) return true;
     const int count = d.ItemListCount();
-    for (int i = p.A + 1; i < p.B; ++i)
-        if (d.ItemHasProtection(i, TDVProtectOption::dvprDeleteProtect)) return false;
+    // A text item is protected only by its text style: with no style of the
+    // sheet protected, only the other items need asking (a long selection
+    // is asked at every drag start).
+    bool anyStyleProtected = true;
+    if (TDVStyle* style = d.GetDVStyle()) {
+        anyStyleProtected = false;
+        const uint32_t bit = 1u << static_cast<int>(TDVProtectOption::dvprDeleteProtect);
+        for (int s = 0; s < style->TextStyles().Count() && !anyStyleProtected; ++s)
+            anyStyleProtected = (style->TextStyles().Items(s).Protection & bit) != 0;
+    }
+    // One pass over the range: the protected items between its ends, and
+    // whether it holds a persistent checkpoint at all.
+    bool persistentInRange = false;
+    for (int i = p.A; i <= p.B && i < count; ++i) {
+        const TCustomDVItemInfo* item = d.GetItem(i);
+        if (i > p.A && i < p.B && (anyStyleProtected || item->StyleNo < 0) &&
+            d.ItemHasProtection(i, TDVProtectOption::dvprDeleteProtect))
+            return false;
+        if (TDVEditDVData::HasPersistentCP(item)) persistentInRange = true;
+    }
     if (p.A == p.B) {
         if (!d.CanDeleteItemPart(p.AOffs, p.BOffs, p.A)) return false;
     } else if (!d.CanDeleteItemPart(p.AOffs, d.ItemEndOffset(p.A), p.A) ||
@@ -127,12 +145,12 @@ bool PlanAllowed(TDVEditDVData& d, const TDeletePlan& p, std::vector<std::pair<i
             break;
         }
     if (firstStart >= 0) {
-        for (int i = firstStart; i <= p.B; ++i)
+        for (int i = firstStart; persistentInRange && i <= p.B; ++i)
             if (TDVEditDVData::HasPersistentCP(d.GetItem(i)) && !p.Deleted(i)) return false;
         for (int i = p.B + 1; i < count && !d.StartsParagraph(i); ++i)
             if (TDVEditDVData::HasPersistentCP(d.GetItem(i))) return false;
     }
-    return PlacePersistentCheckpoints(d, p, moves);
+    return !persistentInRange || PlacePersistentCheckpoints(d, p, moves);
 }
 
 }  // namespace

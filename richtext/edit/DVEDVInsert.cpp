@@ -657,19 +657,33 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         DropEmptyStep(*this);
         if (opened) UndoDest = dvudNowhere;
     };
+    // The text styles as they are: a stream with a style sheet may replace
+    // them, and the measured fonts then go with them.
+    std::vector<const TFontInfo*> fonts0(static_cast<size_t>(texts0));
+    for (int i = 0; i < texts0; ++i) fonts0[static_cast<size_t>(i)] = &style->TextStyles().Items(i);
     bool ok = false;
     try {
         ok = read(index);
     } catch (const std::exception&) {
         ok = false;
     }
+    bool fontsReplaced = style->TextStyles().Count() < texts0;
+    for (int i = 0; i < texts0 && !fontsReplaced; ++i)
+        fontsReplaced = fonts0[static_cast<size_t>(i)] != &style->TextStyles().Items(i);
+    if (fontsReplaced) ForgetFontInfoCache();
     const int added = ItemListCount() - count0;
-    if (!ok) {
-        // What a failed read inserted and the styles it added go.
-        if (added > 0) DeleteItems(index, added);
+    // Styles a read added are kept only for items it inserted.
+    auto dropAddedStyles = [&] {
+        const bool any = style->TextStyles().Count() > texts0;
         while (style->ListStyles().Count() > lists0) style->ListStyles().Delete(style->ListStyles().Count() - 1);
         while (style->ParaStyles().Count() > paras0) style->ParaStyles().Delete(style->ParaStyles().Count() - 1);
         while (style->TextStyles().Count() > texts0) style->TextStyles().Delete(style->TextStyles().Count() - 1);
+        if (any) ForgetFontInfoCache();
+    };
+    if (!ok) {
+        // What a failed read inserted and the styles it added go.
+        if (added > 0) DeleteItems(index, added);
+        dropAddedStyles();
         dropStep();
         FormatInPlaceOfReformat();
         if (c >= 0) SetCaretAt(c, o);
@@ -677,15 +691,27 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         return false;
     }
     if (added <= 0) {
+        dropAddedStyles();
         dropStep();
         return true;
     }
-    // Inside a paragraph the content's first paragraph continues it.
-    const bool midPara = split >= 0 || (index > 0 && index < count0 && GetItem(index + added)->GetContinuesPara());
-    if (midPara && !FillsLine(GetItem(index)) && !FillsLine(GetItem(index - 1))) {
+    // Inside a paragraph or at its end the content's first paragraph
+    // continues it.
+    const bool atParaStart = c >= 0 && index == c && GetItem(index + added)->StartsParagraph();
+    const bool joinBefore =
+        index > 0 && (split >= 0 || index == c + 1 || GetItem(index + added)->GetContinuesPara());
+    if (joinBefore && !FillsLine(GetItem(index)) && !FillsLine(GetItem(index - 1))) {
         TCustomDVItemInfo* firstItem = GetItem(index);
         firstItem->ItemOptions &= static_cast<uint8_t>(~(dvioBR | dvioPageBreakBefore));
         firstItem->SetContinuesPara(true);
+    } else if (atParaStart && index > 0 && GetItem(index)->GetContinuesPara()) {
+        // At a paragraph start the content never continues the paragraph
+        // above: its first paragraph takes the caret paragraph's place and
+        // style.
+        const int32_t para = GetItem(index + added)->ParaNo;
+        GetItem(index)->SetContinuesPara(false);
+        for (int i = index; i < index + added && (i == index || GetItem(i)->GetContinuesPara()); ++i)
+            GetItem(i)->ParaNo = para;
     }
     if (TDVUndoList* list = GetUndoList()) {
         auto rec = std::make_unique<TDVUndoInsertItemsInfo>();
@@ -730,6 +756,15 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         Do_InsertItem(after, tail, std::move(copy), false, fr);
         full = full || fr;
         NotifyItemTextEdit(std::string(), after);
+    }
+    // At a paragraph start the caret's paragraph ends the last inserted one
+    // (the caret paragraph's page break goes to the content's start).
+    if (atParaStart && after < ItemListCount() && !FillsLine(GetItem(after)) && !FillsLine(GetItem(after - 1)) &&
+        !IsListMarker(GetItem(after)) && !HasPersistentCP(GetItem(after))) {
+        if (GetItem(after)->GetPageBreakBefore() && GetItem(index)->StartsParagraph())
+            GetItem(index)->ItemOptions |= dvioPageBreakBefore;
+        Do_NewLine(after, true, fr, -1, true);
+        full = full || fr;
     }
     // What followed the caret ends the last inserted paragraph.
     if (after < ItemListCount() && GetItem(after)->GetContinuesPara() && !FillsLine(GetItem(after - 1)) &&

@@ -53,6 +53,13 @@ public:
     void CurParaStyleChanged() override {
         if (TCustomDocViewEdit* e = Editor()) e->DoCurParaStyleChanged();
     }
+    int SelectionDragEffects() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr ? e->DragSourceStarting() : TDVEditDVData::SelectionDragEffects();
+    }
+    void SelectionDragEnded(int effect) override {
+        if (TCustomDocViewEdit* e = Editor()) e->DragSourceEnded(effect);
+    }
     bool ControlReadOnly() override {
         TCustomDocViewEdit* e = Editor();
         return e != nullptr && e->ReadOnly();
@@ -287,7 +294,8 @@ int TCustomDocViewEdit::GetOffsetInCurrentItem() { return InplaceEditor()->EditD
 // Change notifications
 
 bool TCustomDocViewEdit::CanChangeQuiet() {
-    if (readOnly_ || Style() == nullptr) return false;
+    if (Style() == nullptr) return false;
+    if (readOnly_ && !(TopLevelEditor()->drop_.Dropping && (TopLevelEditor()->Flags() & 0x0200) != 0)) return false;
     bool can = true;
     if (OnChanging) OnChanging(TopLevelEditor(), can);
     if (!can) return false;
@@ -414,7 +422,6 @@ bool TCustomDocViewEdit::DeleteSelection() {
     return ok;
 }
 
-bool TCustomDocViewEdit::CutToClipboard() { return false; }
 
 bool TCustomDocViewEdit::ApplyTextStyle(int32_t styleNo) {
     return InplaceEditor()->EditData().ApplyTextStyle(styleNo);
@@ -516,6 +523,8 @@ int64_t TCustomDocViewEdit::Perform(uint32_t msg, uint64_t wParam, int64_t lPara
         case WM_PASTE:
             DoPaste();
             return 0;
+        case EM_CANPASTE:
+            return CanPasteFormat(static_cast<uint32_t>(wParam));
         case WM_CLEAR:
             DeleteSelection();
             return 0;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "richtext/edit/DVEDVData.h"
 #include "richtext/view/DVDragDrop.h"
@@ -39,6 +40,7 @@ inline constexpr uint32_t WM_PASTE = 0x0302;
 inline constexpr uint32_t WM_CLEAR = 0x0303;
 inline constexpr uint32_t WM_UNDO = 0x0304;
 inline constexpr uint32_t EM_CANUNDO = 0x00C6;
+inline constexpr uint32_t EM_CANPASTE = WM_USER + 50;
 inline constexpr uint32_t EM_UNDO = 0x00C7;
 inline constexpr uint32_t EM_REDO = WM_USER + 84;
 inline constexpr uint32_t EM_CANREDO = WM_USER + 85;
@@ -55,6 +57,20 @@ using TDVCaretGetOutEvent = std::function<void(TCustomDocViewEdit* sender, TDVGe
 using TDVStyleConversionEvent = std::function<void(TCustomDocViewEdit* sender, int32_t styleNo, int32_t userData,
                                                    bool appliedToText, int32_t& newStyleNo)>;
 using TDVPasteEvent = std::function<void(TCustomDocViewEdit* sender, bool& doDefault)>;
+// What an application did with dropped files.
+enum class TDVDropFileAction : uint8_t { dvdfNone, dvdfInsert, dvdfLink };
+// Drop effects as the drop events see them (bits).
+enum TDVOleDropEffect : uint8_t { dvdeNone = 0, dvdeCopy = 1, dvdeMove = 2, dvdeLink = 4 };
+using TDVOleDropEffects = uint8_t;
+using TDVDropFilesEvent = std::function<void(TCustomDocViewEdit* sender, const std::vector<std::string>& files,
+                                             TDVDropFileAction& fileAction, bool& doDefault)>;
+using TDVOleDragEvent = std::function<void(TCustomDocViewEdit* sender, const platform::TDataObject& data,
+                                           platform::TShiftState shift, int x, int y,
+                                           TDVOleDropEffects possibleDropEffects, TDVOleDropEffect& dropEffect)>;
+using TDVOleDropEvent = std::function<void(TCustomDocViewEdit* sender, const platform::TDataObject& data,
+                                           platform::TShiftState shift, int x, int y,
+                                           TDVOleDropEffects possibleDropEffects, TDVOleDropEffect& dropEffect,
+                                           bool& doDefault)>;
 using TDVItemResizeEvent =
     std::function<void(TCustomDocViewEdit* sender, TCustomDVData* data, int itemNo, int val1, int val2)>;
 using TDVItemTextEditEvent = std::function<void(TCustomDocViewEdit* sender, const std::string& oldText,
@@ -154,11 +170,38 @@ public:
     bool RemoveCurrentPageBreak();
     // Deletes the selection as one step when one exists; false when refused.
     virtual bool DeleteSelection();
-    // Clipboard entries: the clipboard code fills them; until then they
-    // change nothing and answer false.
+    // --- Clipboard (DVEditPaste.cpp) ---
+    // The selection copied and deleted as one step; nothing is deleted when
+    // nothing was copied.
     bool CutToClipboard();
-    virtual bool CanPaste() { return false; }
-    virtual bool DoPaste() { return false; }
+    // Whether the clipboard holds something a paste takes.
+    virtual bool CanPaste();
+    // EM_CANPASTE: 0 when read-only; format 0 asks CanPaste; CF_TEXT,
+    // CF_BITMAP, CF_METAFILEPICT, CF_UNICODETEXT, CF_HDROP, "DocView Format"
+    // and "Rich Text Format" ask for that format; others answer 0.
+    int CanPasteFormat(uint32_t format);
+    // The paste command: OnPaste, then the best format the clipboard has
+    // (DVF, RTF, text, files, bitmap, metafile); a format that fails hands
+    // over to the next. One step; a beep when nothing was pasted.
+    virtual bool DoPaste();
+    // Pastes one format; false (nothing changed) when the clipboard lacks
+    // it or it cannot be read.
+    bool PasteDVF();
+    bool PasteRTF();
+    bool PasteText();
+    bool PasteTextW();
+    bool PasteBitmap(bool textAsName);
+    bool PasteMetafile(bool textAsName);
+    bool PasteGraphicFiles(bool fileNamesAsNames, bool storeFileNames);
+    // The folder of the page the clipboard's "HTML Format" came from ("" when none).
+    std::string ClipboardSourceFolder();
+    // The folder named by the "SourceURL:" line of an "HTML Format" block
+    // (sought in its first 4 KB): a file: URL gives a decoded local folder
+    // ending in "/", a web page its URL up to the last "/".
+    static std::string SourceFolderOfHTML(std::string_view block);
+    // The name of the first file of a "FileGroupDescriptor" block (wide:
+    // "FileGroupDescriptorW"), "" when the block is too short.
+    static std::string FileGroupDescriptorName(const std::vector<uint8_t>& block, bool wide);
     bool ApplyTextStyle(int32_t styleNo);
     bool ApplyParaStyle(int32_t paraNo);
     bool ApplyStyleConversion(int32_t userData);
@@ -197,6 +240,33 @@ public:
     TDVItemTextEditEvent OnItemTextEdit;
     TDVDrawCustomCaretEvent OnDrawCustomCaret;
     TDVMeasureCustomCaretEvent OnMeasureCustomCaret;
+    TDVDropFilesEvent OnDropFiles;
+    TDVOleDragEvent OnOleDragEnter;
+    TDVOleDragEvent OnOleDragOver;
+    TDVOleDropEvent OnOleDrop;
+    platform::TNotifyEvent OnOleDragLeave;
+
+    // --- Drops (DVEditDrop.cpp) ---
+    // The drop target's hooks.
+    bool OleCanAcceptFormat(platform::TClipboardFormat format) override;
+    bool OleDragStartedHere(const platform::TDataObject& data) override;
+    void OleDragEnter(const platform::TDataObject& data, int keyState, int x, int y, int allowedEffects,
+                      int& effect) override;
+    bool OleCanDropAtPos(int x, int y) override;
+    void OleDragOver(int keyState, int x, int y, int allowedEffects, int& effect) override;
+    void OleDragLeave() override;
+    int OleDrop(const platform::TDataObject& data, bool move, int keyState, int x, int y, int allowedEffects,
+                int effect) override;
+    // The format a drag begun in this editor is dropped in when it comes
+    // back (0: none settled).
+    platform::TClipboardFormat PreferredDropFormat();
+    // The automatic scroll of a drag over the window: -1 up, 0 none, 1 down.
+    int DropScrollDirection() const { return drop_.ScrollDirection; }
+    // A drag of the selection begins here: the effects it offers (a move
+    // besides the copy when the selection may go), the range kept for a
+    // move back into this editor. Ended: a move elsewhere deletes it.
+    int DragSourceStarting();
+    void DragSourceEnded(int effect);
 
     // --- The window ---
     bool WantsDialogKey(uint16_t key) const override;
@@ -252,7 +322,81 @@ protected:
     // cancelled and the answer is true; false while none is dragged.
     virtual bool CancelItemResizing();
 
+    // A tick of the automatic scroll in a drag: the drop caret follows.
+    void DragScrolled() override;
+    // The window exists: the editor takes drops.
+    void CreateWnd() override;
+
 private:
+    // The state of one drop over the editor.
+    struct TDropState {
+        // The insertion bracket of the drop is open.
+        bool Open = false;
+        // The caret before the drop's first insertion.
+        int ItemNo = -1, Offs = 0;
+        bool AtOrAfterStart = false, WasText = false;
+        platform::TClipboardFormat Preferred = 0;
+        int ScrollDirection = 0;
+        // The last point of the drag (client coordinates).
+        int X = 0, Y = 0;
+        // Drag caret records this editor holds (one per enter).
+        int CaretRefs = 0;
+        // The data of the drag over the editor.
+        const platform::TDataObject* Data = nullptr;
+        // A drop is being inserted (a read-only editor whose flags take
+        // drops changes for it).
+        bool Dropping = false;
+    };
+    // The range a drag from this editor carries (root data coordinates).
+    struct TDragRange {
+        bool Active = false;
+        bool MoveDone = false;
+        int StartNo = -1, StartOffs = 0, EndNo = -1, EndOffs = 0;
+    };
+    // Inserts DVF or RTF with the selection replaced, where a failed read
+    // leaves the selection in place: a selection is replaced only after the
+    // content was read once in a scratch document.
+    bool InsertStreamReplacing(platform::TStream& stream, bool rtf);
+    // Reads stream into a scratch document over a copy of the sheet.
+    bool StreamReads(platform::TStream& stream, bool rtf);
+    // RTF at the caret with the reader's settings of a paste (base path
+    // basePath, no document parameters, no header or footer), restored after.
+    bool InsertRTFPasting(platform::TStream& stream, const std::string& basePath, bool replacing);
+    // A picture item owning graphic, with its image size (0: none) and file
+    // name properties set.
+    bool InsertPictureItem(std::unique_ptr<platform::TGraphic> graphic, const std::string& name,
+                           const std::string& fileName, int32_t width, int32_t height);
+    // A regular file within the transfer limit.
+    static bool OpenableFile(const std::string& fileName);
+    // The picture of a file; nullptr when it is none or cannot be opened.
+    static std::unique_ptr<platform::TGraphic> LoadPictureFile(const std::string& fileName);
+    // Runs insertions as one step (group mode from the first).
+    void RunInOneStep(const std::function<void()>& insertions);
+    // Tables around this editor's document (a cell editor's depth).
+    int TableDepth();
+    // Drop handlers (each answers whether it inserted).
+    bool DropDVF(const platform::TDataObject& data);
+    bool DropRTF(const platform::TDataObject& data);
+    bool DropText(const platform::TDataObject& data);
+    bool DropUnicodeText(const platform::TDataObject& data);
+    bool DropBitmap(const platform::TDataObject& data);
+    bool DropMetafile(const platform::TDataObject& data);
+    bool DropURL(const platform::TDataObject& data);
+    bool DropFiles(const platform::TDataObject& data);
+    bool InsertDroppedFile(const std::string& fileName);
+    bool Accepts(const platform::TDataObject& data, platform::TClipboardFormat format, TDVDragDropFormats member);
+    // The drop bracket: opened before the first insertion, closed once.
+    void OpenDropBracket();
+    void CloseDropBracket();
+    // A move of the dragged range to the drop caret, one step.
+    int DropMove(const platform::TDataObject& data, int dropItemNo, int dropOffs);
+    // The editor whose selection the drag carries when the drag began in
+    // this editor's chain (its view shares this editor's root data), else
+    // nullptr.
+    TCustomDocViewEdit* ChainDragSource(const platform::TDataObject& data);
+    // The drop caret record, counted per enter and leave.
+    void AcquireDragCaret();
+    void ReleaseDragCaret();
     // Typing of text whose OnKeyPress has run: the selection goes in the
     // character's step, then the text is typed (one character) or inserted.
     void TypeKeyText(std::u16string_view text);
@@ -302,6 +446,8 @@ private:
     int verticalX_ = -1;
     // Ctrl+Tab typed its tab at key-down: the key's own tab text is dropped.
     bool tabTypedByKey_ = false;
+    TDropState drop_;
+    TDragRange dragRange_;
 };
 
 class TDocViewEdit : public TCustomDocViewEdit {

@@ -9,6 +9,16 @@
 namespace richtext {
 
 namespace {
+thread_local int gOuterTableDepth = 0;
+}  // namespace
+
+TDVTableReadNesting::TDVTableReadNesting(int outerDepth) : saved_(gOuterTableDepth) {
+    gOuterTableDepth = std::clamp(outerDepth, 0, kDVTableMaxNesting);
+}
+TDVTableReadNesting::~TDVTableReadNesting() { gOuterTableDepth = saved_; }
+int TDVTableReadNesting::OuterDepth() { return gOuterTableDepth; }
+
+namespace {
 
 int32_t ClampLength(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, 0, kDVTableMaxLength));

@@ -46,6 +46,22 @@ void CheckTableSize(int64_t rowCount, int64_t colCount);
 inline constexpr int32_t kDVTableMaxLength = 32767;
 // Tables nest at most this deep; deeper tables are neither laid out nor painted.
 inline constexpr int kDVTableMaxNesting = 64;
+// Tables already around the document a read goes into (a cell editor's
+// document lies in one table per level): while the object lives, readers on
+// this thread take kDVTableMaxNesting less that many levels from their
+// stream (DVF refuses deeper tables, RTF flattens them).
+class TDVTableReadNesting {
+public:
+    explicit TDVTableReadNesting(int outerDepth);
+    ~TDVTableReadNesting();
+    TDVTableReadNesting(const TDVTableReadNesting&) = delete;
+    TDVTableReadNesting& operator=(const TDVTableReadNesting&) = delete;
+    // The depth of the tables around the read (0 outside any object).
+    static int OuterDepth();
+
+private:
+    int saved_;
+};
 
 enum TDVTableOption : uint16_t {
     dvtoEditing = 1 << 0,

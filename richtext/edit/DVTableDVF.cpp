@@ -33,7 +33,7 @@ public:
     ~TTableReadDepth() { --gTableReadDepth; }
     TTableReadDepth(const TTableReadDepth&) = delete;
     TTableReadDepth& operator=(const TTableReadDepth&) = delete;
-    bool TooDeep() const { return gTableReadDepth > kDVTableMaxNesting; }
+    bool TooDeep() const { return gTableReadDepth + TDVTableReadNesting::OuterDepth() > kDVTableMaxNesting; }
 };
 
 // --- The integer and list sequence of the defined properties ---

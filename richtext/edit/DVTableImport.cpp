@@ -657,7 +657,8 @@ void TableBuilder::TableEvent(TDVRTFReaderProperties& props, TDVRTFTableEventKin
     auto current = [&] { return !stack_.empty() && props.Target() == stack_.back()->WorkCell(stack_.back()->Column); };
     switch (kind) {
     case dvf_tbl_TableStart:
-        if (static_cast<int>(stack_.size()) >= kDVTableMaxNesting || flattened_ > 0) ++flattened_;
+        if (static_cast<int>(stack_.size()) + TDVTableReadNesting::OuterDepth() >= kDVTableMaxNesting || flattened_ > 0)
+            ++flattened_;
         else StartTable(props);
         break;
     case dvf_tbl_TableEnd:

@@ -32,8 +32,8 @@ class TDVListLevel;
 enum class TDVBiDiMode : uint8_t;
 class TCustomDVInfo;
 
-// The format being read when a hyperlink is handed to the document.
-enum class TDVLoadFormat : uint8_t { dvlfRTF };
+// What a hyperlink was read from: RTF, or a URL dropped on an editor.
+enum class TDVLoadFormat : uint8_t { dvlfRTF, dvlfURL = 4 };
 
 namespace dverr {
 inline constexpr const char* TagsTypesMismatch = "Can't assign DocView to DocView - tags types mismatch";

@@ -443,9 +443,11 @@ public:
     // control went away during the loop (nothing of it may be touched
     // then). None here: no control, no drag.
     virtual std::optional<int> ExecSelectionDrag() { return 0; }
-    // Called when a drag of the selection out of this document ended, with
-    // the effect the target performed (0 when dropped nowhere or
-    // cancelled). Nothing here; an editor deletes a range moved elsewhere.
+    // Called after every drag loop of the selection that this document ran
+    // (not for a press that stayed a click), with the effect the target
+    // performed: DROPEFFECT_NONE when dropped nowhere or cancelled. Nothing
+    // here; an editor forgets the dragged range and deletes a range moved
+    // elsewhere.
     virtual void SelectionDragEnded(int /*effect*/) {}
     // The editor's hook for a changed selection.
     virtual void DoOnSelection(bool /*redraw*/) {}

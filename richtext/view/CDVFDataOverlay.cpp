@@ -261,6 +261,7 @@ void TCustomDVFormattedData::ReleaseDropSource() {
     if (outer != nullptr && outer != this) outer->ReleaseDropSource();
 }
 
+
 // ---------------------------------------------------------------------------
 // Soft page breaks
 

@@ -501,12 +501,14 @@ void TCustomDVFormattedData::RunSelectionDrag() {
     ClearState(dvfsDragOut2);
     const std::optional<int> effect = ExecSelectionDrag();
     if (!effect) return;  // the control is gone, and this data with it
+    // The end is told whatever became of the drag: a source that offered a
+    // move must hear that nothing was dropped too.
+    SelectionDragEnded(*effect);
     EndSelectionDrag(*effect);
 }
 
 void TCustomDVFormattedData::EndSelectionDrag(int effect) {
     dragWaiting_ = false;
-    if (effect != platform::DROPEFFECT_NONE) SelectionDragEnded(effect);
     // No drop: the press was a click inside the selection after all.
     if (effect == platform::DROPEFFECT_NONE && HasState(dvfsDragOut2)) {
         platform::TPoint p;

@@ -183,10 +183,16 @@ void TDVControlData::PaintDocument(platform::TCanvas& canvas) {
 
 void TDVControlData::BeginDragCaret() {
     if (!dragCaret_) dragCaret_ = std::make_unique<TDVDragDropCaretInfo>();
+    ++dragCaretRefs_;
 }
 
 void TDVControlData::EndDragCaret() {
     if (!dragCaret_) return;
+    if (dragCaretRefs_ > 1) {
+        --dragCaretRefs_;
+        return;
+    }
+    dragCaretRefs_ = 0;
     EraseDragCaret();
     dragCaret_.reset();
 }

@@ -82,8 +82,8 @@ public:
     virtual void PaintDocument(platform::TCanvas& canvas);
 
     // The drop caret of a drag over the control, shared by nested
-    // documents: made when a drag enters, freed (with a shown caret
-    // removed) when it leaves or drops.
+    // documents: counted, made by the first Begin (a drag entering), freed
+    // (with a shown caret removed) by the End that matches the last Begin.
     TDVDragDropCaretInfo* GetDragDropCaretInfo() override { return dragCaret_.get(); }
     void BeginDragCaret();
     void EndDragCaret();
@@ -99,6 +99,7 @@ private:
     bool SearchAndMove(bool backwards, bool fromFocused, bool retried);
     bool focusRectShown_ = false;
     std::unique_ptr<TDVDragDropCaretInfo> dragCaret_;
+    int dragCaretRefs_ = 0;
 };
 
 class TDocViewDVData : public TDVControlData {

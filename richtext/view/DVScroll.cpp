@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "platform/ui/Forms.h"
+#include "richtext/view/DVDragDrop.h"
 
 namespace richtext {
 
@@ -44,6 +45,7 @@ TDVScroller::TDVScroller(platform::TWinControl* parent) : platform::TScrollingCo
 
 TDVScroller::~TDVScroller() {
     destroying_ = true;
+    dropTarget_.reset();
     editor_.reset();
     DestroyHandle();
 }
@@ -369,12 +371,44 @@ void TDVScroller::MakeActiveControl() {
 // ---------------------------------------------------------------------------
 // Drag and drop hooks
 
-int TDVScroller::OleDragEnter(void*, int, int, int, int&) { return 0; }
-int TDVScroller::OleDragOver(int, int, int, int&) { return 0; }
-int TDVScroller::OleDragLeave() { return 0; }
-int TDVScroller::OleDrop(void*, int, int, int, int&) { return 0; }
+void TDVScroller::RegisterDropTarget() {
+    if (!dropTarget_) dropTarget_ = std::make_unique<TDVDropTarget>(*this);
+    SetAcceptDrops(true);
+}
+
+void TDVScroller::RevokeDropTarget() {
+    SetAcceptDrops(false);
+    dropTarget_.reset();
+}
+
+int TDVScroller::DragEnter(const platform::TDataObject& data, int keyState, int x, int y, int allowedEffects) {
+    return dropTarget_ ? dropTarget_->DragEnter(data, keyState, x, y, allowedEffects) : platform::DROPEFFECT_NONE;
+}
+
+int TDVScroller::DragOver(int keyState, int x, int y, int allowedEffects) {
+    return dropTarget_ ? dropTarget_->DragOver(keyState, x, y, allowedEffects) : platform::DROPEFFECT_NONE;
+}
+
+void TDVScroller::DragLeave() {
+    if (dropTarget_) dropTarget_->DragLeave();
+}
+
+int TDVScroller::Drop(const platform::TDataObject& data, int keyState, int x, int y, int allowedEffects) {
+    return dropTarget_ ? dropTarget_->Drop(data, keyState, x, y, allowedEffects) : platform::DROPEFFECT_NONE;
+}
+
+bool TDVScroller::OleCanAcceptFormat(platform::TClipboardFormat) { return false; }
+bool TDVScroller::OleDragStartedHere(const platform::TDataObject&) { return false; }
+void TDVScroller::OleDragEnter(const platform::TDataObject&, int, int, int, int, int& effect) {
+    effect = platform::DROPEFFECT_NONE;
+}
+bool TDVScroller::OleCanDropAtPos(int, int) { return false; }
+void TDVScroller::OleDragOver(int, int, int, int, int&) {}
+void TDVScroller::OleDragLeave() {}
+int TDVScroller::OleDrop(const platform::TDataObject&, bool, int, int, int, int, int) {
+    return platform::DROPEFFECT_NONE;
+}
 int TDVScroller::OleGiveFeedback(int) { return 0; }
 int TDVScroller::OleQueryContinueDrag(bool, int) { return 0; }
-int TDVScroller::OleGetAcceptableFormats(void*) { return 0; }
 
 }  // namespace richtext

@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/ScrollCtrl.h"
 #include "richtext/model/DVStyle.h"
 
 namespace richtext {
 
 class TCustomDVItemInfo;
+class TDVDropTarget;
 
 enum class TBorderStyle { bsNone, bsSingle };
 
@@ -120,14 +122,41 @@ public:
     // Moves every child control: dy is added to its wanted top, dx to its Left.
     void ScrollChildren(int64_t dx, int64_t dy);
 
-    // --- Drag and drop hooks (defaults do nothing and answer 0) ---
-    virtual int OleDragEnter(void* dataObject, int keyState, int x, int y, int& effect);
-    virtual int OleDragOver(int keyState, int x, int y, int& effect);
-    virtual int OleDragLeave();
-    virtual int OleDrop(void* dataObject, int keyState, int x, int y, int& effect);
+    // --- Drops ---
+    // Takes drops from the desktop from now on, through its drop target
+    // (the editor, once its window exists); Revoke stops that.
+    void RegisterDropTarget();
+    void RevokeDropTarget();
+    TDVDropTarget* DropTarget() const { return dropTarget_.get(); }
+    // The window's drop events go to the drop target.
+    int DragEnter(const platform::TDataObject& data, int keyState, int x, int y, int allowedEffects) override;
+    int DragOver(int keyState, int x, int y, int allowedEffects) override;
+    void DragLeave() override;
+    int Drop(const platform::TDataObject& data, int keyState, int x, int y, int allowedEffects) override;
+
+    // --- The drop target's hooks (defaults refuse and do nothing) ---
+    // Whether the control takes data of the clipboard format.
+    virtual bool OleCanAcceptFormat(platform::TClipboardFormat format);
+    // Whether the drag carrying data began in this control.
+    virtual bool OleDragStartedHere(const platform::TDataObject& data);
+    // A drag enters (client point, MK_* keys, the source's effects);
+    // effect comes in as the target's choice and may be changed (0 refuses
+    // the drag).
+    virtual void OleDragEnter(const platform::TDataObject& data, int keyState, int x, int y, int allowedEffects,
+                              int& effect);
+    // Whether a drop may land at the client point.
+    virtual bool OleCanDropAtPos(int x, int y);
+    virtual void OleDragOver(int keyState, int x, int y, int allowedEffects, int& effect);
+    virtual void OleDragLeave();
+    // The drop at the client point: move tells that the drag began here as
+    // a move; effect is the target's choice. Answers the effect performed.
+    virtual int OleDrop(const platform::TDataObject& data, bool move, int keyState, int x, int y,
+                        int allowedEffects, int effect);
+    // The drop target goes away.
+    virtual void OleDropTargetGone() {}
+    // Drag source hooks.
     virtual int OleGiveFeedback(int effect);
     virtual int OleQueryContinueDrag(bool escapePressed, int keyState);
-    virtual int OleGetAcceptableFormats(void* formats);
 
 protected:
     virtual void DoVScrolled();
@@ -192,6 +221,7 @@ private:
     bool destroying_ = false;
     std::unique_ptr<TDVScroller> editor_;
     TCustomDVItemInfo* editedItem_ = nullptr;
+    std::unique_ptr<TDVDropTarget> dropTarget_;
 };
 
 }  // namespace richtext

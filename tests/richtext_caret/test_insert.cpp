@@ -285,6 +285,89 @@ TEST(StreamsAtCaret, JoinedParagraphsKeepOneParagraphStyle) {
         EXPECT_EQ(d.GetItem(i)->ParaNo, d.GetItem(d.GetFirstParaItem(i))->ParaNo) << "item " << i << "\n" << Dump(d);
 }
 
+// Content read at a paragraph's start or end joins that paragraph at the
+// edge it touches: at the start the caret's paragraph ends the content's
+// last paragraph (in that paragraph's style), at the end the content's first
+// paragraph continues the caret's. A fragment cut from inside a paragraph
+// never joins the paragraph above the caret.
+TEST(StreamsAtCaret, ContentAtAParagraphEdgeJoinsIt) {
+    auto dvf = [](const std::vector<std::string>& paras, int para, bool inner) {
+        EditDoc src;
+        for (const std::string& p : paras) src.Text(p, 0, para);
+        src.Format();
+        platform::TMemoryStream ms;
+        int scope = dvfsWhole;
+        if (inner) {
+            src.D().SelectRange(0, 2, 0, src.D().ItemLength(0) + 1);  // all but the first character
+            scope = dvfsSelection;
+        }
+        EXPECT_TRUE(src.D().WriteDVF(ms, scope, platform::clNone, nullptr, nullptr));
+        return ms.AsString();
+    };
+    struct Case {
+        const char* what;
+        std::string stream;
+        bool rtf;
+        int caretItem, caretOffs;
+        std::string expected;
+        int32_t paraOfCD;  // the paragraph style "cd" ends up in (-1: the reader's)
+    };
+    const std::string xy = dvf({"XY"}, 0, false);
+    const Case cases[] = {
+        {"start of the second paragraph", xy, false, 1, 1, "ab/XYcd", 0},
+        {"start of the document", xy, false, 0, 1, "XYab/cd", 1},
+        {"end of the first paragraph", xy, false, 0, 3, "abXY/cd", 1},
+        {"end of the document", xy, false, 1, 3, "ab/cdXY", 1},
+        {"two paragraphs at a start", dvf({"X", "Y"}, 0, false), false, 1, 1, "ab/X/Ycd", 0},
+        {"two paragraphs at an end", dvf({"X", "Y"}, 0, false), false, 0, 3, "abX/Y/cd", 1},
+        {"inner fragment at a start", dvf({"qXY"}, 0, true), false, 1, 1, "ab/XYcd", 1},
+        {"RTF at a start", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 XY}", true, 1, 1, "ab/XYcd", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc;
+        doc.Text("ab", 0, 1);
+        doc.Text("cd", 0, 1);
+        doc.Format();
+        TDVEditDVData& d = doc.D();
+        d.SetCaretAt(c.caretItem, c.caretOffs);
+        d.CurTextStyleNo = 0;
+        d.CurParaStyleNo = 0;
+        CheckOneStep(doc, [&](TDVEditDVData& dd) {
+            auto ms = StreamOf(c.stream);
+            return c.rtf ? dd.InsertRTFAtCaret(ms) : dd.InsertDVFAtCaret(ms);
+        }, c.expected);
+        for (int i = 0; i < d.ItemListCount(); ++i) {
+            EXPECT_EQ(d.GetItem(i)->ParaNo, d.GetItem(d.GetFirstParaItem(i))->ParaNo) << "item " << i << "\n" << Dump(d);
+            if (c.paraOfCD >= 0 && d.GetItemRawText(i).find("cd") != std::string::npos) {
+                EXPECT_EQ(d.GetItem(i)->ParaNo, c.paraOfCD);
+            }
+        }
+    }
+}
+
+// The page break of the paragraph the content joins at its start stays
+// where the paragraph begins: on the content's first item.
+TEST(StreamsAtCaret, APageBreakStaysAtTheJoinedParagraphsStart) {
+    EditDoc src;
+    src.Text("XY", 0);
+    platform::TMemoryStream out;
+    ASSERT_TRUE(src.D().WriteDVF(out, dvfsWhole, platform::clNone, nullptr, nullptr));
+    EditDoc doc;
+    doc.Text("ab", 0);
+    doc.Text("cd", 0, 0, dvioPageBreakBefore);
+    doc.Format();
+    TDVEditDVData& d = doc.D();
+    d.SetCaretAt(1, 1);
+    d.CurTextStyleNo = 0;
+    CheckOneStep(doc, [&](TDVEditDVData& dd) {
+        auto ms = StreamOf(out.AsString());
+        return dd.InsertDVFAtCaret(ms);
+    }, "ab/XYcd");
+    ASSERT_EQ(d.ItemListCount(), 2);
+    EXPECT_TRUE(d.GetItem(1)->GetPageBreakBefore());
+}
+
 TEST(StreamsAtCaret, TextFilesInAnsiAndOem) {
     const auto path = OutDir() / "quorva_insert_text.txt";
     {

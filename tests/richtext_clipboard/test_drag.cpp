@@ -128,7 +128,7 @@ TEST(DragOut, TheDragBeginsOnlyOnceThePointerMovedFarEnough) {
     EXPECT_EQ(std::make_tuple(si, so, ei, eo), std::make_tuple(0, 1, 0, 12)) << "a cancelled drag keeps the selection";
     EXPECT_FALSE(f.Data().IsDragging());
     EXPECT_EQ(f.Source(f.drags[0])->Control(), nullptr) << "the view let go of the drag's data";
-    EXPECT_TRUE(f.Data().ended.empty()) << "nothing dropped";
+    EXPECT_EQ(f.Data().ended, (std::vector<int>{platform::DROPEFFECT_NONE})) << "nothing dropped, and told so";
 
     // A drop: the data hears of the effect.
     f.answer = [](const TDragRequest&) { return platform::DROPEFFECT_MOVE; };
@@ -137,7 +137,7 @@ TEST(DragOut, TheDragBeginsOnlyOnceThePointerMovedFarEnough) {
     f.Send(TToolkitMouse::Release, TPoint(p.X - distance, p.Y));
     ASSERT_EQ(f.drags.size(), 2u);
     EXPECT_EQ(f.drags[1].AllowedEffects, platform::DROPEFFECT_COPY | platform::DROPEFFECT_MOVE);
-    EXPECT_EQ(f.Data().ended, (std::vector<int>{platform::DROPEFFECT_MOVE}));
+    EXPECT_EQ(f.Data().ended, (std::vector<int>{platform::DROPEFFECT_NONE, platform::DROPEFFECT_MOVE}));
 }
 
 TEST(DragOut, NoDragWhereTheOptionsForbidIt) {

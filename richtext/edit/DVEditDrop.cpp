@@ -1,0 +1,481 @@
+// The editor as a drop target: what a drag over it may bring, the drop
+// caret and automatic scroll while it passes, the drop in one step, and the
+// editor's own side of a drag that starts in it.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/DragDrop.h"
+#include "richtext/edit/DVEdit.h"
+#include "richtext/edit/DVTable.h"
+#include "richtext/model/DVItemGraphic.h"
+#include "richtext/view/LinearPositions.h"
+
+namespace richtext {
+
+using platform::TClipboardFormat;
+using platform::TDataObject;
+
+namespace {
+
+TClipboardFormat FileGroupFormat(bool wide) {
+    static const TClipboardFormat a = platform::RegisterClipboardFormat(platform::kFileGroupDescriptorName);
+    static const TClipboardFormat w = platform::RegisterClipboardFormat(platform::kFileGroupDescriptorWName);
+    return wide ? w : a;
+}
+
+platform::TShiftState ShiftOfKeys(int keyState) {
+    platform::TShiftState shift = 0;
+    if (keyState & platform::MK_SHIFT) shift |= platform::ssShift;
+    if (keyState & platform::MK_CONTROL) shift |= platform::ssCtrl;
+    if (keyState & platform::MK_ALT) shift |= platform::ssAlt;
+    if (keyState & platform::MK_LBUTTON) shift |= platform::ssLeft;
+    if (keyState & platform::MK_RBUTTON) shift |= platform::ssRight;
+    if (keyState & platform::MK_MBUTTON) shift |= platform::ssMiddle;
+    return shift;
+}
+
+// The caret's linear position (the end of the selection).
+int64_t CaretLinear(TCustomDocView& view) {
+    int64_t start = 0, length = 0;
+    GetLinearSelection(view, start, length);
+    return start + length;
+}
+
+std::string LowerExtension(const std::string& fileName) {
+    const std::string name = platform::ExtractFileName(fileName);
+    const size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+// Whether the undo list changed since the mark was taken.
+struct TUndoMarkLite {
+    int Count = 0;
+    const TDVUndoInfos* Last = nullptr;
+    size_t Records = 0;
+    explicit TUndoMarkLite(TDVUndoList& list)
+        : Count(list.Count()), Last(list.Last()), Records(list.Last() != nullptr ? list.Last()->Records.size() : 0) {}
+    bool Differs(TDVUndoList& list) const {
+        const TUndoMarkLite now(list);
+        return now.Count != Count || now.Last != Last || now.Records != Records;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The window
+
+void TCustomDocViewEdit::CreateWnd() {
+    TCustomDocView::CreateWnd();
+    RegisterDropTarget();
+}
+
+// ---------------------------------------------------------------------------
+// The drop target's hooks
+
+bool TCustomDocViewEdit::OleCanAcceptFormat(TClipboardFormat format) {
+    return (DragDropFormatOf(format) & AcceptDragDropFormats()) != 0;
+}
+
+TCustomDocViewEdit* TCustomDocViewEdit::ChainDragSource(const TDataObject& data) {
+    const auto* source = dynamic_cast<const TDVDropSource*>(data.OwnSource());
+    TCustomDocView* view = source != nullptr ? source->Control() : nullptr;
+    if (view == nullptr || view->Destroying()) return nullptr;
+    if (view->DVData().GetOutermostData() != EditData().GetOutermostData()) return nullptr;
+    auto* editor = dynamic_cast<TCustomDocViewEdit*>(view);
+    return editor != nullptr && editor->dragRange_.Active ? editor : nullptr;
+}
+
+bool TCustomDocViewEdit::OleDragStartedHere(const TDataObject& data) { return ChainDragSource(data) == this; }
+
+void TCustomDocViewEdit::AcquireDragCaret() {
+    EditData().BeginDragCaret();
+    ++drop_.CaretRefs;
+}
+
+void TCustomDocViewEdit::ReleaseDragCaret() {
+    if (drop_.CaretRefs <= 0) return;
+    --drop_.CaretRefs;
+    EditData().EndDragCaret();
+    if (EditData().GetDragDropCaretInfo() == nullptr && HasFocusInChain()) {
+        TDVEditDVData& d = InplaceEditor()->EditData();
+        if (d.ItemListCount() > 0 && d.HasCaret()) d.ShowCaretAtStop(false, false, false);
+    }
+}
+
+void TCustomDocViewEdit::OleDragEnter(const TDataObject& data, int keyState, int x, int y, int allowedEffects,
+                                      int& effect) {
+    // A read-only editor takes drags only with bit 0x0200 of the flags.
+    if (Destroying() || Style() == nullptr || (ReadOnly() && (Flags() & 0x0200) == 0)) {
+        effect = platform::DROPEFFECT_NONE;
+        return;
+    }
+    // A drag from another editor of this chain (a cell's and its host's)
+    // would move between them: that is the table's side of a drop.
+    if (TCustomDocViewEdit* source = ChainDragSource(data); source != nullptr && source != this) {
+        effect = platform::DROPEFFECT_NONE;
+        return;
+    }
+    AcquireDragCaret();
+    // Timer 1 runs from here to the leave or the drop, still until the
+    // pointer comes near an edge.
+    StartDragScroll(0, 0);
+    drop_.Preferred = OleDragStartedHere(data) ? PreferredDropFormat() : 0;
+    drop_.Data = &data;
+    drop_.X = x;
+    drop_.Y = y;
+    TCustomDocViewEdit* top = TopLevelEditor();
+    if (top->OnOleDragEnter) {
+        const platform::TPoint p = top->ScreenToClient(ClientToScreen(platform::TPoint(x, y)));
+        auto chosen = static_cast<TDVOleDropEffect>(effect);
+        top->OnOleDragEnter(top, data, ShiftOfKeys(keyState), p.X, p.Y,
+                            static_cast<TDVOleDropEffects>(allowedEffects & 7), chosen);
+        effect = chosen;
+    }
+}
+
+bool TCustomDocViewEdit::OleCanDropAtPos(int x, int y) {
+    drop_.X = x;
+    drop_.Y = y;
+    // Within 20 pixels of the top or the bottom the view scrolls that way.
+    const int h = ClientHeight();
+    drop_.ScrollDirection = y < 20 ? -1 : (h - y < 20 ? 1 : 0);
+    if (DragScrolling()) StartDragScroll(0, drop_.ScrollDirection * std::max(1, LineStep()));
+    TDVEditDVData& d = EditData();
+    if (d.GetDragDropCaretInfo() == nullptr) return false;
+    d.MoveDragCaret(x, y);
+    const TDVDragDropCaretInfo* info = d.GetDragDropCaretInfo();
+    // A point inside a table cell refuses: only this document takes drops.
+    if (info == nullptr || info->DVData != &d || info->ItemNo < 0 || info->ItemNo >= d.ItemListCount()) return false;
+    return !d.IsItemParaReadOnly(info->ItemNo) && d.CanInsertAt(info->ItemNo, info->ItemOffs);
+}
+
+void TCustomDocViewEdit::OleDragOver(int keyState, int x, int y, int allowedEffects, int& effect) {
+    TCustomDocViewEdit* top = TopLevelEditor();
+    if (!top->OnOleDragOver) return;
+    const platform::TPoint p = top->ScreenToClient(ClientToScreen(platform::TPoint(x, y)));
+    auto chosen = static_cast<TDVOleDropEffect>(effect);
+    if (drop_.Data != nullptr)
+        top->OnOleDragOver(top, *drop_.Data, ShiftOfKeys(keyState), p.X, p.Y,
+                           static_cast<TDVOleDropEffects>(allowedEffects & 7), chosen);
+    effect = chosen;
+}
+
+void TCustomDocViewEdit::DragScrolled() {
+    if (EditData().GetDragDropCaretInfo() != nullptr) EditData().MoveDragCaret(drop_.X, drop_.Y);
+}
+
+void TCustomDocViewEdit::OleDragLeave() {
+    drop_.Data = nullptr;
+    StopDragScroll();
+    drop_.ScrollDirection = 0;
+    ReleaseDragCaret();
+    TCustomDocViewEdit* top = TopLevelEditor();
+    if (top->OnOleDragLeave) top->OnOleDragLeave(top);
+}
+
+// ---------------------------------------------------------------------------
+// Preferred and accepted formats
+
+TClipboardFormat TCustomDocViewEdit::PreferredDropFormat() {
+    const TDVDragDropFormats accepted = AcceptDragDropFormats();
+    if (accepted & dvddDVF) return DVFClipboardFormat();
+    if (accepted & dvddRTF) return RTFClipboardFormat();
+    if (const platform::TGraphic* picture = GetSelectedImage()) {
+        if (dynamic_cast<const platform::TBitmap*>(picture) != nullptr && (accepted & dvddBitmap))
+            return platform::CF_BITMAP;
+        if (dynamic_cast<const platform::TMetafile*>(picture) != nullptr && (accepted & dvddMetafile))
+            return platform::CF_ENHMETAFILE;
+    }
+    if (accepted & dvddUnicodeText) return platform::CF_UNICODETEXT;
+    if (accepted & dvddText) return platform::CF_TEXT;
+    return 0;
+}
+
+bool TCustomDocViewEdit::Accepts(const TDataObject& data, TClipboardFormat format, TDVDragDropFormats member) {
+    return (AcceptDragDropFormats() & member) != 0 && data.HasFormat(format);
+}
+
+// ---------------------------------------------------------------------------
+// The drop bracket
+
+void TCustomDocViewEdit::OpenDropBracket() {
+    if (drop_.Open) return;
+    TDVEditDVData& d = EditData();
+    d.BeginUndoSequence(TDVEditDVData::kUndoKindInsert, true);
+    d.SetUndoGroupMode(true);
+    drop_.Open = true;
+}
+
+void TCustomDocViewEdit::CloseDropBracket() {
+    if (!drop_.Open) return;
+    drop_.Open = false;
+    TDVEditDVData& d = EditData();
+    d.SetUndoGroupMode(false);
+    d.UndoDest = dvudNowhere;
+    d.UndoList().RemoveEmptyLast();
+    for (TCustomDocViewEdit* e = this;;) {
+        e->Invalidate();
+        auto* child = dynamic_cast<TCustomDocViewEdit*>(e->GetChildEditor());
+        if (child == nullptr || child == e) break;
+        e = child;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+bool TCustomDocViewEdit::DropDVF(const TDataObject& data) {
+    if (!Accepts(data, DVFClipboardFormat(), dvddDVF)) return false;
+    std::unique_ptr<platform::TMemoryStream> stream = GetDataAsStream(data, DVFClipboardFormat());
+    if (!stream || stream->Size() == 0) return false;
+    const TDVTableReadNesting nesting(TableDepth());
+    return InsertDVFFromStream(*stream);
+}
+
+bool TCustomDocViewEdit::DropRTF(const TDataObject& data) {
+    if (!Accepts(data, RTFClipboardFormat(), dvddRTF)) return false;
+    std::unique_ptr<platform::TMemoryStream> stream = GetDataAsStream(data, RTFClipboardFormat());
+    if (!stream || stream->Size() == 0) return false;
+    return InsertRTFPasting(*stream, RTFReadProperties() != nullptr ? RTFReadProperties()->BasePath : std::string(),
+                            false);
+}
+
+bool TCustomDocViewEdit::DropText(const TDataObject& data) {
+    if (!Accepts(data, platform::CF_TEXT, dvddText)) return false;
+    std::optional<std::string> text = GetDataAsString(data, platform::CF_TEXT);
+    return text && !text->empty() && InsertText(*text);
+}
+
+bool TCustomDocViewEdit::DropUnicodeText(const TDataObject& data) {
+    if (!Accepts(data, platform::CF_UNICODETEXT, dvddUnicodeText)) return false;
+    std::optional<std::u16string> text = GetUnicodeText(data);
+    return text && !text->empty() && InsertTextW(*text);
+}
+
+bool TCustomDocViewEdit::DropBitmap(const TDataObject& data) {
+    if ((AcceptDragDropFormats() & dvddBitmap) == 0) return false;
+    if (!data.HasFormat(platform::CF_BITMAP) && !data.HasFormat(platform::CF_DIB)) return false;
+    std::unique_ptr<platform::TBitmap> bitmap = GetBitmap(data, drop_.Preferred != platform::CF_BITMAP);
+    return bitmap && InsertGraphic(std::move(bitmap));
+}
+
+bool TCustomDocViewEdit::DropMetafile(const TDataObject& data) {
+    if (!Accepts(data, platform::CF_ENHMETAFILE, dvddMetafile)) return false;
+    std::unique_ptr<platform::TMetafile> metafile = GetMetafile(data);
+    return metafile && InsertGraphic(std::move(metafile));
+}
+
+bool TCustomDocViewEdit::DropURL(const TDataObject& data) {
+    if (!Accepts(data, URLClipboardFormat(), dvddURL)) return false;
+    std::optional<std::string> url = GetDataAsString(data, URLClipboardFormat());
+    if (!url || url->empty()) return false;
+    std::string title = *url;
+    for (bool wide : {true, false}) {
+        if (!data.HasFormat(FileGroupFormat(wide))) continue;
+        std::optional<std::vector<uint8_t>> block = GetDataMedium(data, FileGroupFormat(wide));
+        if (!block) continue;
+        std::string name = FileGroupDescriptorName(*block, wide);
+        if (name.empty()) continue;
+        // The shortcut's extension with its dot goes ("Sitio.url").
+        const std::u16string chars = platform::Utf8ToUtf16(name);
+        if (chars.size() >= 5) title = platform::Utf16ToUtf8(chars.substr(0, chars.size() - 4));
+        break;
+    }
+    if (!OnReadHyperlink) return InsertText(*url);
+    TDVEditDVData& d = EditData();
+    const int32_t para = d.ValidParaStyleNo(d.CurParaStyleNo);
+    int32_t styleNo = d.ValidTextStyleNo(d.CurTextStyleNo, para);
+    TDVTag tag;
+    OnReadHyperlink(this, *url, title, TDVLoadFormat::dvlfURL, styleNo, tag);
+    // A style the sheet does not have is not taken.
+    if (styleNo >= 0 && Style() != nullptr && styleNo < Style()->TextStyles().Count()) SetCurTextStyleNo(styleNo);
+    return InsertStringTag(title, tag);
+}
+
+bool TCustomDocViewEdit::InsertDroppedFile(const std::string& fileName) {
+    if (!OpenableFile(fileName)) return false;
+    if (std::unique_ptr<platform::TGraphic> graphic = LoadPictureFile(fileName))
+        return InsertGraphic(std::move(graphic));
+    const std::string ext = LowerExtension(fileName);
+    try {
+        if (ext == ".rtf") return InsertRTFFromFile(fileName);
+        if (ext == ".dvf") {
+            const TDVTableReadNesting nesting(TableDepth());
+            return InsertDVFFromFile(fileName);
+        }
+        if (ext == ".txt") return InsertTextFromFile(fileName);
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+bool TCustomDocViewEdit::DropFiles(const TDataObject& data) {
+    if (!Accepts(data, platform::CF_HDROP, dvddFiles)) return false;
+    std::optional<std::vector<std::string>> files = GetFileNames(data);
+    if (!files || files->empty()) return false;
+    TCustomDocViewEdit* top = TopLevelEditor();
+    TDVDropFileAction action = TDVDropFileAction::dvdfNone;
+    bool doDefault = true;
+    if (top->OnDropFiles) top->OnDropFiles(top, *files, action, doDefault);
+    if (!doDefault) return action != TDVDropFileAction::dvdfNone;
+    bool any = false;
+    for (const std::string& file : *files)
+        if (InsertDroppedFile(file)) any = true;
+    return any;
+}
+
+// ---------------------------------------------------------------------------
+// The drop
+
+int TCustomDocViewEdit::OleDrop(const TDataObject& data, bool move, int keyState, int x, int y, int allowedEffects,
+                                int effect) {
+    // Every path closes the drop: bracket, timer and caret record.
+    struct TDropEnd {
+        TCustomDocViewEdit& e;
+        ~TDropEnd() {
+            e.CloseDropBracket();
+            e.StopDragScroll();
+            e.drop_.ScrollDirection = 0;
+            e.ReleaseDragCaret();
+            e.drop_.Preferred = 0;
+            e.drop_.Data = nullptr;
+            e.drop_.Dropping = false;
+        }
+    } end{*this};
+    if (Destroying() || Style() == nullptr || (ReadOnly() && (Flags() & 0x0200) == 0)) return platform::DROPEFFECT_NONE;
+    if (!OleCanDropAtPos(x, y)) return platform::DROPEFFECT_NONE;
+    drop_.Dropping = true;
+    TDVEditDVData& d = EditData();
+    const TDVDragDropCaretInfo* info = d.GetDragDropCaretInfo();
+    const int dropItemNo = info->ItemNo, dropOffs = info->ItemOffs;
+
+    TCustomDocViewEdit* top = TopLevelEditor();
+    if (top->OnOleDrop) {
+        const platform::TPoint p = top->ScreenToClient(ClientToScreen(platform::TPoint(x, y)));
+        TDVOleDropEffect chosen = move ? dvdeMove : dvdeCopy;
+        bool doDefault = true;
+        top->OnOleDrop(top, data, ShiftOfKeys(keyState), p.X, p.Y, static_cast<TDVOleDropEffects>(allowedEffects & 7),
+                       chosen, doDefault);
+        if (!doDefault) return chosen;
+    }
+    if (move && dragRange_.Active) return DropMove(data, dropItemNo, dropOffs);
+
+    // The selection collapses at the drop caret, where the content goes.
+    d.SetCaretAt(dropItemNo, dropOffs, true);
+    const int64_t from = CaretLinear(*this);
+    const TUndoMarkLite before(d.UndoList());
+    OpenDropBracket();
+    bool inserted = false;
+    try {
+        const TClipboardFormat preferred = drop_.Preferred;
+        if (preferred != 0) {
+            if (preferred == platform::CF_TEXT) inserted = DropText(data);
+            else if (preferred == platform::CF_BITMAP) inserted = DropBitmap(data);
+            else if (preferred == platform::CF_UNICODETEXT) inserted = DropUnicodeText(data);
+            else if (preferred == platform::CF_ENHMETAFILE) inserted = DropMetafile(data);
+            else if (preferred == RTFClipboardFormat()) inserted = DropRTF(data);
+            else if (preferred == DVFClipboardFormat()) inserted = DropDVF(data);
+        } else {
+            inserted = DropDVF(data) || DropRTF(data) || DropURL(data);
+            if (!inserted) {
+                const int32_t para = d.ValidParaStyleNo(d.CurParaStyleNo);
+                const bool unicode = d.IsUnicodeTextStyle(d.ValidTextStyleNo(d.CurTextStyleNo, para), para);
+                inserted = unicode ? (DropUnicodeText(data) || DropText(data))
+                                   : (DropText(data) || DropUnicodeText(data));
+            }
+            if (!inserted) inserted = DropBitmap(data) || DropMetafile(data) || DropFiles(data);
+        }
+    } catch (const std::exception&) {
+        // What a handler raised ends the drop; what went in stays.
+    }
+    CloseDropBracket();
+    if (!inserted && !before.Differs(d.UndoList())) return platform::DROPEFFECT_NONE;
+    // The whole inserted range is selected.
+    const int64_t to = CaretLinear(*this);
+    if (to > from) SetLinearSelection(*this, from, to - from);
+    DoChange(true);
+    return effect;
+}
+
+int TCustomDocViewEdit::DropMove(const TDataObject& data, int dropItemNo, int dropOffs) {
+    TDVEditDVData& d = EditData();
+    TDragRange& r = dragRange_;
+    // Where the dragged range and the drop point lie, in characters.
+    SelectRange(r.StartNo, r.StartOffs, r.EndNo, r.EndOffs);
+    int64_t start = 0, length = 0;
+    GetLinearSelection(*this, start, length);
+    if (length < 0) {
+        start += length;
+        length = -length;
+    }
+    const int64_t end = start + length;
+    int64_t at = 0;
+    if (!ItemToLinear(&d, &d, &d, at, dropOffs, dropItemNo)) return platform::DROPEFFECT_NONE;
+    at = std::max<int64_t>(at - LinearSeparator(), 0);
+    // A drop inside the range (a table it covers too) changes nothing.
+    bool inside = at >= start && at <= end;
+    for (int i = std::max(r.StartNo, 0); !inside && i <= r.EndNo && i < d.ItemListCount(); ++i)
+        if (d.GetItem(i)->StyleNo < 0 && i == dropItemNo && i != r.StartNo && i != r.EndNo) inside = true;
+    if (inside || length == 0) {
+        r.MoveDone = true;
+        return platform::DROPEFFECT_NONE;
+    }
+    std::unique_ptr<platform::TMemoryStream> stream = GetDataAsStream(data, DVFClipboardFormat());
+    if (!stream || stream->Size() == 0) return platform::DROPEFFECT_NONE;
+    // Deleting the range shifts a drop point after it.
+    const int64_t target = at > end ? at - length : at;
+    OpenDropBracket();
+    bool ok = false;
+    {
+        const TDVTableReadNesting nesting(TableDepth());
+        ok = InsertBracket([&] {
+            int64_t linear = target;
+            int offs = 0, itemNo = -1;
+            TCustomDVData* found = nullptr;
+            if (!LinearToItem(&d, &d, linear, offs, itemNo, found) || found != &d) return false;
+            d.SetCaretAt(itemNo, offs, true);
+            return d.InsertDVFAtCaret(*stream);
+        });
+    }
+    CloseDropBracket();
+    r.MoveDone = true;
+    if (!ok) return platform::DROPEFFECT_NONE;
+    const int64_t to = CaretLinear(*this);
+    if (to > target) SetLinearSelection(*this, target, to - target);
+    return platform::DROPEFFECT_MOVE;
+}
+
+// ---------------------------------------------------------------------------
+// A drag from this editor
+
+int TCustomDocViewEdit::DragSourceStarting() {
+    dragRange_ = TDragRange();
+    int effects = platform::DROPEFFECT_COPY;
+    TDVEditDVData& d = EditData();
+    if (!d.HasSelection(false, false)) return effects;
+    d.DoGetSelBounds(dragRange_.StartNo, dragRange_.StartOffs, dragRange_.EndNo, dragRange_.EndOffs, true);
+    dragRange_.Active = dragRange_.StartNo >= 0 && dragRange_.EndNo >= 0;
+    // A move when the selection may go.
+    if (dragRange_.Active && (!ReadOnly() || (Flags() & 0x0200) != 0) && d.CanDeleteSelection())
+        effects |= platform::DROPEFFECT_MOVE;
+    return effects;
+}
+
+void TCustomDocViewEdit::DragSourceEnded(int effect) {
+    const TDragRange range = dragRange_;
+    dragRange_ = TDragRange();
+    // A move into another control: the dragged range goes here.
+    if (effect == platform::DROPEFFECT_MOVE && range.Active && !range.MoveDone) {
+        SelectRange(range.StartNo, range.StartOffs, range.EndNo, range.EndOffs);
+        DeleteSelection();
+    }
+}
+
+}  // namespace richtext

@@ -1,0 +1,417 @@
+// Drops on the editor, through its window's drop events: the effect
+// chosen, automatic scroll, files, URLs, the application's hooks and a move
+// inside one editor.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ClipboardDoc.h"
+#include "TempPath.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/UiTesting.h"
+#include "richtext/edit/DVTable.h"
+#include "richtext/view/DVDragDrop.h"
+
+using namespace cliptest;
+using platform::DROPEFFECT_COPY;
+using platform::DROPEFFECT_LINK;
+using platform::DROPEFFECT_MOVE;
+using platform::DROPEFFECT_NONE;
+using richtext::TCustomDocViewEdit;
+
+namespace {
+
+using platform::TToolkitDrag;
+using platform::TToolkitDragData;
+
+// A drag begun in the editor from its selection, as the view's drag start
+// hands it to the drag loop: the view's own drag data.
+platform::TDragRequest OwnDrag(ClipEditor& e) {
+    platform::TDragRequest request;
+    request.Source = e.ed.get();
+    request.AllowedEffects = e.D().SelectionDragEffects();
+    request.Data = std::make_shared<richtext::TDVDropSource>(e.ed.get());
+    return request;
+}
+
+// The middle height of a line of the editor, and a point past its end.
+int LineY(ClipEditor& e, int itemNo) {
+    for (int k = 0; k < e.D().DrawLines.Count(); ++k) {
+        const richtext::TDVDrawLineInfo* di = e.D().DrawLines.Items(k);
+        if (di->ItemNo == itemNo) return di->Top + di->Height / 2 - e.D().GetVertScrollOffset();
+    }
+    return -1;
+}
+
+// Enter, move and drop at one point through the window's drag events.
+int DropAt(ClipEditor& e, const TToolkitDragData& data, int x, int y, platform::TShiftState shift = platform::ssLeft,
+           int allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE) {
+    if (platform::SendToolkitDrag(*e.ed, TToolkitDrag::Enter, data, x, y, shift, allowed) == DROPEFFECT_NONE &&
+        !e.ed->DropTarget()->Accepted())
+        return DROPEFFECT_NONE;
+    platform::SendToolkitDrag(*e.ed, TToolkitDrag::Move, data, x, y, shift, allowed);
+    return platform::SendToolkitDrag(*e.ed, TToolkitDrag::Drop, data, x, y, shift, allowed);
+}
+
+}  // namespace
+
+TEST(DropEffect, ChoiceFollowsCtrlTheSourceAndItsEffects) {
+    using richtext::TDVDropTarget;
+    struct Case {
+        int keys, allowed;
+        bool here;
+        int effect;
+    };
+    const std::vector<Case> cases = {
+        {0, DROPEFFECT_COPY | DROPEFFECT_MOVE, true, DROPEFFECT_MOVE},
+        {platform::MK_CONTROL, DROPEFFECT_COPY | DROPEFFECT_MOVE, true, DROPEFFECT_COPY},
+        {0, DROPEFFECT_COPY | DROPEFFECT_MOVE, false, DROPEFFECT_COPY},
+        {0, DROPEFFECT_COPY, true, DROPEFFECT_COPY},
+        {0, DROPEFFECT_LINK, false, DROPEFFECT_LINK},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TDVDropTarget::ChooseEffect(c.keys, c.allowed, c.here), c.effect)
+            << c.keys << " " << c.allowed << " " << c.here;
+}
+
+// Through the window's events: a drag this editor began moves unless Ctrl
+// is held; one from another program copies.
+TEST(DropEffect, ThroughTheWindowsDragEvents) {
+    struct Case {
+        const char* what;
+        bool here;
+        platform::TShiftState shift;
+        int effect;
+    };
+    const std::vector<Case> cases = {
+        {"from this editor", true, platform::ssLeft, DROPEFFECT_MOVE},
+        {"from this editor with Ctrl", true, platform::ssLeft | platform::ssCtrl, DROPEFFECT_COPY},
+        {"from another program", false, platform::ssLeft, DROPEFFECT_COPY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipEditor e({"uno dos", "tres"});
+        e.Select(0, 3);
+        std::unique_ptr<TToolkitDragData> data;
+        if (c.here) data = std::make_unique<TToolkitDragData>(OwnDrag(e));
+        else data = std::make_unique<TToolkitDragData>(Entries{{"text/plain", Bytes("x")}});
+        const int y = LineY(e, 1);
+        EXPECT_EQ(platform::SendToolkitDrag(*e.ed, TToolkitDrag::Enter, *data, 2, y, c.shift), c.effect);
+        EXPECT_EQ(platform::SendToolkitDrag(*e.ed, TToolkitDrag::Move, *data, 3, y, c.shift), c.effect);
+        platform::SendToolkitDrag(*e.ed, TToolkitDrag::Leave, *data);
+        if (c.here) e.D().SelectionDragEnded(DROPEFFECT_NONE);
+        EXPECT_EQ(e.D().GetDragDropCaretInfo(), nullptr);
+        EXPECT_EQ(e.Text(), "uno dos\ntres");
+    }
+}
+
+TEST(Drop, TextFromAnotherProgramIsInsertedAndSelected) {
+    ClipEditor e({"uno", "dos"});
+    const TToolkitDragData data({{"text/plain", Bytes("XY")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 1)), DROPEFFECT_COPY);
+    EXPECT_EQ(e.Text(), "uno\nXYdos");
+    EXPECT_EQ(e.Selected(), "XY");
+    EXPECT_EQ(e.UndoCount(), 1);
+    EXPECT_EQ(e.D().GetDragDropCaretInfo(), nullptr);
+    EXPECT_FALSE(e.ed->DragScrolling());
+}
+
+TEST(Drop, AutoScrollNearTheEdgesWithNoButtonHeld) {
+    std::vector<std::string> lines(80, "linea");
+    ClipEditor e(lines, 200);
+    const TToolkitDragData data({{"text/plain", Bytes("x")}});
+    const int h = e.ed->ClientHeight();
+    // No button held: a drag from another program.
+    auto send = [&](TToolkitDrag kind, int y) { return platform::SendToolkitDrag(*e.ed, kind, data, 50, y, 0); };
+    ASSERT_NE(send(TToolkitDrag::Enter, h / 2), DROPEFFECT_NONE);
+    EXPECT_TRUE(e.ed->DragScrolling());
+    struct Case {
+        int y, direction;
+    };
+    for (const Case& c : std::vector<Case>{{19, -1}, {21, 0}, {h / 2, 0}, {h - 21, 0}, {h - 19, 1}}) {
+        send(TToolkitDrag::Move, c.y);
+        EXPECT_EQ(e.ed->DropScrollDirection(), c.direction) << c.y;
+    }
+    // Ticks scroll down while no button is held.
+    send(TToolkitDrag::Move, h - 5);
+    const int before = e.ed->VPos();
+    e.ed->TimerTick(1);
+    e.ed->TimerTick(1);
+    EXPECT_GT(e.ed->VPos(), before);
+    send(TToolkitDrag::Leave, 0);
+    EXPECT_FALSE(e.ed->DragScrolling());
+    EXPECT_EQ(e.D().GetDragDropCaretInfo(), nullptr);
+}
+
+TEST(Drop, FilesGoInOneStepSkippingWhatIsNoRegularFile) {
+    const std::string dir = testsupport::TempPath("drop_files");
+    std::filesystem::create_directories(dir);
+    const std::string bmp = dir + "/a.bmp", fifo = dir + "/b.fifo", txt = dir + "/c.txt";
+    {
+        const std::vector<uint8_t> b = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0,
+                                        1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+        std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+        std::ofstream(txt) << "texto";
+    }
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ClipEditor e({"ab"});
+    const std::string list = "file://" + bmp + "\r\nfile://" + fifo + "\r\nfile://" + txt + "\r\n";
+    const TToolkitDragData data({{"text/uri-list", Bytes(list)}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+    EXPECT_EQ(e.UndoCount(), 1);
+    EXPECT_LT(e.D().GetItem(0)->StyleNo, 0);
+    EXPECT_NE(e.Text().find("texto"), std::string::npos);
+    int si = -1, so = 0, ei = -1, eo = 0;
+    e.D().DoGetSelBounds(si, so, ei, eo, true);
+    EXPECT_EQ(si, 0);
+    EXPECT_EQ(so, 0);
+    e.ed->Undo();
+    EXPECT_EQ(e.Text(), "ab");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Drop, OnOleDropWithoutDefaultInsertsNothing) {
+    ClipEditor e({"ab"});
+    int calls = 0;
+    e.ed->OnOleDrop = [&](TCustomDocViewEdit*, const platform::TDataObject&, platform::TShiftState, int, int,
+                          richtext::TDVOleDropEffects, richtext::TDVOleDropEffect& effect, bool& doDefault) {
+        ++calls;
+        effect = richtext::dvdeLink;
+        doDefault = false;
+    };
+    const TToolkitDragData data({{"text/plain", Bytes("x")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0), platform::ssLeft, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK),
+              DROPEFFECT_LINK);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(e.Text(), "ab");
+    EXPECT_EQ(e.UndoCount(), 0);
+}
+
+// A dropped link: its title from the browser's title line or a shortcut's
+// file descriptor (its extension cut), inserted through OnReadHyperlink, or
+// the URL itself without the handler.
+TEST(Drop, URLWithAndWithoutReadHyperlink) {
+    auto descriptor = [](const std::string& name, size_t size) {
+        std::vector<uint8_t> b(size, 0);
+        b[0] = 1;
+        for (size_t i = 0; i < name.size() && 76 + i < size; ++i) b[76 + i] = static_cast<uint8_t>(name[i]);
+        return b;
+    };
+    const std::string url = "https://ejemplo.org/";
+    struct Case {
+        const char* what;
+        Entries entries;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"browser title", {{"text/x-moz-url", Bytes(url + "\nSitio")}}, "Sitio"},
+        {"shortcut descriptor",
+         {{"text/x-moz-url", Bytes(url)}, {WinMime("FileGroupDescriptor"), descriptor("Sitio.url", 4 + 72 + 260)}},
+         "Sitio"},
+        {"name of four characters", {{"text/x-moz-url", Bytes(url)}, {WinMime("FileGroupDescriptor"), descriptor("a.ur", 4 + 72 + 260)}},
+         url},
+        {"descriptor cut short", {{"text/x-moz-url", Bytes(url)}, {WinMime("FileGroupDescriptor"), descriptor("a.url", 100)}},
+         url},
+    };
+    for (const Case& c : cases) {
+        for (bool handler : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (handler ? ", OnReadHyperlink" : ", no handler"));
+            ClipEditor e({"ab"});
+            e.ed->SetAcceptDragDropFormats(richtext::dvddURL);
+            std::string target, extra;
+            int calls = 0;
+            if (handler)
+                e.ed->OnReadHyperlink = [&](richtext::TCustomDocView*, const std::string& t, const std::string& x,
+                                            richtext::TDVLoadFormat, int32_t& styleNo, richtext::TDVTag&) {
+                    ++calls;
+                    target = t;
+                    extra = x;
+                    styleNo = 99;  // outside the sheet: ignored
+                };
+            const TToolkitDragData data(c.entries);
+            EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+            EXPECT_EQ(e.UndoCount(), 1);
+            if (!handler) {
+                EXPECT_EQ(e.Text(), url + "ab");
+                continue;
+            }
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(target, url);
+            EXPECT_EQ(extra, c.title);
+            EXPECT_EQ(e.Text(), c.title + "ab");
+            EXPECT_EQ(e.ed->CurTextStyleNo(), 0);
+        }
+    }
+}
+
+TEST(Drop, ReadOnlyEditorRefusesUnlessItsFlagAllows) {
+    ClipEditor e({"ab"});
+    e.ed->SetReadOnly(true);
+    const TToolkitDragData data({{"text/plain", Bytes("x")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_NONE);
+    EXPECT_EQ(e.D().GetDragDropCaretInfo(), nullptr);
+    EXPECT_EQ(e.Text(), "ab");
+    e.ed->SetFlags(e.ed->Flags() | 0x0200);
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+    EXPECT_EQ(e.Text(), "xab");
+}
+
+// Drops into table cells are not taken: the point refuses, nothing changes.
+TEST(Drop, APointInATableCellRefuses) {
+    ClipEditor e({"ab"});
+    auto table = richtext::TDVTableItemInfo::CreateWithSize(2, 2, &e.D());
+    for (int r = 0; r < 2; ++r)
+        for (int col = 0; col < 2; ++col) table->GetCell(r, col)->AddStyledText("celda", 0, -1);
+    table->ParaNo = 0;
+    const richtext::TDVTableItemInfo* raw = table.get();
+    e.D().InsertItemAt(e.D().ItemListCount(), "", std::move(table));
+    e.ed->Format();
+    editortest::SettleEvents();
+    const std::string before = e.DVF();
+    const TToolkitDragData data({{"text/plain", Bytes("x")}});
+    // The middle of the first cell.
+    const richtext::TDVTableCellData* cell = raw->GetCell(0, 0);
+    const richtext::TDVDrawLineInfo* di = e.D().DrawLines.Items(e.D().FindFirstDrawItemOfItem(1));
+    const int x = di->Left + cell->Left + cell->Width / 2;
+    const int y = di->Top + cell->Top + cell->Height / 2 - e.D().GetVertScrollOffset();
+    EXPECT_EQ(DropAt(e, data, x, y), DROPEFFECT_NONE);
+    EXPECT_EQ(e.DVF(), before);
+    EXPECT_EQ(e.UndoCount(), 0);
+    // The paragraph above still takes it.
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+}
+
+// A word dragged inside one editor moves as one step; the source deletes
+// nothing more.
+TEST(DragMove, InsideOneEditorIsOneStep) {
+    struct Case {
+        const char* what;
+        int64_t from, to;  // the dragged range
+        int line;          // dropped past the end of this line
+        bool atStart;      // or before its first character
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"forward", 0, 4, 0, false, "dosuno \ntres"},
+        {"backward", 4, 7, 0, true, "dosuno \ntres"},
+        {"into another paragraph", 0, 4, 1, false, "dos\ntresuno "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipEditor e({"uno dos", "tres"});
+        const std::string before = e.DVF();
+        e.Select(c.from, c.to);
+        const platform::TDragRequest request = OwnDrag(e);
+        EXPECT_EQ(request.AllowedEffects, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        const TToolkitDragData data(request);
+        const int y = LineY(e, c.line);
+        const int effect = DropAt(e, data, c.atStart ? 1 : e.ed->ClientWidth() - 5, y);
+        e.D().SelectionDragEnded(effect);
+        EXPECT_EQ(effect, DROPEFFECT_MOVE);
+        EXPECT_EQ(e.Text(), c.text);
+        ASSERT_EQ(e.UndoCount(), 1);
+        e.ed->Undo();
+        EXPECT_EQ(e.DVF(), before);
+    }
+}
+
+TEST(DragMove, DropInsideTheRangeChangesNothing) {
+    ClipEditor e({"uno dos", "tres"});
+    e.Select(0, 7);
+    const std::string before = e.DVF();
+    const TToolkitDragData data(OwnDrag(e));
+    const int effect = DropAt(e, data, 20, LineY(e, 0));
+    e.D().SelectionDragEnded(effect);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(e.DVF(), before);
+    EXPECT_EQ(e.UndoCount(), 0);
+}
+
+TEST(DragMove, AMoveElsewhereDeletesTheRangeAtTheEnd) {
+    ClipEditor e({"uno dos"});
+    e.Select(0, 4);
+    EXPECT_EQ(e.D().SelectionDragEffects(), DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    e.D().SelectionDragEnded(DROPEFFECT_MOVE);
+    EXPECT_EQ(e.Text(), "dos");
+    EXPECT_EQ(e.UndoCount(), 1);
+}
+
+// The whole road of a drag begun in the editor: a press inside the
+// selection, the pointer moved past the drag distance, the loop dropping
+// back into the editor. The end of the drag reaches the editor also when
+// nothing was dropped, so that it stops treating its data as its own move.
+TEST(DragMove, ThroughTheDragLoop) {
+    ClipEditor e({"uno dos", "tres"});
+    const richtext::TDVDrawLineInfo& di = *e.D().DrawLines.Items(e.D().ItemToFirstDrawItem(0));
+    const int px = di.Left + 4 - e.D().GetHorzScrollOffset();
+    const int py = di.Top + di.Height / 2 - e.D().GetVertScrollOffset();
+    const int distance = platform::StartDragDistance();
+    std::function<int(const platform::TDragRequest&)> answer;
+    int drags = 0;
+    platform::SetDragLoopHook([&](const platform::TDragRequest& r) {
+        ++drags;
+        return answer(r);
+    });
+    auto drag = [&] {
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, px, py);
+        editortest::SettleEvents();
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft,
+                                   px + distance, py, platform::ssLeft);
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft,
+                                   px + distance, py);
+        editortest::SettleEvents();
+    };
+
+    // Dropped nowhere: nothing changes, and the editor's drag is over.
+    e.Select(0, 4);
+    answer = [](const platform::TDragRequest&) { return DROPEFFECT_NONE; };
+    drag();
+    ASSERT_EQ(drags, 1);
+    EXPECT_EQ(e.Text(), "uno dos\ntres");
+    {
+        platform::TDragRequest again;
+        again.Source = e.ed.get();
+        again.Data = std::make_shared<richtext::TDVDropSource>(e.ed.get());
+        const TToolkitDragData stale(again);
+        EXPECT_EQ(platform::SendToolkitDrag(*e.ed, TToolkitDrag::Enter, stale, 2, LineY(e, 1)), DROPEFFECT_COPY)
+            << "no drag of this editor runs any more";
+        platform::SendToolkitDrag(*e.ed, TToolkitDrag::Leave, stale);
+    }
+
+    // Dropped past the end of the second line: moved, one step.
+    e.Select(0, 4);
+    answer = [&](const platform::TDragRequest& r) {
+        EXPECT_EQ(r.AllowedEffects, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        const TToolkitDragData data(r);
+        return DropAt(e, data, e.ed->ClientWidth() - 5, LineY(e, 1));
+    };
+    drag();
+    ASSERT_EQ(drags, 2);
+    EXPECT_EQ(e.Text(), "dos\ntresuno ");
+    EXPECT_EQ(e.UndoCount(), 1);
+    platform::SetDragLoopHook(nullptr);
+}
+
+// A drag of another editor's selection copies, even while this editor has
+// a drag of its own: only a view sharing this editor's document moves.
+TEST(DropEffect, AnotherEditorsDragCopies) {
+    ClipEditor e({"uno dos", "tres"}), other({"cinco"});
+    e.Select(0, 3);
+    EXPECT_EQ(e.D().SelectionDragEffects(), DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    other.Select(0, 2);
+    const TToolkitDragData data(OwnDrag(other));
+    EXPECT_EQ(DropAt(e, data, e.ed->ClientWidth() - 5, LineY(e, 1)), DROPEFFECT_COPY);
+    EXPECT_EQ(e.Text(), "uno dos\ntresci");
+    EXPECT_EQ(other.Text(), "cinco");
+    e.D().SelectionDragEnded(DROPEFFECT_NONE);
+    other.D().SelectionDragEnded(DROPEFFECT_COPY);
+}
