@@ -47,6 +47,7 @@
 #include "AllocCount.h"
 #include "QtPeer.h"
 #include "ReportDoc.h"
+#include "ReportEditor.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Forms.h"
@@ -66,9 +67,7 @@ constexpr const char* kFont = "Liberation Sans";
 constexpr int kAllParagraphs = 10000;
 constexpr int kWholeParagraphs = 1000;
 
-void Pump() {
-    for (int i = 0; i < 3; ++i) platform::Application().ProcessMessages();
-}
+void Pump() { benchdoc::PumpEvents(); }
 
 // Every format on the clipboard, fetched; the bytes they hold.
 size_t FetchClipboard() {
@@ -79,29 +78,12 @@ size_t FetchClipboard() {
     return bytes;
 }
 
-struct EditorDoc {
-    TDVStyle style;
-    platform::TForm form;
-    std::unique_ptr<TDocViewEdit> view;
-
-    explicit EditorDoc(int paragraphs) {
-        platform::Application().RequireToolkit();
-        benchdoc::SetUpReportStyles(style, kFont);
-        form.SetBounds(0, 0, kWidth, kHeight);
-        form.SetClientWidth(kWidth);
-        form.SetClientHeight(kHeight);
-        view = std::make_unique<TDocViewEdit>(&form);
-        view->SetAlign(platform::TAlign::alClient);
-        view->SetStyle(&style);
-        view->SetOptions(view->Options() | dvoAutoCopyText | dvoAutoCopyUnicodeText | dvoAutoCopyDVF |
-                         dvoAutoCopyImage | dvoAutoCopyRTF);
-        benchdoc::BuildReport(view->EditData(), paragraphs);
-        view->Format();
-        form.Show();
-        view->SetFocus();
-        Pump();
-    }
-    ~EditorDoc() { form.Hide(); }
+struct EditorDoc : benchdoc::ReportEditor {
+    explicit EditorDoc(int paragraphs)
+        : ReportEditor(paragraphs, kFont, kWidth, kHeight, [](TDocViewEdit& v) {
+              v.SetOptions(v.Options() | dvoAutoCopyText | dvoAutoCopyUnicodeText | dvoAutoCopyDVF |
+                           dvoAutoCopyImage | dvoAutoCopyRTF);
+          }) {}
     std::string DVF(bool selection) {
         platform::TMemoryStream s;
         view->WriteDVF(s, selection);
@@ -111,13 +93,6 @@ struct EditorDoc {
         platform::TMemoryStream s;
         view->WriteRTF(s, false);
         return s.AsString();
-    }
-    // The first run ("Resultado del factor ") of the middle paragraph.
-    int MiddleRun() {
-        TDVEditDVData& d = view->EditData();
-        for (int i = d.ItemListCount() / 2; i < d.ItemListCount(); ++i)
-            if (d.GetItem(i)->StyleNo == 0 && d.StartsParagraph(i)) return i;
-        throw std::runtime_error("no middle paragraph");
     }
 };
 

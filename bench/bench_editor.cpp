@@ -24,6 +24,7 @@
 #include "AllocCount.h"
 #include "QtPeer.h"
 #include "ReportDoc.h"
+#include "ReportEditor.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,44 +53,17 @@ constexpr int kUndoLimit = 100;
 
 using benchpeer::Figures;
 
-void Pump() {
-    for (int i = 0; i < 3; ++i) platform::Application().ProcessMessages();
-}
+void Pump() { benchdoc::PumpEvents(); }
 
-struct EditorDoc {
-    TDVStyle style;
-    platform::TForm form;
-    std::unique_ptr<TDocViewEdit> view;
-
-    explicit EditorDoc(int paragraphs) {
-        platform::Application().RequireToolkit();
-        benchdoc::SetUpReportStyles(style, kFont);
-        form.SetBounds(0, 0, kWidth, kHeight);
-        form.SetClientWidth(kWidth);
-        form.SetClientHeight(kHeight);
-        view = std::make_unique<TDocViewEdit>(&form);
-        view->SetAlign(platform::TAlign::alClient);
-        view->SetStyle(&style);
-        benchdoc::BuildReport(D(), paragraphs);
-        view->SetUndoLimit(kUndoLimit);
-        view->Format();
-        form.Show();
-        view->SetFocus();
-        Pump();
+struct EditorDoc : benchdoc::ReportEditor {
+    explicit EditorDoc(int paragraphs)
+        : ReportEditor(paragraphs, kFont, kWidth, kHeight, [](TDocViewEdit& v) { v.SetUndoLimit(kUndoLimit); }) {
         // The caret mid-word ("Resul|tado") in the middle paragraph's first
         // run.
         const int mid = MiddleRun();
         view->SelectRange(mid, 6, mid, 6);
         D().SetCaretAt(mid, 6);
         Pump();
-    }
-    ~EditorDoc() { form.Hide(); }
-    TDVEditDVData& D() { return view->EditData(); }
-    int MiddleRun() {
-        TDVEditDVData& d = D();
-        for (int i = d.ItemListCount() / 2; i < d.ItemListCount(); ++i)
-            if (d.GetItem(i)->StyleNo == 0 && d.GetItem(i)->StartsParagraph()) return i;
-        throw std::runtime_error("no middle paragraph");
     }
 };
 

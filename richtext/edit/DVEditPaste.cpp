@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragDrop.h"
 #include "richtext/edit/DVEdit.h"
@@ -76,36 +77,6 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-// UTF-16LE code units to UTF-8.
-std::string Utf8Of(const std::u16string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -150,7 +121,7 @@ std::string TCustomDocViewEdit::FileGroupDescriptorName(const std::vector<uint8_
             if (c == 0) break;
             name.push_back(c);
         }
-        return Utf8Of(name);
+        return platform::Utf16ToUtf8(name);
     }
     if (block.size() < kNameAt + kNameChars) return std::string();
     std::u16string name;
@@ -159,7 +130,7 @@ std::string TCustomDocViewEdit::FileGroupDescriptorName(const std::vector<uint8_
         if (b == 0) break;
         name.push_back(static_cast<char16_t>(b));
     }
-    return Utf8Of(name);
+    return platform::Utf16ToUtf8(name);
 }
 
 std::string TCustomDocViewEdit::ClipboardSourceFolder() {
