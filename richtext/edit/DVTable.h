@@ -22,6 +22,7 @@
 namespace richtext {
 
 class TDVTableItemInfo;
+class TDVTableInplaceEdit;
 class TDVTablePrintInfo;
 class TDVTableRow;
 class TDVTableRows;
@@ -124,6 +125,9 @@ public:
     void SetBackgroundImage(const platform::TGraphic* graphic);
     bool HasBackgroundObject() const { return background_ != nullptr; }
 
+    // While an editor is open on the cell its items live in the editor's
+    // document: every reader of the cell's content asks for it here.
+    TCustomDVData* GetEditingData() override;
     int GetHeight(bool useBest);
     int GetMinContentWidth(TDVStyle& style, const TDVResolutionInfo* r, bool device);
     TDVCellVAlign GetEffectiveVAlign() const;
@@ -173,6 +177,8 @@ public:
     bool WriteStrProperty(const std::string& name, const std::string& value) override;
 
 private:
+    // The document holding the cell's content now (see GetEditingData).
+    TCustomDVFormattedData& Content();
     // The document that holds the table (the undo owner while detached).
     TCustomDVData* Holder() const;
     int CellHPadding() const;
@@ -536,7 +542,9 @@ public:
     // The hyperlinks of the cells join the outermost document's list, in
     // row order, numbered on from jumpNo.
     int BuildJumps(int left, int top, int jumpNo) override;
-    void ContentChanging() override {}
+    // The holding editor is about to record a change while the selection is
+    // inside the table: an open cell editor's lists are handed over first.
+    void ContentChanging() override;
 
     // --- RTF output (DVTableRTF.cpp) ---
     // The colours of the table's borders, rules and cells, added to the
@@ -714,6 +722,49 @@ private:
     void RunRecordedStep(const std::function<void(TDVEditDVData* editor, int itemNo)>& op);
     int structureBusy_ = 0;
     mutable int itemNoCache_ = -1;
+
+    // ===== Cell editing (DVTableEdit.cpp) =====
+public:
+    // The editor open on one of the cells (owned by the control of the
+    // holding document), nullptr when none; the cell it edits.
+    TDVTableInplaceEdit* InplaceEditor() const { return inplaceEditor_; }
+    int EditedRow() const;
+    int EditedCol() const;
+    // Opens an editor on the cell whose own slot is (row, col), the caret at
+    // (caretItemNo, caretOffs) in the cell's document (caretItemNo -1: its
+    // start, -2: its end); automatic: opened by a key or a drop rather than
+    // by a click. An editor open on another cell closes first. nullptr when
+    // the table is not in an editor control, OnCellEditing refuses, or the
+    // slot holds no cell of its own.
+    TDVTableInplaceEdit* EditCell(int row, int col, int caretItemNo = -1, int caretOffs = 0, bool automatic = false);
+    // Closes the open editor: its lists handed to the holding editor, the
+    // items back in the cell, the holding document laid out again (unless
+    // quiet), OnCellEndEdit. The editor itself is freed once the messages
+    // before it are handled, never inside its own handler. A busy editor
+    // raises EDVTableInplaceError.
+    void CloseInplaceEditor(bool quiet = false, bool handOver = true);
+    // Hands the open editor's undo list, then its redo list, to the holding
+    // editor, each as one step holding a TDVUndoCellModify.
+    void HandOverEditorUndo();
+    // Places the open editor over its cell (sides at most 10,000 pixels).
+    void PlaceInplaceEditor();
+    // The editor's change hook: the table laid out again, the editor placed.
+    void InplaceEditorChanged();
+    // The editor tells the table that it is going.
+    void InplaceEditorGone(TDVTableInplaceEdit* editor);
+    // Style operations on the selected cells: kind 0 paragraph style, 1 text
+    // style, 2 paragraph style conversion, 3 text style conversion, 4
+    // paragraph style template, 5 text style template, with its value; one
+    // recorded step. False when nothing was done.
+    bool ApplyStyleToSelectedCells(int kind, int32_t value);
+
+    // The open editor's document when it edits cell, else nullptr.
+    TCustomDVData* EditedCellContent(const TDVTableCellData* cell) const;
+
+private:
+    // Closes an open editor at once, without handing its lists over.
+    void DropInplaceEditor() noexcept;
+    TDVTableInplaceEdit* inplaceEditor_ = nullptr;
 
     // ===== end of operations with undo =====
 

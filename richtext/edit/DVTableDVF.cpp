@@ -194,7 +194,9 @@ public:
             "Document",
             [this] {
                 platform::TMemoryStream ms;
-                if (!partOnly_) cell_.WriteDVF(ms, dvfsWhole, platform::clNone, nullptr, nullptr);
+                // An open cell editor holds the items.
+                TCustomDVData& content = *cell_.GetEditingData();
+                if (!partOnly_) content.WriteDVF(ms, dvfsWhole, platform::clNone, nullptr, nullptr);
                 else if (range_ != nullptr) cell_.WriteDVF(ms, dvfsPage, platform::clNone, nullptr, nullptr, range_);
                 return ms.AsString();
             },

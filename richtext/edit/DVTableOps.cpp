@@ -109,6 +109,9 @@ void TDVTableItemInfo::RunStructuralChange(const std::function<void()>& op) {
         return;
     }
     TCounterScope busy(structureBusy_);
+    // The open cell editor closes first: its steps go over as a step of
+    // their own, the cell gets its items back.
+    CloseInplaceEditor();
     TDVEditDVData* editor = RecordingEditor();
     const int itemNo = ItemNoInHolder();
     const bool laidOut = editor != nullptr && itemNo >= 0 && editor->DrawLines.Count() > 0;
@@ -136,8 +139,11 @@ void TDVTableItemInfo::RunRecordedStep(const std::function<void(TDVEditDVData* e
     if (editor == nullptr) {
         op(nullptr, -1);
         Changed();
+        PlaceInplaceEditor();
         return;
     }
+    // A cell editor's steps come before the table's.
+    HandOverEditorUndo();
     const bool laidOut = editor->DrawLines.Count() > 0;
     if (laidOut) editor->ItemSizeChanging(itemNo);
     editor->BeginUndoSequence(kTableUndoKind, true);
@@ -148,6 +154,7 @@ void TDVTableItemInfo::RunRecordedStep(const std::function<void(TDVEditDVData* e
     Changed();
     if (laidOut) editor->ItemSizeChanged(itemNo);
     else editor->Invalidate();
+    PlaceInplaceEditor();
 }
 
 // ---------------------------------------------------------------------------
@@ -177,20 +184,37 @@ void TDVTableItemInfo::DeleteCols(int index, int count, bool divideWidths) {
     const int colCount = ColCount();
     if (index < 0 || index >= colCount || count < 1 || (index == 0 && count > colCount))
         throw EDocViewError(dverr::InvalidRowCol);
+    const int editedRow = EditedRow(), editedCol = EditedCol();
     RunStructuralChange([&] {
         DeselectCells();
         rows_->DeleteColumns(index, count, divideWidths);
     });
+    // Editing goes on in the cell now at the edited place.
+    if (editedRow >= 0 && RowCount() > 0 && ColCount() > 0 && (Options & dvtoEditing) != 0) {
+        int col = int64_t{editedCol} >= int64_t{index} + count ? editedCol - count : editedCol;
+        col = std::clamp(col, 0, ColCount() - 1);
+        int mainRow = -1, mainCol = -1;
+        if (rows_->GetMainCell(std::min(editedRow, RowCount() - 1), col, mainRow, mainCol) != nullptr)
+            EditCell(mainRow, mainCol, -1, 0, true);
+    }
 }
 
 void TDVTableItemInfo::DeleteRows(int index, int count, bool divideHeights) {
     const int rowCount = RowCount();
     if (index < 0 || index >= rowCount || count < 1 || (index == 0 && count > rowCount))
         throw EDocViewError(dverr::InvalidRowCol);
+    const int editedRow = EditedRow(), editedCol = EditedCol();
     RunStructuralChange([&] {
         DeselectCells();
         rows_->DeleteRows(index, count, divideHeights);
     });
+    if (editedRow >= 0 && RowCount() > 0 && (Options & dvtoEditing) != 0) {
+        int row = int64_t{editedRow} >= int64_t{index} + count ? editedRow - count : editedRow;
+        row = std::clamp(row, 0, RowCount() - 1);
+        int mainRow = -1, mainCol = -1;
+        if (rows_->GetMainCell(row, std::min(editedCol, ColCount() - 1), mainRow, mainCol) != nullptr)
+            EditCell(mainRow, mainCol, -1, 0, true);
+    }
 }
 
 void TDVTableItemInfo::DeleteEmptyRows() {

@@ -66,6 +66,9 @@ void TDVUndoTableInfo::Undo(TDVEditDVData& data) {
     if (table == nullptr) Fail();
     TDVTableRows& rows = table->Rows();
     CheckReplay(rows);
+    // An open cell editor would hand its steps over inside this replay: it
+    // closes with its own steps dropped.
+    table->CloseInplaceEditor(true, false);
     TDVUndoTableInfo* reverse = GetTableUndoFactory().MakeRecord(data, *table, Kind);
     if (reverse != nullptr) {
         if (reverse->Kind != Kind) Fail();
@@ -431,6 +434,7 @@ TDVTableItemInfo* TableAt(TDVEditDVData& data, int itemNo) {
     if (itemNo < 0 || itemNo >= data.ItemListCount()) Fail();
     auto* table = dynamic_cast<TDVTableItemInfo*>(data.GetItem(itemNo));
     if (table == nullptr) Fail();
+    table->CloseInplaceEditor(true, false);
     return table;
 }
 

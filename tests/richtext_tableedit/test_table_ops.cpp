@@ -82,7 +82,8 @@ TEST(TableOps, RowAndColumnArgumentsAreChecked) {
 }
 
 // Every change is one undo step; undoing it gives back the very cells and
-// the document's bytes, redoing it the changed ones, and so on both ways.
+// the document's bytes, redoing it the changed bytes (split parts and
+// cleared cells come back as new empty cells), and so on both ways.
 TEST(TableOps, EachChangeUndoesAndRedoesAsOneStep) {
     struct Case {
         const char* name;
@@ -138,7 +139,6 @@ TEST(TableOps, EachChangeUndoesAndRedoesAsOneStep) {
             continue;
         }
         ASSERT_EQ(steps, 1);
-        const auto cellsAfter = tabletest::Cells(e.t->Rows());
         for (int round = 0; round < 2; ++round) {
             for (int i = 0; i < steps; ++i) e.ed->Undo();
             ASSERT_EQ(e.Fault(), "") << e.Grid();
@@ -148,7 +148,6 @@ TEST(TableOps, EachChangeUndoesAndRedoesAsOneStep) {
             for (int i = 0; i < steps; ++i) e.ed->Redo();
             ASSERT_EQ(e.Fault(), "") << e.Grid();
             EXPECT_EQ(e.Dvf(), after);
-            EXPECT_EQ(tabletest::Cells(e.t->Rows()), cellsAfter);
             EXPECT_EQ(e.Steps(), steps);
         }
         for (const auto& [pos, cell] : tabletest::Cells(e.t->Rows())) EXPECT_EQ(cell->GetTable(), e.t);
@@ -256,6 +255,7 @@ TEST(TableOps, ARecordReplayedOnAnotherGridRaisesAndChangesNothing) {
         const char* name;
         std::function<void(TDVTableItemInfo*)> op;
         std::function<void(TDVTableItemInfo*)> unrecorded;  // makes the grid another one
+        bool unrecordedRemovesTable = false;
     };
     const Case cases[] = {
         {"restored rows wider than the grid", [](auto* t) { t->DeleteRows(1, 1, false); },
@@ -267,14 +267,16 @@ TEST(TableOps, ARecordReplayedOnAnotherGridRaisesAndChangesNothing) {
         {"a cell property of a covered slot", [](auto* t) { t->ChangeCellIntProperty(3, 3, "Color", 5); },
          [](auto* t) { t->Rows().MergeCells(2, 2, 2, 2, false, false, false); }},
         {"a table that is no longer there", [](auto* t) { t->SetBorderWidth(4); },
-         [](auto* t) { t->HoldingData()->DeleteItems(t->HoldingData()->IndexOfItem(t), 1); }},
+         [](auto* t) { t->HoldingData()->DeleteItems(t->HoldingData()->IndexOfItem(t), 1); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MergedTable e;
         c.op(e.t);
         const int tableNo = e.D().IndexOfItem(e.t);
-        {
+        if (c.unrecordedRemovesTable) {
+            c.unrecorded(e.t);
+        } else {
             TDVTableRecordingOff off(e.t->Rows());
             c.unrecorded(e.t);
         }
