@@ -757,6 +757,8 @@ public:
     // paragraph style template, 5 text style template, with its value; one
     // recorded step. False when nothing was done.
     bool ApplyStyleToSelectedCells(int kind, int32_t value);
+    // The holding editor's style change of a selection inside the table.
+    bool ApplyStyleOperation(TDVDocumentHooks* data, int itemNo, int kind, int32_t value, bool onlySelected) override;
 
     // The open editor's document when it edits cell, else nullptr.
     TCustomDVData* EditedCellContent(const TDVTableCellData* cell) const;

@@ -94,7 +94,7 @@ void FormatOver(TDVTableTemporalEditor& temp, const TDVTableCellData& cell) {
 // ---------------------------------------------------------------------------
 // The in-place editor's document
 
-TDVTableInplaceDVData::TDVTableInplaceDVData(TCustomDocView* control) : TDVEditDVData(control) {}
+TDVTableInplaceDVData::TDVTableInplaceDVData(TCustomDocView* control) : TDVEditorDVData(control) {}
 
 TDVTableInplaceEdit& TDVTableInplaceDVData::Editor() const { return static_cast<TDVTableInplaceEdit&>(*Control()); }
 
@@ -111,13 +111,62 @@ TColor TDVTableInplaceDVData::GetColor() {
         const TColor c = e.Table->GetTableColor(true);
         if (c != platform::clNone) return c;
     }
-    return TDVEditDVData::GetColor();
+    return TDVEditorDVData::GetColor();
 }
 
 void TDVTableInplaceDVData::FormatDocument(bool keepPosition, bool force, bool noScroll, int depth,
                                            platform::TCanvas* canvas, bool onlyTail, bool noCaching, bool flag2) {
-    TDVEditDVData::FormatDocument(keepPosition, force, noScroll, depth, canvas, onlyTail, noCaching, flag2);
+    TDVEditorDVData::FormatDocument(keepPosition, force, noScroll, depth, canvas, onlyTail, noCaching, flag2);
     Reformatted = true;
+}
+
+TCustomDocViewEdit* TDVTableInplaceDVData::Around() const { return ControlOf(Editor().ParentData); }
+
+TDVEditDVData* TDVTableInplaceDVData::AroundData() const { return Editor().ParentData; }
+
+void TDVTableInplaceDVData::Post(std::unique_ptr<TDVMessageData> message) {
+    if (TCustomDocViewEdit* around = Around(); around != nullptr && !around->Destroying())
+        around->PostMessage(WM_DVEVENT, std::move(message));
+}
+
+bool TDVTableInplaceDVData::HasOnJump() { return AroundData() != nullptr && AroundData()->HasOnJump(); }
+bool TDVTableInplaceDVData::HasOnDVDblClick() { return AroundData() != nullptr && AroundData()->HasOnDVDblClick(); }
+bool TDVTableInplaceDVData::HasOnDVMouseUp() { return AroundData() != nullptr && AroundData()->HasOnDVMouseUp(); }
+bool TDVTableInplaceDVData::HasOnDVMouseDown() {
+    return AroundData() != nullptr && AroundData()->HasOnDVMouseDown();
+}
+
+void TDVTableInplaceDVData::DoJump(int32_t jumpNo) {
+    auto m = std::make_unique<TDVJumpMessageData>();
+    m->ID = jumpNo;
+    Post(std::move(m));
+}
+
+void TDVTableInplaceDVData::DoDVDblClick(const std::string& clickedWord, int styleNo) {
+    auto m = std::make_unique<TDVDblClickMessageData>();
+    m->ClickedWord = clickedWord;
+    m->StyleNo = styleNo;
+    Post(std::move(m));
+}
+
+void TDVTableInplaceDVData::DoDVMouseUp(int button, int shift, int itemNo, int x, int y) {
+    auto m = std::make_unique<TDVMouseUpDownMessageData>(2);
+    m->Button = static_cast<platform::TMouseButton>(button);
+    m->Shift = static_cast<platform::TShiftState>(shift);
+    m->ItemNo = Editor().Table != nullptr ? Editor().Table->ItemNoInHolder() : itemNo;
+    m->X = x + Editor().Left();
+    m->Y = y + Editor().Top();
+    Post(std::move(m));
+}
+
+void TDVTableInplaceDVData::DoDVMouseDown(int button, int shift, int itemNo, int x, int y) {
+    auto m = std::make_unique<TDVMouseUpDownMessageData>(3);
+    m->Button = static_cast<platform::TMouseButton>(button);
+    m->Shift = static_cast<platform::TShiftState>(shift);
+    m->ItemNo = Editor().Table != nullptr ? Editor().Table->ItemNoInHolder() : itemNo;
+    m->X = x + Editor().Left();
+    m->Y = y + Editor().Top();
+    Post(std::move(m));
 }
 
 // ---------------------------------------------------------------------------
@@ -128,6 +177,11 @@ TDVTableInplaceEdit::TDVTableInplaceEdit(TCustomDocViewEdit& holderControl)
           return std::make_unique<TDVTableInplaceDVData>(v);
       }) {
     SetVisible(false);
+    // A click in the cell is the view's click.
+    OnClick = [this](platform::TComponent*) {
+        if (auto* around = dynamic_cast<TCustomDocViewEdit*>(Parent()); around != nullptr && !around->Destroying())
+            around->PostMessage(WM_DVEVENT, std::make_unique<TDVClickMessageData>());
+    };
 }
 
 TDVTableInplaceEdit::~TDVTableInplaceEdit() {
@@ -243,6 +297,15 @@ void TDVTableInplaceEdit::KeyPressW(std::u16string& text) {
 }
 
 void TDVTableInplaceEdit::MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
+    // A press soon after the click that opened the editor completes a
+    // double click begun in the view around.
+    const auto opened = ClickTime;
+    ClickTime = {};
+    if (button == platform::TMouseButton::mbLeft && opened != std::chrono::steady_clock::time_point{} &&
+        (shift & platform::ssDouble) == 0 && std::chrono::steady_clock::now() - opened <= platform::DoubleClickInterval()) {
+        DblClick();
+        return;
+    }
     Busy = true;
     try {
         TDocViewEdit::MouseDown(button, shift, x, y);
@@ -353,6 +416,7 @@ TDVTableInplaceEdit* TDVTableItemInfo::EditCell(int row, int col, int caretItemN
         editor->TakeCellItems();
         inplaceEditor_ = editor.get();
         editor->OnChangeHook = [this] { InplaceEditorChanged(); };
+        if (!automatic) editor->ClickTime = std::chrono::steady_clock::now();
         control->SetInplaceEditor(editor.release(), this);
         try {
             PlaceInplaceEditor();
@@ -531,6 +595,12 @@ bool TDVTableItemInfo::ApplyStyleToSelectedCells(int kind, int32_t value) {
         commit();
     });
     return done;
+}
+
+bool TDVTableItemInfo::ApplyStyleOperation(TDVDocumentHooks*, int, int kind, int32_t value, bool onlySelected) {
+    // The whole table inside a larger selection is left to the step that
+    // selection makes.
+    return onlySelected && ApplyStyleToSelectedCells(kind, value);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,7 +39,7 @@ inline constexpr uint32_t WM_DVCELLREDO = WM_USER + 12;
 class TDVTableInplaceEdit;
 
 // The document of the in-place editor: the cell's items while it is open.
-class TDVTableInplaceDVData : public TDVEditDVData {
+class TDVTableInplaceDVData : public TDVEditorDVData {
 public:
     explicit TDVTableInplaceDVData(TCustomDocView* control);
     TDVTableInplaceEdit& Editor() const;
@@ -49,6 +49,23 @@ public:
     TColor GetColor() override;
     void FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
                         bool onlyTail, bool noCaching, bool flag2) override;
+    // What happens inside the cell is reported to the view around it by
+    // posted notifications, so that its own events fire: double clicks,
+    // hyperlinks, presses and releases of the mouse.
+    bool HasOnJump() override;
+    bool HasOnDVDblClick() override;
+    bool HasOnDVMouseUp() override;
+    bool HasOnDVMouseDown() override;
+    void DoJump(int32_t jumpNo) override;
+    void DoDVDblClick(const std::string& clickedWord, int styleNo) override;
+    void DoDVMouseUp(int button, int shift, int itemNo, int x, int y) override;
+    void DoDVMouseDown(int button, int shift, int itemNo, int x, int y) override;
+
+private:
+    // The view around and its document (nullptr before the editor is set up).
+    TCustomDocViewEdit* Around() const;
+    TDVEditDVData* AroundData() const;
+    void Post(std::unique_ptr<TDVMessageData> message);
 };
 
 class TDVTableInplaceEdit : public TDocViewEdit {
@@ -103,9 +120,9 @@ private:
 };
 
 // The editor behind operations on cells without an in-place editor.
-class TDVTableTemporalEditorData : public TDVEditDVData {
+class TDVTableTemporalEditorData : public TDVEditorDVData {
 public:
-    using TDVEditDVData::TDVEditDVData;
+    using TDVEditorDVData::TDVEditorDVData;
 };
 
 class TDVTableTemporalEditor : public TCustomDocViewEdit {

@@ -2,6 +2,7 @@
 // see meanwhile, the steps handed to the editor around it, Tab walking the
 // cells, closing (also while busy) and style changes of selected cells run
 // in the temporary editor.
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -260,4 +261,62 @@ TEST(TableCellEditor, ANestedTableRecordsThroughItsCellsEditor) {
     EXPECT_EQ(in->RowCount(), 2);
     e.ed->Redo();
     EXPECT_EQ(in->RowCount(), 3);
+}
+
+TEST(TableCellEditor, ASecondClickSoonAfterTheOpeningOneSelectsAWord) {
+    FocusedTable e(1, 1);
+    e.Put(0, 0, "dos palabras");
+    e.ed->Format();
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0, 0, 1);
+    ASSERT_NE(cell, nullptr);
+    const TDVDrawLineInfo* first = cell->EditData().DrawLines.Items(0);
+    const int x = first->Left + 4, y = first->Top + first->Height / 2;
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, x, y);
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x, y);
+    int a = -1, ao = 0, b = -1, bo = 0;
+    cell->EditData().GetSelBounds(a, ao, b, bo, true);
+    EXPECT_EQ(bo - ao, 3) << "the first word selected";
+
+    // Later presses are single clicks again (here in the second word).
+    const int x2 = first->Left + first->Width - 4;
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, x2, y);
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x2, y);
+    EXPECT_FALSE(cell->EditData().HasSelection());
+}
+
+TEST(TableCellEditor, HappeningsInsideTheCellReachTheViewsEvents) {
+    FocusedTable e(1, 1);
+    std::vector<std::string> heard;
+    e.ed->OnDVDblClick = [&](TCustomDocView*, const std::string& word, int) { heard.push_back("doble " + word); };
+    e.ed->OnDVMouseDown = [&](TCustomDocView*, platform::TMouseButton, platform::TShiftState, int itemNo, int, int) {
+        heard.push_back("pulsado " + std::to_string(itemNo));
+    };
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0, -1, 0, true);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->EditData().HasOnDVMouseDown());
+    const TDVDrawLineInfo* first = cell->EditData().DrawLines.Items(0);
+    const int x = first->Left + 2, y = first->Top + first->Height / 2;
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, x, y);
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x, y);
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::DblClick, platform::TMouseButton::mbLeft, x, y);
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x, y);
+    EXPECT_TRUE(heard.empty()) << "posted, not called inside the cell's handlers";
+    SettleEvents();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "pulsado 1") << "the table's item in the view";
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const std::string& h) { return h.rfind("doble 0", 0) == 0; }));
+}
+
+TEST(TableCellEditor, TheEditorsDeleteAndStyleChangesGoToSelectedCells) {
+    FocusedTable e(2, 2);
+    const int bold = e.style.TextStyles().Count() - 1;
+    e.t->SelectCells(0, 0, 0, 1);
+    e.D().SetPartialSelectedItem(e.t);
+    ASSERT_TRUE(e.D().ApplyTextStyle(bold));
+    EXPECT_EQ(e.t->GetCell(0, 1)->GetItem(0)->StyleNo, bold);
+    EXPECT_EQ(e.t->GetCell(1, 1)->GetItem(0)->StyleNo, 0);
+    ASSERT_TRUE(e.D().DeleteSelection());
+    EXPECT_EQ(e.t->GetCell(0, 0)->GetItemRawText(0), "");
+    EXPECT_EQ(e.t->GetCell(1, 0)->GetItemRawText(0), "1,0");
+    EXPECT_EQ(e.Steps(), 2);
 }
