@@ -748,6 +748,9 @@ public:
     void HandOverEditorUndo();
     // Places the open editor over its cell (sides at most 10,000 pixels).
     void PlaceInplaceEditor();
+    // The table drawn at (x, y) in the holding view's client area: an open
+    // editor moves with it.
+    void MoveTo(int x, int y, bool redraw) override;
     // The editor's change hook: the table laid out again, the editor placed.
     void InplaceEditorChanged();
     // The editor tells the table that it is going.

@@ -472,6 +472,9 @@ void TDVTableItemInfo::HandOverEditorUndo() {
     TDVEditDVData& d = editor->EditData();
     const int itemNo = ItemNoInHolder();
     const uint8_t dest = holder.UndoDest;
+    // Steps made in the cell come after any undone in the editor around:
+    // those cannot be redone any more.
+    if (d.UndoList().Count() > 0) holder.RedoList().Clear();
     for (const bool redo : {false, true}) {
         if ((redo ? d.RedoList().Count() : d.UndoList().Count()) == 0) continue;
         std::unique_ptr<TDVUndoList> list = d.TakeUndoList(redo);
@@ -529,12 +532,19 @@ void TDVTableItemInfo::PlaceInplaceEditor() {
     editor->VScrollAllowed = editor->EditData().DocumentHeight > h;
 }
 
+void TDVTableItemInfo::MoveTo(int x, int y, bool) {
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    if (editor == nullptr || editor->Cell == nullptr) return;
+    const TDVTableCellData& cell = *editor->Cell;
+    const int top = SatCoord(int64_t{y} + cell.Top);
+    editor->SetBounds(SatCoord(int64_t{x} + cell.Left), top, editor->Width(), editor->Height());
+    editor->SetTag(top);
+}
+
 void TDVTableItemInfo::InplaceEditorChanged() {
     TDVTableInplaceEdit* editor = inplaceEditor_;
     if (editor == nullptr || editor->ParentData == nullptr) return;
-    const int before = FormattingInfo().TableHeight;
     ReformatTableIn(*editor->ParentData, *this, ItemNoInHolder());
-    (void)before;
     PlaceInplaceEditor();
 }
 
@@ -560,34 +570,33 @@ bool TDVTableItemInfo::ApplyStyleToSelectedCells(int kind, int32_t value) {
             if (record == nullptr || record->UndoList->Count() == 0 || record->ItemNo < 0) return;
             if (TDVUndoList* list = holder->GetUndoList()) list->AddInfo(std::move(record));
         };
-        try {
-        for (size_t i = 0; i < rows.size(); ++i) {
+        auto restyle = [&](size_t i) {
             bool allow = true;
             if (OnCellEditing) OnCellEditing(this, rows[i], cols[i], true, allow);
-            if (!allow) continue;
+            if (!allow) return;
             TDVTableCellData* cell = rows_->GetItem(rows[i])->GetCell(cols[i]);
-            {
-                TCellItemsLent lent(*cell, td);
-                FormatOver(temp, *cell);
-                td.SelectAll();
-                switch (kind) {
-                case 0: td.ApplyParaStyle(value); break;
-                case 1: td.ApplyTextStyle(value); break;
-                case 2: td.ApplyParaStyleConversion(value); break;
-                case 3: td.ApplyStyleConversion(value); break;
-                case 4: td.ApplyParaStyleTemplate(value); break;
-                default: td.ApplyTextStyleTemplate(value, false); break;
-                }
-                td.UndoList().RemoveEmptyLast();
-                if (std::unique_ptr<TDVUndoInfos> group = td.UndoList().TakeLast()) {
-                    record->UndoList->AddInfos(std::move(group));
-                    record->Rows.push_back(rows[i]);
-                    record->Cols.push_back(cols[i]);
-                }
-                td.UndoList().Clear();
+            TCellItemsLent lent(*cell, td);
+            FormatOver(temp, *cell);
+            td.SelectAll();
+            switch (kind) {
+            case 0: td.ApplyParaStyle(value); break;
+            case 1: td.ApplyTextStyle(value); break;
+            case 2: td.ApplyParaStyleConversion(value); break;
+            case 3: td.ApplyStyleConversion(value); break;
+            case 4: td.ApplyParaStyleTemplate(value); break;
+            default: td.ApplyTextStyleTemplate(value, false); break;
             }
+            td.UndoList().RemoveEmptyLast();
+            if (std::unique_ptr<TDVUndoInfos> group = td.UndoList().TakeLast()) {
+                record->UndoList->AddInfos(std::move(group));
+                record->Rows.push_back(rows[i]);
+                record->Cols.push_back(cols[i]);
+            }
+            td.UndoList().Clear();
             done = true;
-        }
+        };
+        try {
+            for (size_t i = 0; i < rows.size(); ++i) restyle(i);
         } catch (...) {
             commit();
             throw;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,23 @@ public:
 private:
     int& counter_;
 };
+
+// The editor's undo list as it stands, to tell whether a step was recorded.
+struct TUndoMark {
+    explicit TUndoMark(TDVEditDVData& editor)
+        : Count(editor.UndoList().Count()), Last(editor.UndoList().Last()),
+          Records(Last != nullptr ? Last->Count() : 0) {}
+    bool operator==(const TUndoMark&) const = default;
+    int Count;
+    const TDVUndoInfos* Last;
+    int Records;
+};
+
+// The editor hears of a recorded change (or of any change when it records
+// nothing): modified, the redo list emptied, its change event.
+void ReportChange(TDVEditDVData& editor, const TUndoMark& before) {
+    if (editor.UndoList().Limit == 0 || !(TUndoMark(editor) == before)) editor.Change(true);
+}
 
 std::unique_ptr<platform::TGraphic> CopyOf(const platform::TGraphic* g) {
     return g != nullptr ? g->Clone() : nullptr;
@@ -117,7 +135,9 @@ void TDVTableItemInfo::RunStructuralChange(const std::function<void()>& op) {
     const bool laidOut = editor != nullptr && itemNo >= 0 && editor->DrawLines.Count() > 0;
     if (laidOut) editor->ItemSizeChanging(itemNo);
     TDVEditDVData* recording = nullptr;
+    std::optional<TUndoMark> before;
     if (editor != nullptr && itemNo >= 0) {
+        before.emplace(*editor);
         editor->BeginUndoSequence(kTableUndoKind, true);
         recording = editor;
     }
@@ -127,6 +147,7 @@ void TDVTableItemInfo::RunStructuralChange(const std::function<void()>& op) {
     }
     GridChanged();
     if (laidOut) editor->ItemSizeChanged(itemNo);
+    if (recording != nullptr) ReportChange(*recording, *before);
 }
 
 void TDVTableItemInfo::RunRecordedStep(const std::function<void(TDVEditDVData* editor, int itemNo)>& op) {
@@ -146,6 +167,7 @@ void TDVTableItemInfo::RunRecordedStep(const std::function<void(TDVEditDVData* e
     HandOverEditorUndo();
     const bool laidOut = editor->DrawLines.Count() > 0;
     if (laidOut) editor->ItemSizeChanging(itemNo);
+    const TUndoMark before(*editor);
     editor->BeginUndoSequence(kTableUndoKind, true);
     {
         TGroupModeScope group(editor);
@@ -155,6 +177,7 @@ void TDVTableItemInfo::RunRecordedStep(const std::function<void(TDVEditDVData* e
     if (laidOut) editor->ItemSizeChanged(itemNo);
     else editor->Invalidate();
     PlaceInplaceEditor();
+    ReportChange(*editor, before);
 }
 
 // ---------------------------------------------------------------------------
