@@ -694,8 +694,8 @@ public:
 
     // The cell that holds the inner keyboard focus (-1: none).
     int FocusedRow = -1, FocusedCol = -1;
-    void ClearInnerFocus() { FocusedRow = FocusedCol = -1; }
-    void ClearInnerSelection();
+    void ClearInnerFocus() override { FocusedRow = FocusedCol = -1; }
+    void ClearInnerSelection() override;
     void AfterPropertyChange() override { Changed(); }
 
     // --- Properties by name (DVTableOps.cpp) ---

@@ -113,8 +113,9 @@ void TDVTableItemInfo::GridChanged() {
         if (!inside(r1, rowCount) || !inside(r2, rowCount) || !inside(c1, colCount) || !inside(c2, colCount))
             DeselectCells();
     }
-    if (FocusedRow >= rowCount || FocusedCol >= colCount || FocusedRow < 0 || FocusedCol < 0 ||
-        rows_->GetItem(FocusedRow)->GetCell(FocusedCol) == nullptr)
+    // Between the records of one step a row may be shorter than the first.
+    if (FocusedRow < 0 || FocusedRow >= rowCount || FocusedCol < 0 ||
+        FocusedCol >= rows_->GetItem(FocusedRow)->Count() || rows_->GetItem(FocusedRow)->GetCell(FocusedCol) == nullptr)
         ClearInnerFocus();
 }
 
