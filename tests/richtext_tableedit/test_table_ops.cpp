@@ -371,3 +371,23 @@ TEST(TableOps, NeighbourCellsOfAGridWithAMerge) {
     EXPECT_TRUE(e.t->GetCellPosition(e.t->GetCell(2, 1), r, col));
     EXPECT_EQ(r * 10 + col, 21);
 }
+
+TEST(TableOps, SelectedCellsArePaintedInTheSelectionColour) {
+    TableEditor e(2, 2);
+    e.style.SelColor = 0x0000FF;
+    e.style.InactiveSelColor = 0x00FF00;
+    e.t->SelectCells(0, 1, 1, 0);
+    const TDVTableItemFormattingInfo& f = e.t->FormattingInfo();
+    ASSERT_EQ(f.RowStarts.Count(), 2);
+    platform::TBitmap bmp(f.TableWidth, f.TableHeight);
+    e.t->PaintTo(bmp.Canvas(), 0, 0, platform::TRect(0, 0, f.TableWidth, f.TableHeight), f);
+    auto centre = [&](int r, int c) {
+        const TDVTableCellData* cell = e.t->GetCell(r, c);
+        return bmp.Canvas().Pixels(cell->Left + 1, cell->Top + cell->Height - 2);
+    };
+    const TColor selected = platform::ColorToRGB(e.ed->HasFocusInChain() ? 0x0000FF : 0x00FF00);
+    EXPECT_EQ(centre(0, 1), selected);
+    EXPECT_EQ(centre(1, 1), selected);
+    EXPECT_NE(centre(0, 0), selected);
+    EXPECT_NE(centre(1, 0), selected);
+}
