@@ -113,6 +113,12 @@ void TDVTableItemInfo::GridChanged() {
         if (!inside(r1, rowCount) || !inside(r2, rowCount) || !inside(c1, colCount) || !inside(c2, colCount))
             DeselectCells();
     }
+    // The cell last hit and the cell last clicked do not outlive their slots.
+    auto dropOutside = [rowCount, colCount](int& row, int& col) {
+        if (row < 0 || row >= rowCount || col < 0 || col >= colCount) row = col = -1;
+    };
+    dropOutside(HitRow, HitCol);
+    dropOutside(ClickedRow, ClickedCol);
     // Between the records of one step a row may be shorter than the first.
     if (FocusedRow < 0 || FocusedRow >= rowCount || FocusedCol < 0 ||
         FocusedCol >= rows_->GetItem(FocusedRow)->Count() || rows_->GetItem(FocusedRow)->GetCell(FocusedCol) == nullptr)

@@ -178,15 +178,27 @@ TEST(TableMouseHits, CellsColumnsRowsAndTheirMergedCovers) {
 
 TEST(TableMouseHits, CachedHitIsDroppedWhenTheGridNoLongerFitsTheLayout) {
     TableEditor f;
+    const int x0 = f.CellX(0), y0 = f.CellY(0), x2 = f.CellX(2), y2 = f.CellY(2);
     int col = -1, row = -1;
-    ASSERT_TRUE(f.t->GetCellAtCached(f.CellX(2), f.CellY(2), col, row));
+    ASSERT_TRUE(f.t->GetCellAtCached(x2, y2, col, row));
     EXPECT_EQ(f.t->HitRow, 2);
-    // Two rows go; the record still holds three until the next layout.
+    // Two rows go (the table is laid out again): the cached cell goes with
+    // them and the old point finds nothing.
     f.t->DeleteRows(1, 2, false);
-    EXPECT_FALSE(f.t->GetCellAtCached(f.CellX(2), f.CellY(2), col, row));
-    EXPECT_FALSE(f.t->GetCellAt(f.CellX(0), f.CellY(0), col, row));
+    EXPECT_EQ(f.t->HitRow, -1);
+    EXPECT_EQ(f.t->HitCol, -1);
+    EXPECT_FALSE(f.t->GetCellAtCached(x2, y2, col, row));
+    // Rows added below the layout's back: the record holds one row until
+    // the next layout, so nothing is hit, not even the cell still there.
+    {
+        TDVTableRecordingOff off(f.t->Rows());
+        f.t->Rows().InsertRowsAt(1, 2);
+    }
+    EXPECT_FALSE(f.t->GetCellAtCached(x0, y0, col, row));
+    EXPECT_FALSE(f.t->GetCellAt(x0, y0, col, row));
     int bc = 0, bx = 0;
     EXPECT_EQ(f.t->GetColumnBorderAt(1, bc, bx), -1);
+    f.t->Changed();
     f.e.ed->Format();
     EXPECT_TRUE(f.t->GetCellAtCached(f.CellX(2), f.CellY(0), col, row));
     EXPECT_EQ(row, 0);
