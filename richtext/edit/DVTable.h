@@ -664,11 +664,20 @@ private:
     void ReleaseMouse();
     void EndResizeDrag();
     void ResizeApplied(int val1, int val2);
-    void SetCellSize(TDVTableCellData& cell, bool width, int32_t value);
-    bool OpenCellEditor(int row, int col, bool selectAll, bool caretAtStart, bool caretAtEnd, bool readOnly);
-    void CloseCellEditor();
+    void SetCellSize(int row, int col, bool width, int32_t value);
+    // The column widths without the change bracket (their callers hold it).
+    void PixelWidthOf(int col, int width);
+    void PercentWidthOf(int col, int width);
+    // The press that opened a cell's editor goes on in that editor until
+    // the release: the moves and the release are handed to it.
     void PassClickToEditor(platform::TMouseButton button, platform::TShiftState shift, int x, int y);
-    int editedRow_ = -1, editedCol_ = -1;
+    void EndEditorPress(int x, int y);
+    void EndEditorPress(int x, int y, platform::TMouseButton button, platform::TShiftState shift);
+    TDVTableInplaceEdit* PressedEditor() const;
+    int EditorX(int x) const;
+    int EditorY(int y) const;
+    bool editorPressed_ = false;
+    platform::TMouseButton pressedButton_ = platform::TMouseButton::mbLeft;
     // What the mouse extends while SelectingCells: cells, rows or columns.
     int selectKind_ = 0;
     // The documents holding the capture and showing the guide (nullptr: none).
@@ -828,9 +837,9 @@ public:
     // Opens an editor on the cell whose own slot is (row, col), the caret at
     // (caretItemNo, caretOffs) in the cell's document (caretItemNo -1: its
     // start, -2: its end); automatic: opened by a key or a drop rather than
-    // by a click. An editor open on another cell closes first. nullptr when
-    // the table is not in an editor control, OnCellEditing refuses, or the
-    // slot holds no cell of its own.
+    // by a click (only a click asks OnCellEditing). An editor open on
+    // another cell closes first. nullptr when the table is not in an editor
+    // control, OnCellEditing refuses, or the slot holds no cell of its own.
     TDVTableInplaceEdit* EditCell(int row, int col, int caretItemNo = -1, int caretOffs = 0, bool automatic = false);
     // Closes the open editor: its lists handed to the holding editor, the
     // items back in the cell, the holding document laid out again (unless
@@ -862,6 +871,10 @@ public:
     TCustomDVData* EditedCellContent(const TDVTableCellData* cell) const;
 
 private:
+    // EditCell's work; askHandler: whether OnCellEditing is asked before a
+    // new editor opens.
+    TDVTableInplaceEdit* OpenEditor(int row, int col, int caretItemNo, int caretOffs, bool automatic,
+                                    bool askHandler);
     // Closes an open editor at once, without handing its lists over.
     void DropInplaceEditor() noexcept;
     TDVTableInplaceEdit* inplaceEditor_ = nullptr;

@@ -397,6 +397,12 @@ void TDVTableItemInfo::InplaceEditorGone(TDVTableInplaceEdit* editor) {
 }
 
 TDVTableInplaceEdit* TDVTableItemInfo::EditCell(int row, int col, int caretItemNo, int caretOffs, bool automatic) {
+    // Starts by a key or a drop ask no handler.
+    return OpenEditor(row, col, caretItemNo, caretOffs, automatic, !automatic);
+}
+
+TDVTableInplaceEdit* TDVTableItemInfo::OpenEditor(int row, int col, int caretItemNo, int caretOffs, bool automatic,
+                                                  bool askHandler) {
     if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount()) return nullptr;
     TDVTableCellData* cell = rows_->GetItem(row)->GetCell(col);
     if (cell == nullptr || (State & kStateAttached) == 0) return nullptr;
@@ -405,7 +411,7 @@ TDVTableInplaceEdit* TDVTableItemInfo::EditCell(int row, int col, int caretItemN
     if (control == nullptr || control->Destroying()) return nullptr;
     if (inplaceEditor_ == nullptr || inplaceEditor_->Cell != cell) {
         bool allow = true;
-        if (OnCellEditing) OnCellEditing(this, row, col, automatic, allow);
+        if (askHandler && OnCellEditing) OnCellEditing(this, row, col, automatic, allow);
         if (!allow) return nullptr;
         if (inplaceEditor_ != nullptr) CloseInplaceEditor(true);
         DeselectCells();
