@@ -674,6 +674,7 @@ private:
     void EndEditorPress(int x, int y);
     void EndEditorPress(int x, int y, platform::TMouseButton button, platform::TShiftState shift);
     TDVTableInplaceEdit* PressedEditor() const;
+    bool MoveLeavesEditedCell(int x, int y);
     int EditorX(int x) const;
     int EditorY(int y) const;
     bool editorPressed_ = false;

@@ -258,10 +258,30 @@ bool TDVTableItemInfo::MouseMove(TShiftState shift, int x, int y, int itemNo, TD
     if (editorPressed_) {
         // The editor that took the press selects as the mouse moves; a
         // release that never came ends the press here.
-        if ((shift & platform::ssLeft) == 0) EndEditorPress(x, y);
-        else if (TDVTableInplaceEdit* editor = PressedEditor())
+        if ((shift & platform::ssLeft) == 0) {
+            EndEditorPress(x, y);
+            return true;
+        }
+        TDVTableInplaceEdit* editor = PressedEditor();
+        if (editor == nullptr) {
+            EndEditorPress(x, y);
+            return true;
+        }
+        if (!MoveLeavesEditedCell(x, y)) {
             static_cast<platform::TControl*>(editor)->MouseMove(shift, EditorX(x), EditorY(y));
-        return true;
+            return true;
+        }
+        // Into another cell: the editor closes and the drag selects cells
+        // from the edited one.
+        const int row = editor->Row, col = editor->Col;
+        EndEditorPress(x, y);
+        CloseInplaceEditor();
+        SelStartRow = row;
+        SelStartCol = col;
+        SelRowOffs = SelColOffs = 0;
+        selectKind_ = kSelectCells;
+        SelectingCells = true;
+        CaptureMouse();
     }
     if (rows_->IsEmpty() || MouseIgnoreCount > 0) return false;
     // The guide follows the mouse; the cursor stays what the press showed.
@@ -819,6 +839,17 @@ void TDVTableItemInfo::PassClickToEditor(TMouseButton button, TShiftState shift,
     editorPressed_ = true;
     pressedButton_ = button;
     CaptureMouse();
+}
+
+// Whether the mouse, pressed in the edited cell, stands over another cell
+// of a table that lets the mouse select cells.
+bool TDVTableItemInfo::MoveLeavesEditedCell(int x, int y) {
+    const TDVTableInplaceEdit* editor = PressedEditor();
+    if (editor == nullptr || (Options & dvtoNoCellSelect) != 0) return false;
+    TCustomDVData* outer = HoldingData() != nullptr ? HoldingData()->GetOutermostData() : nullptr;
+    if (outer == nullptr || (outer->GetOptions() & dvoAllowSelection) == 0) return false;
+    int col = -1, row = -1;
+    return GetCellAtCached(x, y, col, row) && (row != editor->Row || col != editor->Col);
 }
 
 void TDVTableItemInfo::EndEditorPress(int x, int y) { EndEditorPress(x, y, pressedButton_, 0); }
