@@ -417,6 +417,11 @@ int CaretFlashTime() {
     return std::max(0, QGuiApplication::styleHints()->cursorFlashTime());
 }
 
+std::chrono::milliseconds DoubleClickInterval() {
+    Application().RequireToolkit();
+    return std::chrono::milliseconds(std::max(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+}
+
 void SetCaretFlashTime(int ms) {
     if (ms < 0) caretFlashOverride.reset();
     else caretFlashOverride = ms;

@@ -1,6 +1,7 @@
 // Panels, pictures, radio groups, timers and controls that paint themselves.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -219,6 +220,9 @@ private:
 // the desktop's.
 int CaretFlashTime();
 void SetCaretFlashTime(int ms);
+// The longest time between the two presses of a double click: the
+// desktop's.
+std::chrono::milliseconds DoubleClickInterval();
 
 class TPaintBox : public TCustomControl {
 public:

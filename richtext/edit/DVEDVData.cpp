@@ -57,6 +57,24 @@ TDVRedoList& TDVEditDVData::RedoList() {
     return *redoList_;
 }
 
+std::unique_ptr<TDVUndoList> TDVEditDVData::TakeUndoList(bool redo) {
+    EnsureLists();
+    TDVEditDVData* outer = OutermostEdit();
+    std::unique_ptr<TDVUndoList> taken;
+    if (redo) {
+        auto fresh = std::make_unique<TDVRedoList>(outer);
+        fresh->Limit = redoList_->Limit;
+        taken = std::move(redoList_);
+        redoList_ = std::move(fresh);
+    } else {
+        auto fresh = std::make_unique<TDVUndoList>(outer);
+        fresh->Limit = undoList_->Limit;
+        taken = std::move(undoList_);
+        undoList_ = std::move(fresh);
+    }
+    return taken;
+}
+
 // ---------------------------------------------------------------------------
 // Steps
 

@@ -103,6 +103,9 @@ public:
     bool BeginNamedUndoSequence(uint8_t undoType, const std::string& caption, bool notify);
     bool BeginRedoItem(uint8_t undoType, const std::string& caption);
     void SetUndoGroupMode(bool on) { UndoList().SetGroupMode(on); }
+    // Hands the undo (or redo) list over, whole, leaving a fresh empty one
+    // with the same limit in its place.
+    std::unique_ptr<TDVUndoList> TakeUndoList(bool redo);
     // The list to record into; nullptr when nothing is recorded.
     TDVUndoList* GetUndoList();
     void NotifyOwnerChanging();

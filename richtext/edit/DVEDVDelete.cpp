@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "richtext/edit/DVEDVData.h"
+#include "richtext/edit/DVTable.h"
 #include "richtext/edit/DVEDVPrivate.h"
 #include "richtext/model/DVStyle.h"
 
@@ -168,6 +169,9 @@ bool TDVEditDVData::CanDeleteSelection() {
 bool TDVEditDVData::DeleteSelection() {
     if (PartialSelectedItem != nullptr) {
         // A part of an item (cells of a table) is that item's to delete.
+        if (auto* table = dynamic_cast<TDVTableItemInfo*>(PartialSelectedItem);
+            table != nullptr && (table->State & TDVTableItemInfo::kStateCellsSelected) != 0)
+            return table->ClearSelectedCells();
         Beep();
         return false;
     }

@@ -450,6 +450,89 @@ private:
     TDragRange dragRange_;
 };
 
+// The editor's data: the editing data whose hooks the control answers.
+// Editors with data of their own derive it from this class.
+class TDVEditorDVData : public TDVEditDVData {
+public:
+    using TDVEditDVData::TDVEditDVData;
+
+    // The editor while it lives (nullptr once its own destructor ran).
+    TCustomDocViewEdit* Editor() const {
+        TCustomDocView* c = Control();
+        return c != nullptr && !c->Destroying() ? dynamic_cast<TCustomDocViewEdit*>(c) : nullptr;
+    }
+    bool CanChange() override {
+        TCustomDocViewEdit* e = Editor();
+        return e == nullptr || e->CanChangeQuiet();
+    }
+    void ControlChange(bool clearRedo) override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoChange(clearRedo);
+        else TDVEditDVData::ControlChange(clearRedo);
+    }
+    void CaretMoved() override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoCaretMoved();
+    }
+    void CaretChanged() override {
+        if (TCustomDocViewEdit* e = Editor()) e->CaretPlaced();
+    }
+    int CustomCaretInterval() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr ? e->CustomCaretInterval() : 0;
+    }
+    void CurTextStyleChanged() override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoCurTextStyleChanged();
+    }
+    void CurParaStyleChanged() override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoCurParaStyleChanged();
+    }
+    int SelectionDragEffects() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr ? e->DragSourceStarting() : TDVEditDVData::SelectionDragEffects();
+    }
+    void SelectionDragEnded(int effect) override {
+        if (TCustomDocViewEdit* e = Editor()) e->DragSourceEnded(effect);
+    }
+    bool ControlReadOnly() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr && e->ReadOnly();
+    }
+    void ItemResized(int itemNo) override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoItemResize(this, itemNo);
+    }
+    void TableResized(TCustomDVData* data, int itemNo, int val1, int val2) override {
+        if (TCustomDocViewEdit* e = Editor()) e->DoItemResize(data, itemNo, val1, val2);
+    }
+    bool ControlHidesCaret() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr && e->ReadOnly() && e->HasEditorOption(dvoHideReadOnlyCaret);
+    }
+    bool HasOnItemTextEdit() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr && e->OnItemTextEdit != nullptr;
+    }
+    void DoItemTextEdit(const std::string& oldText, int itemNo, TDVTag& tag, int32_t& styleNo) override {
+        if (TCustomDocViewEdit* e = Editor(); e != nullptr && e->OnItemTextEdit)
+            e->OnItemTextEdit(e->TopLevelEditor(), oldText, this, itemNo, tag, styleNo);
+    }
+    bool HasOnStyleConversion() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr && e->OnStyleConversion != nullptr;
+    }
+    void DoOnStyleConversion(int32_t styleNo, int32_t userData, bool appliedToText, int32_t& newStyleNo) override {
+        if (TCustomDocViewEdit* e = Editor(); e != nullptr && e->OnStyleConversion)
+            e->OnStyleConversion(e->TopLevelEditor(), styleNo, userData, appliedToText, newStyleNo);
+    }
+    bool HasOnParaStyleConversion() override {
+        TCustomDocViewEdit* e = Editor();
+        return e != nullptr && e->OnParaStyleConversion != nullptr;
+    }
+    void DoOnParaStyleConversion(int32_t styleNo, int32_t userData, bool appliedToText,
+                                 int32_t& newStyleNo) override {
+        if (TCustomDocViewEdit* e = Editor(); e != nullptr && e->OnParaStyleConversion)
+            e->OnParaStyleConversion(e->TopLevelEditor(), styleNo, userData, appliedToText, newStyleNo);
+    }
+};
+
 class TDocViewEdit : public TCustomDocViewEdit {
 public:
     explicit TDocViewEdit(platform::TWinControl* parent, TDVDataFactory dataClass = nullptr)

@@ -134,13 +134,30 @@ void TDVTableCellData::SetBackgroundImage(const platform::TGraphic* graphic) {
     if (TDVTableItemInfo* t = GetTable()) t->Changed();
 }
 
+TCustomDVData* TDVTableCellData::GetEditingData() {
+    TDVTableItemInfo* t = GetTable();
+    if (t != nullptr && t->InplaceEditor() != nullptr)
+        if (TCustomDVData* data = t->EditedCellContent(this)) return data;
+    return this;
+}
+
+TCustomDVFormattedData& TDVTableCellData::Content() {
+    auto* data = dynamic_cast<TCustomDVFormattedData*>(GetEditingData());
+    return data != nullptr ? *data : *this;
+}
+
 int TDVTableCellData::GetHeight(bool useBest) {
     const int best = ClampLength(BestHeight);
     if (useBest && BestHeight != 0) return best;
-    return std::max(DocumentHeight, best);
+    return std::max(Content().DocumentHeight, best);
 }
 
 int TDVTableCellData::GetMinContentWidth(TDVStyle& style, const TDVResolutionInfo* r, bool device) {
+    TCustomDVFormattedData& content = Content();
+    if (&content != this) {
+        const int w = content.GetDocumentMinWidth(0, device ? r : nullptr, nullptr);
+        return w <= 0 ? 10 : w;
+    }
     const int count = ItemListCount();
     if (count == 0) return 0;
     if (count == 1 && GetItem(0)->StyleNo >= 0 && GetItemRawText(0).empty()) {
@@ -162,7 +179,7 @@ TDVCellVAlign TDVTableCellData::GetEffectiveVAlign() const {
 }
 
 int TDVTableCellData::GetVShift() {
-    const int64_t h = Height, d = DocumentHeight, pad = CellVPadding();
+    const int64_t h = Height, d = Content().DocumentHeight, pad = CellVPadding();
     switch (GetEffectiveVAlign()) {
     case TDVCellVAlign::dvcMiddle: return SatCoord((h - d) / 2 - pad);
     case TDVCellVAlign::dvcBottom: return SatCoord(h - d - 2 * pad);
@@ -615,6 +632,7 @@ void TDVTableItemInfo::InitTable(int rowCount, int colCount, TDVDocumentHooks* d
 }
 
 TDVTableItemInfo::~TDVTableItemInfo() {
+    DropInplaceEditor();
     // A drag still under way leaves no guide and no capture behind.
     EndResizeDrag();
     ReleaseMouse();
@@ -689,6 +707,9 @@ void TDVTableItemInfo::Inserted(TDVDocumentHooks* data, int itemNo) {
 }
 
 void TDVTableItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
+    // The holding document's own deletions close the editor first; one still
+    // open here gives the items back and its steps are dropped.
+    DropInplaceEditor();
     TDVFullLineItemInfo::MovingToUndoList(itemNo, data);
     // A drag under way ends: the document no longer shows the table.
     EndResizeDrag();

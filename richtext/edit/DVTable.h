@@ -16,11 +16,13 @@
 #include "richtext/model/DVClasses.h"
 #include "richtext/model/DVItem.h"
 #include "richtext/model/DVStyle.h"
+#include "richtext/edit/DVEDVData.h"
 #include "richtext/view/DVDataList.h"
 
 namespace richtext {
 
 class TDVTableItemInfo;
+class TDVTableInplaceEdit;
 class TDVTablePrintInfo;
 class TDVTableRow;
 class TDVTableRows;
@@ -102,7 +104,7 @@ using TDVTableDrawBorderEvent = std::function<void(
     const TDVBooleanRect& visibleBorders, int row, int col, bool& doDefault)>;
 
 // One cell: a nested formatted document plus the cell's attributes.
-class TDVTableCellData : public TDVItemFormattedData {
+class TDVTableCellData : public TDVItemFormattedData, public TDVPropertyObject {
 public:
     explicit TDVTableCellData(TDVTableRow* row);
     ~TDVTableCellData() override;
@@ -139,6 +141,9 @@ public:
     void SetBackgroundImage(const platform::TGraphic* graphic);
     bool HasBackgroundObject() const { return background_ != nullptr; }
 
+    // While an editor is open on the cell its items live in the editor's
+    // document: every reader of the cell's content asks for it here.
+    TCustomDVData* GetEditingData() override;
     int GetHeight(bool useBest);
     int GetMinContentWidth(TDVStyle& style, const TDVResolutionInfo* r, bool device);
     TDVCellVAlign GetEffectiveVAlign() const;
@@ -178,7 +183,18 @@ public:
                          platform::TDocControl* control) override;
     bool AllowsPageBreaks() override { return false; }
 
+    // ===== Properties by name (DVTableOps.cpp) =====
+    // Integers: "Color", "BorderColor", "BorderLightColor", "VAlign",
+    // "BackgroundStyle", "BestWidth", "BestHeight"; texts:
+    // "BackgroundImageFileName", "Hint".
+    bool ReadIntProperty(const std::string& name, int32_t& value) const override;
+    bool WriteIntProperty(const std::string& name, int32_t value) override;
+    bool ReadStrProperty(const std::string& name, std::string& value) const override;
+    bool WriteStrProperty(const std::string& name, const std::string& value) override;
+
 private:
+    // The document holding the cell's content now (see GetEditingData).
+    TCustomDVFormattedData& Content();
     // The document that holds the table (the undo owner while detached).
     TCustomDVData* Holder() const;
     int CellHPadding() const;
@@ -190,6 +206,19 @@ private:
     std::unique_ptr<TTexts> texts_;
     std::unique_ptr<TDVBackground> background_;
     TCustomDVData* undoOwner_ = nullptr;
+};
+
+// Switches the primitives' recording off for its lifetime, whatever way the
+// scope is left.
+class TDVTableRecordingOff {
+public:
+    explicit TDVTableRecordingOff(TDVTableRows& rows);
+    ~TDVTableRecordingOff();
+    TDVTableRecordingOff(const TDVTableRecordingOff&) = delete;
+    TDVTableRecordingOff& operator=(const TDVTableRecordingOff&) = delete;
+
+private:
+    TDVTableRows& rows_;
 };
 
 // One row: the column slots.
@@ -296,9 +325,18 @@ public:
                     TDVUndoCellsClear* record = nullptr);
 
     // --- Undo (DVTableMerge.cpp) ---
-    // Whether the primitives record: the table is attached to its document
-    // and that document is editing data.
+    // Whether the primitives record: the table is attached to its document,
+    // that document is itself editing data (a table in a cell records only
+    // through the editor open on that cell) and no replay runs.
     bool RecordsUndo() const;
+    // Above 0 while the primitives record nothing (see TDVTableRecordingOff).
+    int NoRecording = 0;
+    // A cell's integer property set by a structural change: recorded as a
+    // cell property change when the primitives record, else stored.
+    void SetCellIntProperty(int row, int col, const char* name, int32_t value);
+    // The merge made again by a redo: as DoMerge, the top-left cell then
+    // taking bestWidth; record (may be nullptr) receives what a merge keeps.
+    void RedoMerge(int topRow, int leftCol, int rowSpan, int colSpan, int32_t bestWidth, TDVUndoMerge* record);
     // A record of the kind from the table undo factory when the primitives
     // record (itemNo -1: the table's own number is looked up); nullptr when
     // nothing is recorded.
@@ -366,7 +404,7 @@ public:
     void ResetCounts();
 };
 
-class TDVTableItemInfo : public TDVFullLineItemInfo {
+class TDVTableItemInfo : public TDVFullLineItemInfo, public TDVPropertyObject {
 public:
     // The registry's constructor: one row of one cell.
     explicit TDVTableItemInfo(TDVDocumentHooks* data = nullptr);
@@ -413,7 +451,6 @@ public:
     TDVTableDrawBorderEvent OnDrawBorder;
 
     int GetCellPadding() const { return CellHPadding; }
-    void SetCellPadding(int value) { CellHPadding = CellVPadding = value; }
     TBackgroundStyle GetBackgroundStyle() const;
     void SetBackgroundStyle(TBackgroundStyle style);
     platform::TGraphic* GetBackgroundImage() const;
@@ -521,7 +558,9 @@ public:
     // The hyperlinks of the cells join the outermost document's list, in
     // row order, numbered on from jumpNo.
     int BuildJumps(int left, int top, int jumpNo) override;
-    void ContentChanging() override {}
+    // The holding editor is about to record a change while the selection is
+    // inside the table: an open cell editor's lists are handed over first.
+    void ContentChanging() override;
 
     // --- RTF output (DVTableRTF.cpp) ---
     // The colours of the table's borders, rules and cells, added to the
@@ -641,11 +680,21 @@ private:
     void ReleaseMouse();
     void EndResizeDrag();
     void ResizeApplied(int val1, int val2);
-    void SetCellSize(TDVTableCellData& cell, bool width, int32_t value);
-    bool OpenCellEditor(int row, int col, bool selectAll, bool caretAtStart, bool caretAtEnd, bool readOnly);
-    void CloseCellEditor();
+    void SetCellSize(int row, int col, bool width, int32_t value);
+    // The column widths without the change bracket (their callers hold it).
+    void PixelWidthOf(int col, int width);
+    void PercentWidthOf(int col, int width);
+    // The press that opened a cell's editor goes on in that editor until
+    // the release: the moves and the release are handed to it.
     void PassClickToEditor(platform::TMouseButton button, platform::TShiftState shift, int x, int y);
-    int editedRow_ = -1, editedCol_ = -1;
+    void EndEditorPress(int x, int y);
+    void EndEditorPress(int x, int y, platform::TMouseButton button, platform::TShiftState shift);
+    TDVTableInplaceEdit* PressedEditor() const;
+    bool MoveLeavesEditedCell(int x, int y);
+    int EditorX(int x) const;
+    int EditorY(int y) const;
+    bool editorPressed_ = false;
+    platform::TMouseButton pressedButton_ = platform::TMouseButton::mbLeft;
     // What the mouse extends while SelectingCells: cells, rows or columns.
     int selectKind_ = 0;
     // The documents holding the capture and showing the guide (nullptr: none).
@@ -678,6 +727,176 @@ public:
     void BeginDVFRead(int saveType) override { dvfSaveType_ = saveType; }
     int GetDVFNameLine() const override { return 0; }
     bool ReadDVFLine(std::string_view line, TDVDocumentHooks* data, int lineIndex, int lineCount) override;
+
+    // ===== Operations with undo (DVTableOps.cpp) =====
+    // The editing data that records the table's changes: the document
+    // holding the table, when it is editing data, the table is attached and
+    // no replay runs; nullptr otherwise (the changes are then stored).
+    TDVEditDVData* RecordingEditor() const;
+    // The table's item number in its holding document (-1: not in it);
+    // the number found last is tried first.
+    int ItemNoInHolder() const;
+    // Whether the table may be changed now (the holding editor allows it).
+    bool CanChangeTable();
+    // Every structural change and replay ends here: the layout is due, a
+    // selection not wholly inside the grid goes, other cell coordinates
+    // outside it become -1.
+    void GridChanged();
+    // Whether a structural operation is running (another one beeps).
+    bool StructureBusy() const { return structureBusy_ > 0; }
+
+    // Property setters: in an editor through ChangeTableIntProperty (one
+    // undo step), else stored.
+    void SetBestWidth(TDVHTMLLength value);
+    void SetBorderColor(TColor value);
+    void SetBorderHSpacing(int32_t value);
+    void SetBorderLightColor(TColor value);
+    void SetBorderVSpacing(int32_t value);
+    void SetBorderWidth(int32_t value);
+    void SetCellBorderColor(TColor value);
+    void SetCellBorderLightColor(TColor value);
+    void SetCellBorderWidth(int32_t value);
+    void SetCellHSpacing(int32_t value);
+    void SetCellVSpacing(int32_t value);
+    void SetHeadingRowCount(int32_t value);
+    void SetHRuleColor(TColor value);
+    void SetHRuleWidth(int32_t value);
+    void SetVRuleColor(TColor value);
+    void SetVRuleWidth(int32_t value);
+    void SetBorderStyle(TDVTableBorderStyle value);
+    void SetCellBorderStyle(TDVTableBorderStyle value);
+    void SetHOutermostRule(bool value);
+    void SetVOutermostRule(bool value);
+    void SetCellHPadding(int32_t value);
+    void SetCellVPadding(int32_t value);
+    // Both paddings: in an editor one undo step of two changes.
+    void SetCellPadding(int32_t value);
+    // Recorded without a new layout; the view is repainted.
+    void SetColor(TColor value);
+    // Recorded with their own records; sides equal to the current ones
+    // record nothing.
+    void SetVisibleBorders(bool left, bool top, bool right, bool bottom);
+    void SetCellVisibleBorders(int row, int col, bool left, bool top, bool right, bool bottom);
+    void SetTableBackgroundImage(const platform::TGraphic* graphic);
+    void SetCellBackgroundImage(int row, int col, const platform::TGraphic* graphic);
+
+    // The change of a property by name (see ReadIntProperty for the names):
+    // in an editor one undo step (the open cell editor's lists handed over
+    // first), else stored. affectsWidth and requiresReformat go to the
+    // record and decide the layout when it is replayed. False, changing
+    // nothing, for an unknown name.
+    bool ChangeTableIntProperty(const std::string& name, int32_t value, bool affectsWidth = true,
+                                bool requiresReformat = true);
+    bool ChangeTableStrProperty(const std::string& name, const std::string& value);
+    // The same for the cell at (row, col) (its own slot; a covered or
+    // outside slot raises "Invalid row or column index").
+    bool ChangeCellIntProperty(int row, int col, const std::string& name, int32_t value, bool affectsWidth = true,
+                               bool requiresReformat = true);
+    bool ChangeCellStrProperty(int row, int col, const std::string& name, const std::string& value);
+    // Every attribute of source (sizes included) copied onto the cell at
+    // (row, col): in an editor one undo step.
+    void AssignCellAttributes(int row, int col, const TDVTableCellData& source);
+
+    // The selected cells (their own slots inside the selection), row-major.
+    void GetSelectedCells(std::vector<int>& rows, std::vector<int>& cols) const;
+    // Empties every selected cell whose content may be deleted, in one
+    // recorded change; false when there was nothing to clear.
+    bool ClearSelectedCells();
+
+    // The main cell next to the cell at (row, col) (its own slot) in the
+    // direction: 0 left, 1 up, 2 right, 3 down, 6 next, 7 previous (4 and 5
+    // find nothing). Left from the first column and right from the last go
+    // on in row-major order (none from the first row, or from a cell that
+    // reaches the last row). nullptr (-1, -1) when there is none.
+    TDVTableCellData* FindNeighbourCell(int row, int col, int direction, int& newRow, int& newCol) const;
+    // The row and column of the slot holding cell; false (-1, -1) when the
+    // table does not hold it.
+    bool GetCellPosition(const TDVTableCellData* cell, int& row, int& col) const;
+
+    // The cell that holds the inner keyboard focus (-1: none).
+    int FocusedRow = -1, FocusedCol = -1;
+    void ClearInnerFocus() override { FocusedRow = FocusedCol = -1; }
+    void ClearInnerSelection() override;
+    void AfterPropertyChange() override { Changed(); }
+
+    // --- Properties by name (DVTableOps.cpp) ---
+    // Integers: "BestWidth", "BorderColor", "BorderHSpacing",
+    // "BorderLightColor", "BorderVSpacing", "BorderWidth", "CellBorderColor",
+    // "CellBorderLightColor", "CellBorderWidth", "CellHSpacing",
+    // "CellVSpacing", "HeadingRowCount", "HRuleColor", "HRuleWidth",
+    // "VRuleColor", "VRuleWidth", "BorderStyle", "CellBorderStyle",
+    // "HOutermostRule", "VOutermostRule", "CellHPadding", "CellVPadding",
+    // "Color", "Options", "PrintOptions", "BackgroundStyle"; texts:
+    // "TextRowSeparator", "TextColSeparator", "BackgroundImageFileName".
+    bool ReadIntProperty(const std::string& name, int32_t& value) const override;
+    bool WriteIntProperty(const std::string& name, int32_t value) override;
+    bool ReadStrProperty(const std::string& name, std::string& value) const override;
+    bool WriteStrProperty(const std::string& name, const std::string& value) override;
+
+private:
+    // The change bracket of the structural operations: the cell editor
+    // closed, one undo step in group mode around op (none left when op
+    // recorded nothing), the item laid out again, the grid's upkeep.
+    // Running already, it beeps and does nothing.
+    void RunStructuralChange(const std::function<void()>& op);
+    // One recorded step around op in the recording editor, or op alone.
+    void RunRecordedStep(const std::function<void(TDVEditDVData* editor, int itemNo)>& op);
+    int structureBusy_ = 0;
+    mutable int itemNoCache_ = -1;
+
+    // ===== Cell editing (DVTableEdit.cpp) =====
+public:
+    // The editor open on one of the cells (owned by the control of the
+    // holding document), nullptr when none; the cell it edits.
+    TDVTableInplaceEdit* InplaceEditor() const { return inplaceEditor_; }
+    int EditedRow() const;
+    int EditedCol() const;
+    // Opens an editor on the cell whose own slot is (row, col), the caret at
+    // (caretItemNo, caretOffs) in the cell's document (caretItemNo -1: its
+    // start, -2: its end); automatic: opened by a key or a drop rather than
+    // by a click (only a click asks OnCellEditing). An editor open on
+    // another cell closes first. nullptr when the table is not in an editor
+    // control, OnCellEditing refuses, or the slot holds no cell of its own.
+    TDVTableInplaceEdit* EditCell(int row, int col, int caretItemNo = -1, int caretOffs = 0, bool automatic = false);
+    // Closes the open editor: its lists handed to the holding editor, the
+    // items back in the cell, the holding document laid out again (unless
+    // quiet), OnCellEndEdit. The editor itself is freed once the messages
+    // before it are handled, never inside its own handler. A busy editor
+    // raises EDVTableInplaceError.
+    void CloseInplaceEditor(bool quiet = false, bool handOver = true);
+    // Hands the open editor's undo list, then its redo list, to the holding
+    // editor, each as one step holding a TDVUndoCellModify.
+    void HandOverEditorUndo();
+    // Places the open editor over its cell (sides at most 10,000 pixels).
+    void PlaceInplaceEditor();
+    // The table drawn at (x, y) in the holding view's client area: an open
+    // editor moves with it.
+    void MoveTo(int x, int y, bool redraw) override;
+    // The editor's change hook: the table laid out again, the editor placed.
+    void InplaceEditorChanged();
+    // The editor tells the table that it is going.
+    void InplaceEditorGone(TDVTableInplaceEdit* editor);
+    // Style operations on the selected cells: kind 0 paragraph style, 1 text
+    // style, 2 paragraph style conversion, 3 text style conversion, 4
+    // paragraph style template, 5 text style template, with its value; one
+    // recorded step. False when nothing was done.
+    bool ApplyStyleToSelectedCells(int kind, int32_t value);
+    // The holding editor's style change of a selection inside the table.
+    bool ApplyStyleOperation(TDVDocumentHooks* data, int itemNo, int kind, int32_t value, bool onlySelected) override;
+
+    // The open editor's document when it edits cell, else nullptr.
+    TCustomDVData* EditedCellContent(const TDVTableCellData* cell) const;
+
+private:
+    // EditCell's work; askHandler: whether OnCellEditing is asked before a
+    // new editor opens.
+    TDVTableInplaceEdit* OpenEditor(int row, int col, int caretItemNo, int caretOffs, bool automatic,
+                                    bool askHandler);
+    // Closes an open editor at once, without handing its lists over.
+    void DropInplaceEditor() noexcept;
+    TDVTableInplaceEdit* inplaceEditor_ = nullptr;
+
+    // ===== end of operations with undo =====
 
 private:
     void InitTable(int rowCount, int colCount, TDVDocumentHooks* data);

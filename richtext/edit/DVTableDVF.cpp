@@ -194,8 +194,10 @@ public:
             "Document",
             [this] {
                 platform::TMemoryStream ms;
-                if (!partOnly_) cell_.WriteDVF(ms, dvfsWhole, platform::clNone, nullptr, nullptr);
-                else if (range_ != nullptr) cell_.WriteDVF(ms, dvfsPage, platform::clNone, nullptr, nullptr, range_);
+                // An open cell editor holds the items.
+                TCustomDVData& content = *cell_.GetEditingData();
+                if (!partOnly_) content.WriteDVF(ms, dvfsWhole, platform::clNone, nullptr, nullptr);
+                else if (range_ != nullptr) content.WriteDVF(ms, dvfsPage, platform::clNone, nullptr, nullptr, range_);
                 return ms.AsString();
             },
             [this](const std::string& v) { ReadDocument(v); });

@@ -327,14 +327,16 @@ void TDVTableItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int it
                 td += styleAttr(decls);
             }
             WriteToStream(stream, td + ">");
-            if (IsEmptyCell(*cell)) {
+            // An open cell editor holds the items.
+            TCustomDVData* content = cell->GetEditingData();
+            if (content == cell && IsEmptyCell(*cell)) {
                 WriteLnToStream(stream, emptyCell);
             } else if (explicitCSS) {
                 TColor current = cellColor;
-                cell->WriteCSSHTML(stream, info.Path, "", info.ImagesPrefix, "", "", "", cellOpt, cellColor, current,
+                content->WriteCSSHTML(stream, info.Path, "", info.ImagesPrefix, "", "", "", cellOpt, cellColor, current,
                                    info.ImageCounter, 0, 0, 0, 0, nullptr, info.ImageCache);
             } else {
-                cell->WriteHTML(stream, info.Path, "", info.ImagesPrefix, cellOpt, cellColor, info.ImageCounter, 0, 0,
+                content->WriteHTML(stream, info.Path, "", info.ImagesPrefix, cellOpt, cellColor, info.ImageCounter, 0, 0,
                                 0, 0, nullptr, info.ImageCache);
             }
             WriteLnToStream(stream, "</td>");
@@ -362,7 +364,7 @@ void TDVTableItemInfo::GetPlainText(std::string& text, TDVDocumentHooks* data, i
             if (cell == nullptr) continue;
             if (!first) WriteToStream(out, colSep);
             first = false;
-            cell->WritePlainText(out, false, unicode, false, lineWidthChars, "");
+            cell->GetEditingData()->WritePlainText(out, false, unicode, false, lineWidthChars, "");
         }
         WriteToStream(out, rowSep);
     }

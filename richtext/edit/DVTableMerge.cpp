@@ -157,20 +157,43 @@ R* Record(TDVUndoTableInfo* info) {
 // Undo recording
 
 bool TDVTableRows::RecordsUndo() const {
-    if (Table == nullptr || DVData == nullptr || (Table->State & TDVTableItemInfo::kStateAttached) == 0) return false;
-    // A table nested in a cell records into the editor that holds it all.
-    return dynamic_cast<TDVEditDVData*>(DVData->GetTopData()) != nullptr;
+    if (NoRecording > 0 || Table == nullptr || DVData == nullptr ||
+        (Table->State & TDVTableItemInfo::kStateAttached) == 0)
+        return false;
+    // A table records only into the editing data that holds it: one in a
+    // cell reaches the root's lists through the editor open on its cell.
+    return dynamic_cast<TDVEditDVData*>(DVData) != nullptr;
 }
 
 TDVUndoTableInfo* TDVTableRows::MakeUndoRecord(int itemNo, TDVTableUndoKind kind) {
     if (!RecordsUndo()) return nullptr;
-    auto* editor = dynamic_cast<TDVEditDVData*>(DVData->GetTopData());
+    auto* editor = static_cast<TDVEditDVData*>(DVData);
+    if (itemNo < 0) itemNo = Table->ItemNoInHolder();
+    if (itemNo < 0) return nullptr;
     TDVUndoTableInfo* record = GetTableUndoFactory().MakeRecord(*editor, *Table, kind);
     if (record == nullptr) return nullptr;
     if (record->Kind != kind) throw EDocViewError(dverr::UndoError);
-    // Looked up only for a record: the walk is linear in the document.
-    record->ItemNo = itemNo >= 0 ? itemNo : DVData->IndexOfItem(Table);
+    record->ItemNo = itemNo;
     return record;
+}
+
+TDVTableRecordingOff::TDVTableRecordingOff(TDVTableRows& rows) : rows_(rows) { ++rows_.NoRecording; }
+TDVTableRecordingOff::~TDVTableRecordingOff() { --rows_.NoRecording; }
+
+void TDVTableRows::SetCellIntProperty(int row, int col, const char* name, int32_t value) {
+    TDVTableCellData* cell = CellAt(*this, row, col);
+    if (cell == nullptr) throw EDocViewError(dverr::InvalidRowCol);
+    const int itemNo = RecordsUndo() ? Table->ItemNoInHolder() : -1;
+    if (itemNo >= 0) {
+        auto* editor = static_cast<TDVEditDVData*>(DVData);
+        auto record = std::make_unique<TDVUndoModifyCellIntProperty>();
+        record->Row = row;
+        record->Col = col;
+        TDVTableRecordingOff off(*this);
+        editor->Do_ModifyItemIntProperty(itemNo, cell, std::move(record), true, true, value, name);
+        return;
+    }
+    cell->WriteIntProperty(name, value);
 }
 
 // ---------------------------------------------------------------------------
@@ -562,6 +585,15 @@ void TDVTableRows::DoMerge(int topRow, int leftCol, int rowSpan, int colSpan, bo
     DoMergeRecorded(topRow, leftCol, rowSpan, colSpan, setBestWidth, nullptr);
 }
 
+void TDVTableRows::RedoMerge(int topRow, int leftCol, int rowSpan, int colSpan, int32_t bestWidth,
+                             TDVUndoMerge* record) {
+    TDVTableCellData* main = CellAt(*this, topRow, leftCol);
+    if (main == nullptr) throw EDocViewError(dverr::UndoError);
+    DoMergeRecorded(topRow, leftCol, rowSpan, colSpan, false, record);
+    main->BestWidth = bestWidth;
+    if (record != nullptr) record->NewBestWidth = bestWidth;
+}
+
 void TDVTableRows::DoMergeRecorded(int topRow, int leftCol, int rowSpan, int colSpan, bool setBestWidth,
                                    TDVUndoMerge* record) {
     TDVTableCellData* main = CellAt(*this, topRow, leftCol);
@@ -603,6 +635,7 @@ void TDVTableRows::DoMergeRecorded(int topRow, int leftCol, int rowSpan, int col
         }
     main->ColSpan = colSpan;
     main->RowSpan = rowSpan;
+    if (record != nullptr) record->NewBestWidth = main->BestWidth;
 }
 
 void TDVTableRows::UndoMerge(TDVUndoMerge& record) {
@@ -660,7 +693,9 @@ void TDVTableRows::InsertColumns(int index, int count, int copyIndex, bool divid
         if (source != nullptr) {
             const int64_t end = std::min<int64_t>(int64_t{r} + source->RowSpan, rowCount);
             while (r + span < end && !noted[static_cast<size_t>(r + span)]) ++span;
-            if (divideWidths) source->BestWidth = Scale(source->BestWidth, source->ColSpan, int64_t{source->ColSpan} + count);
+            if (divideWidths)
+                SetCellIntProperty(r, copyIndex, "BestWidth",
+                                   Scale(source->BestWidth, source->ColSpan, int64_t{source->ColSpan} + count));
         }
         TDVTableRow* row = GetItem(r);
         int32_t styleNo = 0, paraNo = 0;
@@ -716,7 +751,8 @@ void TDVTableRows::InsertRows(int index, int count, bool divideHeights, int copy
             const int64_t end = std::min<int64_t>(int64_t{c} + source->ColSpan, colCount);
             while (c + span < end && !noted[static_cast<size_t>(c + span)]) ++span;
             if (divideHeights)
-                source->BestHeight = Scale(source->BestHeight, source->RowSpan, int64_t{source->RowSpan} + count);
+                SetCellIntProperty(copyIndex, c, "BestHeight",
+                                   Scale(source->BestHeight, source->RowSpan, int64_t{source->RowSpan} + count));
             int32_t styleNo = 0, paraNo = 0;
             FirstStyles(*source, styleNo, paraNo);
             for (int r = index; r < index + count; ++r) {
@@ -749,7 +785,7 @@ void TDVTableRows::DeleteRows(int index, int count, bool divideHeights) {
             TDVTableCellData* cell = GetItem(r)->GetCell(c);
             if (cell == nullptr || int64_t{r} + cell->RowSpan <= index) continue;
             const int32_t span = int64_t{r} + cell->RowSpan > end ? cell->RowSpan - count : index - r;
-            if (divideHeights) cell->BestHeight = Scale(cell->BestHeight, span, cell->RowSpan);
+            if (divideHeights) SetCellIntProperty(r, c, "BestHeight", Scale(cell->BestHeight, span, cell->RowSpan));
             SetSpan(r, c, false, span);
         }
     auto* rec = Record<TDVUndoDeleteRows>(MakeUndoRecord(-1, TDVTableUndoKind::DeleteRows));
@@ -772,98 +808,11 @@ void TDVTableRows::DeleteColumns(int index, int count, bool divideWidths) {
             TDVTableCellData* cell = GetItem(r)->GetCell(c);
             if (cell == nullptr || int64_t{c} + cell->ColSpan <= index) continue;
             const int32_t span = int64_t{c} + cell->ColSpan > end ? cell->ColSpan - count : index - c;
-            if (divideWidths) cell->BestWidth = Scale(cell->BestWidth, span, cell->ColSpan);
+            if (divideWidths) SetCellIntProperty(r, c, "BestWidth", Scale(cell->BestWidth, span, cell->ColSpan));
             SetSpan(r, c, true, span);
         }
     auto* rec = Record<TDVUndoDeleteCols>(MakeUndoRecord(-1, TDVTableUndoKind::DeleteCols));
     MoveColsToUndo(-1, index, rec, count);
-}
-
-// ---------------------------------------------------------------------------
-// The table's operations
-
-void TDVTableItemInfo::InsertCols(int index, int count, int copyIndex, bool /*select*/) {
-    rows_->InsertColumns(index, count, copyIndex, false);
-    Changed();
-}
-
-void TDVTableItemInfo::InsertRows(int index, int count, int copyIndex, bool /*select*/) {
-    rows_->InsertRows(index, count, false, copyIndex);
-    Changed();
-}
-
-void TDVTableItemInfo::DeleteCols(int index, int count, bool divideWidths) {
-    rows_->DeleteColumns(index, count, divideWidths);
-    Changed();
-}
-
-void TDVTableItemInfo::DeleteRows(int index, int count, bool divideHeights) {
-    rows_->DeleteRows(index, count, divideHeights);
-    Changed();
-}
-
-void TDVTableItemInfo::DeleteEmptyRows() {
-    TDVTableRows& rows = *rows_;
-    if (rows.RecordsUndo()) {
-        // Inside an editor each run of empty rows goes through the row
-        // deletion, which records it; from the last run to the first.
-        bool changed = false;
-        int r = rows.Count() - 1;
-        while (r >= 0) {
-            auto isEmpty = [&rows](int i) {
-                const TDVTableRow* row = rows.GetItem(i);
-                for (int c = 0; c < row->Count(); ++c)
-                    if (row->GetCell(c) != nullptr) return false;
-                return true;
-            };
-            if (!isEmpty(r)) {
-                --r;
-                continue;
-            }
-            int first = r;
-            while (first > 0 && isEmpty(first - 1)) --first;
-            rows.DeleteRows(first, r - first + 1, false);
-            changed = true;
-            r = first - 1;
-        }
-        if (changed) Changed();
-        return;
-    }
-    // The result of deleting each row in which no cell starts through
-    // DeleteRows, from the last to the first, made in one pass: such a row
-    // starts no cell, so nothing is split, and every cell spanning into it
-    // loses one row of its span.
-    const int rowCount = rows.Count();
-    std::vector<int> emptyBefore(static_cast<size_t>(rowCount) + 1, 0);
-    for (int r = 0; r < rowCount; ++r) {
-        const TDVTableRow* row = rows.GetItem(r);
-        bool empty = true;
-        for (int c = 0; c < row->Count() && empty; ++c) empty = row->GetCell(c) == nullptr;
-        emptyBefore[static_cast<size_t>(r) + 1] = emptyBefore[static_cast<size_t>(r)] + (empty ? 1 : 0);
-    }
-    if (emptyBefore.back() == 0) return;
-    for (int r = 0; r < rowCount; ++r) {
-        TDVTableRow* row = rows.GetItem(r);
-        for (int c = 0; c < row->Count(); ++c) {
-            TDVTableCellData* cell = row->GetCell(c);
-            if (cell == nullptr) continue;
-            const int64_t end = std::min<int64_t>(int64_t{r} + cell->RowSpan, rowCount);
-            cell->RowSpan -= emptyBefore[static_cast<size_t>(end)] - emptyBefore[static_cast<size_t>(r)];
-        }
-    }
-    int kept = 0;
-    for (int r = 0; r < rowCount; ++r)
-        if (emptyBefore[static_cast<size_t>(r) + 1] == emptyBefore[static_cast<size_t>(r)]) rows.Exchange(kept++, r);
-    for (int r = rowCount - 1; r >= kept; --r) rows.Delete(r);
-    Changed();
-}
-
-bool TDVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan) {
-    if (topRow < 0 || topRow >= RowCount() || leftCol < 0 || leftCol >= ColCount())
-        throw EDocViewError(dverr::InvalidRowCol);
-    const bool merged = rows_->MergeCells(topRow, leftCol, colSpan, rowSpan, true, false, true);
-    if (merged) Changed();
-    return merged;
 }
 
 }  // namespace richtext

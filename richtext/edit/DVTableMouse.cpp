@@ -10,6 +10,7 @@
 
 #include "richtext/edit/DVEDVData.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTableEdit.h"
 #include "richtext/edit/DVTableLengths.h"
 
 namespace richtext {
@@ -254,6 +255,34 @@ bool InContentArea(const TDVTableItemInfo& t, const TDVTableCellData& cell, int 
 // Mouse operations
 
 bool TDVTableItemInfo::MouseMove(TShiftState shift, int x, int y, int itemNo, TDVDocumentHooks* data) {
+    if (editorPressed_) {
+        // The editor that took the press selects as the mouse moves; a
+        // release that never came ends the press here.
+        if ((shift & platform::ssLeft) == 0) {
+            EndEditorPress(x, y);
+            return true;
+        }
+        TDVTableInplaceEdit* editor = PressedEditor();
+        if (editor == nullptr) {
+            EndEditorPress(x, y);
+            return true;
+        }
+        if (!MoveLeavesEditedCell(x, y)) {
+            static_cast<platform::TControl*>(editor)->MouseMove(shift, EditorX(x), EditorY(y));
+            return true;
+        }
+        // Into another cell: the editor closes and the drag selects cells
+        // from the edited one.
+        const int row = editor->Row, col = editor->Col;
+        EndEditorPress(x, y);
+        CloseInplaceEditor();
+        SelStartRow = row;
+        SelStartCol = col;
+        SelRowOffs = SelColOffs = 0;
+        selectKind_ = kSelectCells;
+        SelectingCells = true;
+        CaptureMouse();
+    }
     if (rows_->IsEmpty() || MouseIgnoreCount > 0) return false;
     // The guide follows the mouse; the cursor stays what the press showed.
     if (ResizeDrag.Index >= 0) return true;
@@ -332,6 +361,8 @@ void TDVTableItemInfo::ReleaseMouse() {
 }
 
 bool TDVTableItemInfo::MouseDown(TMouseButton button, TShiftState shift, int x, int y, int, TDVDocumentHooks* data) {
+    // A release the editor never got: it is not left busy.
+    EndEditorPress(x, y);
     if (rows_->IsEmpty() || MouseIgnoreCount > 0) return false;
     TCustomDVFormattedData* holder = HoldingFormattedData();
     const bool editable = IsEditable();
@@ -344,10 +375,7 @@ bool TDVTableItemInfo::MouseDown(TMouseButton button, TShiftState shift, int x, 
         if (button == TMouseButton::mbRight && IsCellSelected(row, col)) return true;
         int er = -1, ec = -1;
         if (StartCellEditing(row, col, false) && GetEditedCell(er, ec) && er == row && ec == col) {
-            const TDVTableCellData* cell = rows_->GetItem(row)->GetCell(col);
-            const int64_t ex = int64_t{x} - cell->Left - Len(CellHPadding);
-            const int64_t ey = int64_t{y} - cell->Top - Len(CellVPadding);
-            PassClickToEditor(button, shift, Sat32(ex), Sat32(ey));
+            PassClickToEditor(button, shift, x, y);
             return true;
         }
         // Refused: the click selects as in a table that is not edited.
@@ -400,7 +428,7 @@ bool TDVTableItemInfo::MouseDown(TMouseButton button, TShiftState shift, int x, 
         }
     }
     // Elsewhere: the cell under the mouse takes the click.
-    CloseCellEditor();
+    CloseInplaceEditor();
     if (TCustomDVFormattedData* top = TopFormatted(HoldingData())) top->SetControlFocus();
     if (!overCell || button != TMouseButton::mbLeft) return overCell;
     ClickedRow = row;
@@ -427,6 +455,10 @@ bool TDVTableItemInfo::MouseDown(TMouseButton button, TShiftState shift, int x, 
 }
 
 bool TDVTableItemInfo::MouseUp(TMouseButton button, TShiftState shift, int x, int y, int, TDVDocumentHooks* data) {
+    if (editorPressed_) {
+        EndEditorPress(x, y, button, shift);
+        return true;
+    }
     if (rows_->IsEmpty() || MouseIgnoreCount > 0) {
         // A drag begun before still ends with the button: the capture and
         // the guide do not outlive it.
@@ -557,11 +589,10 @@ void TDVTableItemInfo::DrawResizeGuide(void* table, TCustomDVFormattedData* send
 // ---------------------------------------------------------------------------
 // Applying sizes
 
-// Sets a cell's wanted size. Records once the recorded cell property
-// change exists.
-void TDVTableItemInfo::SetCellSize(TDVTableCellData& cell, bool width, int32_t value) {
-    if (width) cell.BestWidth = value;
-    else cell.BestHeight = value;
+// Sets a cell's wanted size inside the change bracket: a recorded cell
+// property change in an editor, stored otherwise.
+void TDVTableItemInfo::SetCellSize(int row, int col, bool width, int32_t value) {
+    rows_->SetCellIntProperty(row, col, width ? "BestWidth" : "BestHeight", value);
 }
 
 namespace {
@@ -583,68 +614,75 @@ bool ColumnHasPercentWidth(const TDVTableRows& rows, int col) {
 
 void TDVTableItemInfo::ApplyRowResize(int row, int newY, int /*oldBottom*/) {
     if (row < 0 || row >= RowCount() || !LayoutFitsGrid()) return;
-    const TDVTableItemFormattingInfo& f = *formatting_;
-    const int R = RowCount(), C = ColCount();
-    const int64_t cvp = Len(CellVPadding), cbw = Len(CellBorderWidth);
-    const int64_t halfGap = row == R - 1 ? (Len(BorderWidth) + Spacing(BorderVSpacing) + cbw + 1) / 2
-                                         : Spacing(CellVSpacing) / 2 + cbw;
-    const int64_t h = std::clamp<int64_t>(int64_t{newY} - 2 * cvp - halfGap, 0, kLen);
-    const int64_t newBottom = int64_t{f.RowStarts[row]} + newY - halfGap;
-    bool singleSet = false;
-    TDVTableRow* rowObj = rows_->GetItem(row);
-    for (int c = 0; c < rowObj->Count(); ++c)
-        if (TDVTableCellData* cell = rowObj->GetCell(c); cell != nullptr && cell->RowSpan <= 1) {
-            SetCellSize(*cell, false, static_cast<int32_t>(h));
-            singleSet = true;
+    RunStructuralChange([&] {
+        const TDVTableItemFormattingInfo& f = *formatting_;
+        const int R = RowCount(), C = ColCount();
+        const int64_t cvp = Len(CellVPadding), cbw = Len(CellBorderWidth);
+        const int64_t halfGap = row == R - 1 ? (Len(BorderWidth) + Spacing(BorderVSpacing) + cbw + 1) / 2
+                                             : Spacing(CellVSpacing) / 2 + cbw;
+        const int64_t h = std::clamp<int64_t>(int64_t{newY} - 2 * cvp - halfGap, 0, kLen);
+        const int64_t newBottom = int64_t{f.RowStarts[row]} + newY - halfGap;
+        bool singleSet = false;
+        TDVTableRow* rowObj = rows_->GetItem(row);
+        for (int c = 0; c < rowObj->Count(); ++c)
+            if (TDVTableCellData* cell = rowObj->GetCell(c); cell != nullptr && cell->RowSpan <= 1) {
+                SetCellSize(row, c, false, static_cast<int32_t>(h));
+                singleSet = true;
+            }
+        // Cells from above that end in this row.
+        for (int c = 0; c < C; ++c) {
+            int mr = -1, mc = -1;
+            TDVTableCellData* cell = rows_->GetMainCell(row, c, mr, mc);
+            if (cell == nullptr || mr >= row || mc != c || int64_t{mr} + cell->RowSpan - 1 != row) continue;
+            const int64_t v = singleSet ? 0 : std::clamp<int64_t>(newBottom - cell->Top - 2 * cvp, 0, kLen);
+            SetCellSize(mr, mc, false, static_cast<int32_t>(v));
         }
-    // Cells from above that end in this row.
-    for (int c = 0; c < C; ++c) {
-        int mr = -1, mc = -1;
-        TDVTableCellData* cell = rows_->GetMainCell(row, c, mr, mc);
-        if (cell == nullptr || mr >= row || mc != c || int64_t{mr} + cell->RowSpan - 1 != row) continue;
-        const int64_t v = singleSet ? 0 : std::clamp<int64_t>(newBottom - cell->Top - 2 * cvp, 0, kLen);
-        SetCellSize(*cell, false, static_cast<int32_t>(v));
-    }
+        StoredWidth = 0;
+    });
     ResizeApplied(0, row);
 }
 
 void TDVTableItemInfo::ApplyColumnResize(int col, int newX, bool shift) {
     if (col < 0 || col >= ColCount() || !LayoutFitsGrid()) return;
-    const TDVTableItemFormattingInfo& f = *formatting_;
-    const int C = ColCount();
-    const int64_t chp = Len(CellHPadding), cbw = Len(CellBorderWidth);
-    const int64_t halfGap = col == C - 1 ? (Len(BorderWidth) + Spacing(BorderHSpacing) + cbw + 1) / 2
-                                         : cbw + Spacing(CellHSpacing) / 2;
-    const int64_t w = std::clamp<int64_t>(int64_t{newX} - 2 * chp - halfGap, 1, kLen);
-    if (!ColumnHasPercentWidth(*rows_, col)) {
-        const int64_t change = w - f.ColWidths[col];
-        // The next column is given from the old layout, before this one changes.
-        const bool next = !shift && col + 1 < C && !ColumnHasPercentWidth(*rows_, col + 1);
-        const int64_t nextWidth = next ? std::max<int64_t>(int64_t{f.ColWidths[col + 1]} - change, 1) : 0;
-        SetColumnPixelWidth(col, static_cast<int>(w));
-        if (next) SetColumnPixelWidth(col + 1, static_cast<int>(std::min(nextWidth, kLen)));
-    } else {
-        SetColumnPercentWidth(col, static_cast<int>(w));
-    }
+    RunStructuralChange([&] {
+        const TDVTableItemFormattingInfo& f = *formatting_;
+        const int C = ColCount();
+        const int64_t chp = Len(CellHPadding), cbw = Len(CellBorderWidth);
+        const int64_t halfGap = col == C - 1 ? (Len(BorderWidth) + Spacing(BorderHSpacing) + cbw + 1) / 2
+                                             : cbw + Spacing(CellHSpacing) / 2;
+        const int64_t w = std::clamp<int64_t>(int64_t{newX} - 2 * chp - halfGap, 1, kLen);
+        if (!ColumnHasPercentWidth(*rows_, col)) {
+            const int64_t change = w - f.ColWidths[col];
+            // The next column is given from the old layout, before this one changes.
+            const bool next = !shift && col + 1 < C && !ColumnHasPercentWidth(*rows_, col + 1);
+            const int64_t nextWidth = next ? std::max<int64_t>(int64_t{f.ColWidths[col + 1]} - change, 1) : 0;
+            PixelWidthOf(col, static_cast<int>(w));
+            if (next) PixelWidthOf(col + 1, static_cast<int>(std::min(nextWidth, kLen)));
+        } else {
+            PercentWidthOf(col, static_cast<int>(w));
+        }
+        StoredWidth = 0;
+    });
     ResizeApplied(1, col);
 }
 
 namespace {
 
-// Visits the cells of the column: fn(cell, merged) for its own single
-// cells first, then for the merged cells ending in it.
+// Visits the cells of the column: fn(cell, row, col, merged) for its own
+// single cells first, then for the merged cells ending in it.
 template <class F>
 void ForColumnCells(TDVTableRows& rows, int col, F&& fn) {
     for (int r = 0; r < rows.Count(); ++r) {
         TDVTableRow* row = rows.GetItem(r);
         if (col >= row->Count()) continue;
-        if (TDVTableCellData* cell = row->GetCell(col); cell != nullptr && cell->ColSpan <= 1) fn(*cell, false);
+        if (TDVTableCellData* cell = row->GetCell(col); cell != nullptr && cell->ColSpan <= 1)
+            fn(*cell, r, col, false);
     }
     for (int r = 0; r < rows.Count(); ++r) {
         int mr = -1, mc = -1;
         TDVTableCellData* cell = rows.GetMainCell(r, col, mr, mc);
         if (cell == nullptr || mr != r || mc >= col || int64_t{mc} + cell->ColSpan - 1 != col) continue;
-        fn(*cell, true);
+        fn(*cell, mr, mc, true);
     }
 }
 
@@ -652,23 +690,37 @@ void ForColumnCells(TDVTableRows& rows, int col, F&& fn) {
 
 void TDVTableItemInfo::SetColumnPixelWidth(int col, int width) {
     if (col < 0 || col >= ColCount() || !LayoutFitsGrid()) return;
-    const int64_t w = std::clamp<int64_t>(width, 1, kLen);
-    const int64_t change = w - formatting_->ColWidths[col];
-    const int64_t pad = 2 * Len(CellHPadding);
-    bool singleSet = false;
-    ForColumnCells(*rows_, col, [&](TDVTableCellData& cell, bool merged) {
-        if (!merged) {
-            SetCellSize(cell, true, static_cast<int32_t>(w));
-            singleSet = true;
-            return;
-        }
-        const int64_t v = singleSet ? 0 : std::clamp<int64_t>(int64_t{cell.Width} - pad + change, 1, kLen);
-        SetCellSize(cell, true, static_cast<int32_t>(v));
+    RunStructuralChange([&] {
+        PixelWidthOf(col, width);
+        StoredWidth = 0;
     });
 }
 
 void TDVTableItemInfo::SetColumnPercentWidth(int col, int width) {
     if (col < 0 || col >= ColCount() || !LayoutFitsGrid()) return;
+    RunStructuralChange([&] {
+        PercentWidthOf(col, width);
+        StoredWidth = 0;
+    });
+}
+
+void TDVTableItemInfo::PixelWidthOf(int col, int width) {
+    const int64_t w = std::clamp<int64_t>(width, 1, kLen);
+    const int64_t change = w - formatting_->ColWidths[col];
+    const int64_t pad = 2 * Len(CellHPadding);
+    bool singleSet = false;
+    ForColumnCells(*rows_, col, [&](TDVTableCellData& cell, int r, int c, bool merged) {
+        if (!merged) {
+            SetCellSize(r, c, true, static_cast<int32_t>(w));
+            singleSet = true;
+            return;
+        }
+        const int64_t v = singleSet ? 0 : std::clamp<int64_t>(int64_t{cell.Width} - pad + change, 1, kLen);
+        SetCellSize(r, c, true, static_cast<int32_t>(v));
+    });
+}
+
+void TDVTableItemInfo::PercentWidthOf(int col, int width) {
     const int C = ColCount();
     const int64_t w = std::clamp<int64_t>(width, 1, kLen);
     const int64_t change = w - formatting_->ColWidths[col];
@@ -682,13 +734,13 @@ void TDVTableItemInfo::SetColumnPercentWidth(int col, int width) {
         return static_cast<int32_t>(std::clamp<int64_t>(-(v * 100 / divisor), -100, -1));
     };
     bool singleSet = false;
-    ForColumnCells(*rows_, col, [&](TDVTableCellData& cell, bool merged) {
+    ForColumnCells(*rows_, col, [&](TDVTableCellData& cell, int r, int c, bool merged) {
         if (!merged) {
-            SetCellSize(cell, true, percent(w));
+            SetCellSize(r, c, true, percent(w));
             singleSet = true;
             return;
         }
-        SetCellSize(cell, true, singleSet ? 0 : percent(std::max<int64_t>(int64_t{cell.Width} - pad + change, 1)));
+        SetCellSize(r, c, true, singleSet ? 0 : percent(std::max<int64_t>(int64_t{cell.Width} - pad + change, 1)));
     });
 }
 
@@ -729,39 +781,87 @@ bool TDVTableItemInfo::StartCellEditing(int row, int col, bool automatic, bool s
     if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount() || rows_->GetItem(row)->GetCell(col) == nullptr)
         return false;
     if (!automatic && !DoCellEditing(row, col, automatic)) return false;
-    CloseCellEditor();
+    CloseInplaceEditor();
     // The holder's partial selection goes; so do the selected cells.
     holder->UnselectPartialItem(nullptr);
     if ((State & kStateCellsSelected) != 0) {
         DeselectCells();
         holder->Invalidate();
     }
-    if (auto* editor = dynamic_cast<TDVEditDVData*>(TopFormatted(holder)); editor != nullptr && editor->ControlReadOnly())
-        readOnly = true;
-    if (!OpenCellEditor(row, col, selectAll, caretAtStart, caretAtEnd, readOnly)) return false;
+    // The cell editor is read-only whenever the editor around is: it asks
+    // that editor.
+    (void)readOnly;
+    const int caretItemNo = caretAtEnd && !caretAtStart ? -2 : -1;
+    TDVTableInplaceEdit* editor = OpenEditor(row, col, caretItemNo, 0, automatic, false);
+    if (editor == nullptr) return false;
+    if (selectAll) editor->EditData().SelectAll();
     ClickedRow = row;
     ClickedCol = col;
     return true;
 }
 
 bool TDVTableItemInfo::GetEditedCell(int& row, int& col) const {
-    row = editedRow_;
-    col = editedCol_;
-    return editedRow_ >= 0 && editedCol_ >= 0;
+    const bool open = inplaceEditor_ != nullptr && !inplaceEditor_->Finished();
+    row = open ? inplaceEditor_->Row : -1;
+    col = open ? inplaceEditor_->Col : -1;
+    return open;
 }
 
-// Marks the cell as edited; the in-place editor over the cell opens here
-// once it exists.
-bool TDVTableItemInfo::OpenCellEditor(int row, int col, bool, bool, bool, bool) {
-    editedRow_ = row;
-    editedCol_ = col;
-    return true;
+// ---------------------------------------------------------------------------
+// The press that opened an editor
+
+TDVTableInplaceEdit* TDVTableItemInfo::PressedEditor() const {
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    return editor != nullptr && !editor->Finished() && editor->Cell != nullptr ? editor : nullptr;
 }
 
-// Closes the in-place editor once it exists.
-void TDVTableItemInfo::CloseCellEditor() { editedRow_ = editedCol_ = -1; }
+// The editor covers its cell: a table point in the editor's client area.
+int TDVTableItemInfo::EditorX(int x) const {
+    const TDVTableInplaceEdit* editor = PressedEditor();
+    return editor != nullptr ? Sat32(int64_t{x} - editor->Cell->Left) : x;
+}
 
-// Hands the click to the in-place editor once it exists.
-void TDVTableItemInfo::PassClickToEditor(TMouseButton, TShiftState, int, int) {}
+int TDVTableItemInfo::EditorY(int y) const {
+    const TDVTableInplaceEdit* editor = PressedEditor();
+    return editor != nullptr ? Sat32(int64_t{y} - editor->Cell->Top) : y;
+}
+
+// The click that opened the editor places its caret where it came; the
+// mouse stays with the table, which hands the editor the moves and the
+// release. The opening click is no first half of a double click there.
+void TDVTableItemInfo::PassClickToEditor(TMouseButton button, TShiftState shift, int x, int y) {
+    TDVTableInplaceEdit* editor = PressedEditor();
+    if (editor == nullptr) return;
+    const auto opened = editor->ClickTime;
+    editor->ClickTime = {};
+    static_cast<platform::TControl*>(editor)->MouseDown(button, shift, EditorX(x), EditorY(y));
+    editor->ClickTime = opened;
+    editorPressed_ = true;
+    pressedButton_ = button;
+    CaptureMouse();
+}
+
+// Whether the mouse, pressed in the edited cell, stands over another cell
+// of a table that lets the mouse select cells.
+bool TDVTableItemInfo::MoveLeavesEditedCell(int x, int y) {
+    const TDVTableInplaceEdit* editor = PressedEditor();
+    if (editor == nullptr || (Options & dvtoNoCellSelect) != 0) return false;
+    TCustomDVData* outer = HoldingData() != nullptr ? HoldingData()->GetOutermostData() : nullptr;
+    if (outer == nullptr || (outer->GetOptions() & dvoAllowSelection) == 0) return false;
+    int col = -1, row = -1;
+    return GetCellAtCached(x, y, col, row) && (row != editor->Row || col != editor->Col);
+}
+
+void TDVTableItemInfo::EndEditorPress(int x, int y) { EndEditorPress(x, y, pressedButton_, 0); }
+
+void TDVTableItemInfo::EndEditorPress(int x, int y, TMouseButton button, TShiftState shift) {
+    if (!editorPressed_) return;
+    editorPressed_ = false;
+    ReleaseMouse();
+    if (TDVTableInplaceEdit* editor = PressedEditor()) {
+        static_cast<platform::TControl*>(editor)->MouseUp(button, shift, EditorX(x), EditorY(y));
+        editor->Busy = false;
+    }
+}
 
 }  // namespace richtext

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "richtext/edit/DVTable.h"
+#include "richtext/view/DocView.h"
 #include "richtext/edit/DVTableLengths.h"
 #include "richtext/edit/DVTablePrint.h"
 
@@ -323,6 +324,17 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     if (firstRow > lastRow) return;
     // A printing copy keeps the cells' boxes and draws their printable contents.
     const bool printed = f.CellRects.size() == static_cast<size_t>(R) * C;
+    // Selected cells are filled with the selection colour (the inactive one
+    // while the view around has not the focus).
+    int selTop = 0, selLeft = 0, selRows = 0, selCols = 0;
+    const bool selection = !printed && GetNormalizedSelectionBounds(selTop, selLeft, selRows, selCols);
+    TColor selColor = platform::clNone;
+    if (selection)
+        if (TDVStyle* style = HoldingData() != nullptr ? HoldingData()->GetDVStyle() : nullptr) {
+            auto* view = dynamic_cast<TDocViewDVData*>(HoldingData()->GetOutermostData());
+            const bool focused = view != nullptr && view->Control() != nullptr && view->Control()->HasFocusInChain();
+            selColor = focused ? style->SelColor : style->InactiveSelColor;
+        }
     auto paintCell = [&](int row, int col, TDVTableCellData* cell) {
         int64_t cl = X + cell->Left, ct = Y + cell->Top;
         int64_t cr = cl + cell->Width, cb = ct + cell->Height;
@@ -345,6 +357,12 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
                 canvas.Brush().Color = cell->Color;
                 canvas.FillRect(r);
             }
+        }
+        if (selColor != platform::clNone && row >= selTop && row < selTop + selRows && col >= selLeft &&
+            col < selLeft + selCols) {
+            canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+            canvas.Brush().Color = selColor;
+            canvas.FillRect(TRect(Sat(cl), Sat(ct), Sat(cr), Sat(cb)));
         }
         // b. content, inside the cell
         const TRect cellClip(std::max<int>(area.Left, Sat(cl)), std::max<int>(area.Top, Sat(ct)),

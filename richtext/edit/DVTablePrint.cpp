@@ -44,7 +44,8 @@ bool Empty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
 TCellPtblDVData::TCellPtblDVData(TDVTableCellData* cell, const TDVResolutionInfo& r)
     : TDVItemFormattedData(nullptr), cell_(cell), res_(r) {
-    ShareItemsFrom(*cell);
+    // An open cell editor holds the items.
+    ShareItemsFrom(*cell->GetEditingData());
 }
 
 TCellPtblDVData::~TCellPtblDVData() = default;

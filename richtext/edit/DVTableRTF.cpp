@@ -254,7 +254,9 @@ void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, co
                 const TMain& m = rowMains[static_cast<size_t>(c)];
                 if (m.cell == nullptr || c > m.col) continue;
                 WriteStreamString(stream, "{");
-                TDVTableCellData* own = c < row->Count() ? row->GetCell(c) : nullptr;
+                TDVTableCellData* cell = c < row->Count() ? row->GetCell(c) : nullptr;
+                // An open cell editor holds the items.
+                TCustomDVData* own = cell != nullptr ? cell->GetEditingData() : nullptr;
                 if (own != nullptr) {
                     const int n = own->ItemListCount();
                     if (n > 0) {

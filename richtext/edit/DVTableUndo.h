@@ -2,14 +2,21 @@
 // them. The grid primitives (DVTableMerge.cpp) ask the factory for a record
 // before they change anything, fill its fields and, where the change removes
 // rows or cells, hand those over to it; the inverse primitives take them
-// back. Replaying a record (its Undo) belongs to the table operations; the
-// default factory makes no record, so nothing is recorded.
+// back. The default factory places each record in the editor's current list.
+//
+// Every grid record replays both ways (DVTableReplay.cpp): a record made by
+// a change undoes it, its reverse (Redo set) makes the change again. A
+// replay finds its table by item number, checks the grid against what it
+// is about to do (raising "Undo error" and changing nothing when the grid
+// does not fit), asks the factory for its reverse, then changes the grid
+// with the primitives' own recording off.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/gfx/Graphics.h"
 #include "richtext/edit/DVUndo.h"
 
 namespace richtext {
@@ -17,6 +24,7 @@ namespace richtext {
 class TDVEditDVData;
 class TDVTableItemInfo;
 class TDVTableRow;
+class TDVTableRows;
 class TDVTableCellData;
 
 // The kinds of record the grid primitives ask for.
@@ -31,24 +39,50 @@ public:
     explicit TDVUndoTableInfo(TDVTableUndoKind kind) : TDVUndoInfo(dvuaModify), Kind(kind) {}
     const TDVTableUndoKind Kind;
     int ItemNo = -1;
+    // false: the record takes its change back; true: it makes it again.
+    bool Redo = false;
+
+    void Undo(TDVEditDVData& data) override;
+    void SetItemsRange(int& startItemNo, int& endItemNo, TDVEditDVData&) override {
+        startItemNo = endItemNo = ItemNo;
+    }
+
+    // The grid checks of the replay (throws "Undo error") and the replay
+    // itself; reverse is the factory's record of the same kind (nullptr:
+    // none is kept). Used by Undo, and by tests replaying on a bare grid.
+    virtual void CheckReplay(const TDVTableRows& rows) const = 0;
+    virtual void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) = 0;
 };
 
 class TDVUndoInsertTableRows : public TDVUndoTableInfo {
 public:
     TDVUndoInsertTableRows() : TDVUndoTableInfo(TDVTableUndoKind::InsertTableRows) {}
     int Index = 0, Count = 0;
+    // The rows taken out by undoing the insertion, put back by the redo.
+    std::vector<std::unique_ptr<TDVTableRow>> Rows;
+    TDVUndoInsertTableRows(const TDVUndoInsertTableRows&) = delete;
+    ~TDVUndoInsertTableRows() override;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 class TDVUndoInsertTableCell : public TDVUndoTableInfo {
 public:
     TDVUndoInsertTableCell() : TDVUndoTableInfo(TDVTableUndoKind::InsertTableCell) {}
     int Row = 0, Col = 0;
+    // The cell taken out by undoing the insertion, put back by the redo.
+    std::unique_ptr<TDVTableCellData> Cell;
+    ~TDVUndoInsertTableCell() override;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 class TDVUndoSpreadOverEmptyCells : public TDVUndoTableInfo {
 public:
     TDVUndoSpreadOverEmptyCells() : TDVUndoTableInfo(TDVTableUndoKind::SpreadOverEmptyCells) {}
     int Row = 0, Col = 0, ColSpan = 1;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 class TDVUndoSpan : public TDVUndoTableInfo {
@@ -57,6 +91,8 @@ public:
     int Row = 0, Col = 0;
     bool IsColSpan = false;
     int32_t OldValue = 1;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 class TDVUndoChangeEmptyCellStyles : public TDVUndoTableInfo {
@@ -64,6 +100,8 @@ public:
     TDVUndoChangeEmptyCellStyles() : TDVUndoTableInfo(TDVTableUndoKind::ChangeEmptyCellStyles) {}
     int Row = 0, Col = 0;
     int32_t OldStyleNo = 0, OldParaNo = 0;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 // A block of slots: freed cells, or inserted empty slots.
@@ -76,11 +114,15 @@ public:
 class TDVUndoFreeEmptyCell : public TDVUndoTableBlock {
 public:
     TDVUndoFreeEmptyCell() : TDVUndoTableBlock(TDVTableUndoKind::FreeEmptyCell) {}
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 class TDVUndoInsertEmptyCell : public TDVUndoTableBlock {
 public:
     TDVUndoInsertEmptyCell() : TDVUndoTableBlock(TDVTableUndoKind::InsertEmptyCell) {}
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 // A merged cell split at NewRow (NewCol): the old size comes back on join.
@@ -90,6 +132,8 @@ public:
     int Row = 0, Col = 0, NewRow = 0;
     bool DivideHeight = false;
     int32_t OldBestHeight = 0;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 class TDVUndoCellSpitVert : public TDVUndoTableInfo {
@@ -98,6 +142,8 @@ public:
     int Row = 0, Col = 0, NewCol = 0;
     bool DivideWidth = false;
     int32_t OldBestWidth = 0;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 // Removed rows, in order; their cells lie in the undo list.
@@ -107,6 +153,8 @@ public:
     ~TDVUndoDeleteRows() override;
     int Index = 0, Count = 0;
     std::vector<std::unique_ptr<TDVTableRow>> Rows;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 // Removed slots, row by row, each row's from the last column of the range
@@ -117,6 +165,8 @@ public:
     ~TDVUndoDeleteCols() override;
     int Index = 0, Count = 0;
     std::vector<std::unique_ptr<TDVTableCellData>> Cells;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 // Cleared cells: their positions and the cells themselves, in list order.
@@ -126,6 +176,8 @@ public:
     ~TDVUndoCellsClear() override;
     std::vector<int> Rows, Cols;
     std::vector<std::unique_ptr<TDVTableCellData>> Cells;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
 };
 
 // One cell taken in by a merge: its position, the cell and how many items
@@ -148,6 +200,63 @@ public:
     // The top-left cell's item count before the merge.
     int OldItemCount = 0;
     std::vector<TDVUndoMergeItem> Items;
+    // The top-left cell's BestWidth after the merge (made again by a redo).
+    int32_t NewBestWidth = 0;
+    void CheckReplay(const TDVTableRows& rows) const override;
+    void Replay(TDVTableRows& rows, TDVUndoTableInfo* reverse) override;
+};
+
+// Property changes of one cell, by name, through the cell's property
+// object; the record finds the cell again by its row and column in the
+// table at ItemNo (a slot that no longer holds a cell: "Undo error").
+class TDVUndoModifyCellIntProperty : public TDVUndoModifyItemIntProperty {
+public:
+    int Row = 0, Col = 0;
+    std::unique_ptr<TDVUndoModifyItemProps> GetOppositeClass() const override {
+        return std::make_unique<TDVUndoModifyCellIntProperty>();
+    }
+    void SetOppositeUndoInfoProps(TDVUndoModifyItemProps* opposite) override;
+    void Undo(TDVEditDVData& data) override;
+};
+
+class TDVUndoModifyCellStrProperty : public TDVUndoModifyItemStrProperty {
+public:
+    int Row = 0, Col = 0;
+    std::unique_ptr<TDVUndoModifyItemProps> GetOppositeClass() const override {
+        return std::make_unique<TDVUndoModifyCellStrProperty>();
+    }
+    void SetOppositeUndoInfoProps(TDVUndoModifyItemProps* opposite) override;
+    void Undo(TDVEditDVData& data) override;
+};
+
+class TDVUndoModifyCellIntProperties : public TDVUndoModifyItemIntProperties {
+public:
+    int Row = 0, Col = 0;
+    std::unique_ptr<TDVUndoModifyItemProps> GetOppositeClass() const override {
+        return std::make_unique<TDVUndoModifyCellIntProperties>();
+    }
+    void SetOppositeUndoInfoProps(TDVUndoModifyItemProps* opposite) override;
+    void Undo(TDVEditDVData& data) override;
+};
+
+// The visible sides of the table (Row and Col -1) or of a cell.
+class TDVUndoModifyVisibleBorders : public TDVUndoItemNoInfo {
+public:
+    TDVUndoModifyVisibleBorders() : TDVUndoItemNoInfo(dvuaModify) {}
+    int Row = -1, Col = -1;
+    bool Left = true, Top = true, Right = true, Bottom = true;
+    void Undo(TDVEditDVData& data) override;
+};
+
+// The background picture of the table (Row and Col -1) or of a cell; the
+// record owns the old picture (nullptr: none).
+class TDVUndoModifyBackgroundImage : public TDVUndoItemNoInfo {
+public:
+    TDVUndoModifyBackgroundImage();
+    ~TDVUndoModifyBackgroundImage() override;
+    int Row = -1, Col = -1;
+    std::unique_ptr<platform::TGraphic> Picture;
+    void Undo(TDVEditDVData& data) override;
 };
 
 // Makes the grid's undo records. A record it answers is already placed in
@@ -159,7 +268,8 @@ public:
     virtual TDVUndoTableInfo* MakeRecord(TDVEditDVData& editor, TDVTableItemInfo& table, TDVTableUndoKind kind);
 };
 
-// The factory in use; the default one makes no records.
+// The factory in use; the default one places each record in the editor's
+// current list (none while the editor records nowhere).
 TDVTableUndoFactory& GetTableUndoFactory();
 // Replaces the factory (nullptr: the default one again).
 void SetTableUndoFactory(std::unique_ptr<TDVTableUndoFactory> factory);

@@ -556,6 +556,13 @@ void TDVUndoList::AddRedoTyping(const std::string& s, int itemNo, int offs) {
     AddInfo(std::move(rec));
 }
 
+std::unique_ptr<TDVUndoInfos> TDVUndoList::TakeLast() {
+    if (groups_.empty()) return nullptr;
+    std::unique_ptr<TDVUndoInfos> group = std::move(groups_.back());
+    groups_.pop_back();
+    return group;
+}
+
 void TDVUndoList::RemoveEmptyLast() {
     if (!groups_.empty() && Last()->Records.empty()) PopLast();
 }

@@ -429,6 +429,8 @@ public:
     void AddRedoTyping(const std::string& s, int itemNo, int offs);
     void RemoveEmptyLast();
     void RemoveEmptyLastUnlessGrouped();
+    // Takes the last group out of the list (nullptr when empty).
+    std::unique_ptr<TDVUndoInfos> TakeLast();
     uint8_t CurrentUndoType() const;
     void Undo(TDVEditDVData& data);
     void Redo(TDVEditDVData& data);

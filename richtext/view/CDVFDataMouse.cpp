@@ -304,7 +304,12 @@ void TCustomDVFormattedData::SelectionMouseUp(TMouseButton button, TShiftState s
     if (button == TMouseButton::mbRight && (GetOptions() & dvoRClickDeselects) != 0) {
         int rd = -1, ro = 0;
         FindDrawItemAtPoint(dx, dy, false, rd, ro);
-        if (rd >= 0 && !IsDrawItemPosInSelection(rd, ro, true)) {
+        // An item holding a selection of its own (a table's cells) answers
+        // a right click on it at its own mouse-up.
+        const int ri = rd >= 0 ? DrawLines.Items(rd)->ItemNo : -1;
+        const bool onPartial = PartialSelectedItem != nullptr && ri >= 0 && ri < ItemListCount() &&
+                               GetItem(ri) == PartialSelectedItem;
+        if (rd >= 0 && !onPartial && !IsDrawItemPosInSelection(rd, ro, true)) {
             UnselectPartialItem(nullptr);
             FirstDrawItemNo = LastDrawItemNo = rd;
             FirstDrawItemOffs = LastDrawItemOffs = ro;

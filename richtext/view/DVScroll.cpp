@@ -44,6 +44,7 @@ TDVScroller::TDVScroller(platform::TWinControl* parent) : platform::TScrollingCo
 }
 
 TDVScroller::~TDVScroller() {
+    alive_.reset();
     destroying_ = true;
     dropTarget_.reset();
     editor_.reset();
@@ -355,6 +356,41 @@ void TDVScroller::SetInplaceEditor(TDVScroller* editor, TCustomDVItemInfo* item)
     editor_.reset(editor);
     editedItem_ = item;
     editor->SetTag(editor->Top());
+}
+
+// Frees a given-up editor when its message is handled (or dropped with the
+// queue), unless the control that kept it is gone: it freed it itself.
+class TDVReleasedEditor : public platform::TMessagePayload {
+public:
+    TDVReleasedEditor(std::weak_ptr<TDVScroller*> owner, TDVScroller* editor) : owner_(std::move(owner)), editor_(editor) {}
+    ~TDVReleasedEditor() override {
+        if (std::shared_ptr<TDVScroller*> owner = owner_.lock()) (*owner)->FreeReleased(editor_);
+    }
+
+private:
+    std::weak_ptr<TDVScroller*> owner_;
+    TDVScroller* editor_;
+};
+
+namespace {
+// A private message whose payload does the work.
+constexpr uint32_t kReleaseEditorMessage = 0x0400 + 17;
+}  // namespace
+
+void TDVScroller::ReleaseChildEditorLater() {
+    if (!editor_) return;
+    editedItem_ = nullptr;
+    TDVScroller* editor = editor_.get();
+    editor->SetVisible(false);
+    released_.push_back(std::move(editor_));
+    PostMessage(kReleaseEditorMessage, std::make_unique<TDVReleasedEditor>(alive_, editor));
+}
+
+void TDVScroller::FreeReleased(TDVScroller* editor) {
+    auto it = std::find_if(released_.begin(), released_.end(), [editor](const auto& p) { return p.get() == editor; });
+    if (it == released_.end()) return;
+    std::unique_ptr<TDVScroller> gone = std::move(*it);
+    released_.erase(it);
 }
 
 bool TDVScroller::HasFocusInChain() const {

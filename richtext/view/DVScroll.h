@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/ScrollCtrl.h"
@@ -112,6 +113,10 @@ public:
     TDVScroller* GetChildEditor() const { return editor_.get(); }
     TCustomDVItemInfo* InplaceEditedItem() const { return editedItem_; }
     void DestroyChildEditor() { SetInplaceEditor(nullptr, nullptr); }
+    // Gives the editor up without closing it: hidden at once, freed once the
+    // messages posted before are handled (never inside its own handlers) or
+    // with this control.
+    void ReleaseChildEditorLater();
     // This control or an in-place editor nested in it at any depth has the focus.
     bool HasFocusInChain() const;
     // Makes this control the active control of its form, when it can take the focus.
@@ -222,6 +227,12 @@ private:
     std::unique_ptr<TDVScroller> editor_;
     TCustomDVItemInfo* editedItem_ = nullptr;
     std::unique_ptr<TDVDropTarget> dropTarget_;
+    // Editors given up and not yet freed; the token tells their release
+    // messages whether this control still exists.
+    std::vector<std::unique_ptr<TDVScroller>> released_;
+    std::shared_ptr<TDVScroller*> alive_ = std::make_shared<TDVScroller*>(this);
+    void FreeReleased(TDVScroller* editor);
+    friend class TDVReleasedEditor;
 };
 
 }  // namespace richtext

@@ -13,7 +13,9 @@
 #include "EditorOnForm.h"
 #include "platform/ui/UiTesting.h"
 #include "richtext/edit/DVEdit.h"
+#include "platform/rtl/Classes.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTableEdit.h"
 
 namespace table_mouse_test {
 
@@ -102,6 +104,18 @@ struct TableEditor {
     int CellX(int c) { return F().ColStarts[c] + F().ColWidths[c] / 2; }
     int CellY(int r) { return F().RowStarts[r] + F().RowHeights[r] / 2; }
     TCursor ShownCursor() { return static_cast<const TControl&>(*e.ed).Cursor(); }
+    std::string Dvf() {
+        TMemoryStream ms;
+        EXPECT_TRUE(e.ed->WriteDVF(ms, false));
+        return ms.AsString();
+    }
+    // The cell's text, from the editor while one edits it.
+    std::string Text(int r, int c) {
+        TCustomDVData* d = t->GetCell(r, c)->GetEditingData();
+        std::string s;
+        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
+        return s;
+    }
 };
 
 // --- Hit tests ---
@@ -178,15 +192,27 @@ TEST(TableMouseHits, CellsColumnsRowsAndTheirMergedCovers) {
 
 TEST(TableMouseHits, CachedHitIsDroppedWhenTheGridNoLongerFitsTheLayout) {
     TableEditor f;
+    const int x0 = f.CellX(0), y0 = f.CellY(0), x2 = f.CellX(2), y2 = f.CellY(2);
     int col = -1, row = -1;
-    ASSERT_TRUE(f.t->GetCellAtCached(f.CellX(2), f.CellY(2), col, row));
+    ASSERT_TRUE(f.t->GetCellAtCached(x2, y2, col, row));
     EXPECT_EQ(f.t->HitRow, 2);
-    // Two rows go; the record still holds three until the next layout.
+    // Two rows go (the table is laid out again): the cached cell goes with
+    // them and the old point finds nothing.
     f.t->DeleteRows(1, 2, false);
-    EXPECT_FALSE(f.t->GetCellAtCached(f.CellX(2), f.CellY(2), col, row));
-    EXPECT_FALSE(f.t->GetCellAt(f.CellX(0), f.CellY(0), col, row));
+    EXPECT_EQ(f.t->HitRow, -1);
+    EXPECT_EQ(f.t->HitCol, -1);
+    EXPECT_FALSE(f.t->GetCellAtCached(x2, y2, col, row));
+    // Rows added below the layout's back: the record holds one row until
+    // the next layout, so nothing is hit, not even the cell still there.
+    {
+        TDVTableRecordingOff off(f.t->Rows());
+        f.t->Rows().InsertRowsAt(1, 2);
+    }
+    EXPECT_FALSE(f.t->GetCellAtCached(x0, y0, col, row));
+    EXPECT_FALSE(f.t->GetCellAt(x0, y0, col, row));
     int bc = 0, bx = 0;
     EXPECT_EQ(f.t->GetColumnBorderAt(1, bc, bx), -1);
+    f.t->Changed();
     f.e.ed->Format();
     EXPECT_TRUE(f.t->GetCellAtCached(f.CellX(2), f.CellY(0), col, row));
     EXPECT_EQ(row, 0);
@@ -476,6 +502,63 @@ TEST(TableBorderDrag, RowBorderSetsTheRowsBestHeight) {
     EXPECT_EQ(f.resizes[0].v2, 0);
 }
 
+// Each drag is one step of the editor: undone, the document is what it was
+// before the drag to the byte; redone, what the drag made.
+TEST(TableBorderDrag, EachResizeIsOneUndoStep) {
+    struct Case {
+        const char* name;
+        bool merged;  // a cell over rows 0 and 1 of column 0
+        std::function<void(TableEditor&)> drag;
+    };
+    const Case cases[] = {
+        {"column border", false, [](TableEditor& f) { f.Drag(f.ColBorder(1), f.CellY(0), 30, 0); }},
+        {"column border with Shift", false,
+         [](TableEditor& f) { f.Drag(f.ColBorder(2), f.CellY(1), 25, 0, ssShift); }},
+        {"right edge", false, [](TableEditor& f) { f.Drag(f.F().TableWidth - 1, f.CellY(1), -20, 0); }},
+        {"row border", false, [](TableEditor& f) { f.Drag(f.CellX(1), f.RowBorder(1), 0, 20); }},
+        {"bottom edge", false, [](TableEditor& f) { f.Drag(f.CellX(0), f.F().TableHeight - 1, 0, 15); }},
+        {"row border with a merged cell ending there", true,
+         [](TableEditor& f) { f.Drag(f.CellX(1), f.RowBorder(2), 0, 12); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableEditor f;
+        if (c.merged) {
+            ASSERT_TRUE(f.t->MergeCells(0, 0, 1, 2));
+            f.e.ed->Format();
+        }
+        const std::string before = f.Dvf();
+        const int steps = f.D().UndoList().Count();
+        c.drag(f);
+        const std::string after = f.Dvf();
+        ASSERT_NE(after, before);
+        ASSERT_EQ(f.D().UndoList().Count(), steps + 1);
+        f.e.ed->Undo();
+        EXPECT_EQ(f.Dvf(), before);
+        f.e.ed->Redo();
+        EXPECT_EQ(f.Dvf(), after);
+    }
+}
+
+TEST(TableBorderDrag, WidthSettersAreOneStepEachAndStoredOutsideAnEditor) {
+    TableEditor f;
+    const std::string before = f.Dvf();
+    f.t->SetColumnPixelWidth(1, kColWidth + 15);
+    EXPECT_EQ(f.t->GetCell(2, 1)->BestWidth, kColWidth + 15);
+    f.t->SetColumnPercentWidth(2, 40);
+    EXPECT_LT(f.t->GetCell(2, 2)->BestWidth, 0);
+    ASSERT_EQ(f.D().UndoList().Count(), 2);
+    f.e.ed->Undo();
+    EXPECT_EQ(f.t->GetCell(2, 2)->BestWidth, kColWidth);
+    f.e.ed->Undo();
+    EXPECT_EQ(f.Dvf(), before);
+    // In a read-only editor nothing records: the widths are stored.
+    f.e.ed->SetReadOnly(true);
+    f.D().UndoList().Clear();
+    f.t->SetColumnPixelWidth(0, kColWidth + 5);
+    EXPECT_EQ(f.t->GetCell(0, 0)->BestWidth, kColWidth + 5);
+}
+
 // --- Selecting ---
 
 TEST(TableMouseSelect, DraggingAcrossCellsSelectsTheirRectangle) {
@@ -644,6 +727,72 @@ TEST(TableCellClicks, RightClickOnASelectedCellKeepsTheSelection) {
     EXPECT_TRUE(f.t->GetEditedCell(row, col));
     EXPECT_EQ(row, 2);
     EXPECT_EQ(f.t->State & TDVTableItemInfo::kStateCellsSelected, 0);
+}
+
+// The click that opens a cell's editor puts its caret where it came: typing
+// lands there, and the editor is free to close once the button is up.
+TEST(TableCellClicks, TheOpeningClickPlacesTheCaret) {
+    struct Case {
+        const char* name;
+        bool atEnd;  // else a pixel into the content
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"before the text", false, "x1,2"},
+        {"after the text", true, "1,2x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableEditor f;
+        const TDVTableCellData* cell = f.t->GetCell(1, 2);
+        const int x = c.atEnd ? cell->Left + cell->Width - f.t->CellHPadding - 2 : cell->Left + f.t->CellHPadding + 1;
+        const int y = cell->Top + cell->Height / 2;
+        f.Mouse(TToolkitMouse::Press, x, y);
+        TDVTableInplaceEdit* editor = f.t->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Row, 1);
+        EXPECT_EQ(editor->Col, 2);
+        EXPECT_TRUE(editor->Busy) << "the press goes on in the editor";
+        f.Mouse(TToolkitMouse::Release, x, y);
+        SettleEvents();
+        ASSERT_EQ(f.t->InplaceEditor(), editor);
+        EXPECT_FALSE(editor->Busy);
+        EXPECT_EQ(f.D().CapturedItem, nullptr);
+        SendToolkitKey(*editor, 'X', "x");
+        EXPECT_EQ(f.Text(1, 2), c.typed);
+        EXPECT_NO_THROW(f.t->CloseInplaceEditor());
+        SettleEvents();
+        EXPECT_EQ(f.t->GetCell(1, 2)->GetItemRawText(0), c.typed);
+    }
+}
+
+TEST(TableCellClicks, StartsPlaceTheCaretAsAsked) {
+    TableEditor f;
+    f.t->GetCell(0, 1)->AddTextItemRaw("más", 0, TDVTag{}, 0);  // two items: "0,1" and "más"
+    struct Case {
+        const char* name;
+        bool selectAll, atStart, atEnd;
+        int itemNo;
+        bool itemEnd;  // else the item's start
+        bool selection;
+    };
+    const Case cases[] = {
+        {"start", false, true, false, 0, false, false},
+        {"end", false, false, true, 1, true, false},
+        {"all selected", true, false, false, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(f.t->StartCellEditing(0, 1, true, c.selectAll, c.atStart, c.atEnd));
+        TDVEditDVData& d = f.t->InplaceEditor()->EditData();
+        int itemNo = -1, offs = -1;
+        d.GetCaretPosition(itemNo, offs);
+        EXPECT_EQ(itemNo, c.itemNo);
+        EXPECT_EQ(offs, c.itemEnd ? d.ItemEndOffset(itemNo) : d.ItemStartOffset(itemNo));
+        EXPECT_EQ(d.HasSelection(false, false), c.selection);
+        f.t->CloseInplaceEditor();
+        SettleEvents();
+    }
 }
 
 TEST(TableMouse, IgnoredWhileCountedAndWithoutCells) {

@@ -77,7 +77,7 @@ TEST(TableGridUndo, RecordsOnlyForAttachedTablesOfAnEditor) {
         EXPECT_TRUE(scope.factory->Records.empty());
     }
     {
-        SCOPED_TRACE("a table in the editor's document, and one nested in its cell");
+        SCOPED_TRACE("a table in the editor's document, but not one nested in its cell");
         Editor ed;
         TDVTableItemInfo* t = AddTable(ed.Data(), 2, 2);
         EXPECT_TRUE(t->Rows().RecordsUndo());
@@ -87,14 +87,15 @@ TEST(TableGridUndo, RecordsOnlyForAttachedTablesOfAnEditor) {
         EXPECT_EQ(r.Kind, TDVTableUndoKind::DeleteRows);
         EXPECT_EQ(r.ItemNo, ed.Data().IndexOfItem(t));
         EXPECT_EQ(static_cast<const TDVUndoDeleteRows&>(r).Rows.size(), 1u);
+        // Only an editor open on the cell records the nested table's changes.
         TDVTableItemInfo* inner = AddTable(*t->GetCell(0, 0), 2, 2);
-        EXPECT_TRUE(inner->Rows().RecordsUndo());
+        EXPECT_FALSE(inner->Rows().RecordsUndo());
     }
 }
 
 TEST(TableGridUndo, WithoutRecordsAnEditorStillChangesTheGrid) {
-    // The default factory records nothing: deleted rows and merged cells are
-    // freed, and the empty-row pass still runs, through the row deletion.
+    // Deleted rows and merged cells are freed when no record takes them, and
+    // the empty-row pass still runs, through the row deletion.
     Editor ed;
     TDVTableItemInfo* t = AddTable(ed.Data(), 4, 2);
     Merge(t, 0, 0, 1, 3);

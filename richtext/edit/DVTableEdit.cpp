@@ -1,0 +1,698 @@
+// The cell editors: the in-place editor over one cell, the table's side of
+// opening, placing and closing it, the hand-over of its steps to the editor
+// around it, and the temporary editor behind the recorded operations on
+// cells (style changes of selected cells and the replays of cells' steps).
+#include "richtext/edit/DVTableEdit.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/Dialogs.h"
+
+namespace richtext {
+
+namespace {
+
+constexpr uint8_t kCellStepKind = 13;
+constexpr int kMaxEditorSide = 10000;
+
+[[noreturn]] void UndoFail() { throw EDocViewError(dverr::UndoError); }
+
+// The cell's items moved into an editor's document, and back whatever
+// happens (a cell never keeps a partial content).
+class TCellItemsLent {
+public:
+    TCellItemsLent(TDVTableCellData& cell, TDVEditDVData& data) : cell_(cell), data_(data) {
+        cell_.Deselect(nullptr, false);
+        data_.Clear();
+        data_.TakeItemsFrom(&cell_);
+        cell_.ClearDrawLines();
+        lent_ = true;
+    }
+    ~TCellItemsLent() { GiveBack(); }
+    TCellItemsLent(const TCellItemsLent&) = delete;
+    TCellItemsLent& operator=(const TCellItemsLent&) = delete;
+
+    void GiveBack() noexcept {
+        if (!lent_) return;
+        lent_ = false;
+        try {
+            data_.Deselect(nullptr, false);
+            data_.ClearDrawLines();
+            cell_.Clear();
+            cell_.TakeItemsFrom(&data_);
+            if (cell_.ItemListCount() == 0) cell_.AddTextItemRaw("", 0, TDVTag{}, 0);
+            // Nothing of the editor may point at the items any more.
+            data_.Clear();
+        } catch (...) {
+        }
+    }
+
+private:
+    TDVTableCellData& cell_;
+    TDVEditDVData& data_;
+    bool lent_ = false;
+};
+
+TCustomDocViewEdit* ControlOf(TDVEditDVData* data) {
+    return data != nullptr ? dynamic_cast<TCustomDocViewEdit*>(data->Control()) : nullptr;
+}
+
+TDVTableItemInfo* TableOfStep(TDVEditDVData& data, int itemNo) {
+    if (itemNo < 0 || itemNo >= data.ItemListCount()) UndoFail();
+    auto* table = dynamic_cast<TDVTableItemInfo*>(data.GetItem(itemNo));
+    if (table == nullptr) UndoFail();
+    return table;
+}
+
+TDVTableCellData* CellOfStep(TDVTableItemInfo& table, int row, int col) {
+    if (row < 0 || row >= table.RowCount() || col < 0 || col >= table.ColCount()) UndoFail();
+    TDVTableCellData* cell = table.GetCell(row, col);
+    if (cell == nullptr) UndoFail();
+    return cell;
+}
+
+// The table's item laid out again in the holding editor.
+void ReformatTableIn(TDVEditDVData& data, TDVTableItemInfo& table, int itemNo) {
+    table.Changed();
+    if (itemNo >= 0 && data.DrawLines.Count() > 0) data.ItemSizeChanged(itemNo);
+    else data.Invalidate();
+}
+
+// A temporary editor sized for the cell, formatted over its items.
+void FormatOver(TDVTableTemporalEditor& temp, const TDVTableCellData& cell) {
+    temp.SetBounds(0, 0, std::clamp(cell.Width, 20, kMaxEditorSide), 100);
+    temp.Format();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The in-place editor's document
+
+TDVTableInplaceDVData::TDVTableInplaceDVData(TCustomDocView* control) : TDVEditorDVData(control) {}
+
+TDVTableInplaceEdit& TDVTableInplaceDVData::Editor() const { return static_cast<TDVTableInplaceEdit&>(*Control()); }
+
+TCustomDVData* TDVTableInplaceDVData::GetEditedCellData() {
+    TDVTableCellData* cell = Editor().Cell;
+    if (cell != nullptr) return cell;
+    return this;
+}
+
+TColor TDVTableInplaceDVData::GetColor() {
+    const TDVTableInplaceEdit& e = Editor();
+    if (e.Cell != nullptr && e.Cell->Color != platform::clNone) return e.Cell->Color;
+    if (e.Table != nullptr) {
+        const TColor c = e.Table->GetTableColor(true);
+        if (c != platform::clNone) return c;
+    }
+    return TDVEditorDVData::GetColor();
+}
+
+void TDVTableInplaceDVData::FormatDocument(bool keepPosition, bool force, bool noScroll, int depth,
+                                           platform::TCanvas* canvas, bool onlyTail, bool noCaching, bool flag2) {
+    TDVEditorDVData::FormatDocument(keepPosition, force, noScroll, depth, canvas, onlyTail, noCaching, flag2);
+    Reformatted = true;
+}
+
+TCustomDocViewEdit* TDVTableInplaceDVData::Around() const { return ControlOf(Editor().ParentData); }
+
+TDVEditDVData* TDVTableInplaceDVData::AroundData() const { return Editor().ParentData; }
+
+void TDVTableInplaceDVData::Post(std::unique_ptr<TDVMessageData> message) {
+    if (TCustomDocViewEdit* around = Around(); around != nullptr && !around->Destroying())
+        around->PostMessage(WM_DVEVENT, std::move(message));
+}
+
+bool TDVTableInplaceDVData::HasOnJump() { return AroundData() != nullptr && AroundData()->HasOnJump(); }
+bool TDVTableInplaceDVData::HasOnDVDblClick() { return AroundData() != nullptr && AroundData()->HasOnDVDblClick(); }
+bool TDVTableInplaceDVData::HasOnDVMouseUp() { return AroundData() != nullptr && AroundData()->HasOnDVMouseUp(); }
+bool TDVTableInplaceDVData::HasOnDVMouseDown() {
+    return AroundData() != nullptr && AroundData()->HasOnDVMouseDown();
+}
+
+void TDVTableInplaceDVData::DoJump(int32_t jumpNo) {
+    auto m = std::make_unique<TDVJumpMessageData>();
+    m->ID = jumpNo;
+    Post(std::move(m));
+}
+
+void TDVTableInplaceDVData::DoDVDblClick(const std::string& clickedWord, int styleNo) {
+    auto m = std::make_unique<TDVDblClickMessageData>();
+    m->ClickedWord = clickedWord;
+    m->StyleNo = styleNo;
+    Post(std::move(m));
+}
+
+void TDVTableInplaceDVData::DoDVMouseUp(int button, int shift, int itemNo, int x, int y) {
+    auto m = std::make_unique<TDVMouseUpDownMessageData>(2);
+    m->Button = static_cast<platform::TMouseButton>(button);
+    m->Shift = static_cast<platform::TShiftState>(shift);
+    m->ItemNo = Editor().Table != nullptr ? Editor().Table->ItemNoInHolder() : itemNo;
+    m->X = x + Editor().Left();
+    m->Y = y + Editor().Top();
+    Post(std::move(m));
+}
+
+void TDVTableInplaceDVData::DoDVMouseDown(int button, int shift, int itemNo, int x, int y) {
+    auto m = std::make_unique<TDVMouseUpDownMessageData>(3);
+    m->Button = static_cast<platform::TMouseButton>(button);
+    m->Shift = static_cast<platform::TShiftState>(shift);
+    m->ItemNo = Editor().Table != nullptr ? Editor().Table->ItemNoInHolder() : itemNo;
+    m->X = x + Editor().Left();
+    m->Y = y + Editor().Top();
+    Post(std::move(m));
+}
+
+// ---------------------------------------------------------------------------
+// The in-place editor
+
+TDVTableInplaceEdit::TDVTableInplaceEdit(TCustomDocViewEdit& holderControl)
+    : TDocViewEdit(&holderControl, [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> {
+          return std::make_unique<TDVTableInplaceDVData>(v);
+      }) {
+    SetVisible(false);
+    // A click in the cell is the view's click.
+    OnClick = [this](platform::TComponent*) {
+        if (auto* around = dynamic_cast<TCustomDocViewEdit*>(Parent()); around != nullptr && !around->Destroying())
+            around->PostMessage(WM_DVEVENT, std::make_unique<TDVClickMessageData>());
+    };
+}
+
+TDVTableInplaceEdit::~TDVTableInplaceEdit() {
+    // Closed by its holder (or with it): the items go home, the steps are
+    // handed over unless the holder is going too.
+    try {
+        auto* holder = dynamic_cast<TCustomDocViewEdit*>(Parent());
+        const bool holderGoing = holder == nullptr || holder->Destroying();
+        FinishEditing(holderGoing, !holderGoing);
+    } catch (...) {
+    }
+}
+
+void TDVTableInplaceEdit::SetParentData(TDVEditDVData* data) {
+    ParentData = data;
+    TCustomDocViewEdit* root = ControlOf(data);
+    if (root == nullptr) return;
+    SetStyle(root->Style());
+    SetOptions(root->Options());
+    SetUndoLimit(root->UndoLimit());
+    SetVSmallStep(1);
+}
+
+void TDVTableInplaceEdit::SetCell(int row, int col, TDVTableItemInfo* table, int hPadding, int vPadding) {
+    Row = row;
+    Col = col;
+    Table = table;
+    Cell = table != nullptr ? table->GetCell(row, col) : nullptr;
+    SetLeftMargin(hPadding);
+    SetRightMargin(hPadding);
+    SetTopMargin(vPadding);
+    SetBottomMargin(vPadding);
+}
+
+void TDVTableInplaceEdit::TakeCellItems() {
+    if (Cell == nullptr) return;
+    TDVEditDVData& d = EditData();
+    Cell->Deselect(nullptr, false);
+    d.Clear();
+    d.TakeItemsFrom(Cell);
+    Cell->ClearDrawLines();
+    if (d.ItemListCount() == 0) d.AddTextItemRaw("", 0, TDVTag{}, 0);
+}
+
+void TDVTableInplaceEdit::FinishEditing(bool quiet, bool handOver) {
+    if (finished_) return;
+    finished_ = true;
+    TDVTableItemInfo* table = Table;
+    TDVTableCellData* cell = Cell;
+    if (table == nullptr || cell == nullptr) return;
+    bool home = false;
+    auto goHome = [&]() noexcept {
+        if (home) return;
+        home = true;
+        try {
+            TDVEditDVData& d = EditData();
+            d.Deselect(nullptr, false);
+            d.ClearDrawLines();
+            cell->Clear();
+            cell->TakeItemsFrom(&d);
+            if (cell->ItemListCount() == 0) cell->AddTextItemRaw("", 0, TDVTag{}, 0);
+            // Nothing of the editor may point at the items any more.
+            d.Clear();
+        } catch (...) {
+        }
+        table->InplaceEditorGone(this);
+    };
+    try {
+        if (handOver) table->HandOverEditorUndo();
+    } catch (...) {
+        goHome();
+        throw;
+    }
+    goHome();
+    if (!quiet && ParentData != nullptr) ReformatTableIn(*ParentData, *table, table->ItemNoInHolder());
+    if (table->OnCellEndEdit) table->OnCellEndEdit(table, Row, Col, false);
+}
+
+bool TDVTableInplaceEdit::CanChange() {
+    TCustomDocViewEdit* root = TopLevelEditor();
+    if (root != this && root->ReadOnly()) {
+        EditData().Beep();
+        return false;
+    }
+    return TDocViewEdit::CanChange();
+}
+
+void TDVTableInplaceEdit::DoChange(bool clearRedo) {
+    TDocViewEdit::DoChange(clearRedo);
+    if (OnChangeHook && !finished_) OnChangeHook();
+}
+
+bool TDVTableInplaceEdit::WantsDialogKey(uint16_t key) const {
+    return key == platform::VK_TAB || TDocViewEdit::WantsDialogKey(key);
+}
+
+void TDVTableInplaceEdit::KeyDown(uint16_t& key, platform::TShiftState shift) {
+    if (key == platform::VK_TAB && (shift & platform::ssCtrl) == 0) {
+        // The cell command runs after this handler: it closes this editor.
+        PostMessage(WM_DVCELLCOMMAND, (shift & platform::ssShift) != 0 ? 7 : 6, 0);
+        key = 0;
+        return;
+    }
+    ctrlTab_ = key == platform::VK_TAB;
+    TDocViewEdit::KeyDown(key, shift);
+}
+
+void TDVTableInplaceEdit::KeyPressW(std::u16string& text) {
+    const bool ctrlTab = ctrlTab_;
+    ctrlTab_ = false;
+    if (text == u"\t" && !ctrlTab) return;
+    TDocViewEdit::KeyPressW(text);
+}
+
+void TDVTableInplaceEdit::MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
+    // A press soon after the click that opened the editor completes a
+    // double click begun in the view around.
+    const auto opened = ClickTime;
+    ClickTime = {};
+    if (button == platform::TMouseButton::mbLeft && opened != std::chrono::steady_clock::time_point{} &&
+        (shift & platform::ssDouble) == 0 && std::chrono::steady_clock::now() - opened <= platform::DoubleClickInterval()) {
+        DblClick();
+        return;
+    }
+    Busy = true;
+    try {
+        TDocViewEdit::MouseDown(button, shift, x, y);
+    } catch (...) {
+        Busy = false;
+        throw;
+    }
+}
+
+void TDVTableInplaceEdit::MouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
+    try {
+        TDocViewEdit::MouseUp(button, shift, x, y);
+    } catch (...) {
+        Busy = false;
+        throw;
+    }
+    Busy = false;
+}
+
+void TDVTableInplaceEdit::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    switch (msg) {
+    case WM_DVCELLCOMMAND: CellCommand(static_cast<int>(wParam)); return;
+    case WM_DVCELLUNDO:
+    case WM_DVCELLREDO: {
+        // The editor around takes the step; a read-only one beeps.
+        TCustomDocViewEdit* top = TopLevelEditor();
+        if (msg == WM_DVCELLUNDO) top->Undo();
+        else top->Redo();
+        return;
+    }
+    default: TDocViewEdit::HandleMessage(msg, wParam, lParam);
+    }
+}
+
+void TDVTableInplaceEdit::CellCommand(int code) {
+    TDVTableItemInfo* table = Table;
+    if (finished_ || table == nullptr || Destroying()) return;
+    TDVEditDVData& d = EditData();
+    if (code == 4 || code == 5) {
+        if (d.ItemListCount() == 0) return;
+        if (code == 4) d.SetCaretAt(0, d.ItemStartOffset(0));
+        else d.SetCaretAt(d.ItemListCount() - 1, d.ItemEndOffset(d.ItemListCount() - 1));
+        return;
+    }
+    if (code < 0 || code > 7 || code == 4 || code == 5) return;
+    int row = -1, col = -1;
+    if (table->FindNeighbourCell(Row, Col, code, row, col) != nullptr) {
+        const bool atEnd = code == 0 || code == 1 || code == 7;
+        table->EditCell(row, col, atEnd ? -2 : -1, 0, true);
+        return;
+    }
+    if (code > 3) return;
+    // Out of the table: the caret before it (left, up) or after it.
+    TDVEditDVData* holder = ParentData;
+    const int itemNo = table->ItemNoInHolder();
+    table->CloseInplaceEditor();
+    if (holder == nullptr || itemNo < 0) return;
+    holder->SetCaretAt(itemNo, code <= 1 ? 0 : 1);
+    if (TCustomDocViewEdit* c = ControlOf(holder); c != nullptr && c->CanFocus()) c->SetFocus();
+}
+
+// ---------------------------------------------------------------------------
+// The temporary editor
+
+TDVTableTemporalEditor::TDVTableTemporalEditor(TCustomDocViewEdit& root)
+    : TCustomDocViewEdit(&root, [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> {
+          return std::make_unique<TDVTableTemporalEditorData>(v);
+      }) {
+    SetVisible(false);
+    SetStyle(root.Style());
+    SetOptions(root.Options());
+    SetUndoLimit(root.UndoLimit() == 0 ? -1 : root.UndoLimit());
+}
+
+// ---------------------------------------------------------------------------
+// The table's side
+
+int TDVTableItemInfo::EditedRow() const { return inplaceEditor_ != nullptr ? inplaceEditor_->Row : -1; }
+int TDVTableItemInfo::EditedCol() const { return inplaceEditor_ != nullptr ? inplaceEditor_->Col : -1; }
+
+TCustomDVData* TDVTableItemInfo::EditedCellContent(const TDVTableCellData* cell) const {
+    if (inplaceEditor_ == nullptr || inplaceEditor_->Finished() || inplaceEditor_->Cell != cell) return nullptr;
+    return &inplaceEditor_->EditData();
+}
+
+void TDVTableItemInfo::InplaceEditorGone(TDVTableInplaceEdit* editor) {
+    if (inplaceEditor_ == editor) inplaceEditor_ = nullptr;
+    Changed();
+}
+
+TDVTableInplaceEdit* TDVTableItemInfo::EditCell(int row, int col, int caretItemNo, int caretOffs, bool automatic) {
+    // Starts by a key or a drop ask no handler.
+    return OpenEditor(row, col, caretItemNo, caretOffs, automatic, !automatic);
+}
+
+TDVTableInplaceEdit* TDVTableItemInfo::OpenEditor(int row, int col, int caretItemNo, int caretOffs, bool automatic,
+                                                  bool askHandler) {
+    if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount()) return nullptr;
+    TDVTableCellData* cell = rows_->GetItem(row)->GetCell(col);
+    if (cell == nullptr || (State & kStateAttached) == 0) return nullptr;
+    auto* holder = dynamic_cast<TDVEditDVData*>(HoldingData());
+    TCustomDocViewEdit* control = ControlOf(holder);
+    if (control == nullptr || control->Destroying()) return nullptr;
+    if (inplaceEditor_ == nullptr || inplaceEditor_->Cell != cell) {
+        bool allow = true;
+        if (askHandler && OnCellEditing) OnCellEditing(this, row, col, automatic, allow);
+        if (!allow) return nullptr;
+        if (inplaceEditor_ != nullptr) CloseInplaceEditor(true);
+        DeselectCells();
+        auto editor = std::make_unique<TDVTableInplaceEdit>(*control);
+        editor->SetParentData(holder);
+        editor->SetCell(row, col, this, std::clamp(CellHPadding, 0, kDVTableMaxLength),
+                        std::clamp(CellVPadding, 0, kDVTableMaxLength));
+        editor->TakeCellItems();
+        inplaceEditor_ = editor.get();
+        editor->OnChangeHook = [this] { InplaceEditorChanged(); };
+        if (!automatic) editor->ClickTime = std::chrono::steady_clock::now();
+        control->SetInplaceEditor(editor.release(), this);
+        try {
+            PlaceInplaceEditor();
+        } catch (...) {
+            DropInplaceEditor();
+            throw;
+        }
+    }
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    TDVEditDVData& d = editor->EditData();
+    const int n = d.ItemListCount();
+    if (n > 0) {
+        if (caretItemNo == -2 || caretItemNo >= n) d.SetCaretAt(n - 1, d.ItemEndOffset(n - 1));
+        else if (caretItemNo < 0) d.SetCaretAt(0, d.ItemStartOffset(0));
+        else d.SetCaretAt(caretItemNo, caretOffs);
+    }
+    FocusedRow = row;
+    FocusedCol = col;
+    editor->Show();
+    if (editor->CanFocus()) editor->SetFocus();
+    return editor;
+}
+
+void TDVTableItemInfo::CloseInplaceEditor(bool quiet, bool handOver) {
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    if (editor == nullptr) return;
+    if (editor->Busy) throw EDVTableInplaceError(dverr::InplaceEditorBusy);
+    const bool hadFocus = editor->HasFocusInChain();
+    editor->FinishEditing(quiet, handOver);
+    // Detached now, freed once the messages before the release are handled:
+    // the handler running may be the editor's own.
+    auto* holder = dynamic_cast<TDVScroller*>(editor->Parent());
+    if (holder == nullptr || holder->GetChildEditor() != editor) return;
+    holder->ReleaseChildEditorLater();
+    if (hadFocus && holder->CanFocus()) holder->SetFocus();
+}
+
+void TDVTableItemInfo::DropInplaceEditor() noexcept {
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    if (editor == nullptr) return;
+    try {
+        editor->Busy = false;
+        CloseInplaceEditor(true, false);
+    } catch (...) {
+    }
+    inplaceEditor_ = nullptr;
+}
+
+void TDVTableItemInfo::HandOverEditorUndo() {
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    if (editor == nullptr || editor->ParentData == nullptr) return;
+    TDVEditDVData& holder = *editor->ParentData;
+    TDVEditDVData& d = editor->EditData();
+    const int itemNo = ItemNoInHolder();
+    const uint8_t dest = holder.UndoDest;
+    // Steps made in the cell come after any undone in the editor around:
+    // those cannot be redone any more.
+    if (d.UndoList().Count() > 0) holder.RedoList().Clear();
+    for (const bool redo : {false, true}) {
+        if ((redo ? d.RedoList().Count() : d.UndoList().Count()) == 0) continue;
+        std::unique_ptr<TDVUndoList> list = d.TakeUndoList(redo);
+        // The records go with the holding editor now (the cell editor goes first).
+        list->DVData = &holder;
+        if (itemNo < 0) continue;
+        if (redo) holder.BeginRedoItem(kCellStepKind, std::string());
+        else holder.BeginUndoSequence(kCellStepKind, false);
+        TDVUndoList* target = holder.GetUndoList();
+        if (target == nullptr) continue;
+        auto record = std::make_unique<TDVUndoCellModify>(&holder);
+        record->ItemNo = itemNo;
+        record->Row = editor->Row;
+        record->Col = editor->Col;
+        record->IsRedo = redo;
+        d.GetCaretPosition(record->CaretItemNo, record->CaretOffs);
+        record->UndoList = std::move(list);
+        target->AddInfo(std::move(record));
+    }
+    holder.UndoDest = dest;
+}
+
+void TDVTableItemInfo::ContentChanging() { HandOverEditorUndo(); }
+
+void TDVTableItemInfo::PlaceInplaceEditor() {
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    if (editor == nullptr || editor->ParentData == nullptr || editor->Cell == nullptr) return;
+    TDVEditDVData& holder = *editor->ParentData;
+    TCustomDocViewEdit* control = ControlOf(&holder);
+    const int itemNo = ItemNoInHolder();
+    if (control == nullptr || itemNo < 0) return;
+    if (holder.DrawLines.Count() == 0) holder.Format();
+    const int k = holder.FindFirstDrawItemOfItem(itemNo);
+    if (k < 0) return;
+    const TDVDrawLineInfo* di = holder.DrawLines.Items(k);
+    const TDVTableCellData& cell = *editor->Cell;
+    const int x = SatCoord(int64_t{di->Left} + cell.Left - control->HPos());
+    const int y = SatCoord(int64_t{di->Top} + cell.Top - holder.GetVertScrollOffset());
+    const int w = std::clamp(cell.Width, 1, kMaxEditorSide), h = std::clamp(cell.Height, 1, kMaxEditorSide);
+    bool resized = editor->Width() != w || !static_cast<TDVTableInplaceDVData&>(editor->EditData()).Reformatted;
+    editor->SetBounds(x, y, w, h);
+    editor->SetTag(y);
+    const int hp = std::clamp(CellHPadding, 0, kDVTableMaxLength), vp = std::clamp(CellVPadding, 0, kDVTableMaxLength);
+    if (editor->LeftMargin() != hp || editor->TopMargin() != vp) {
+        editor->SetCell(editor->Row, editor->Col, this, hp, vp);
+        resized = true;
+    }
+    if (resized) {
+        int caretItemNo = -1, caretOffs = 0;
+        editor->EditData().GetCaretPosition(caretItemNo, caretOffs);
+        editor->Format();
+        if (caretItemNo >= 0 && caretItemNo < editor->EditData().ItemListCount())
+            editor->EditData().SetCaretAt(caretItemNo, caretOffs);
+    }
+    editor->VScrollAllowed = editor->EditData().DocumentHeight > h;
+}
+
+void TDVTableItemInfo::MoveTo(int x, int y, bool) {
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    if (editor == nullptr || editor->Cell == nullptr) return;
+    const TDVTableCellData& cell = *editor->Cell;
+    const int top = SatCoord(int64_t{y} + cell.Top);
+    editor->SetBounds(SatCoord(int64_t{x} + cell.Left), top, editor->Width(), editor->Height());
+    editor->SetTag(top);
+}
+
+void TDVTableItemInfo::InplaceEditorChanged() {
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    if (editor == nullptr || editor->ParentData == nullptr) return;
+    ReformatTableIn(*editor->ParentData, *this, ItemNoInHolder());
+    PlaceInplaceEditor();
+}
+
+// ---------------------------------------------------------------------------
+// Style operations on selected cells
+
+bool TDVTableItemInfo::ApplyStyleToSelectedCells(int kind, int32_t value) {
+    if (kind < 0 || kind > 5 || !CanChangeTable()) return false;
+    std::vector<int> rows, cols;
+    GetSelectedCells(rows, cols);
+    if (rows.empty()) return false;
+    auto* holder = dynamic_cast<TDVEditDVData*>(HoldingData());
+    TCustomDocViewEdit* control = ControlOf(holder);
+    if (control == nullptr) return false;
+    bool done = false;
+    RunStructuralChange([&] {
+        TDVTableTemporalEditor temp(*control);
+        TDVEditDVData& td = temp.EditData();
+        auto record = std::make_unique<TDVUndoMultiCellsModify>(holder);
+        record->ItemNo = ItemNoInHolder();
+        // The cells done stay recorded when a handler raises on the way.
+        auto commit = [&] {
+            if (record == nullptr || record->UndoList->Count() == 0 || record->ItemNo < 0) return;
+            if (TDVUndoList* list = holder->GetUndoList()) list->AddInfo(std::move(record));
+        };
+        auto restyle = [&](size_t i) {
+            bool allow = true;
+            if (OnCellEditing) OnCellEditing(this, rows[i], cols[i], true, allow);
+            if (!allow) return;
+            TDVTableCellData* cell = rows_->GetItem(rows[i])->GetCell(cols[i]);
+            TCellItemsLent lent(*cell, td);
+            FormatOver(temp, *cell);
+            td.SelectAll();
+            switch (kind) {
+            case 0: td.ApplyParaStyle(value); break;
+            case 1: td.ApplyTextStyle(value); break;
+            case 2: td.ApplyParaStyleConversion(value); break;
+            case 3: td.ApplyStyleConversion(value); break;
+            case 4: td.ApplyParaStyleTemplate(value); break;
+            default: td.ApplyTextStyleTemplate(value, false); break;
+            }
+            td.UndoList().RemoveEmptyLast();
+            if (std::unique_ptr<TDVUndoInfos> group = td.UndoList().TakeLast()) {
+                record->UndoList->AddInfos(std::move(group));
+                record->Rows.push_back(rows[i]);
+                record->Cols.push_back(cols[i]);
+            }
+            td.UndoList().Clear();
+            done = true;
+        };
+        try {
+            for (size_t i = 0; i < rows.size(); ++i) restyle(i);
+        } catch (...) {
+            commit();
+            throw;
+        }
+        commit();
+    });
+    return done;
+}
+
+bool TDVTableItemInfo::ApplyStyleOperation(TDVDocumentHooks*, int, int kind, int32_t value, bool onlySelected) {
+    // The whole table inside a larger selection is left to the step that
+    // selection makes.
+    return onlySelected && ApplyStyleToSelectedCells(kind, value);
+}
+
+// ---------------------------------------------------------------------------
+// Replays in the temporary editor
+
+void TDVUndoCellModify::Undo(TDVEditDVData& data) {
+    TDVTableItemInfo* table = TableOfStep(data, ItemNo);
+    TDVTableCellData* cell = CellOfStep(*table, Row, Col);
+    TCustomDocViewEdit* control = ControlOf(&data);
+    if (control == nullptr) UndoFail();
+    // An editor open on the table would hand its steps over inside this
+    // replay: it closes, its own steps dropped.
+    if (table->InplaceEditor() != nullptr) table->CloseInplaceEditor(true, false);
+    if (UndoList == nullptr || UndoList->Count() == 0) return;
+    TDVTableTemporalEditor temp(*control);
+    TDVEditDVData& td = temp.EditData();
+    {
+        TCellItemsLent lent(*cell, td);
+        FormatOver(temp, *cell);
+        while (UndoList->Count() > 0) {
+            if (IsRedo) UndoList->Redo(td);
+            else UndoList->Undo(td);
+        }
+        std::unique_ptr<TDVUndoList> reverse = td.TakeUndoList(!IsRedo);
+        reverse->DVData = &data;
+        if (TDVUndoList* list = data.GetUndoList(); list != nullptr && reverse->Count() > 0) {
+            auto record = std::make_unique<TDVUndoCellModify>(&data);
+            record->ItemNo = ItemNo;
+            record->Row = Row;
+            record->Col = Col;
+            record->IsRedo = !IsRedo;
+            td.GetCaretPosition(record->CaretItemNo, record->CaretOffs);
+            record->UndoList = std::move(reverse);
+            list->AddInfo(std::move(record));
+        }
+    }
+    ReformatTableIn(data, *table, ItemNo);
+}
+
+void TDVUndoMultiCellsModify::Undo(TDVEditDVData& data) {
+    TDVTableItemInfo* table = TableOfStep(data, ItemNo);
+    if (UndoList == nullptr || Rows.size() != Cols.size() || static_cast<size_t>(UndoList->Count()) != Rows.size())
+        UndoFail();
+    for (size_t i = 0; i < Rows.size(); ++i) CellOfStep(*table, Rows[i], Cols[i]);
+    TCustomDocViewEdit* control = ControlOf(&data);
+    if (control == nullptr) UndoFail();
+    if (table->InplaceEditor() != nullptr) table->CloseInplaceEditor(true, false);
+    TDVTableTemporalEditor temp(*control);
+    TDVEditDVData& td = temp.EditData();
+    auto reverse = std::make_unique<TDVUndoMultiCellsModify>(&data);
+    reverse->ItemNo = ItemNo;
+    reverse->IsRedo = !IsRedo;
+    for (size_t i = Rows.size(); i-- > 0;) {
+        TDVTableCellData* cell = CellOfStep(*table, Rows[i], Cols[i]);
+        {
+            TCellItemsLent lent(*cell, td);
+            FormatOver(temp, *cell);
+            const int before = UndoList->Count();
+            while (UndoList->Count() == before) {
+                if (IsRedo) UndoList->Redo(td);
+                else UndoList->Undo(td);
+            }
+            TDVUndoList& back = IsRedo ? static_cast<TDVUndoList&>(td.UndoList()) : td.RedoList();
+            if (std::unique_ptr<TDVUndoInfos> group = back.TakeLast()) {
+                reverse->UndoList->AddInfos(std::move(group));
+                reverse->Rows.push_back(Rows[i]);
+                reverse->Cols.push_back(Cols[i]);
+            }
+            td.UndoList().Clear();
+            td.RedoList().Clear();
+        }
+    }
+    Rows.clear();
+    Cols.clear();
+    if (TDVUndoList* list = data.GetUndoList(); list != nullptr && reverse->UndoList->Count() > 0)
+        list->AddInfo(std::move(reverse));
+    ReformatTableIn(data, *table, ItemNo);
+}
+
+}  // namespace richtext

@@ -1,0 +1,322 @@
+// Cell editors: opening an editor over a cell, typing there, what writers
+// see meanwhile, the steps handed to the editor around it, Tab walking the
+// cells, closing (also while busy) and style changes of selected cells run
+// in the temporary editor.
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TableEditFixture.h"
+#include "TableTestSupport.h"
+#include "platform/ui/UiTesting.h"
+#include "richtext/edit/DVTableEdit.h"
+
+using namespace tableedit;
+using editortest::SettleEvents;
+using platform::kToolkitKeyTab;
+using platform::SendToolkitKey;
+
+namespace {
+
+constexpr int kToolkitKeyBacktab = 0x01000002;
+
+struct FocusedTable : TableEditor {
+    FocusedTable(int rows, int cols) : TableEditor(rows, cols) {
+        ed->SetFocus();
+        SettleEvents();
+    }
+    TDVTableInplaceEdit* Cell() { return t->InplaceEditor(); }
+    std::string Rtf() {
+        platform::TMemoryStream ms;
+        const int n = D().ItemListCount();
+        EXPECT_TRUE(D().WriteRTF(ms, "", 0, D().ItemStartOffset(0), n - 1, D().ItemEndOffset(n - 1), false, 0,
+                                 platform::clNone, nullptr));
+        return ms.AsString();
+    }
+    std::string Text(int r, int c) {
+        TCustomDVData* d = t->GetCell(r, c)->GetEditingData();
+        std::string s;
+        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(TableCellEditor, WritersReadTheCellBeingEdited) {
+    FocusedTable e(2, 2);
+    TDVTableInplaceEdit* cell = e.t->EditCell(1, 0, -2);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(e.t->GetCell(1, 0)->ItemListCount(), 0) << "the items live in the editor";
+    ASSERT_TRUE(cell->InsertText(" escrito"));
+    EXPECT_EQ(e.Text(1, 0), "1,0 escrito");
+    EXPECT_NE(e.Dvf().find("1,0 escrito"), std::string::npos);
+    EXPECT_NE(e.Rtf().find("1,0 escrito"), std::string::npos);
+    std::string plain;
+    e.t->GetPlainText(plain, &e.D(), 1, 80, false);
+    EXPECT_NE(plain.find("1,0 escrito"), std::string::npos);
+
+    e.t->CloseInplaceEditor();
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+    EXPECT_EQ(e.t->GetCell(1, 0)->GetItemRawText(0), "1,0 escrito");
+    SettleEvents();  // the closed editor is freed by a posted message
+}
+
+TEST(TableCellEditor, TypingIsOneStepOfTheEditorAround) {
+    FocusedTable e(2, 2);
+    const std::string before = e.Dvf();
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    SendToolkitKey(*cell, 'x', "x");
+    SendToolkitKey(*cell, 'y', "y");
+    EXPECT_EQ(e.Text(0, 1), "0,1xy");
+    const std::string typed = e.Dvf();
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    ASSERT_EQ(e.Steps(), 1);
+    e.ed->Undo();
+    EXPECT_EQ(e.Dvf(), before);
+    e.ed->Redo();
+    EXPECT_EQ(e.Dvf(), typed);
+    e.ed->Undo();
+    EXPECT_EQ(e.Dvf(), before);
+}
+
+TEST(TableCellEditor, UndoWithNothingInTheCellUndoesTheEditorAround) {
+    FocusedTable e(2, 2);
+    e.t->SetBorderWidth(2);
+    ASSERT_EQ(e.Steps(), 1);
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    SendToolkitKey(*cell, 'Z', "", platform::ssCtrl);
+    SettleEvents();
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr) << "the editor closed";
+    EXPECT_EQ(e.t->BorderWidth, 0) << "the editor around undid its step";
+}
+
+TEST(TableCellEditor, TabWalksTheMainCellsInRowMajorOrder) {
+    FocusedTable e(3, 3);
+    ASSERT_TRUE(e.t->MergeCells(0, 0, 2, 2));
+    e.D().UndoList().Clear();
+    const std::string merged = e.Text(0, 0);
+    const int mergedItems = e.t->GetCell(0, 0)->ItemListCount();
+    const std::vector<std::pair<int, int>> order = {{0, 0}, {0, 2}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
+    ASSERT_NE(e.t->EditCell(0, 0), nullptr);
+    for (size_t i = 1; i < order.size(); ++i) {
+        SendToolkitKey(*e.Cell(), kToolkitKeyTab, "\t");
+        SettleEvents();
+        ASSERT_NE(e.Cell(), nullptr);
+        EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), order[i]);
+    }
+    SendToolkitKey(*e.Cell(), kToolkitKeyTab, "\t");
+    SettleEvents();
+    EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), order.back()) << "nothing after the last cell";
+    for (size_t i = order.size() - 1; i-- > 0;) {
+        SendToolkitKey(*e.Cell(), kToolkitKeyBacktab, "", platform::ssShift);
+        SettleEvents();
+        ASSERT_NE(e.Cell(), nullptr);
+        EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), order[i]);
+    }
+    SendToolkitKey(*e.Cell(), kToolkitKeyBacktab, "", platform::ssShift);
+    SettleEvents();
+    EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), order.front()) << "nothing before the first cell";
+    EXPECT_EQ(e.t->GetCell(0, 0)->GetEditingData()->ItemListCount(), mergedItems) << "no tab typed on the way";
+    EXPECT_EQ(e.Text(0, 0), merged);
+
+    SendToolkitKey(*e.Cell(), kToolkitKeyTab, "\t", platform::ssCtrl);
+    SettleEvents();
+    EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), order.front());
+    EXPECT_GT(e.t->GetCell(0, 0)->GetEditingData()->ItemListCount(), mergedItems) << "Ctrl+Tab types a tab";
+}
+
+TEST(TableCellEditor, CellCommandsLeaveTheTableAtItsEdges) {
+    struct Case {
+        int row, col, code;
+        int caretItemNo, caretOffs;  // in the editor around; -1: still editing
+    };
+    // The table is item 1: before it offset 0, after it 1.
+    const Case cases[] = {{0, 0, 0, 1, 0}, {0, 1, 1, 1, 0}, {1, 1, 2, 1, 1}, {1, 0, 3, 1, 1}, {0, 0, 7, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("cell " + std::to_string(c.row) + "," + std::to_string(c.col) + " code " +
+                     std::to_string(c.code));
+        FocusedTable e(2, 2);
+        TDVTableInplaceEdit* cell = e.t->EditCell(c.row, c.col);
+        ASSERT_NE(cell, nullptr);
+        cell->PostMessage(WM_DVCELLCOMMAND, c.code, 0);
+        SettleEvents();
+        if (c.caretItemNo < 0) {
+            EXPECT_NE(e.t->InplaceEditor(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+        int itemNo = -1, offs = -1;
+        e.D().GetCaretPosition(itemNo, offs);
+        EXPECT_EQ(itemNo, c.caretItemNo);
+        EXPECT_EQ(offs, c.caretOffs);
+    }
+}
+
+TEST(TableCellEditor, ABusyEditorRefusesToClose) {
+    FocusedTable e(2, 2);
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    cell->Busy = true;
+    try {
+        e.t->CloseInplaceEditor();
+        ADD_FAILURE() << "closed while busy";
+    } catch (const EDVTableInplaceError& err) {
+        EXPECT_STREQ(err.what(), "Cannot destroy cell inplace editor at this time");
+    }
+    EXPECT_EQ(e.t->InplaceEditor(), cell);
+    cell->Busy = false;
+    e.t->CloseInplaceEditor();
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+}
+
+TEST(TableCellEditor, StructuralChangesCloseTheEditorAndDeletionsReopenIt) {
+    FocusedTable e(3, 3);
+    int ended = 0;
+    e.t->OnCellEndEdit = [&](TDVTableItemInfo*, int, int, bool) {
+        ++ended;
+        e.t->InsertRows(0, 1, -1, false);  // beeps: a structural change is running
+    };
+    TDVTableInplaceEdit* cell = e.t->EditCell(2, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    SendToolkitKey(*cell, 'q', "q");
+    e.t->DeleteRows(0, 1, false);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(e.t->RowCount(), 2) << "the nested insertion did nothing";
+    ASSERT_NE(e.t->InplaceEditor(), nullptr);
+    EXPECT_EQ(e.t->EditedRow(), 1) << "the edited row moved up";
+    EXPECT_EQ(e.t->EditedCol(), 1);
+    EXPECT_EQ(e.Text(1, 1), "2,1q");
+    e.t->OnCellEndEdit = nullptr;
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    EXPECT_EQ(e.Steps(), 2) << "the typing, then the deletion";
+    e.ed->Undo();
+    e.ed->Undo();
+    EXPECT_EQ(e.t->RowCount(), 3);
+    EXPECT_EQ(e.Text(2, 1), "2,1");
+}
+
+TEST(TableCellEditor, RestylingSelectedCellsIsOneStep) {
+    FocusedTable e(3, 3);
+    const int bold = e.style.TextStyles().Count() - 1;
+    ASSERT_GT(bold, 0);
+    const std::string before = e.Dvf();
+    e.t->SelectCells(1, 1, 1, 1);
+    ASSERT_TRUE(e.t->ApplyStyleToSelectedCells(1, bold));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(e.t->GetCell(r, c)->GetItem(0)->StyleNo, r >= 1 && c >= 1 ? bold : 0) << r << "," << c;
+    const std::string after = e.Dvf();
+    ASSERT_EQ(e.Steps(), 1);
+    e.ed->Undo();
+    EXPECT_EQ(e.Dvf(), before);
+    e.ed->Redo();
+    EXPECT_EQ(e.Dvf(), after);
+}
+
+TEST(TableCellEditor, AHandlerRaisingMidwayLeavesEveryCellItsItems) {
+    FocusedTable e(2, 2);
+    const int bold = e.style.TextStyles().Count() - 1;
+    e.t->SelectCells(0, 0, 1, 1);
+    int seen = 0;
+    e.t->OnCellEditing = [&](TDVTableItemInfo*, int, int, bool, bool&) {
+        if (++seen == 3) throw std::runtime_error("handler");
+    };
+    EXPECT_THROW(e.t->ApplyStyleToSelectedCells(1, bold), std::runtime_error);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            ASSERT_EQ(e.t->GetCell(r, c)->ItemListCount(), 1);
+            EXPECT_EQ(e.t->GetCell(r, c)->GetItemRawText(0), std::to_string(r) + "," + std::to_string(c));
+        }
+    EXPECT_EQ(e.t->GetCell(0, 1)->GetItem(0)->StyleNo, bold) << "cells done keep the change";
+    EXPECT_EQ(e.t->GetCell(1, 0)->GetItem(0)->StyleNo, 0);
+    ASSERT_EQ(e.Steps(), 1) << "and it is recorded";
+    e.t->OnCellEditing = nullptr;
+    e.ed->Undo();
+    EXPECT_EQ(e.t->GetCell(0, 1)->GetItem(0)->StyleNo, 0);
+}
+
+TEST(TableCellEditor, ANestedTableRecordsThroughItsCellsEditor) {
+    FocusedTable e(2, 2);
+    auto inner = TDVTableItemInfo::CreateWithSize(2, 2, e.t->GetCell(0, 0));
+    TDVTableItemInfo* in = inner.get();
+    e.t->GetCell(0, 0)->AddItem("", std::move(inner));
+    e.ed->Format();
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(in->RecordingEditor(), &cell->EditData());
+    in->InsertRows(2, 1, 1, false);
+    EXPECT_EQ(in->RowCount(), 3);
+    EXPECT_EQ(e.Steps(), 0);
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    ASSERT_EQ(e.Steps(), 1);
+    e.ed->Undo();
+    EXPECT_EQ(in->RowCount(), 2);
+    e.ed->Redo();
+    EXPECT_EQ(in->RowCount(), 3);
+}
+
+TEST(TableCellEditor, ASecondClickSoonAfterTheOpeningOneSelectsAWord) {
+    FocusedTable e(1, 1);
+    e.Put(0, 0, "dos palabras");
+    e.ed->Format();
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0, 0, 1);
+    ASSERT_NE(cell, nullptr);
+    const TDVDrawLineInfo* first = cell->EditData().DrawLines.Items(0);
+    const int x = first->Left + 4, y = first->Top + first->Height / 2;
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, x, y);
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x, y);
+    int a = -1, ao = 0, b = -1, bo = 0;
+    cell->EditData().GetSelBounds(a, ao, b, bo, true);
+    EXPECT_EQ(bo - ao, 3) << "the first word selected";
+
+    // Later presses are single clicks again (here in the second word).
+    const int x2 = first->Left + first->Width - 4;
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, x2, y);
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x2, y);
+    EXPECT_FALSE(cell->EditData().HasSelection());
+}
+
+TEST(TableCellEditor, HappeningsInsideTheCellReachTheViewsEvents) {
+    FocusedTable e(1, 1);
+    std::vector<std::string> heard;
+    e.ed->OnDVDblClick = [&](TCustomDocView*, const std::string& word, int) { heard.push_back("doble " + word); };
+    e.ed->OnDVMouseDown = [&](TCustomDocView*, platform::TMouseButton, platform::TShiftState, int itemNo, int, int) {
+        heard.push_back("pulsado " + std::to_string(itemNo));
+    };
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0, -1, 0, true);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->EditData().HasOnDVMouseDown());
+    const TDVDrawLineInfo* first = cell->EditData().DrawLines.Items(0);
+    const int x = first->Left + 2, y = first->Top + first->Height / 2;
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, x, y);
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x, y);
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::DblClick, platform::TMouseButton::mbLeft, x, y);
+    platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x, y);
+    EXPECT_TRUE(heard.empty()) << "posted, not called inside the cell's handlers";
+    SettleEvents();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "pulsado 1") << "the table's item in the view";
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const std::string& h) { return h.rfind("doble 0", 0) == 0; }));
+}
+
+TEST(TableCellEditor, TheEditorsDeleteAndStyleChangesGoToSelectedCells) {
+    FocusedTable e(2, 2);
+    const int bold = e.style.TextStyles().Count() - 1;
+    e.t->SelectCells(0, 0, 0, 1);
+    e.D().SetPartialSelectedItem(e.t);
+    ASSERT_TRUE(e.D().ApplyTextStyle(bold));
+    EXPECT_EQ(e.t->GetCell(0, 1)->GetItem(0)->StyleNo, bold);
+    EXPECT_EQ(e.t->GetCell(1, 1)->GetItem(0)->StyleNo, 0);
+    ASSERT_TRUE(e.D().DeleteSelection());
+    EXPECT_EQ(e.t->GetCell(0, 0)->GetItemRawText(0), "");
+    EXPECT_EQ(e.t->GetCell(1, 0)->GetItemRawText(0), "1,0");
+    EXPECT_EQ(e.Steps(), 2);
+}
