@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/DragDrop.h"
@@ -305,7 +306,12 @@ bool TCustomDocViewEdit::InsertDroppedFile(const std::string& fileName) {
         return InsertGraphic(std::move(graphic));
     const std::string ext = LowerExtension(fileName);
     try {
-        if (ext == ".rtf") return InsertRTFFromFile(fileName);
+        if (ext == ".rtf") {
+            // Read as a paste: the application's header and footer documents
+            // and the document's parameters are no business of a dropped file.
+            platform::TFileStream file(fileName, platform::TFileMode::fmOpenRead);
+            return InsertRTFPasting(file, platform::ExtractFilePath(fileName), false);
+        }
         if (ext == ".dvf") {
             const TDVTableReadNesting nesting(TableDepth());
             return InsertDVFFromFile(fileName);

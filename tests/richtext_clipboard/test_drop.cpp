@@ -17,6 +17,7 @@
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/UiTesting.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/view/DVDragDrop.h"
 
 using namespace cliptest;
@@ -176,6 +177,57 @@ TEST(Drop, FilesGoInOneStepSkippingWhatIsNoRegularFile) {
     EXPECT_EQ(so, 0);
     e.ed->Undo();
     EXPECT_EQ(e.Text(), "ab");
+    std::filesystem::remove_all(dir);
+}
+
+// A file that fails to read ends no step: what comes after it still joins
+// the drop's own step, never the edit made before the drop.
+TEST(Drop, AFileThatFailsKeepsTheDropsStepForTheNext) {
+    const std::string dir = testsupport::TempPath("drop_failed_file");
+    std::filesystem::create_directories(dir);
+    const std::string rtf = dir + "/a.rtf", txt = dir + "/b.txt";
+    std::ofstream(rtf) << "{\\rtf1 {{{";
+    std::ofstream(txt) << "texto";
+    ClipEditor e({"ab"});
+    e.CaretAt(0);
+    ASSERT_TRUE(e.ed->InsertText("z"));
+    ASSERT_EQ(e.UndoCount(), 1);
+    const std::string before = e.DVF();
+    const TToolkitDragData data({{"text/uri-list", Bytes("file://" + rtf + "\r\nfile://" + txt + "\r\n")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+    EXPECT_NE(e.Text().find("texto"), std::string::npos);
+    ASSERT_EQ(e.UndoCount(), 2);
+    e.ed->Undo();
+    EXPECT_EQ(e.DVF(), before);
+    std::filesystem::remove_all(dir);
+}
+
+// A dropped RTF file reads as a paste: the application's header and footer
+// documents keep what they hold and its reader settings are back after.
+TEST(Drop, AnRTFFileLeavesHeaderAndFooterAlone) {
+    const std::string dir = testsupport::TempPath("drop_rtf_file");
+    std::filesystem::create_directories(dir);
+    const std::string rtf = dir + "/a.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi{\\header H}{\\footer F}cuerpo\\par}";
+    ClipEditor e({"ab"});
+    ClipEditor header({"cabecera"}), footer({"pie"});
+    richtext::TDVRTFReaderProperties& props = *e.ed->RTFReadProperties();
+    props.HeaderData = &header.D();
+    props.FooterData = &footer.D();
+    props.BasePath = "/app/base/";
+    props.ReadDocParameters = true;
+    const TToolkitDragData data({{"text/uri-list", Bytes("file://" + rtf + "\r\n")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+    EXPECT_NE(e.Text().find("cuerpo"), std::string::npos);
+    EXPECT_EQ(e.Text().find('H'), std::string::npos);
+    EXPECT_EQ(header.Text(), "cabecera");
+    EXPECT_EQ(footer.Text(), "pie");
+    EXPECT_EQ(props.HeaderData, &header.D());
+    EXPECT_EQ(props.FooterData, &footer.D());
+    EXPECT_EQ(props.BasePath, "/app/base/");
+    EXPECT_TRUE(props.ReadDocParameters);
+    EXPECT_EQ(e.UndoCount(), 1);
+    props.HeaderData = props.FooterData = nullptr;
     std::filesystem::remove_all(dir);
 }
 
