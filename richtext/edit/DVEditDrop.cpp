@@ -373,6 +373,12 @@ int TCustomDocViewEdit::OleDrop(const TDataObject& data, bool move, int keyState
     }
     if (move && dragRange_.Active) return DropMove(data, dropItemNo, dropOffs);
 
+    // A drag of this editor's own writes its data from the selection when
+    // first asked: it is asked here, before the selection collapses.
+    if (const TClipboardFormat own = drop_.Preferred; own != 0 && OleDragStartedHere(data)) {
+        if (own == platform::CF_BITMAP || own == platform::CF_ENHMETAFILE) (void)data.Picture(own);
+        else (void)data.Bytes(own);
+    }
     // The selection collapses at the drop caret, where the content goes.
     d.SetCaretAt(dropItemNo, dropOffs, true);
     const int64_t from = CaretLinear(*this);

@@ -376,6 +376,36 @@ TEST(DragMove, InsideOneEditorIsOneStep) {
     }
 }
 
+// With Ctrl a drag inside one editor copies: the dragged selection's
+// content goes in at the drop point, whatever format the editor takes.
+TEST(DragCopy, InsideOneEditorCopiesTheDraggedSelection) {
+    struct Case {
+        const char* what;
+        richtext::TDVDragDropFormats accepted;  // 0: the default formats
+    };
+    const std::vector<Case> cases = {
+        {"default formats", 0},
+        {"rich text only", richtext::dvddRTF},
+        {"Unicode text only", richtext::dvddUnicodeText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipEditor e({"uno dos", "tres"});
+        if (c.accepted != 0) e.ed->SetAcceptDragDropFormats(c.accepted);
+        const std::string before = e.DVF();
+        e.Select(0, 4);
+        const TToolkitDragData data(OwnDrag(e));
+        const int effect = DropAt(e, data, e.ed->ClientWidth() - 5, LineY(e, 1), platform::ssLeft | platform::ssCtrl);
+        e.D().SelectionDragEnded(effect);
+        EXPECT_EQ(effect, DROPEFFECT_COPY);
+        EXPECT_EQ(e.Text(), "uno dos\ntresuno ");
+        EXPECT_EQ(e.Selected(), "uno ");
+        ASSERT_EQ(e.UndoCount(), 1);
+        e.ed->Undo();
+        EXPECT_EQ(e.DVF(), before);
+    }
+}
+
 TEST(DragMove, DropInsideTheRangeChangesNothing) {
     ClipEditor e({"uno dos", "tres"});
     e.Select(0, 7);
