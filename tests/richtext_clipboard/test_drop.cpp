@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,46 @@ TEST(DragMove, ThroughTheDragLoop) {
     ASSERT_EQ(drags, 2);
     EXPECT_EQ(e.Text(), "dos\ntresuno ");
     EXPECT_EQ(e.UndoCount(), 1);
+    platform::SetDragLoopHook(nullptr);
+}
+
+// A handler that raises as the moved range is deleted at the end of a drag
+// ends the drag all the same: the next press in the selection drags again.
+TEST(DragMove, AHandlerThatRaisesAtTheEndStillEndsTheDrag) {
+    ClipEditor e({"uno dos", "tres"});
+    const richtext::TDVDrawLineInfo& di = *e.D().DrawLines.Items(e.D().ItemToFirstDrawItem(0));
+    const int px = di.Left + 4 - e.D().GetHorzScrollOffset();
+    const int py = di.Top + di.Height / 2 - e.D().GetVertScrollOffset();
+    const int distance = platform::StartDragDistance();
+    int drags = 0, errors = 0;
+    platform::SetDragLoopHook([&](const platform::TDragRequest&) {
+        ++drags;
+        return DROPEFFECT_MOVE;  // taken by another program
+    });
+    auto savedHandler = platform::Application().OnException;
+    platform::Application().OnException = [&](const std::exception&) { ++errors; };
+    e.ed->OnChange = [](platform::TComponent*) { throw std::runtime_error("cambio"); };
+    auto drag = [&] {
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, px, py);
+        editortest::SettleEvents();
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft,
+                                   px + distance, py, platform::ssLeft);
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft,
+                                   px + distance, py);
+        editortest::SettleEvents();
+    };
+    e.Select(0, 4);
+    drag();
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(e.Text(), "dos\ntres");
+    EXPECT_FALSE(e.D().IsDragging());
+    e.ed->OnChange = nullptr;
+    e.Select(0, 3);
+    drag();
+    EXPECT_EQ(drags, 2);
+    EXPECT_EQ(e.Text(), "\ntres");
+    platform::Application().OnException = savedHandler;
     platform::SetDragLoopHook(nullptr);
 }
 
