@@ -12,6 +12,7 @@
 #include "richtext/edit/DVEdit.h"
 #include "richtext/edit/DVTable.h"
 #include "richtext/model/DVItemGraphic.h"
+#include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/view/LinearPositions.h"
 
 namespace richtext {
