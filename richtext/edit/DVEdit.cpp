@@ -313,7 +313,9 @@ bool TCustomDocViewEdit::InsertBracket(const std::function<bool()>& insert) {
         d.ClearState(dvfsInserting);
         d.UndoDest = dvudNowhere;
     }
-    list.RemoveEmptyLast();
+    // Inside an enclosing step (a drop, several pictures) the empty group is
+    // that step's: it stays for the insertions after this one.
+    list.RemoveEmptyLastUnlessGrouped();
     if (ok || !(TUndoMark::Of(list) == before)) DoChange(true);
     return ok;
 }

@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/DragDrop.h"
 #include "richtext/edit/DVEdit.h"
 #include "richtext/edit/DVTable.h"
 #include "richtext/model/DVItemGraphic.h"
+#include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/view/LinearPositions.h"
 
 namespace richtext {
@@ -305,7 +307,12 @@ bool TCustomDocViewEdit::InsertDroppedFile(const std::string& fileName) {
         return InsertGraphic(std::move(graphic));
     const std::string ext = LowerExtension(fileName);
     try {
-        if (ext == ".rtf") return InsertRTFFromFile(fileName);
+        if (ext == ".rtf") {
+            // Read as a paste: the application's header and footer documents
+            // and the document's parameters are no business of a dropped file.
+            platform::TFileStream file(fileName, platform::TFileMode::fmOpenRead);
+            return InsertRTFPasting(file, platform::ExtractFilePath(fileName), false);
+        }
         if (ext == ".dvf") {
             const TDVTableReadNesting nesting(TableDepth());
             return InsertDVFFromFile(fileName);
@@ -367,6 +374,12 @@ int TCustomDocViewEdit::OleDrop(const TDataObject& data, bool move, int keyState
     }
     if (move && dragRange_.Active) return DropMove(data, dropItemNo, dropOffs);
 
+    // A drag of this editor's own writes its data from the selection when
+    // first asked: it is asked here, before the selection collapses.
+    if (const TClipboardFormat own = drop_.Preferred; own != 0 && OleDragStartedHere(data)) {
+        if (own == platform::CF_BITMAP || own == platform::CF_ENHMETAFILE) (void)data.Picture(own);
+        else (void)data.Bytes(own);
+    }
     // The selection collapses at the drop caret, where the content goes.
     d.SetCaretAt(dropItemNo, dropOffs, true);
     const int64_t from = CaretLinear(*this);

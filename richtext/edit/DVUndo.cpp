@@ -477,7 +477,8 @@ bool TDVUndoList::BeginItem(uint8_t undoType, const std::string& caption, int ca
         cap = Last()->Caption;
         PopLast();
     }
-    while (Limit > 0 && Count() >= Limit) DeleteGroup(0);
+    // The oldest step makes room only once the new one records something
+    // (AddInfo): a step that ends empty takes nothing with it.
     // Every field is set: a reused group carries nothing over.
     std::unique_ptr<TDVUndoInfos> group = NewGroup();
     group->UndoType = undoType;
@@ -504,6 +505,8 @@ void TDVUndoList::CheckCanAdd() const {
 
 void TDVUndoList::AddInfo(std::unique_ptr<TDVUndoInfo> info) {
     CheckCanAdd();
+    if (Last()->Records.empty())
+        while (Limit > 0 && Count() > Limit) DeleteGroup(0);
     info->List = this;
     Last()->Records.push_back(std::move(info));
 }

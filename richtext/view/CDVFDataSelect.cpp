@@ -502,8 +502,15 @@ void TCustomDVFormattedData::RunSelectionDrag() {
     const std::optional<int> effect = ExecSelectionDrag();
     if (!effect) return;  // the control is gone, and this data with it
     // The end is told whatever became of the drag: a source that offered a
-    // move must hear that nothing was dropped too.
-    SelectionDragEnded(*effect);
+    // move must hear that nothing was dropped too. What its handlers raise
+    // still ends the drag, else the view would take every later press for
+    // part of it.
+    try {
+        SelectionDragEnded(*effect);
+    } catch (...) {
+        EndSelectionDrag(*effect);
+        throw;
+    }
     EndSelectionDrag(*effect);
 }
 

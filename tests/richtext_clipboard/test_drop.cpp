@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/UiTesting.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/view/DVDragDrop.h"
 
 using namespace cliptest;
@@ -179,6 +181,57 @@ TEST(Drop, FilesGoInOneStepSkippingWhatIsNoRegularFile) {
     std::filesystem::remove_all(dir);
 }
 
+// A file that fails to read ends no step: what comes after it still joins
+// the drop's own step, never the edit made before the drop.
+TEST(Drop, AFileThatFailsKeepsTheDropsStepForTheNext) {
+    const std::string dir = testsupport::TempPath("drop_failed_file");
+    std::filesystem::create_directories(dir);
+    const std::string rtf = dir + "/a.rtf", txt = dir + "/b.txt";
+    std::ofstream(rtf) << "{\\rtf1 {{{";
+    std::ofstream(txt) << "texto";
+    ClipEditor e({"ab"});
+    e.CaretAt(0);
+    ASSERT_TRUE(e.ed->InsertText("z"));
+    ASSERT_EQ(e.UndoCount(), 1);
+    const std::string before = e.DVF();
+    const TToolkitDragData data({{"text/uri-list", Bytes("file://" + rtf + "\r\nfile://" + txt + "\r\n")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+    EXPECT_NE(e.Text().find("texto"), std::string::npos);
+    ASSERT_EQ(e.UndoCount(), 2);
+    e.ed->Undo();
+    EXPECT_EQ(e.DVF(), before);
+    std::filesystem::remove_all(dir);
+}
+
+// A dropped RTF file reads as a paste: the application's header and footer
+// documents keep what they hold and its reader settings are back after.
+TEST(Drop, AnRTFFileLeavesHeaderAndFooterAlone) {
+    const std::string dir = testsupport::TempPath("drop_rtf_file");
+    std::filesystem::create_directories(dir);
+    const std::string rtf = dir + "/a.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi{\\header H}{\\footer F}cuerpo\\par}";
+    ClipEditor e({"ab"});
+    ClipEditor header({"cabecera"}), footer({"pie"});
+    richtext::TDVRTFReaderProperties& props = *e.ed->RTFReadProperties();
+    props.HeaderData = &header.D();
+    props.FooterData = &footer.D();
+    props.BasePath = "/app/base/";
+    props.ReadDocParameters = true;
+    const TToolkitDragData data({{"text/uri-list", Bytes("file://" + rtf + "\r\n")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+    EXPECT_NE(e.Text().find("cuerpo"), std::string::npos);
+    EXPECT_EQ(e.Text().find('H'), std::string::npos);
+    EXPECT_EQ(header.Text(), "cabecera");
+    EXPECT_EQ(footer.Text(), "pie");
+    EXPECT_EQ(props.HeaderData, &header.D());
+    EXPECT_EQ(props.FooterData, &footer.D());
+    EXPECT_EQ(props.BasePath, "/app/base/");
+    EXPECT_TRUE(props.ReadDocParameters);
+    EXPECT_EQ(e.UndoCount(), 1);
+    props.HeaderData = props.FooterData = nullptr;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Drop, OnOleDropWithoutDefaultInsertsNothing) {
     ClipEditor e({"ab"});
     int calls = 0;
@@ -324,6 +377,36 @@ TEST(DragMove, InsideOneEditorIsOneStep) {
     }
 }
 
+// With Ctrl a drag inside one editor copies: the dragged selection's
+// content goes in at the drop point, whatever format the editor takes.
+TEST(DragCopy, InsideOneEditorCopiesTheDraggedSelection) {
+    struct Case {
+        const char* what;
+        richtext::TDVDragDropFormats accepted;  // 0: the default formats
+    };
+    const std::vector<Case> cases = {
+        {"default formats", 0},
+        {"rich text only", richtext::dvddRTF},
+        {"Unicode text only", richtext::dvddUnicodeText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipEditor e({"uno dos", "tres"});
+        if (c.accepted != 0) e.ed->SetAcceptDragDropFormats(c.accepted);
+        const std::string before = e.DVF();
+        e.Select(0, 4);
+        const TToolkitDragData data(OwnDrag(e));
+        const int effect = DropAt(e, data, e.ed->ClientWidth() - 5, LineY(e, 1), platform::ssLeft | platform::ssCtrl);
+        e.D().SelectionDragEnded(effect);
+        EXPECT_EQ(effect, DROPEFFECT_COPY);
+        EXPECT_EQ(e.Text(), "uno dos\ntresuno ");
+        EXPECT_EQ(e.Selected(), "uno ");
+        ASSERT_EQ(e.UndoCount(), 1);
+        e.ed->Undo();
+        EXPECT_EQ(e.DVF(), before);
+    }
+}
+
 TEST(DragMove, DropInsideTheRangeChangesNothing) {
     ClipEditor e({"uno dos", "tres"});
     e.Select(0, 7);
@@ -398,6 +481,46 @@ TEST(DragMove, ThroughTheDragLoop) {
     ASSERT_EQ(drags, 2);
     EXPECT_EQ(e.Text(), "dos\ntresuno ");
     EXPECT_EQ(e.UndoCount(), 1);
+    platform::SetDragLoopHook(nullptr);
+}
+
+// A handler that raises as the moved range is deleted at the end of a drag
+// ends the drag all the same: the next press in the selection drags again.
+TEST(DragMove, AHandlerThatRaisesAtTheEndStillEndsTheDrag) {
+    ClipEditor e({"uno dos", "tres"});
+    const richtext::TDVDrawLineInfo& di = *e.D().DrawLines.Items(e.D().ItemToFirstDrawItem(0));
+    const int px = di.Left + 4 - e.D().GetHorzScrollOffset();
+    const int py = di.Top + di.Height / 2 - e.D().GetVertScrollOffset();
+    const int distance = platform::StartDragDistance();
+    int drags = 0, errors = 0;
+    platform::SetDragLoopHook([&](const platform::TDragRequest&) {
+        ++drags;
+        return DROPEFFECT_MOVE;  // taken by another program
+    });
+    auto savedHandler = platform::Application().OnException;
+    platform::Application().OnException = [&](const std::exception&) { ++errors; };
+    e.ed->OnChange = [](platform::TComponent*) { throw std::runtime_error("cambio"); };
+    auto drag = [&] {
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, px, py);
+        editortest::SettleEvents();
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft,
+                                   px + distance, py, platform::ssLeft);
+        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft,
+                                   px + distance, py);
+        editortest::SettleEvents();
+    };
+    e.Select(0, 4);
+    drag();
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(e.Text(), "dos\ntres");
+    EXPECT_FALSE(e.D().IsDragging());
+    e.ed->OnChange = nullptr;
+    e.Select(0, 3);
+    drag();
+    EXPECT_EQ(drags, 2);
+    EXPECT_EQ(e.Text(), "\ntres");
+    platform::Application().OnException = savedHandler;
     platform::SetDragLoopHook(nullptr);
 }
 

@@ -162,6 +162,44 @@ TEST(Paste, FailedFormatsChangeNothing) {
     }
 }
 
+// With the undo list full, a paste that fails takes no step from it: the
+// oldest edit still undoes, and the document is not marked changed.
+TEST(Paste, FailedPasteAtTheUndoLimitKeepsEveryStep) {
+    const std::string dvf = WordDVF("dvf");
+    struct Row {
+        const char* what;
+        Entries hostile;
+    };
+    const std::vector<Row> rows = {
+        {"length past the block", {{kDVF, DVFBlock(dvf, static_cast<int64_t>(dvf.size()) + 1)}}},
+        {"DVF cut mid-record", {{kDVF, DVFBlock(dvf.substr(0, dvf.size() / 2))}}},
+        {"RTF the reader rejects", {{kRTF, Bytes("{\\rtf1 {{{")}}},
+    };
+    for (const Row& row : rows) {
+        for (bool selection : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (selection ? ", selection" : ""));
+            ClipEditor e({"uno dos", "tres"});
+            e.ed->SetUndoLimit(2);
+            const std::string original = e.DVF();
+            e.CaretAt(0);
+            ASSERT_TRUE(e.ed->InsertText("x"));
+            ASSERT_TRUE(e.ed->InsertText("y"));
+            ASSERT_EQ(e.UndoCount(), 2);
+            if (selection) e.Select(3, 6);
+            e.ed->SetModified(false);
+            const std::string before = e.DVF();
+            SetClipboard(row.hostile);
+            EXPECT_FALSE(e.ed->DoPaste());
+            EXPECT_EQ(e.DVF(), before);
+            EXPECT_FALSE(e.ed->Modified());
+            ASSERT_EQ(e.UndoCount(), 2);
+            e.ed->Undo();
+            e.ed->Undo();
+            EXPECT_EQ(e.DVF(), original);
+        }
+    }
+}
+
 TEST(Paste, RTFReadsWithThePasteSettingsAndRestoresThem) {
     ClipEditor e({"ab"});
     richtext::TDVRTFReaderProperties& props = *e.ed->RTFReadProperties();

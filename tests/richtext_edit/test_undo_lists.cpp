@@ -172,6 +172,28 @@ TEST(UndoLists, LimitZeroDestroysAndFreesAtOnce) {
     EXPECT_EQ(actions.back(), TDVItemAction::dviaRemoving);
 }
 
+// At the limit the oldest step goes when the new one records its first
+// record; a step that ends empty (a failed edit) takes nothing with it.
+TEST(UndoLists, TheLimitCutsOnlyForAStepThatRecords) {
+    EditDoc doc;
+    doc.Text("abc");
+    doc.Undo().Limit = 2;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(doc.Undo().BeginItem(3, "", 0, 0));
+        doc.Undo().AddInfo(std::make_unique<TDVUndoTagInfo>());
+    }
+    const TDVUndoInfos* oldest = doc.Undo().Items(0);
+    ASSERT_TRUE(doc.Undo().BeginItem(4, "", 0, 0));
+    doc.Undo().RemoveEmptyLast();
+    ASSERT_EQ(doc.Undo().Count(), 2);
+    EXPECT_EQ(doc.Undo().Items(0), oldest);
+    ASSERT_TRUE(doc.Undo().BeginItem(4, "", 0, 0));
+    doc.Undo().AddInfo(std::make_unique<TDVUndoTagInfo>());
+    ASSERT_EQ(doc.Undo().Count(), 2);
+    EXPECT_NE(doc.Undo().Items(0), oldest);
+    EXPECT_EQ(doc.Undo().Last()->UndoType, 4);
+}
+
 TEST(UndoLists, EmptyGroupIsReplacedKeepingItsCaretAndCaption) {
     EditDoc doc;
     doc.Text("abc");
@@ -198,6 +220,7 @@ TEST(UndoLists, AGroupThatGoesFreesItsRecordsThenAndLeavesNothingToTheNext) {
         {"cut by the limit", [](EditDoc& d) {
              d.Undo().Limit = 1;
              d.Undo().BeginItem(2, "", 0, 0);
+             d.Undo().AddInfo(std::make_unique<TDVUndoTagInfo>());
          }, true},
         {"undone", [](EditDoc& d) { d.Undo().Undo(d.D()); }, false},
         {"cleared", [](EditDoc& d) { d.Undo().Clear(); }, true},
