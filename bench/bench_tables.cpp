@@ -10,15 +10,13 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocCount.h"
+#include "TableCells.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextTable>
-#include <QTextTableFormat>
 
 #include <memory>
 #include <string>
@@ -32,14 +30,10 @@ namespace {
 
 using namespace richtext;
 
-constexpr int kCols = 11;
-constexpr int kWidth = 1000, kStripW = 1000, kStripH = 800;
+using benchtable::CellText;
+using benchtable::kCols;
 
-std::string CellText(int row, int col) {
-    if (col == 0) return "Factor " + std::to_string(row % 97);
-    if (col == 1) return std::to_string(row * 7 % 1000);
-    return "  25  25  25  25";
-}
+constexpr int kWidth = 1000, kStripW = 1000, kStripH = 800;
 
 struct EngineTable {
     TDVStyle style;
@@ -55,11 +49,7 @@ struct EngineTable {
         data->AreaHeight = kStripH;
         auto t = TDVTableItemInfo::CreateWithSize(rows, kCols, data.get());
         table = t.get();
-        table->BorderWidth = 1;
-        table->CellBorderWidth = 1;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < kCols; ++c)
-                if (TDVTableCellData* cell = table->GetCell(r, c)) cell->AddStyledText(CellText(r, c), 0, -1);
+        benchtable::FillTable(*table);
         if (merged) {
             table->GetCell(0, 0)->RowSpan = rows;
             for (int r = 1; r < rows; ++r) table->Rows().Items(r)->PutCell(0, nullptr);
@@ -131,20 +121,7 @@ struct PeerTable {
         const TFontInfo& f = style.TextStyles().Items(0);
         QFont font(QString::fromStdString(f.FontName));
         font.setPointSize(f.Size);
-        doc.setDefaultFont(font);
-        doc.setDocumentMargin(0);
-        doc.setTextWidth(kWidth);
-        QTextCursor cursor(&doc);
-        QTextTableFormat format;
-        format.setBorder(1);
-        format.setCellPadding(1);
-        format.setCellSpacing(2);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        QTextTable* table = cursor.insertTable(rows, kCols, format);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < kCols; ++c)
-                table->cellAt(r, c).firstCursorPosition().insertText(QString::fromStdString(CellText(r, c)));
-        doc.documentLayout()->documentSize();
+        benchtable::BuildPeerTable(doc, rows, font, kWidth);
     }
 };
 
