@@ -434,3 +434,35 @@ TEST(TableCellEditor, ADropIntoACellGoesInThroughItsEditorAsOneStep) {
         SettleEvents();
     }
 }
+
+TEST(TableCellEditor, DeletingTheTableHandsTheOpenEditorsStepsOverFirst) {
+    struct Case {
+        const char* name;
+        bool byKey;  // Delete at the caret before the table, else a selection over it
+    };
+    for (const Case& c : {Case{"selection", false}, Case{"delete key", true}}) {
+        SCOPED_TRACE(c.name);
+        FocusedTable e(2, 2);
+        const std::string before = e.Dvf();
+        TDVTableInplaceEdit* cell = e.t->EditCell(0, 0, -2);
+        ASSERT_NE(cell, nullptr);
+        SendToolkitKey(*cell, 'q', "q");
+        const std::string typed = e.Dvf();
+        if (c.byKey) {
+            e.D().SetCaretAt(1, 0);
+            e.D().DeleteAtCaret(false);
+        } else {
+            e.D().SelectAll();
+            ASSERT_TRUE(e.D().DeleteSelection());
+        }
+        SettleEvents();
+        EXPECT_EQ(e.D().IndexOfItem(e.t), -1) << "the table went";
+        ASSERT_EQ(e.Steps(), 2) << "the cell's typing, then the deletion";
+        e.ed->Undo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), typed);
+        e.ed->Undo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), before);
+    }
+}
