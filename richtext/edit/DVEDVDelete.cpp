@@ -29,6 +29,15 @@ bool TDVEditDVData::CanDeleteItemPart(int startOffs, int endOffs, int itemNo) {
 
 namespace {
 
+// A table that goes with a deletion hands its open cell editor's steps over
+// first, as a step of their own: inside the deletion's step they would
+// split it.
+void CloseCellEditors(TDVEditDVData& d, int first, int last) {
+    for (int i = std::max(first, 0); i <= last && i < d.ItemListCount(); ++i)
+        if (auto* table = dynamic_cast<TDVTableItemInfo*>(d.GetItem(i)); table != nullptr && table->InplaceEditor())
+            table->CloseInplaceEditor(true);
+}
+
 // What deleting a normalised selection does to the items.
 struct TDeletePlan {
     int A = -1, AOffs = 0, B = -1, BOffs = 0;
@@ -187,6 +196,7 @@ bool TDVEditDVData::DeleteSelection() {
     const int32_t firstParaNo = GetItem(GetFirstParaItem(p.A))->ParaNo;
     bool crossesPara = false;
     for (int k = p.A + 1; k <= p.B && k < ItemListCount() && !crossesPara; ++k) crossesPara = StartsParagraph(k);
+    CloseCellEditors(*this, p.A, p.B);
     BeginUndoSequence(1, true);
     const TEditRange range = BeginEditRange(p.A, std::min(p.Next, ItemListCount() - 1));
     // A marker or sequence item that goes renumbers the ones after it.
@@ -366,6 +376,7 @@ void TDVEditDVData::DeleteAtCaret(bool wholeWord) {
     }
     const int next = IsTextItem(item) ? NextCharOffset(itemNo, offs) : 1;
     if (next <= offs) return;
+    CloseCellEditors(*this, itemNo, itemNo);
     BeginUndoSequence(1, true);
     SetCaretAt(itemNo, next);
     SetUndoGroupMode(true);

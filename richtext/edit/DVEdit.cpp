@@ -651,6 +651,8 @@ void TCustomDocViewEdit::MoveKey(uint16_t key, TShiftState shift) {
         }
         case VK_UP:
         case VK_DOWN:
+            // An item on the next line may take the caret (a table's cell).
+            if (!extend && !ctrl && EnterItemVertically(key == VK_DOWN)) return;
             if (!MoveVertical(key == VK_DOWN))
                 FireGetOut(key == VK_DOWN ? TDVGetOutDirection::dvdDown : TDVGetOutDirection::dvdUp);
             break;
@@ -761,6 +763,36 @@ bool TCustomDocViewEdit::MoveHorizontal(bool forward, bool word) {
     if (!moved) return false;
     PlaceAtItem(i, o);
     return true;
+}
+
+bool TCustomDocViewEdit::EnterItemVertically(bool down) {
+    TDVEditDVData& d = EditData();
+    if (!d.HasCaret()) return false;
+    int first = 0, last = 0;
+    d.GetLineDrawItemRange(d.CaretDrawItemNo, first, last);
+    const int target = down ? last + 1 : first - 1;
+    if (target < 0 || target >= d.DrawLines.Count()) return false;
+    if (verticalX_ < 0) verticalX_ = std::max(0, d.CaretStop().X);
+    int lineFirst = 0, lineLast = 0;
+    d.GetLineDrawItemRange(target, lineFirst, lineLast);
+    // The draw item under the remembered x on that line, else the nearest.
+    int best = -1;
+    int64_t bestDistance = INT64_MAX;
+    for (int k = lineFirst; k <= lineLast; ++k) {
+        const TDVDrawLineInfo* di = d.DrawLines.Items(k);
+        const int64_t left = di->Left, right = left + di->Width;
+        const int64_t dist = verticalX_ < left ? left - verticalX_ : (verticalX_ > right ? verticalX_ - right : 0);
+        if (dist < bestDistance) {
+            bestDistance = dist;
+            best = k;
+        }
+    }
+    if (best < 0) return false;
+    const TDVDrawLineInfo* di = d.DrawLines.Items(best);
+    if (di->ItemNo < 0 || di->ItemNo >= d.ItemListCount()) return false;
+    TCustomDVItemInfo* item = d.GetItem(di->ItemNo);
+    if (item->StyleNo >= 0) return false;
+    return item->EnterVertically(down, ClampToInt(int64_t{verticalX_} - di->Left));
 }
 
 bool TCustomDocViewEdit::MoveVertical(bool down) {

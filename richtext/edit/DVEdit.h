@@ -22,6 +22,7 @@
 namespace richtext {
 
 class TCustomDocViewEdit;
+class TDVTableItemInfo;
 
 // The editor's options: the editor bits of the control's option set.
 using TDVEditorOptions = TDVOptions;
@@ -390,6 +391,16 @@ private:
     void CloseDropBracket();
     // A move of the dragged range to the drop caret, one step.
     int DropMove(const platform::TDataObject& data, int dropItemNo, int dropOffs);
+    // The data inserted at the caret: the preferred format, else the first
+    // this editor accepts. Whether anything went in.
+    bool InsertDropped(const platform::TDataObject& data, platform::TClipboardFormat preferred);
+    // The drop caret lies in a cell of a table of this document that can
+    // take the drop: the table and the cell's place, else nullptr.
+    TDVTableItemInfo* DropCell(int& row, int& col);
+    // A drop into that cell: its editor opened at the point, the data
+    // inserted there, one step of this editor.
+    int DropIntoCell(const platform::TDataObject& data, TDVTableItemInfo& table, int row, int col, int itemNo,
+                     int offs, int effect);
     // The editor whose selection the drag carries when the drag began in
     // this editor's chain (its view shares this editor's root data), else
     // nullptr.
@@ -405,6 +416,9 @@ private:
     // The key map's movements; see DVEdit.cpp.
     void MoveKey(uint16_t key, platform::TShiftState shift);
     bool MoveHorizontal(bool forward, bool word);
+    // Up or Down handed to a non-text item on the next line (a table opens
+    // a cell's editor); false when none takes it.
+    bool EnterItemVertically(bool down);
     bool MoveVertical(bool down);
     void MovePage(bool down);
     void MoveLineEdge(bool toEnd, bool document);

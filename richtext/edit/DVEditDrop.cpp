@@ -11,6 +11,7 @@
 #include "platform/ui/DragDrop.h"
 #include "richtext/edit/DVEdit.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTableEdit.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVRTFReaderProps.h"
 #include "richtext/view/LinearPositions.h"
@@ -153,8 +154,14 @@ bool TCustomDocViewEdit::OleCanDropAtPos(int x, int y) {
     if (d.GetDragDropCaretInfo() == nullptr) return false;
     d.MoveDragCaret(x, y);
     const TDVDragDropCaretInfo* info = d.GetDragDropCaretInfo();
-    // A point inside a table cell refuses: only this document takes drops.
-    if (info == nullptr || info->DVData != &d || info->ItemNo < 0 || info->ItemNo >= d.ItemListCount()) return false;
+    if (info == nullptr) return false;
+    // A point inside a cell of one of this document's tables: the cell's
+    // editor takes the drop.
+    if (info->DVData != &d) {
+        int row = -1, col = -1;
+        return DropCell(row, col) != nullptr;
+    }
+    if (info->ItemNo < 0 || info->ItemNo >= d.ItemListCount()) return false;
     return !d.IsItemParaReadOnly(info->ItemNo) && d.CanInsertAt(info->ItemNo, info->ItemOffs);
 }
 
@@ -372,6 +379,13 @@ int TCustomDocViewEdit::OleDrop(const TDataObject& data, bool move, int keyState
                        chosen, doDefault);
         if (!doDefault) return chosen;
     }
+    if (info->DVData != &d) {
+        int row = -1, col = -1;
+        TDVTableItemInfo* table = DropCell(row, col);
+        // A range of this document moved into one of its cells is not taken.
+        if (table == nullptr || (move && dragRange_.Active)) return platform::DROPEFFECT_NONE;
+        return DropIntoCell(data, *table, row, col, dropItemNo, dropOffs, effect);
+    }
     if (move && dragRange_.Active) return DropMove(data, dropItemNo, dropOffs);
 
     // A drag of this editor's own writes its data from the selection when
@@ -387,7 +401,23 @@ int TCustomDocViewEdit::OleDrop(const TDataObject& data, bool move, int keyState
     OpenDropBracket();
     bool inserted = false;
     try {
-        const TClipboardFormat preferred = drop_.Preferred;
+        inserted = InsertDropped(data, drop_.Preferred);
+    } catch (const std::exception&) {
+        // What a handler raised ends the drop; what went in stays.
+    }
+    CloseDropBracket();
+    if (!inserted && !before.Differs(d.UndoList())) return platform::DROPEFFECT_NONE;
+    // The whole inserted range is selected.
+    const int64_t to = CaretLinear(*this);
+    if (to > from) SetLinearSelection(*this, from, to - from);
+    DoChange(true);
+    return effect;
+}
+
+bool TCustomDocViewEdit::InsertDropped(const TDataObject& data, TClipboardFormat preferred) {
+    TDVEditDVData& d = EditData();
+    bool inserted = false;
+    {
         if (preferred != 0) {
             if (preferred == platform::CF_TEXT) inserted = DropText(data);
             else if (preferred == platform::CF_BITMAP) inserted = DropBitmap(data);
@@ -405,14 +435,53 @@ int TCustomDocViewEdit::OleDrop(const TDataObject& data, bool move, int keyState
             }
             if (!inserted) inserted = DropBitmap(data) || DropMetafile(data) || DropFiles(data);
         }
+    }
+    return inserted;
+}
+
+TDVTableItemInfo* TCustomDocViewEdit::DropCell(int& row, int& col) {
+    row = col = -1;
+    TDVEditDVData& d = EditData();
+    const TDVDragDropCaretInfo* info = d.GetDragDropCaretInfo();
+    if (info == nullptr) return nullptr;
+    // Only a cell of a table lying in this document (deeper cells are
+    // reached through their own cell's editor).
+    auto* cell = dynamic_cast<TDVTableCellData*>(info->DVData);
+    TDVTableItemInfo* table = cell != nullptr ? cell->GetTable() : nullptr;
+    if (table == nullptr || table->HoldingData() != &d || (table->Options & dvtoEditing) == 0) return nullptr;
+    const int itemNo = table->ItemNoInHolder();
+    if (itemNo < 0 || d.IsItemParaReadOnly(itemNo) || !table->GetCellPosition(cell, row, col)) return nullptr;
+    if (info->ItemNo < 0 || info->ItemNo >= cell->ItemListCount() || !cell->CanInsertAt(info->ItemNo, info->ItemOffs))
+        return nullptr;
+    return table;
+}
+
+int TCustomDocViewEdit::DropIntoCell(const TDataObject& data, TDVTableItemInfo& table, int row, int col, int itemNo,
+                                     int offs, int effect) {
+    TDVTableInplaceEdit* editor = table.EditCell(row, col, itemNo, offs, true);
+    if (editor == nullptr || editor->Cell != table.GetCell(row, col)) return platform::DROPEFFECT_NONE;
+    // What the editor did before is a step of its own; the drop is the next.
+    table.HandOverEditorUndo();
+    TDVEditDVData& cd = editor->EditData();
+    const int steps = cd.UndoList().Count();
+    const int64_t from = CaretLinear(*editor);
+    const TDVDragDropFormats accepted = editor->AcceptDragDropFormats();
+    editor->SetAcceptDragDropFormats(AcceptDragDropFormats());
+    bool inserted = false;
+    try {
+        inserted = editor->InsertDropped(data, drop_.Preferred);
     } catch (const std::exception&) {
         // What a handler raised ends the drop; what went in stays.
     }
-    CloseDropBracket();
-    if (!inserted && !before.Differs(d.UndoList())) return platform::DROPEFFECT_NONE;
-    // The whole inserted range is selected.
-    const int64_t to = CaretLinear(*this);
-    if (to > from) SetLinearSelection(*this, from, to - from);
+    editor->SetAcceptDragDropFormats(accepted);
+    const bool changed = cd.UndoList().Count() != steps;
+    if (changed) {
+        const int64_t to = CaretLinear(*editor);
+        if (to > from) SetLinearSelection(*editor, from, to - from);
+    }
+    // The cell's steps of the drop go over as one step here.
+    table.HandOverEditorUndo();
+    if (!inserted && !changed) return platform::DROPEFFECT_NONE;
     DoChange(true);
     return effect;
 }

@@ -887,6 +887,12 @@ public:
     // The open editor's document when it edits cell, else nullptr.
     TCustomDVData* EditedCellContent(const TDVTableCellData* cell) const;
 
+    // Up or Down from the editor around: the cell in the first row (Down)
+    // or the last (Up) under x (table coordinates; the nearest column when
+    // x lies between or beside them) is edited, the caret at its start
+    // (Down) or end (Up). False when the table is not editable here.
+    bool EnterVertically(bool down, int x) override;
+
 private:
     // EditCell's work; askHandler: whether OnCellEditing is asked before a
     // new editor opens.

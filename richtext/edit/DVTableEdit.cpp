@@ -554,6 +554,27 @@ void TDVTableItemInfo::InplaceEditorChanged() {
     PlaceInplaceEditor();
 }
 
+bool TDVTableItemInfo::EnterVertically(bool down, int x) {
+    if ((Options & dvtoEditing) == 0 || !IsEditable() || RowCount() == 0 || ColCount() == 0) return false;
+    int col = 0;
+    if (LayoutFitsGrid()) {
+        const TDVTableItemFormattingInfo& f = *formatting_;
+        const int64_t pad = 2 * int64_t{std::clamp(CellHPadding, 0, kDVTableMaxLength)};
+        int64_t bestDistance = INT64_MAX;
+        for (int c = 0; c < ColCount(); ++c) {
+            const int64_t start = f.ColStarts[c], end = start + f.ColWidths[c] + pad;
+            const int64_t dist = x < start ? start - x : (x > end ? x - end : 0);
+            if (dist < bestDistance) {
+                bestDistance = dist;
+                col = c;
+            }
+        }
+    }
+    int row = down ? 0 : RowCount() - 1, mainRow = -1, mainCol = -1;
+    if (rows_->GetMainCell(row, col, mainRow, mainCol) == nullptr) return false;
+    return StartCellEditing(mainRow, mainCol, true, false, down, !down);
+}
+
 // ---------------------------------------------------------------------------
 // Style operations on selected cells
 

@@ -536,6 +536,10 @@ public:
     virtual bool TakeFocus(bool /*forward*/) { return false; }
     virtual void ClearInnerFocus() {}
     virtual bool MoveFocus(bool /*forward*/) { return false; }
+    // The caret of the editor holding the item reaches it by Up (down false)
+    // or Down at x (relative to the item's left): true when the item took
+    // the caret itself (a table opens the editor of the cell there).
+    virtual bool EnterVertically(bool /*down*/, int /*x*/) { return false; }
     virtual int BuildJumps(int /*left*/, int /*top*/, int jumpNo) { return jumpNo; }
     virtual int GetSoftPageBreakDY(int /*part*/) const { return 0; }
     virtual void SubDataSelected(TDVDocumentHooks* /*subData*/) {}

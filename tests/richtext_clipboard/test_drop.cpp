@@ -318,8 +318,9 @@ TEST(Drop, ReadOnlyEditorRefusesUnlessItsFlagAllows) {
     EXPECT_EQ(e.Text(), "xab");
 }
 
-// Drops into table cells are not taken: the point refuses, nothing changes.
-TEST(Drop, APointInATableCellRefuses) {
+// A drop into a table cell goes in through the cell's editor, one step of
+// the editor around.
+TEST(Drop, APointInATableCellGoesIntoTheCell) {
     ClipEditor e({"ab"});
     auto table = richtext::TDVTableItemInfo::CreateWithSize(2, 2, &e.D());
     for (int r = 0; r < 2; ++r)
@@ -336,11 +337,12 @@ TEST(Drop, APointInATableCellRefuses) {
     const richtext::TDVDrawLineInfo* di = e.D().DrawLines.Items(e.D().FindFirstDrawItemOfItem(1));
     const int x = di->Left + cell->Left + cell->Width / 2;
     const int y = di->Top + cell->Top + cell->Height / 2 - e.D().GetVertScrollOffset();
-    EXPECT_EQ(DropAt(e, data, x, y), DROPEFFECT_NONE);
+    EXPECT_EQ(DropAt(e, data, x, y), DROPEFFECT_COPY);
+    EXPECT_NE(e.DVF(), before);
+    EXPECT_EQ(e.UndoCount(), 1);
+    e.ed->Undo();
+    editortest::SettleEvents();
     EXPECT_EQ(e.DVF(), before);
-    EXPECT_EQ(e.UndoCount(), 0);
-    // The paragraph above still takes it.
-    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
 }
 
 // A word dragged inside one editor moves as one step; the source deletes

@@ -320,3 +320,149 @@ TEST(TableCellEditor, TheEditorsDeleteAndStyleChangesGoToSelectedCells) {
     EXPECT_EQ(e.t->GetCell(1, 0)->GetItemRawText(0), "1,0");
     EXPECT_EQ(e.Steps(), 2);
 }
+
+TEST(TableCellEditor, UpAndDownFromTheEditorAroundEditTheNearestCell) {
+    struct Case {
+        const char* name;
+        int key;
+        int caretItemNo, caretOffs;  // the root's caret before the key
+        bool merged;                 // rows 0 and 1 of column 0 merged
+        bool readOnly, noEditing;
+        int row, col;   // the edited cell; -1: none
+        bool atEnd;     // the cell's caret at its end (else its start)
+    };
+    const Case cases[] = {
+        {"down from before", platform::kToolkitKeyDown, 0, 0, false, false, false, 0, 0, false},
+        {"up from after", platform::kToolkitKeyUp, 2, 0, false, false, false, 1, 0, true},
+        {"up onto a merge", platform::kToolkitKeyUp, 2, 0, true, false, false, 0, 0, true},
+        {"read-only", platform::kToolkitKeyDown, 0, 0, false, true, false, -1, -1, false},
+        {"no editing option", platform::kToolkitKeyUp, 2, 0, false, false, true, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusedTable e(2, 2);
+        if (c.merged) {
+            ASSERT_TRUE(e.t->MergeCells(0, 0, 1, 2));
+        }
+        if (c.noEditing) e.t->Options &= ~dvtoEditing;
+        e.ed->SetReadOnly(c.readOnly);
+        e.ed->Format();
+        const int steps = e.Steps();
+        e.D().SetCaretAt(c.caretItemNo, c.caretOffs);
+        SendToolkitKey(*e.ed, c.key, "");
+        SettleEvents();
+        if (c.row < 0) {
+            EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+            continue;
+        }
+        TDVTableInplaceEdit* cell = e.Cell();
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->Row, c.row);
+        EXPECT_EQ(cell->Col, c.col);
+        int itemNo = -1, offs = -1;
+        cell->EditData().GetCaretPosition(itemNo, offs);
+        TDVEditDVData& cd = cell->EditData();
+        if (c.atEnd) {
+            EXPECT_EQ(itemNo, cd.ItemListCount() - 1);
+            EXPECT_EQ(offs, cd.ItemEndOffset(cd.ItemListCount() - 1));
+        } else {
+            EXPECT_EQ(itemNo, 0);
+            EXPECT_EQ(offs, cd.ItemStartOffset(0));
+        }
+        EXPECT_EQ(e.Steps(), steps) << "entering records nothing";
+        e.t->CloseInplaceEditor();
+        SettleEvents();
+    }
+}
+
+TEST(TableCellEditor, ADropIntoACellGoesInThroughItsEditorAsOneStep) {
+    struct Case {
+        const char* name;
+        bool typedFirst;  // an editor open on another cell with a typed step
+        bool noEditing;
+        int steps;        // of the editor around after the drop
+    };
+    const Case cases[] = {
+        {"closed cell", false, false, 1},
+        {"after typing in another cell", true, false, 2},
+        {"no editing option", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusedTable e(2, 2);
+        if (c.noEditing) e.t->Options &= ~dvtoEditing;
+        const std::string before = e.Dvf();
+        if (c.typedFirst) {
+            TDVTableInplaceEdit* open = e.t->EditCell(0, 1, -2);
+            ASSERT_NE(open, nullptr);
+            SendToolkitKey(*open, 'q', "q");
+        }
+        const TDVTableCellData* cell = e.t->GetCell(1, 0);
+        const TDVDrawLineInfo* di = e.D().DrawLines.Items(e.D().FindFirstDrawItemOfItem(1));
+        const int x = di->Left + cell->Left + 1;
+        const int y = di->Top + cell->Top + cell->Height / 2 - e.D().GetVertScrollOffset();
+        const platform::TToolkitDragData data({{"text/plain", {'x'}}});
+        using platform::TToolkitDrag;
+        platform::SendToolkitDrag(*e.ed, TToolkitDrag::Enter, data, x, y);
+        platform::SendToolkitDrag(*e.ed, TToolkitDrag::Move, data, x, y);
+        const int effect = platform::SendToolkitDrag(*e.ed, TToolkitDrag::Drop, data, x, y);
+        SettleEvents();
+        EXPECT_EQ(e.Steps(), c.steps);
+        if (c.noEditing) {
+            EXPECT_EQ(effect, platform::DROPEFFECT_NONE);
+            EXPECT_EQ(e.Dvf(), before);
+            continue;
+        }
+        EXPECT_NE(effect, platform::DROPEFFECT_NONE);
+        ASSERT_NE(e.Cell(), nullptr) << "the cell's editor is open";
+        EXPECT_EQ(e.Text(1, 0), "x1,0");
+        EXPECT_EQ(e.Text(0, 1), c.typedFirst ? "0,1q" : "0,1");
+        const std::string dropped = e.Dvf();
+        e.ed->Undo();
+        SettleEvents();
+        EXPECT_EQ(e.Text(1, 0), "1,0") << "the drop alone undone";
+        EXPECT_EQ(e.Text(0, 1), c.typedFirst ? "0,1q" : "0,1");
+        e.ed->Redo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), dropped);
+        while (e.Steps() > 0) {
+            e.ed->Undo();
+            SettleEvents();
+        }
+        EXPECT_EQ(e.Dvf(), before);
+        if (e.t->InplaceEditor() != nullptr) e.t->CloseInplaceEditor();
+        SettleEvents();
+    }
+}
+
+TEST(TableCellEditor, DeletingTheTableHandsTheOpenEditorsStepsOverFirst) {
+    struct Case {
+        const char* name;
+        bool byKey;  // Delete at the caret before the table, else a selection over it
+    };
+    for (const Case& c : {Case{"selection", false}, Case{"delete key", true}}) {
+        SCOPED_TRACE(c.name);
+        FocusedTable e(2, 2);
+        const std::string before = e.Dvf();
+        TDVTableInplaceEdit* cell = e.t->EditCell(0, 0, -2);
+        ASSERT_NE(cell, nullptr);
+        SendToolkitKey(*cell, 'q', "q");
+        const std::string typed = e.Dvf();
+        if (c.byKey) {
+            e.D().SetCaretAt(1, 0);
+            e.D().DeleteAtCaret(false);
+        } else {
+            e.D().SelectAll();
+            ASSERT_TRUE(e.D().DeleteSelection());
+        }
+        SettleEvents();
+        EXPECT_EQ(e.D().IndexOfItem(e.t), -1) << "the table went";
+        ASSERT_EQ(e.Steps(), 2) << "the cell's typing, then the deletion";
+        e.ed->Undo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), typed);
+        e.ed->Undo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), before);
+    }
+}
