@@ -30,6 +30,17 @@ inline std::map<std::string, std::map<int, double>>& Figures() {
     return f;
 }
 
+// A benchmark program's main: runs the benchmarks asked for, then prints the
+// summary of their figures.
+inline int RunThenSummarize(int argc, char** argv, void (*summary)()) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    summary();
+    return 0;
+}
+
 // The report in the font at 10 pt at the width, laid out, no undo history.
 inline QAbstractTextDocumentLayout* SetUpQtPeer(QTextDocument& doc, int paragraphs, const char* font, int width) {
     benchdoc::SetUpQtReport(doc, paragraphs, font, width);
