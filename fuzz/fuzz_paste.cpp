@@ -185,6 +185,7 @@ void CheckOutcome(Editor& e, const std::string& dvf, int styles, int undos, cons
     }
     if (now != undos + 1) Fail(what, "added more than one undo step");
     e.ed->Undo();
+    Pump();  // with a cell's editor open the undo is posted to the editor around
     if (e.DVF() != dvf) Fail(what, "its undo did not give the document back");
 }
 
