@@ -205,14 +205,22 @@ click_at 300 120
 # "Imprimir": the print dialog, its output file typed, Enter prints.
 pdf=$scratch/informe.pdf
 report_popup 1
-wait_window "Imprimir" >/dev/null || fail "\"Imprimir\" opened no print dialog"
+dialog=$(wait_window "Imprimir") || fail "\"Imprimir\" opened no print dialog"
 # A slow (sanitized) program may still be building the dialog: its keys wait.
 sleep 2
 shot desktop_print_dialog.png
-xdotool key alt+f
-type_path "$pdf"
-xdotool key Return
-wait_gone "Imprimir" 30 || fail "the print dialog stayed"
+print_keys() {
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  xdotool key alt+f
+  type_path "$pdf"
+  xdotool key Return
+}
+print_keys
+if ! wait_gone "Imprimir" 15; then
+  # Keys sent while the dialog was still being built can be lost: once more.
+  print_keys
+  wait_gone "Imprimir" 30 || fail "the print dialog stayed"
+fi
 for _ in $(seq 100); do
   [ -s "$pdf" ] && pdfinfo "$pdf" >/dev/null 2>&1 && break
   sleep 0.2
