@@ -149,8 +149,8 @@ void TDVTableInplaceDVData::DoDVDblClick(const std::string& clickedWord, int sty
     Post(std::move(m));
 }
 
-void TDVTableInplaceDVData::DoDVMouseUp(int button, int shift, int itemNo, int x, int y) {
-    auto m = std::make_unique<TDVMouseUpDownMessageData>(2);
+void TDVTableInplaceDVData::PostMouse(int kind, int button, int shift, int itemNo, int x, int y) {
+    auto m = std::make_unique<TDVMouseUpDownMessageData>(kind);
     m->Button = static_cast<platform::TMouseButton>(button);
     m->Shift = static_cast<platform::TShiftState>(shift);
     m->ItemNo = Editor().Table != nullptr ? Editor().Table->ItemNoInHolder() : itemNo;
@@ -159,14 +159,12 @@ void TDVTableInplaceDVData::DoDVMouseUp(int button, int shift, int itemNo, int x
     Post(std::move(m));
 }
 
+void TDVTableInplaceDVData::DoDVMouseUp(int button, int shift, int itemNo, int x, int y) {
+    PostMouse(2, button, shift, itemNo, x, y);
+}
+
 void TDVTableInplaceDVData::DoDVMouseDown(int button, int shift, int itemNo, int x, int y) {
-    auto m = std::make_unique<TDVMouseUpDownMessageData>(3);
-    m->Button = static_cast<platform::TMouseButton>(button);
-    m->Shift = static_cast<platform::TShiftState>(shift);
-    m->ItemNo = Editor().Table != nullptr ? Editor().Table->ItemNoInHolder() : itemNo;
-    m->X = x + Editor().Left();
-    m->Y = y + Editor().Top();
-    Post(std::move(m));
+    PostMouse(3, button, shift, itemNo, x, y);
 }
 
 // ---------------------------------------------------------------------------

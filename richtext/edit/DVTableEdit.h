@@ -66,6 +66,8 @@ private:
     TCustomDocViewEdit* Around() const;
     TDVEditDVData* AroundData() const;
     void Post(std::unique_ptr<TDVMessageData> message);
+    // A press (kind 3) or release (kind 2) told to the view around, in its coordinates.
+    void PostMouse(int kind, int button, int shift, int itemNo, int x, int y);
 };
 
 class TDVTableInplaceEdit : public TDocViewEdit {

@@ -593,17 +593,8 @@ namespace {
 void ChangeSides(TDVEditDVData* editor, int itemNo, int row, int col, TDVBooleanRect& sides, bool left, bool top,
                  bool right, bool bottom) {
     if (editor != nullptr)
-        if (TDVUndoList* list = editor->GetUndoList()) {
-            auto record = std::make_unique<TDVUndoModifyVisibleBorders>();
-            record->ItemNo = itemNo;
-            record->Row = row;
-            record->Col = col;
-            record->Left = sides.Left;
-            record->Top = sides.Top;
-            record->Right = sides.Right;
-            record->Bottom = sides.Bottom;
-            list->AddInfo(std::move(record));
-        }
+        if (TDVUndoList* list = editor->GetUndoList())
+            list->AddInfo(TDVUndoModifyVisibleBorders::Keeping(itemNo, row, col, sides));
     sides.SetValues(left, top, right, bottom);
 }
 

@@ -497,17 +497,8 @@ void TDVUndoModifyCellIntProperties::Undo(TDVEditDVData& data) {
 void TDVUndoModifyVisibleBorders::Undo(TDVEditDVData& data) {
     TDVTableItemInfo* table = TableAt(data, ItemNo);
     TDVBooleanRect& sides = Row < 0 && Col < 0 ? table->VisibleBorders : CellAtOrFail(*table, Row, Col)->VisibleBorders;
-    if (TDVUndoList* list = data.GetUndoList()) {
-        auto rev = std::make_unique<TDVUndoModifyVisibleBorders>();
-        rev->ItemNo = ItemNo;
-        rev->Row = Row;
-        rev->Col = Col;
-        rev->Left = sides.Left;
-        rev->Top = sides.Top;
-        rev->Right = sides.Right;
-        rev->Bottom = sides.Bottom;
-        list->AddInfo(std::move(rev));
-    }
+    if (TDVUndoList* list = data.GetUndoList())
+        list->AddInfo(TDVUndoModifyVisibleBorders::Keeping(ItemNo, Row, Col, sides));
     sides.SetValues(Left, Top, Right, Bottom);
     table->Changed();
 }

@@ -243,6 +243,19 @@ public:
 class TDVUndoModifyVisibleBorders : public TDVUndoItemNoInfo {
 public:
     TDVUndoModifyVisibleBorders() : TDVUndoItemNoInfo(dvuaModify) {}
+    // A record that gives the sides back as they are now.
+    template <class Sides>
+    static std::unique_ptr<TDVUndoModifyVisibleBorders> Keeping(int itemNo, int row, int col, const Sides& sides) {
+        auto r = std::make_unique<TDVUndoModifyVisibleBorders>();
+        r->ItemNo = itemNo;
+        r->Row = row;
+        r->Col = col;
+        r->Left = sides.Left;
+        r->Top = sides.Top;
+        r->Right = sides.Right;
+        r->Bottom = sides.Bottom;
+        return r;
+    }
     int Row = -1, Col = -1;
     bool Left = true, Top = true, Right = true, Bottom = true;
     void Undo(TDVEditDVData& data) override;
