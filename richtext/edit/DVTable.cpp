@@ -149,7 +149,11 @@ TCustomDVFormattedData& TDVTableCellData::Content() {
 int TDVTableCellData::GetHeight(bool useBest) {
     const int best = ClampLength(BestHeight);
     if (useBest && BestHeight != 0) return best;
-    return std::max(Content().DocumentHeight, best);
+    // An editor's document has the cell's padding above and below it.
+    TCustomDVFormattedData& content = Content();
+    const int64_t height = &content == this ? content.DocumentHeight
+                                            : int64_t{content.DocumentHeight} - 2 * int64_t{CellVPadding()};
+    return static_cast<int>(std::max<int64_t>(height, best));
 }
 
 int TDVTableCellData::GetMinContentWidth(TDVStyle& style, const TDVResolutionInfo* r, bool device) {
@@ -236,6 +240,34 @@ bool TDVTableCellData::CanDeleteContent() {
     return true;
 }
 
+uint64_t TDVTableCellData::ContentDigest() const {
+    // FNV-1a over the item objects, their style and paragraph numbers and
+    // their texts.
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](uint64_t v) {
+        for (int i = 0; i < 8; ++i, v >>= 8) {
+            h ^= v & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    const int count = ItemListCount();
+    mix(static_cast<uint64_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const TCustomDVItemInfo* item = GetItem(i);
+        if (item->StyleNo == dvsTable) return 0;
+        mix(reinterpret_cast<uintptr_t>(item));
+        mix(static_cast<uint64_t>(static_cast<uint32_t>(item->StyleNo)) << 32 |
+            static_cast<uint32_t>(item->ParaNo));
+        const std::string& text = GetItemRawText(i);
+        mix(text.size());
+        for (unsigned char ch : text) {
+            h ^= ch;
+            h *= 1099511628211ull;
+        }
+    }
+    return h == 0 ? 1 : h;
+}
+
 void TDVTableCellData::MovingToUndoList(TCustomDVData* owner) {
     for (int i = 0; i < ItemListCount(); ++i) GetItem(i)->MovingToUndoList(i, this);
     undoOwner_ = owner;
@@ -244,6 +276,7 @@ void TDVTableCellData::MovingToUndoList(TCustomDVData* owner) {
 
 void TDVTableCellData::MovingFromUndoList() {
     undoOwner_ = nullptr;
+    ForgetLayout();
     for (int i = 0; i < ItemListCount(); ++i) GetItem(i)->MovingFromUndoList(i, this);
 }
 
@@ -599,6 +632,11 @@ void TDVTableItemFormattingInfo::Clear() {
     ColStarts.Clear();
     RowHeights.Clear();
     RowStarts.Clear();
+    ColMinMax.clear();
+    ColMinCount.clear();
+    HasRowSpans = false;
+    MinWidthWithBest = -1;
+    DocWidth = -1;
 }
 
 void TDVTableItemFormattingInfo::ResetCounts() { Clear(); }

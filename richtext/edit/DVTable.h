@@ -127,6 +127,23 @@ public:
     // Laid out: position relative to the table, and size.
     int32_t Left = 0, Top = 0, Width = 0, Height = 0;
 
+    // What the table's last screen layout knew of the cell, so that a layout
+    // after changes the table made itself formats only the cells those
+    // changes reached: the width and padding its document was formatted to
+    // (-1: to be formatted), its minimal content width (-1: unknown) and a
+    // digest of its items when that was taken.
+    struct TLayoutMemo {
+        int32_t Width = -1, HPadding = -1, MinWidth = -1;
+        uint64_t Digest = 0;
+    };
+    TLayoutMemo LayoutMemo;
+    // The content changed in a way the digest cannot see (items back from an
+    // editor, out of an undo list): the next layout formats it again.
+    void ForgetLayout() { LayoutMemo = TLayoutMemo(); }
+    // A digest of the cell's own items: their objects, styles and texts.
+    // 0 for a cell that holds a table (its layout is the inner table's).
+    uint64_t ContentDigest() const;
+
     // The row that holds the cell (nullptr while it lies in an undo list).
     TDVTableRow* Row() const;
     // The table that holds the cell; nullptr while detached.
@@ -399,6 +416,15 @@ public:
     // slot, row * ColCount + column, and the contents that draw the cells.
     std::vector<platform::TRect> CellRects;
     TDVTableCellPrinter* Cells = nullptr;
+    // The screen layout's column minimums: the largest minimal content width
+    // of the column's one-column cells and how many cells have it; whether a
+    // cell spans rows; the minimal width with the table's BestWidth; the
+    // width the layout was given.
+    std::vector<int64_t> ColMinMax;
+    std::vector<int32_t> ColMinCount;
+    bool HasRowSpans = false;
+    int32_t MinWidthWithBest = -1;
+    int32_t DocWidth = -1;
 
     void Clear();
     void ResetCounts();
@@ -481,8 +507,14 @@ public:
     int32_t DrawX = 0, DrawY = 0;
 
     // A change of content, properties or structure: the next layout runs
-    // whatever the width.
-    void Changed() { State |= kStateLayOutAgain; }
+    // whatever the width. A change the table reports itself leaves the
+    // cells it did not reach as they were: the next screen layout formats
+    // only cells whose width or items changed.
+    void Changed() {
+        State |= kStateLayOutAgain;
+        layoutReported_ = true;
+        layoutCurrent_ = false;
+    }
     // The table's background colour: Color, else its paragraph's
     // background, else (when asked) the holding document's colour.
     TColor GetTableColor(bool useDocumentColor);
@@ -498,6 +530,10 @@ public:
     void LayoutForPrint(int docWidth, const TDVResolutionInfo& r, TDVTableItemFormattingInfo& target);
     // The smallest width, with or without the table's own BestWidth.
     int MinWidth(bool withBest, const TDVResolutionInfo* r);
+    // The open editor's cell changed: its row and the table's size are put
+    // right in place when its column keeps its minimum and no cell spans
+    // rows. False when the table must be laid out again instead.
+    bool RelayoutEditedCell(bool& heightChanged);
     // Whether every column gets a pixel width from its cells.
     bool AllColumnsFixed() const;
     int GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data) override;
@@ -907,6 +943,12 @@ private:
 private:
     void InitTable(int rowCount, int colCount, TDVDocumentHooks* data);
     int dvfSaveType_ = 0;
+    // Only changes the table reported since the last screen layout.
+    bool layoutReported_ = false;
+    // The record is already right for its width (RelayoutEditedCell): the
+    // next screen layout at that width keeps it.
+    bool layoutCurrent_ = false;
+    friend struct TDVTableLayouter;
 
     std::unique_ptr<TDVTableItemFormattingInfo> formatting_;
     std::unique_ptr<TDVTableRows> rows_;

@@ -46,6 +46,7 @@ public:
             cell_.Clear();
             cell_.TakeItemsFrom(&data_);
             if (cell_.ItemListCount() == 0) cell_.AddTextItemRaw("", 0, TDVTag{}, 0);
+            cell_.ForgetLayout();
             // Nothing of the editor may point at the items any more.
             data_.Clear();
         } catch (...) {
@@ -241,6 +242,7 @@ void TDVTableInplaceEdit::FinishEditing(bool quiet, bool handOver) {
             cell->Clear();
             cell->TakeItemsFrom(&d);
             if (cell->ItemListCount() == 0) cell->AddTextItemRaw("", 0, TDVTag{}, 0);
+            cell->ForgetLayout();
             // Nothing of the editor may point at the items any more.
             d.Clear();
         } catch (...) {
@@ -441,6 +443,8 @@ TDVTableInplaceEdit* TDVTableItemInfo::OpenEditor(int row, int col, int caretIte
     FocusedCol = col;
     editor->Show();
     if (editor->CanFocus()) editor->SetFocus();
+    // The cell's height is now its editor's document's.
+    InplaceEditorChanged();
     return editor;
 }
 
@@ -548,10 +552,29 @@ void TDVTableItemInfo::MoveTo(int x, int y, bool) {
 void TDVTableItemInfo::InplaceEditorChanged() {
     TDVTableInplaceEdit* editor = inplaceEditor_;
     if (editor == nullptr || editor->ParentData == nullptr) return;
-    ReformatTableIn(*editor->ParentData, *this, ItemNoInHolder());
-    PlaceInplaceEditor();
+    // Most keys change neither the column's minimum nor the row's height:
+    // the table stays as it is. A row that grew or shrank moves the rows
+    // below it in place, and only the holder's lines follow. The editor
+    // placed at the new height may format its document again (its scroll
+    // bar comes or goes): the table follows that too.
+    for (int pass = 0; pass < 3 && inplaceEditor_ == editor; ++pass) {
+        const int documentHeight = editor->EditData().DocumentHeight;
+        bool heightChanged = false;
+        if (RelayoutEditedCell(heightChanged)) {
+            const int itemNo = ItemNoInHolder();
+            if (heightChanged) {
+                if (itemNo >= 0 && editor->ParentData->DrawLines.Count() > 0)
+                    editor->ParentData->ItemSizeChanged(itemNo);
+                else
+                    editor->ParentData->Invalidate();
+            }
+        } else {
+            ReformatTableIn(*editor->ParentData, *this, ItemNoInHolder());
+        }
+        PlaceInplaceEditor();
+        if (inplaceEditor_ != editor || editor->EditData().DocumentHeight == documentHeight) break;
+    }
 }
-
 bool TDVTableItemInfo::EnterVertically(bool down, int x) {
     if ((Options & dvtoEditing) == 0 || !IsEditable() || RowCount() == 0 || ColCount() == 0) return false;
     int col = 0;

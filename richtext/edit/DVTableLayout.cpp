@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "richtext/edit/DVTable.h"
+#include "richtext/edit/DVTableEdit.h"
 #include "richtext/edit/DVTableLengths.h"
 #include "richtext/edit/DVTablePrint.h"
 
@@ -72,6 +73,13 @@ struct TDVTableLayouter {
     // Laying out the printing copy: the cells' contents and places go here.
     TDVTableCellPrinter* print = nullptr;
     std::vector<int64_t> printHeights;
+    // Only changes the table reported since the last screen layout: cells
+    // whose memo still holds keep their formatting and minimal width.
+    bool reuse = false;
+    // Per slot, for this computation: the minimal content width (-1: not
+    // yet asked) and whether the cell's memo holds (0: not yet known).
+    std::vector<int64_t> mins;
+    std::vector<char> memoState;
 
     TDVTableLayouter(TDVTableItemInfo& table, const TDVResolutionInfo* r)
         : t(table), rows(table.Rows()), res(r != nullptr ? *r : TDVResolutionInfo{}),
@@ -89,6 +97,34 @@ struct TDVTableLayouter {
         cvp = Len(t.CellVPadding);
         cbw = Len(t.CellBorderWidth);
         BuildCover();
+        mins.assign(cover.size(), -1);
+        memoState.assign(cover.size(), 0);
+    }
+
+    // The screen layout keeps its findings in the cells' memos; printing
+    // and other resolutions neither read nor change them.
+    bool Screen() const { return !device && print == nullptr; }
+    static size_t Index(int r, int c, int C) { return static_cast<size_t>(int64_t{r} * C + c); }
+    // Whether the memo of the cell in slot i may be used; the digest is
+    // taken once. A cell whose items changed starts a new memo; an edited
+    // cell's content lives in its editor and is never kept.
+    bool MemoHolds(size_t i, TDVTableCellData* cell) {
+        char& state = memoState[i];
+        if (state == 0) {
+            bool holds = false;
+            if (cell->GetEditingData() == cell) {
+                const uint64_t d = cell->ContentDigest();
+                holds = reuse && d != 0 && d == cell->LayoutMemo.Digest;
+                if (!holds) {
+                    cell->ForgetLayout();
+                    cell->LayoutMemo.Digest = d;
+                }
+            } else {
+                cell->ForgetLayout();
+            }
+            state = holds ? 1 : 2;
+        }
+        return state == 1;
     }
 
     int64_t SX(int64_t v) const {
@@ -147,15 +183,26 @@ struct TDVTableLayouter {
         return Slot(mr, mc);
     }
 
-    int64_t CellMin(TDVTableCellData* cell) const {
+    int64_t CellMin(int r, int c, TDVTableCellData* cell) {
         if (style == nullptr) return 0;
-        return std::max(0, cell->GetMinContentWidth(*style, device ? &res : nullptr, device));
+        int64_t& m = mins[Index(r, c, C)];
+        if (m >= 0) return m;
+        if (Screen() && MemoHolds(Index(r, c, C), cell) && cell->LayoutMemo.MinWidth >= 0) {
+            m = cell->LayoutMemo.MinWidth;
+            return m;
+        }
+        m = std::max(0, cell->GetMinContentWidth(*style, device ? &res : nullptr, device));
+        if (Screen()) {
+            MemoHolds(Index(r, c, C), cell);
+            cell->LayoutMemo.MinWidth = SatCoord(m);
+        }
+        return m;
     }
-    int64_t ColMinContentWidth(int c) const {
+    int64_t ColMinContentWidth(int c) {
         int64_t m = 0;
         for (int r = 0; r < R; ++r)
             if (TDVTableCellData* cell = Slot(r, c); cell != nullptr && cell->ColSpan <= 1)
-                m = std::max(m, CellMin(cell));
+                m = std::max(m, CellMin(r, c, cell));
         return m;
     }
     bool ColHasPercentWidth(int c) const {
@@ -295,7 +342,7 @@ struct TDVTableLayouter {
                 if (cell == nullptr || cell->ColSpan <= 1) continue;
                 const int n = SpanCols(c, cell);
                 bool use = true;
-                const int64_t x = want(cell, use);
+                const int64_t x = want(r, c, cell, use);
                 if (!use) continue;
                 Spread(x, c, n, level, 0);
                 if (level > 0)
@@ -320,8 +367,8 @@ struct TDVTableLayouter {
             for (int c = 0; c < C; ++c)
                 w[static_cast<size_t>(c)] = std::max(w[static_cast<size_t>(c)], SX(ColBestPixelWidth(c)));
         added = 0;
-        SpreadMerged(0, [&](TDVTableCellData* cell, bool&) {
-            int64_t x = ignore ? 0 : CellMin(cell);
+        SpreadMerged(0, [&](int r, int c, TDVTableCellData* cell, bool&) {
+            int64_t x = ignore ? 0 : CellMin(r, c, cell);
             if (useBest && cell->BestWidth > 0) x = std::max(x, SX(Len(cell->BestWidth)));
             return x;
         });
@@ -344,7 +391,8 @@ struct TDVTableLayouter {
         MinColumns();
         const int64_t pad = SX(2 * chp);
         auto minimumSpread = [&] {
-            if (!ignore) SpreadMerged(0, [&](TDVTableCellData* cell, bool&) { return CellMin(cell); });
+            if (!ignore)
+                SpreadMerged(0, [&](int r, int c, TDVTableCellData* cell, bool&) { return CellMin(r, c, cell); });
         };
         if (!allFixed && W <= minNoBest) {
             minimumSpread();
@@ -389,7 +437,7 @@ struct TDVTableLayouter {
         }
         // c. percentage merged cells
         if (free > 0)
-            SpreadMerged(2, [&](TDVTableCellData* cell, bool& use) {
+            SpreadMerged(2, [&](int, int, TDVTableCellData* cell, bool& use) {
                 use = cell->BestWidth < 0;
                 return use ? MulDiv64(Percent(cell->BestWidth), wp, 100) - pad : 0;
             });
@@ -431,7 +479,7 @@ struct TDVTableLayouter {
         }
         // e. fixed merged cells
         if (allFixed || free > 0)
-            SpreadMerged(1, [&](TDVTableCellData* cell, bool& use) {
+            SpreadMerged(1, [&](int, int, TDVTableCellData* cell, bool& use) {
                 use = cell->BestWidth > 0;
                 return use ? SX(Len(cell->BestWidth)) : 0;
             });
@@ -536,7 +584,16 @@ struct TDVTableLayouter {
                 }
                 cell->Left = SatCoord(starts[static_cast<size_t>(c)]);
                 cell->Width = SatCoord(std::max<int64_t>(0, width));
-                cell->Format();
+                TDVTableCellData::TLayoutMemo& memo = cell->LayoutMemo;
+                const int32_t padding = SatCoord(chp);
+                if (!Screen()) {
+                    cell->Format();
+                } else if (!MemoHolds(Index(r, c, C), cell) || memo.Width != cell->Width ||
+                           memo.HPadding != padding) {
+                    cell->Format();
+                    memo.Width = cell->Width;
+                    memo.HPadding = padding;
+                }
             }
         // Row heights.
         std::vector<int64_t> h(static_cast<size_t>(R));
@@ -629,6 +686,33 @@ struct TDVTableLayouter {
         }
         out.TableWidth = std::max(0, SatCoord(W));
         out.TableHeight = std::max(0, SatCoord(height));
+        if (Screen()) KeepColumnMinimums(out);
+    }
+
+    // What lets a change of one cell be put right in place: each column's
+    // largest minimal width among its one-column cells and how many have
+    // it, and whether any cell spans rows.
+    void KeepColumnMinimums(TDVTableItemFormattingInfo& out) {
+        out.ColMinMax.assign(static_cast<size_t>(C), 0);
+        out.ColMinCount.assign(static_cast<size_t>(C), 0);
+        out.HasRowSpans = false;
+        const bool ignore = (t.Options & dvtoIgnoreContentWidth) != 0;
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < C; ++c) {
+                TDVTableCellData* cell = Slot(r, c);
+                if (cell == nullptr) continue;
+                if (cell->RowSpan > 1) out.HasRowSpans = true;
+                if (ignore || cell->ColSpan > 1) continue;
+                const int64_t m = CellMin(r, c, cell);
+                int64_t& top = out.ColMinMax[static_cast<size_t>(c)];
+                int32_t& count = out.ColMinCount[static_cast<size_t>(c)];
+                if (m > top) {
+                    top = m;
+                    count = 1;
+                } else if (m == top) {
+                    ++count;
+                }
+            }
     }
 };
 
@@ -640,7 +724,22 @@ void TDVTableItemInfo::Layout(int docWidth, bool force, const TDVResolutionInfo*
         target.TableWidth = target.TableHeight = 0;
         return;
     }
+    const bool own = &target == formatting_.get();
+    // The record was put right in place for this width (RelayoutEditedCell).
+    if (layoutCurrent_ && own && !force && r == nullptr && docWidth == target.DocWidth) {
+        layoutCurrent_ = false;
+        return;
+    }
     TDVTableLayouter l(*this, r);
+    // Cells change without telling their table (text added through a cell's
+    // own document operations), so a table is laid out on every request.
+    // After changes the table reported itself, the cells whose width and
+    // items stayed keep their formatting; force lays every cell out.
+    l.reuse = layoutReported_ && !force;
+    if (own && l.Screen()) {
+        layoutReported_ = false;
+        layoutCurrent_ = false;
+    }
     if (l.R == 0 || l.C == 0) {
         target.Clear();
         target.TableWidth = SatCoord(std::max<int64_t>(0, l.SX(2 * (l.bw + l.bhs))));
@@ -649,14 +748,14 @@ void TDVTableItemInfo::Layout(int docWidth, bool force, const TDVResolutionInfo*
         State &= static_cast<uint16_t>(~kStateLayOutAgain);
         return;
     }
-    // Cells change without telling their table (text added through a cell's
-    // own document operations), so a table is laid out on every request;
-    // force and the lay-out-again bit are kept for the callers that set them.
-    (void)force;
     const int64_t W = l.TableWidth(docWidth);
     State &= static_cast<uint16_t>(~kStateLayOutAgain);
     StoredWidth = SatCoord(W);
     l.Run(W, target);
+    if (own && l.Screen()) {
+        target.DocWidth = docWidth;
+        target.MinWidthWithBest = SatCoord(std::max<int64_t>(0, l.MinWidth(true)));
+    }
 }
 
 void TDVTableItemInfo::LayoutForPrint(int docWidth, const TDVResolutionInfo& r, TDVTableItemFormattingInfo& target) {
@@ -685,8 +784,71 @@ void TDVTableItemInfo::LayoutForPrint(int docWidth, const TDVResolutionInfo& r, 
 int TDVTableItemInfo::MinWidth(bool withBest, const TDVResolutionInfo* r) {
     DepthGuard depth;
     if (!depth.ok) return 0;
+    const bool screen = r == nullptr || (r->ScreenX == r->DeviceX && r->ScreenY == r->DeviceY);
+    // Right after a change put right in place the minimum is what it was.
+    if (withBest && screen && layoutCurrent_ && formatting_->MinWidthWithBest >= 0)
+        return formatting_->MinWidthWithBest;
     TDVTableLayouter l(*this, r);
-    return SatCoord(std::max<int64_t>(0, l.MinWidth(withBest)));
+    l.reuse = layoutReported_;
+    const int w = SatCoord(std::max<int64_t>(0, l.MinWidth(withBest)));
+    if (withBest && screen) formatting_->MinWidthWithBest = w;
+    return w;
+}
+
+bool TDVTableItemInfo::RelayoutEditedCell(bool& heightChanged) {
+    heightChanged = false;
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    TCustomDVData* holder = HoldingData();
+    TDVStyle* style = holder != nullptr ? holder->GetDVStyle() : nullptr;
+    if (editor == nullptr || style == nullptr || layoutReported_ || !LayoutFitsGrid()) return false;
+    TDVTableItemFormattingInfo& f = *formatting_;
+    const int R = RowCount(), C = ColCount(), row = editor->Row, col = editor->Col;
+    if (f.HasRowSpans || f.DocWidth < 0 || static_cast<int>(f.ColMinMax.size()) != C ||
+        static_cast<int>(f.ColMinCount.size()) != C || row < 0 || row >= R || col < 0 || col >= C)
+        return false;
+    TDVTableCellData* cell = rows_->Items(row)->Count() > col ? rows_->Items(row)->GetCell(col) : nullptr;
+    if (cell == nullptr || cell != editor->Cell || cell->RowSpan > 1 || cell->ColSpan > 1) return false;
+    // The column keeps its widths while its largest minimum stays.
+    TDVTableCellData::TLayoutMemo& memo = cell->LayoutMemo;
+    int32_t count = f.ColMinCount[static_cast<size_t>(col)];
+    int32_t newMin = memo.MinWidth;
+    if ((Options & dvtoIgnoreContentWidth) == 0) {
+        if (memo.MinWidth < 0) return false;
+        newMin = SatCoord(std::max(0, cell->GetMinContentWidth(*style, nullptr, false)));
+        const int64_t top = f.ColMinMax[static_cast<size_t>(col)];
+        if (newMin != memo.MinWidth) {
+            if (newMin > top) return false;
+            if (memo.MinWidth == top) {
+                if (count <= 1) return false;
+                --count;
+            } else if (newMin == top) {
+                ++count;
+            }
+        }
+    }
+    // The row's height; the rows below move by what it changed.
+    const bool ignoreHeight = (Options & dvtoIgnoreContentHeight) != 0;
+    const int64_t oldHeight = f.RowHeights[row];
+    const int64_t newHeight = std::clamp<int64_t>(rows_->Items(row)->GetHeight(ignoreHeight), 0, kDVCoordLimit);
+    f.ColMinCount[static_cast<size_t>(col)] = count;
+    memo.MinWidth = newMin;
+    if (newHeight == oldHeight) return true;
+    const int64_t delta = newHeight - oldHeight;
+    f.RowHeights.Put(row, SatCoord(newHeight));
+    for (int r = row + 1; r < R; ++r) f.RowStarts.Put(r, SatCoord(int64_t{f.RowStarts[r]} + delta));
+    f.TableHeight = std::max(0, SatCoord(int64_t{f.TableHeight} + delta));
+    for (int r = row; r < R; ++r) {
+        TDVTableRow* cells = rows_->Items(r);
+        for (int c = 0; c < cells->Count(); ++c) {
+            TDVTableCellData* other = cells->GetCell(c);
+            if (other == nullptr) continue;
+            if (r == row) other->Height = SatCoord(std::max<int64_t>(0, int64_t{other->Height} + delta));
+            else other->Top = SatCoord(int64_t{other->Top} + delta);
+        }
+    }
+    heightChanged = true;
+    layoutCurrent_ = true;
+    return true;
 }
 
 bool TDVTableItemInfo::AllColumnsFixed() const {

@@ -56,6 +56,42 @@ struct TableEditor : editortest::EditorOnForm {
     int RedoSteps() { return D().RedoList().Count(); }
     std::string Grid() { return tabletest::Snapshot(t->Rows()); }
     std::string Fault() { return tabletest::GridFault(t->Rows()); }
+
+    // The table's layout as the record and the cells hold it: sizes, places
+    // and every cell's formatted lines.
+    static std::string LayoutOf(TDVTableItemInfo& table) {
+        const TDVTableItemFormattingInfo& f = table.FormattingInfo();
+        std::string s = "table " + std::to_string(f.TableWidth) + "x" + std::to_string(f.TableHeight) + "\ncols";
+        for (int c = 0; c < f.ColWidths.Count(); ++c)
+            s += " " + std::to_string(f.ColStarts[c]) + "+" + std::to_string(f.ColWidths[c]);
+        s += "\nrows";
+        for (int r = 0; r < f.RowHeights.Count(); ++r)
+            s += " " + std::to_string(f.RowStarts[r]) + "+" + std::to_string(f.RowHeights[r]);
+        for (int r = 0; r < table.RowCount(); ++r)
+            for (int c = 0; c < table.Rows().Items(r)->Count(); ++c) {
+                TDVTableCellData* cell = table.Rows().Items(r)->GetCell(c);
+                if (cell == nullptr) continue;
+                s += "\ncell " + std::to_string(r) + "," + std::to_string(c) + " at " + std::to_string(cell->Left) +
+                     "," + std::to_string(cell->Top) + " " + std::to_string(cell->Width) + "x" +
+                     std::to_string(cell->Height) + " doc " + std::to_string(cell->DocumentHeight) + ":";
+                for (int i = 0; i < cell->DrawLines.Count(); ++i) {
+                    const TDVDrawLineInfo* d = cell->DrawLines[i];
+                    s += " " + std::to_string(d->ItemNo) + "@" + std::to_string(d->Left) + "," + std::to_string(d->Top) +
+                         "/" + std::to_string(d->Width);
+                }
+            }
+        return s;
+    }
+    // Empty when the table's layout is the one a layout of every cell from
+    // scratch gives at the same width.
+    std::string LayoutFault() {
+        TDVTableItemFormattingInfo& f = t->FormattingInfo();
+        if (f.DocWidth < 0) return "";
+        const std::string kept = LayoutOf(*t);
+        t->Layout(f.DocWidth, true, nullptr, f);
+        const std::string fresh = LayoutOf(*t);
+        return kept == fresh ? "" : "kept layout:\n" + kept + "\nfresh layout:\n" + fresh;
+    }
 };
 
 }  // namespace tableedit

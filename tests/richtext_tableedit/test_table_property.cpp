@@ -80,7 +80,20 @@ struct Series {
                 if (t->Rows().GetMainCell(r, c, mr, mc) == nullptr) break;
                 TDVTableInplaceEdit* cell = t->EditCell(mr, mc, -2);
                 if (cell == nullptr) break;
-                for (int k = Pick(0, 3); k > 0; --k) platform::SendToolkitKey(*cell, 'a' + k, std::string(1, char('a' + k)));
+                // Letters, a new line (the row grows), a long word (the
+                // column's minimum grows), Backspace (both may shrink).
+                for (int k = Pick(0, 4); k > 0; --k) {
+                    switch (Pick(0, 5)) {
+                    case 0: platform::SendToolkitKey(*cell, platform::kToolkitKeyReturn, "\r"); break;
+                    case 1:
+                        for (int n = 0; n < 12; ++n) platform::SendToolkitKey(*cell, 'W', "W");
+                        break;
+                    case 2: platform::SendToolkitKey(*cell, platform::kToolkitKeyBackspace, "\b"); break;
+                    default: platform::SendToolkitKey(*cell, 'a' + k, std::string(1, char('a' + k)));
+                    }
+                    // Each key keeps the table as a layout from scratch has it.
+                    ASSERT_EQ(e.LayoutFault(), "") << log;
+                }
                 if (Coin()) platform::SendToolkitKey(*cell, platform::kToolkitKeyTab, "\t");
                 editortest::SettleEvents();
                 t->CloseInplaceEditor();
@@ -98,6 +111,7 @@ struct Series {
     // The step's bytes: a new step records them, none changes nothing.
     void Settle() {
         ASSERT_EQ(e.Fault(), "") << e.Grid() << log;
+        ASSERT_EQ(e.LayoutFault(), "") << log;
         const std::string now = e.Dvf();
         const int count = e.Steps();
         if (count == steps) {
@@ -116,6 +130,7 @@ struct Series {
         e.ed->Undo();
         editortest::SettleEvents();
         ASSERT_EQ(e.Fault(), "") << e.Grid() << log;
+        ASSERT_EQ(e.LayoutFault(), "") << log;
         steps = e.Steps();
         ASSERT_EQ(e.Dvf(), bytes[static_cast<size_t>(steps)]);
     }
@@ -126,6 +141,7 @@ struct Series {
         e.ed->Redo();
         editortest::SettleEvents();
         ASSERT_EQ(e.Fault(), "") << e.Grid() << log;
+        ASSERT_EQ(e.LayoutFault(), "") << log;
         steps = e.Steps();
         ASSERT_LT(static_cast<size_t>(steps), bytes.size()) << log;
         ASSERT_EQ(e.Dvf(), bytes[static_cast<size_t>(steps)]);
