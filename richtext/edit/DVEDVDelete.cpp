@@ -27,16 +27,13 @@ bool TDVEditDVData::CanDeleteItemPart(int startOffs, int endOffs, int itemNo) {
     return !ItemHasProtection(itemNo, TDVProtectOption::dvprModifyProtect);
 }
 
-namespace {
-
-// A table that goes with a deletion hands its open cell editor's steps over
-// first, as a step of their own: inside the deletion's step they would
-// split it.
-void CloseCellEditors(TDVEditDVData& d, int first, int last) {
+void edv::CloseCellEditors(TDVEditDVData& d, int first, int last) {
     for (int i = std::max(first, 0); i <= last && i < d.ItemListCount(); ++i)
         if (auto* table = dynamic_cast<TDVTableItemInfo*>(d.GetItem(i)); table != nullptr && table->InplaceEditor())
             table->CloseInplaceEditor(true);
 }
+
+namespace {
 
 // What deleting a normalised selection does to the items.
 struct TDeletePlan {

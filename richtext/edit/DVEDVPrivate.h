@@ -56,4 +56,9 @@ inline void JoinedParaTakesStyle(TDVEditDVData& d, int itemNo, bool& full, int32
         }
 }
 
+// A table among the items first..last that goes with a deletion hands its
+// open cell editor's steps over first, as a step of their own (inside the
+// deletion's step they would split it), and gets its items back.
+void CloseCellEditors(TDVEditDVData& d, int first, int last);
+
 }  // namespace richtext::edv

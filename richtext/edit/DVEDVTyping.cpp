@@ -312,6 +312,8 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
         return false;
     }
     const uint8_t kind = lineStart && i == 0 ? kUndoKindPageBreak : kUndoKindDelete;
+    // Backspace after a table takes it: its cell editor closes first.
+    if (!atStart) CloseCellEditors(*this, i, i);
     BeginUndoSequence(kind, true);
     const TEditRange range = BeginEditRange();
     bool full = false, fr = false;

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "platform/rtl/SysUtils.h"
+#include "richtext/edit/DVEDVData.h"
+#include "richtext/edit/DVTableEdit.h"
+#include "richtext/edit/DVUndo.h"
 
 namespace richtext {
 
@@ -745,9 +748,24 @@ void TDVTableItemInfo::Inserted(TDVDocumentHooks* data, int itemNo) {
 }
 
 void TDVTableItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
-    // The holding document's own deletions close the editor first; one still
-    // open here gives the items back and its steps are dropped.
-    DropInplaceEditor();
+    // The holding document's own deletions close the editor first. One still
+    // open here gives the items back; its steps cannot be handed over inside
+    // the step under way, and without them the steps of the editor around
+    // would replay over a cell that is no longer as they left it: both
+    // editors' lists go, all but the groups being filled or replayed now.
+    if (TDVTableInplaceEdit* editor = inplaceEditor_) {
+        editor->EditData().UndoList().Clear();
+        editor->EditData().RedoList().Clear();
+        DropInplaceEditor();
+        if (auto* holder = dynamic_cast<TDVEditDVData*>(data)) {
+            for (TDVUndoList* list : {static_cast<TDVUndoList*>(&holder->UndoList()),
+                                      static_cast<TDVUndoList*>(&holder->RedoList())}) {
+                std::unique_ptr<TDVUndoInfos> open = list->TakeLast();
+                list->Clear();
+                if (open) list->AddInfos(std::move(open));
+            }
+        }
+    }
     TDVFullLineItemInfo::MovingToUndoList(itemNo, data);
     // A drag under way ends: the document no longer shows the table.
     EndResizeDrag();

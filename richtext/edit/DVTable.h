@@ -655,6 +655,10 @@ public:
                    TDVDocumentHooks* data) override;
     bool MouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y, int itemNo,
                  TDVDocumentHooks* data) override;
+    // The holding document forgot the table as its mouse holder: a resize
+    // ends without a change, its guide taken away; a cell selection by
+    // dragging ends where it is.
+    void MouseCaptureLost() override;
     // The cell under the point (table coordinates); nullptr when none.
     TDVDocumentHooks* GetSubDataAt(int x, int y) override;
     // The overlay that shows where a dragged border would go (table is the
@@ -930,6 +934,11 @@ public:
     bool EnterVertically(bool down, int x) override;
 
 private:
+    // The style operation run over the given cells in a temporary editor,
+    // one TDVUndoMultiCellsModify (for the table's item itemNo) added to the
+    // holding editor's open step. True when a cell was done.
+    bool RestyleCells(const std::vector<int>& rows, const std::vector<int>& cols, int kind, int32_t value,
+                      int itemNo);
     // EditCell's work; askHandler: whether OnCellEditing is asked before a
     // new editor opens.
     TDVTableInplaceEdit* OpenEditor(int row, int col, int caretItemNo, int caretOffs, bool automatic,

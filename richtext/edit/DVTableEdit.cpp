@@ -376,9 +376,17 @@ TDVTableTemporalEditor::TDVTableTemporalEditor(TCustomDocViewEdit& root)
       }) {
     SetVisible(false);
     SetStyle(root.Style());
-    SetOptions(root.Options());
+    // A hidden editor does not follow the keyboard's language.
+    SetOptions(root.Options() & ~dvoAutoSwitchLang);
     SetUndoLimit(root.UndoLimit() == 0 ? -1 : root.UndoLimit());
 }
+
+TDVTableTemporalEditor::TWidenedOptions::TWidenedOptions(TDVTableTemporalEditor& editor)
+    : editor_(editor), saved_(editor.Options()) {
+    editor_.SetOptions(saved_ | kWidenedOptions);
+}
+
+TDVTableTemporalEditor::TWidenedOptions::~TWidenedOptions() { editor_.SetOptions(saved_); }
 
 // ---------------------------------------------------------------------------
 // The table's side
@@ -604,60 +612,94 @@ bool TDVTableItemInfo::ApplyStyleToSelectedCells(int kind, int32_t value) {
     std::vector<int> rows, cols;
     GetSelectedCells(rows, cols);
     if (rows.empty()) return false;
-    auto* holder = dynamic_cast<TDVEditDVData*>(HoldingData());
-    TCustomDocViewEdit* control = ControlOf(holder);
-    if (control == nullptr) return false;
+    if (ControlOf(dynamic_cast<TDVEditDVData*>(HoldingData())) == nullptr) return false;
     bool done = false;
-    RunStructuralChange([&] {
-        TDVTableTemporalEditor temp(*control);
-        TDVEditDVData& td = temp.EditData();
-        auto record = std::make_unique<TDVUndoMultiCellsModify>(holder);
-        record->ItemNo = ItemNoInHolder();
-        // The cells done stay recorded when a handler raises on the way.
-        auto commit = [&] {
-            if (record == nullptr || record->UndoList->Count() == 0 || record->ItemNo < 0) return;
-            if (TDVUndoList* list = holder->GetUndoList()) list->AddInfo(std::move(record));
-        };
-        auto restyle = [&](size_t i) {
-            bool allow = true;
-            if (OnCellEditing) OnCellEditing(this, rows[i], cols[i], true, allow);
-            if (!allow) return;
-            TDVTableCellData* cell = rows_->GetItem(rows[i])->GetCell(cols[i]);
-            TCellItemsLent lent(*cell, td);
-            FormatOver(temp, *cell);
-            td.SelectAll();
-            switch (kind) {
-            case 0: td.ApplyParaStyle(value); break;
-            case 1: td.ApplyTextStyle(value); break;
-            case 2: td.ApplyParaStyleConversion(value); break;
-            case 3: td.ApplyStyleConversion(value); break;
-            case 4: td.ApplyParaStyleTemplate(value); break;
-            default: td.ApplyTextStyleTemplate(value, false); break;
-            }
-            td.UndoList().RemoveEmptyLast();
-            if (std::unique_ptr<TDVUndoInfos> group = td.UndoList().TakeLast()) {
-                record->UndoList->AddInfos(std::move(group));
-                record->Rows.push_back(rows[i]);
-                record->Cols.push_back(cols[i]);
-            }
-            td.UndoList().Clear();
-            done = true;
-        };
-        try {
-            for (size_t i = 0; i < rows.size(); ++i) restyle(i);
-        } catch (...) {
-            commit();
-            throw;
-        }
-        commit();
-    });
+    RunStructuralChange([&] { done = RestyleCells(rows, cols, kind, value, ItemNoInHolder()); });
     return done;
 }
 
-bool TDVTableItemInfo::ApplyStyleOperation(TDVDocumentHooks*, int, int kind, int32_t value, bool onlySelected) {
-    // The whole table inside a larger selection is left to the step that
-    // selection makes.
-    return onlySelected && ApplyStyleToSelectedCells(kind, value);
+bool TDVTableItemInfo::RestyleCells(const std::vector<int>& rows, const std::vector<int>& cols, int kind,
+                                    int32_t value, int itemNo) {
+    auto* holder = dynamic_cast<TDVEditDVData*>(HoldingData());
+    TCustomDocViewEdit* control = ControlOf(holder);
+    if (control == nullptr || rows.size() != cols.size()) return false;
+    bool done = false;
+    TDVTableTemporalEditor temp(*control);
+    TDVEditDVData& td = temp.EditData();
+    auto record = std::make_unique<TDVUndoMultiCellsModify>(holder);
+    record->ItemNo = itemNo;
+    // The cells done stay recorded when a handler raises on the way; the
+    // record joins the step open in the holding editor.
+    auto commit = [&] {
+        if (record == nullptr || record->UndoList->Count() == 0 || record->ItemNo < 0) return;
+        if (TDVUndoList* list = holder->GetUndoList()) list->AddInfo(std::move(record));
+    };
+    auto restyle = [&](size_t i) {
+        bool allow = true;
+        if (OnCellEditing) OnCellEditing(this, rows[i], cols[i], true, allow);
+        if (!allow) return;
+        TDVTableCellData* cell = rows_->GetItem(rows[i])->GetCell(cols[i]);
+        if (cell == nullptr) return;
+        TCellItemsLent lent(*cell, td);
+        FormatOver(temp, *cell);
+        td.SelectAll();
+        // The operation runs with the options widened for work on a whole
+        // hidden document: no item resizer is built over the selection.
+        TDVTableTemporalEditor::TWidenedOptions widened(temp);
+        switch (kind) {
+        case 0: td.ApplyParaStyle(value); break;
+        case 1: td.ApplyTextStyle(value); break;
+        case 2: td.ApplyParaStyleConversion(value); break;
+        case 3: td.ApplyStyleConversion(value); break;
+        case 4: td.ApplyParaStyleTemplate(value); break;
+        default: td.ApplyTextStyleTemplate(value, false); break;
+        }
+        td.UndoList().RemoveEmptyLast();
+        if (std::unique_ptr<TDVUndoInfos> group = td.UndoList().TakeLast()) {
+            record->UndoList->AddInfos(std::move(group));
+            record->Rows.push_back(rows[i]);
+            record->Cols.push_back(cols[i]);
+        }
+        td.UndoList().Clear();
+        done = true;
+    };
+    try {
+        for (size_t i = 0; i < rows.size(); ++i) restyle(i);
+    } catch (...) {
+        commit();
+        throw;
+    }
+    commit();
+    return done;
+}
+
+bool TDVTableItemInfo::ApplyStyleOperation(TDVDocumentHooks* data, int itemNo, int kind, int32_t value,
+                                           bool onlySelected) {
+    if (onlySelected) return ApplyStyleToSelectedCells(kind, value);
+    // The whole table lies in a larger selection: every main cell takes the
+    // operation inside the step the holding editor has open (no step of the
+    // table's own). An editor open on a cell holds that cell's items and
+    // steps of its own: the table is then left as it is.
+    if (kind < 0 || kind > 5 || inplaceEditor_ != nullptr || structureBusy_ > 0) return false;
+    if (data == nullptr || static_cast<TDVDocumentHooks*>(HoldingData()) != data) return false;
+    std::vector<int> rows, cols;
+    for (int r = 0; r < RowCount(); ++r)
+        for (int c = 0; c < ColCount(); ++c)
+            if (rows_->GetItem(r)->GetCell(c) != nullptr) {
+                rows.push_back(r);
+                cols.push_back(c);
+            }
+    if (rows.empty()) return false;
+    // A structural call from a handler meanwhile beeps.
+    struct TBusy {
+        int& n;
+        explicit TBusy(int& counter) : n(counter) { ++n; }
+        ~TBusy() { --n; }
+    } busy(structureBusy_);
+    const bool done = RestyleCells(rows, cols, kind, value, itemNo);
+    // The holding editor lays the paragraph out again after its conversion.
+    if (done) Changed();
+    return done;
 }
 
 // ---------------------------------------------------------------------------

@@ -131,6 +131,22 @@ class TDVTableTemporalEditor : public TCustomDocViewEdit {
 public:
     // Hidden, over root: its style sheet, editor options and undo limit.
     explicit TDVTableTemporalEditor(TCustomDocViewEdit& root);
+
+    // The editor options added while a style operation runs over a cell.
+    static constexpr TDVEditorOptions kWidenedOptions = dvoNoImageResize;
+    // Widens the options for its lifetime; the old ones come back however
+    // the operation ends.
+    class TWidenedOptions {
+    public:
+        explicit TWidenedOptions(TDVTableTemporalEditor& editor);
+        ~TWidenedOptions();
+        TWidenedOptions(const TWidenedOptions&) = delete;
+        TWidenedOptions& operator=(const TWidenedOptions&) = delete;
+
+    private:
+        TDVTableTemporalEditor& editor_;
+        TDVOptions saved_;
+    };
 };
 
 // A step of a cell's editor handed over to the editor around it: the

@@ -530,6 +530,13 @@ bool TDVTableItemInfo::MouseUp(TMouseButton button, TShiftState shift, int x, in
     return true;
 }
 
+void TDVTableItemInfo::MouseCaptureLost() {
+    captureData_ = nullptr;
+    EndResizeDrag();
+    ResizeDrag.Index = -1;
+    SelectingCells = false;
+}
+
 void TDVTableItemInfo::EndResizeDrag() {
     if (guideData_ != nullptr) guideData_->UnassignXorDrawing(&TDVTableItemInfo::DrawResizeGuide, this);
     guideData_ = nullptr;

@@ -503,6 +503,9 @@ public:
                          int /*itemNo*/, TDVDocumentHooks* /*data*/) {
         return false;
     }
+    // The document that gave the item the mouse forgot it (its layout went):
+    // no further events come; whatever the item started with them ends.
+    virtual void MouseCaptureLost() {}
     virtual void ApplyStyleConversion(TDVDocumentHooks* data, int32_t request);
     // A style change of an editor's selection that reaches an item holding
     // documents of its own (a table's cells): the operation kind (one of

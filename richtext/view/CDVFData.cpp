@@ -132,7 +132,12 @@ void TCustomDVFormattedData::ClearDrawLines() {
     ClearJumps();
     JumpCount = 0;
     CurrentItem = nullptr;
-    CapturedItem = nullptr;
+    // The item holding the mouse is told that it lost it.
+    if (TCustomDVItemInfo* captured = CapturedItem) {
+        CapturedItem = nullptr;
+        CapturedDrawItemNo = -1;
+        captured->MouseCaptureLost();
+    }
     DrawItemUnderMouse = -1;
     CaptureMouseData = nullptr;
     ClearState(dvfsMouseSelecting);

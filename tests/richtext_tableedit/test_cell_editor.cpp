@@ -200,6 +200,10 @@ TEST(TableCellEditor, StructuralChangesCloseTheEditorAndDeletionsReopenIt) {
     e.ed->Undo();
     EXPECT_EQ(e.t->RowCount(), 3);
     EXPECT_EQ(e.Text(2, 1), "2,1");
+    // With no editor open, a deletion opens none.
+    e.t->DeleteRows(1, 1, false);
+    SettleEvents();
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
 }
 
 TEST(TableCellEditor, RestylingSelectedCellsIsOneStep) {
@@ -321,6 +325,39 @@ TEST(TableCellEditor, TheEditorsDeleteAndStyleChangesGoToSelectedCells) {
     EXPECT_EQ(e.Steps(), 2);
 }
 
+TEST(TableCellEditor, AWholeTableInALargerSelectionIsRestyledInThatStep) {
+    struct Case {
+        const char* name;
+        bool text;  // a text style, else a paragraph style
+    };
+    for (const Case& c : {Case{"text style", true}, Case{"paragraph style", false}}) {
+        SCOPED_TRACE(c.name);
+        FocusedTable e(2, 2);
+        const int32_t value = c.text ? e.style.TextStyles().Count() - 1 : e.style.ParaStyles().Count() - 1;
+        ASSERT_GT(value, 0);
+        const TDVOptions options = e.ed->Options();
+        const std::string before = e.Dvf();
+        e.D().SelectAll();
+        ASSERT_TRUE(c.text ? e.D().ApplyTextStyle(value) : e.D().ApplyParaStyle(value));
+        for (int r = 0; r < 2; ++r)
+            for (int col = 0; col < 2; ++col) {
+                const TCustomDVItemInfo* item = e.t->GetCell(r, col)->GetItem(0);
+                EXPECT_EQ(c.text ? item->StyleNo : item->ParaNo, value) << r << "," << col;
+            }
+        EXPECT_EQ(e.ed->Options(), options);
+        EXPECT_EQ(e.Fault(), "");
+        const std::string after = e.Dvf();
+        ASSERT_EQ(e.Steps(), 1) << "the cells go with the selection's step";
+        e.ed->Undo();
+        EXPECT_EQ(e.Dvf(), before);
+        EXPECT_EQ(e.t->GetCell(1, 1)->GetItem(0)->StyleNo, 0);
+        e.ed->Redo();
+        EXPECT_EQ(e.Dvf(), after);
+        e.ed->Undo();
+        EXPECT_EQ(e.Dvf(), before);
+    }
+}
+
 TEST(TableCellEditor, UpAndDownFromTheEditorAroundEditTheNearestCell) {
     struct Case {
         const char* name;
@@ -436,11 +473,13 @@ TEST(TableCellEditor, ADropIntoACellGoesInThroughItsEditorAsOneStep) {
 }
 
 TEST(TableCellEditor, DeletingTheTableHandsTheOpenEditorsStepsOverFirst) {
+    enum class By { Selection, DeleteKey, Backspace };
     struct Case {
         const char* name;
-        bool byKey;  // Delete at the caret before the table, else a selection over it
+        By by;
     };
-    for (const Case& c : {Case{"selection", false}, Case{"delete key", true}}) {
+    for (const Case& c : {Case{"selection", By::Selection}, Case{"delete key", By::DeleteKey},
+                          Case{"backspace after it", By::Backspace}}) {
         SCOPED_TRACE(c.name);
         FocusedTable e(2, 2);
         const std::string before = e.Dvf();
@@ -448,12 +487,19 @@ TEST(TableCellEditor, DeletingTheTableHandsTheOpenEditorsStepsOverFirst) {
         ASSERT_NE(cell, nullptr);
         SendToolkitKey(*cell, 'q', "q");
         const std::string typed = e.Dvf();
-        if (c.byKey) {
+        switch (c.by) {
+        case By::DeleteKey:
             e.D().SetCaretAt(1, 0);
             e.D().DeleteAtCaret(false);
-        } else {
+            break;
+        case By::Backspace:
+            e.D().SetCaretAt(1, 1);
+            ASSERT_TRUE(e.D().BackspaceAtCaret(false, true, false));
+            break;
+        case By::Selection:
             e.D().SelectAll();
             ASSERT_TRUE(e.D().DeleteSelection());
+            break;
         }
         SettleEvents();
         EXPECT_EQ(e.D().IndexOfItem(e.t), -1) << "the table went";
@@ -465,4 +511,32 @@ TEST(TableCellEditor, DeletingTheTableHandsTheOpenEditorsStepsOverFirst) {
         SettleEvents();
         EXPECT_EQ(e.Dvf(), before);
     }
+}
+
+TEST(TableCellEditor, ATableTakenWithItsEditorOpenLeavesNoStaleSteps) {
+    // A deletion that did not close the editor first: the cell's items go
+    // back, the cell's steps cannot be handed over, so the steps before
+    // them go too; the deletion's own step stays and undoes.
+    FocusedTable e(2, 2);
+    e.D().SetCaretAt(0, 1);
+    SendToolkitKey(*e.ed, 'x', "x");
+    ASSERT_EQ(e.Steps(), 1);
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0, -2);
+    ASSERT_NE(cell, nullptr);
+    SendToolkitKey(*cell, 'q', "q");
+    ASSERT_EQ(cell->EditData().UndoList().Count(), 1);
+    const std::string typed = e.Dvf();
+    e.D().BeginUndoSequence(1, true);
+    bool full = false;
+    e.D().Do_DeleteItem(1, full);
+    e.ed->Format();
+    SettleEvents();
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+    EXPECT_EQ(e.Steps(), 1) << "only the deletion";
+    EXPECT_EQ(e.RedoSteps(), 0);
+    e.ed->Undo();
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), typed) << "the table back with the cell's typing";
+    EXPECT_EQ(e.Text(0, 0), "0,0q");
+    EXPECT_EQ(e.Steps(), 0);
 }

@@ -435,6 +435,35 @@ TEST(TableBorderDrag, ReleaseWherePressedChangesNothing) {
     EXPECT_EQ(f.D().CapturedItem, nullptr);
 }
 
+TEST(TableMouse, ALayoutDroppedUnderADragEndsIt) {
+    struct Case {
+        const char* name;
+        bool border;  // a column border dragged, else cells selected
+    };
+    for (const Case& c : {Case{"border", true}, Case{"cells", false}}) {
+        SCOPED_TRACE(c.name);
+        TableEditor f;
+        f.t->Options &= ~dvtoEditing;
+        const std::string before = f.Dvf();
+        const int x = c.border ? f.ColBorder(1) : f.CellX(0), y = f.CellY(1);
+        f.Mouse(TToolkitMouse::Press, x, y);
+        f.Mouse(TToolkitMouse::Move, x + 20, y, ssLeft);
+        ASSERT_EQ(f.D().CapturedItem, f.t);
+        ASSERT_EQ(c.border, f.D().UsesXorDrawing(&TDVTableItemInfo::DrawResizeGuide));
+        ASSERT_EQ(c.border ? f.t->ResizeDrag.Index : 1, 1);
+        ASSERT_EQ(f.t->SelectingCells, !c.border);
+        f.D().ClearDrawLines();
+        EXPECT_EQ(f.D().CapturedItem, nullptr);
+        EXPECT_FALSE(f.D().UsesXorDrawing(&TDVTableItemInfo::DrawResizeGuide)) << "the guide went";
+        EXPECT_EQ(f.t->ResizeDrag.Index, -1);
+        EXPECT_FALSE(f.t->SelectingCells);
+        f.e.ed->Format();
+        f.Mouse(TToolkitMouse::Release, x + 20, y);
+        EXPECT_TRUE(f.resizes.empty()) << "the release resizes nothing";
+        EXPECT_EQ(f.Dvf(), before);
+    }
+}
+
 TEST(TableBorderDrag, ReadOnlyEditorStartsNoDrag) {
     TableEditor f;
     f.e.ed->SetReadOnly(true);
