@@ -6,8 +6,9 @@
 //       laid out (one round); untimed, undone again, so that every round
 //       starts from the same table.
 //   BM_TableDeleteRow/N  the middle row deleted, undone, redone, the same
-//       way. bytes_per_step is what the first deletion left held (the
-//       grid without the row and the step holding it, laid out);
+//       way. bytes_per_step is what the last round's deletion left held
+//       (the grid without the row and the step holding it, laid out; the
+//       first round also grows the undo list's own storage, once);
 //       row_bytes what a row of the table holds as built.
 //   BM_TableMerge/N  a 2 x 2 block in the middle merged, undone, redone.
 //   BM_CellTyping/N  a cell editor open at the end of a middle cell: "a"
@@ -123,7 +124,7 @@ void Finish(benchmark::State& state, const char* figure, int rows, double second
 void EngineRounds(benchmark::State& state, const char* figure,
                   const std::function<void(TDVTableItemInfo&, int mid)>& change,
                   const std::function<bool(TDVTableItemInfo&, int rows, int mid)>& done, bool movesHeight,
-                  int64_t* firstBytes = nullptr, int64_t* rowBytes = nullptr) {
+                  int64_t* heldBytes = nullptr, int64_t* rowBytes = nullptr) {
     const int rows = static_cast<int>(state.range(0));
     const int mid = rows / 2;
     TableEditor e(rows);
@@ -137,7 +138,6 @@ void EngineRounds(benchmark::State& state, const char* figure,
         if (!ok && fault.empty()) fault = what;
     };
     double seconds = 0;
-    bool first = true;
     for (auto _ : state) {
         const int64_t before = benchalloc::LiveBytes();
         const auto start = Clock::now();
@@ -152,8 +152,7 @@ void EngineRounds(benchmark::State& state, const char* figure,
         expect(!movesHeight || changedHeight, "the change was not laid out");
         expect(undone, "undo did not give the table and its height back");
         expect(done(t, rows, mid) && (!movesHeight || e.Height() != height), "redo did not change the table again");
-        if (first && firstBytes != nullptr) *firstBytes = held;
-        first = false;
+        if (heldBytes != nullptr) *heldBytes = held;
         state.PauseTiming();
         ed.Undo();
         expect(!done(t, rows, mid) && e.Height() == height && e.Steps() == steps, "the round did not end as it began");
@@ -165,7 +164,7 @@ void EngineRounds(benchmark::State& state, const char* figure,
 
 // The same rounds through the toolkit's table.
 void PeerRounds(benchmark::State& state, const char* figure, const std::function<void(QTextTable&, int mid)>& change,
-                const std::function<bool(QTextTable&, int rows, int mid)>& done, int64_t* firstBytes = nullptr) {
+                const std::function<bool(QTextTable&, int rows, int mid)>& done, int64_t* heldBytes = nullptr) {
     const int rows = static_cast<int>(state.range(0));
     const int mid = rows / 2;
     PeerTable p(rows);
@@ -175,7 +174,6 @@ void PeerRounds(benchmark::State& state, const char* figure, const std::function
         if (!ok && fault.empty()) fault = what;
     };
     double seconds = 0;
-    bool first = true;
     for (auto _ : state) {
         const int64_t before = benchalloc::LiveBytes();
         const auto start = Clock::now();
@@ -192,8 +190,7 @@ void PeerRounds(benchmark::State& state, const char* figure, const std::function
         expect(changed, "the change did not change the table");
         expect(undone, "undo did not give the table back");
         expect(done(t, rows, mid), "redo did not change the table again");
-        if (first && firstBytes != nullptr) *firstBytes = held;
-        first = false;
+        if (heldBytes != nullptr) *heldBytes = held;
         state.PauseTiming();
         p.doc.undo();
         p.LayOut();

@@ -2,6 +2,8 @@
 #include "richtext/edit/DVTableImport.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <cstdint>
 
 #include "platform/rtl/SysUtils.h"
@@ -244,14 +246,13 @@ bool TDVTableCellData::CanDeleteContent() {
 }
 
 uint64_t TDVTableCellData::ContentDigest() const {
-    // FNV-1a over the item objects, their style and paragraph numbers and
-    // their texts.
+    // The item objects, their style and paragraph numbers and their texts,
+    // mixed as FNV-1a mixes bytes, a word at a time.
     uint64_t h = 1469598103934665603ull;
     const auto mix = [&h](uint64_t v) {
-        for (int i = 0; i < 8; ++i, v >>= 8) {
-            h ^= v & 0xFF;
-            h *= 1099511628211ull;
-        }
+        h ^= v;
+        h *= 1099511628211ull;
+        h ^= h >> 29;
     };
     const int count = ItemListCount();
     mix(static_cast<uint64_t>(count));
@@ -263,10 +264,7 @@ uint64_t TDVTableCellData::ContentDigest() const {
             static_cast<uint32_t>(item->ParaNo));
         const std::string& text = GetItemRawText(i);
         mix(text.size());
-        for (unsigned char ch : text) {
-            h ^= ch;
-            h *= 1099511628211ull;
-        }
+        mix(std::hash<std::string_view>{}(text));
     }
     return h == 0 ? 1 : h;
 }
