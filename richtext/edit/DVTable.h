@@ -135,6 +135,9 @@ public:
     struct TLayoutMemo {
         int32_t Width = -1, HPadding = -1, MinWidth = -1;
         uint64_t Digest = 0;
+        // The table's round of changes in which the digest was last found
+        // to hold: within one round it is taken once.
+        uint32_t CheckedRound = 0;
     };
     TLayoutMemo LayoutMemo;
     // The content changed in a way the digest cannot see (items back from an
@@ -514,6 +517,7 @@ public:
         State |= kStateLayOutAgain;
         layoutReported_ = true;
         layoutCurrent_ = false;
+        ++layoutRound_;
     }
     // The table's background colour: Color, else its paragraph's
     // background, else (when asked) the holding document's colour.
@@ -957,6 +961,9 @@ private:
     // The record is already right for its width (RelayoutEditedCell): the
     // next screen layout at that width keeps it.
     bool layoutCurrent_ = false;
+    // Counts changes and screen layouts: a cell's digest found to hold in
+    // one round (the minimal width asked, then the layout) holds for it.
+    uint32_t layoutRound_ = 1;
     friend struct TDVTableLayouter;
 
     std::unique_ptr<TDVTableItemFormattingInfo> formatting_;

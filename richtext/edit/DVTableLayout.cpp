@@ -80,6 +80,15 @@ struct TDVTableLayouter {
     // yet asked) and whether the cell's memo holds (0: not yet known).
     std::vector<int64_t> mins;
     std::vector<char> memoState;
+    // Each slot's cell and the fields the layout reads of it, taken once:
+    // the passes over the grid read this instead of the cells themselves.
+    struct TSlot {
+        TDVTableCellData* cell = nullptr;
+        int32_t rowSpan = 1, colSpan = 1;
+        TDVHTMLLength bestWidth = 0;
+        int32_t bestHeight = 0;
+    };
+    std::vector<TSlot> slots;
 
     TDVTableLayouter(TDVTableItemInfo& table, const TDVResolutionInfo* r)
         : t(table), rows(table.Rows()), res(r != nullptr ? *r : TDVResolutionInfo{}),
@@ -96,6 +105,7 @@ struct TDVTableLayouter {
         chp = Len(t.CellHPadding);
         cvp = Len(t.CellVPadding);
         cbw = Len(t.CellBorderWidth);
+        TakeSlots();
         BuildCover();
         mins.assign(cover.size(), -1);
         memoState.assign(cover.size(), 0);
@@ -112,15 +122,19 @@ struct TDVTableLayouter {
         char& state = memoState[i];
         if (state == 0) {
             bool holds = false;
-            if (cell->GetEditingData() == cell) {
+            TDVTableCellData::TLayoutMemo& memo = cell->LayoutMemo;
+            if (cell->GetEditingData() != cell) {
+                cell->ForgetLayout();
+            } else if (reuse && memo.Digest != 0 && memo.CheckedRound == t.layoutRound_) {
+                holds = true;
+            } else {
                 const uint64_t d = cell->ContentDigest();
-                holds = reuse && d != 0 && d == cell->LayoutMemo.Digest;
+                holds = reuse && d != 0 && d == memo.Digest;
                 if (!holds) {
                     cell->ForgetLayout();
-                    cell->LayoutMemo.Digest = d;
+                    memo.Digest = d;
                 }
-            } else {
-                cell->ForgetLayout();
+                memo.CheckedRound = t.layoutRound_;
             }
             state = holds ? 1 : 2;
         }
@@ -134,15 +148,25 @@ struct TDVTableLayouter {
         return res.ScreenY > 0 && res.DeviceY > 0 ? MulDiv64(v, res.DeviceY, res.ScreenY) : v;
     }
 
-    TDVTableCellData* Slot(int r, int c) const {
-        TDVTableRow* row = rows.Items(r);
-        return c < row->Count() ? row->GetCell(c) : nullptr;
+    void TakeSlots() {
+        slots.assign(static_cast<size_t>(R) * static_cast<size_t>(C), TSlot());
+        for (int r = 0; r < R; ++r) {
+            TDVTableRow* row = rows.Items(r);
+            const int n = std::min(row->Count(), C);
+            for (int c = 0; c < n; ++c) {
+                TDVTableCellData* cell = row->GetCell(c);
+                if (cell == nullptr) continue;
+                slots[Index(r, c, C)] = TSlot{cell, cell->RowSpan, cell->ColSpan, cell->BestWidth, cell->BestHeight};
+            }
+        }
     }
-    int SpanCols(int c, const TDVTableCellData* cell) const {
-        return static_cast<int>(std::clamp<int64_t>(cell->ColSpan, 1, int64_t{C} - c));
+    const TSlot& S(int r, int c) const { return slots[Index(r, c, C)]; }
+    TDVTableCellData* Slot(int r, int c) const { return S(r, c).cell; }
+    int SpanCols(int r, int c) const {
+        return static_cast<int>(std::clamp<int64_t>(S(r, c).colSpan, 1, int64_t{C} - c));
     }
-    int SpanRows(int r, const TDVTableCellData* cell) const {
-        return static_cast<int>(std::clamp<int64_t>(cell->RowSpan, 1, int64_t{R} - r));
+    int SpanRows(int r, int c) const {
+        return static_cast<int>(std::clamp<int64_t>(S(r, c).rowSpan, 1, int64_t{R} - r));
     }
 
     void BuildCover() {
@@ -152,7 +176,7 @@ struct TDVTableLayouter {
                 TDVTableCellData* cell = Slot(r, c);
                 if (cell == nullptr) continue;
                 const int64_t own = int64_t{r} * C + c;
-                const int rs = SpanRows(r, cell), cs = SpanCols(c, cell);
+                const int rs = SpanRows(r, c), cs = SpanCols(r, c);
                 cover[static_cast<size_t>(own)] = own;
                 // A slot's own cell wins; otherwise the first cell to reach
                 // it. A span stops at the first slot that holds a cell or is
@@ -201,36 +225,34 @@ struct TDVTableLayouter {
     int64_t ColMinContentWidth(int c) {
         int64_t m = 0;
         for (int r = 0; r < R; ++r)
-            if (TDVTableCellData* cell = Slot(r, c); cell != nullptr && cell->ColSpan <= 1)
-                m = std::max(m, CellMin(r, c, cell));
+            if (const TSlot& s = S(r, c); s.cell != nullptr && s.colSpan <= 1) m = std::max(m, CellMin(r, c, s.cell));
         return m;
     }
     bool ColHasPercentWidth(int c) const {
         for (int r = 0; r < R; ++r) {
-            if (TDVTableCellData* cell = Slot(r, c)) {
-                if (cell->ColSpan <= 1 && cell->BestWidth < 0) return true;
+            if (const TSlot& s = S(r, c); s.cell != nullptr) {
+                if (s.colSpan <= 1 && s.bestWidth < 0) return true;
                 continue;
             }
             int mr = 0, mc = 0;
-            TDVTableCellData* main = Cover(r, c, mr, mc);
-            if (main == nullptr || main->BestWidth >= 0) continue;
-            if (mc + SpanCols(mc, main) - 1 == c) return true;
+            if (Cover(r, c, mr, mc) == nullptr || S(mr, mc).bestWidth >= 0) continue;
+            if (mc + SpanCols(mr, mc) - 1 == c) return true;
         }
         return false;
     }
     int64_t ColPercentWidth(int c, int64_t tableWidth) const {
         int64_t m = 0;
         for (int r = 0; r < R; ++r)
-            if (TDVTableCellData* cell = Slot(r, c); cell != nullptr && cell->ColSpan <= 1 && cell->BestWidth < 0)
-                m = std::max(m, Percent(cell->BestWidth) * tableWidth / 100);
+            if (const TSlot& s = S(r, c); s.cell != nullptr && s.colSpan <= 1 && s.bestWidth < 0)
+                m = std::max(m, Percent(s.bestWidth) * tableWidth / 100);
         return m;
     }
     int64_t ColBestPixelWidth(int c) const {
         int64_t m = 0;
         for (int r = 0; r < R; ++r)
-            if (TDVTableCellData* cell = Slot(r, c); cell != nullptr && cell->ColSpan <= 1) {
-                if (cell->BestWidth < 0) return 0;
-                m = std::max<int64_t>(m, Len(cell->BestWidth));
+            if (const TSlot& s = S(r, c); s.cell != nullptr && s.colSpan <= 1) {
+                if (s.bestWidth < 0) return 0;
+                m = std::max<int64_t>(m, Len(s.bestWidth));
             }
         return m;
     }
@@ -245,10 +267,10 @@ struct TDVTableLayouter {
         for (int r = 0; r < R; ++r)
             for (int c = 0; c < C; ++c) {
                 int mr = 0, mc = 0;
-                TDVTableCellData* main = Cover(r, c, mr, mc);
-                if (main == nullptr) continue;
-                if (main->BestWidth < 0) return false;
-                if (main->BestWidth > 0 && mc + SpanCols(mc, main) - 1 == c) fixed[static_cast<size_t>(c)] = 1;
+                if (Cover(r, c, mr, mc) == nullptr) continue;
+                const TDVHTMLLength best = S(mr, mc).bestWidth;
+                if (best < 0) return false;
+                if (best > 0 && mc + SpanCols(mr, mc) - 1 == c) fixed[static_cast<size_t>(c)] = 1;
             }
         for (char f : fixed)
             if (!f) return false;
@@ -338,11 +360,11 @@ struct TDVTableLayouter {
     void SpreadMerged(int level, Want want) {
         for (int r = 0; r < R; ++r)
             for (int c = 0; c < C; ++c) {
-                TDVTableCellData* cell = Slot(r, c);
-                if (cell == nullptr || cell->ColSpan <= 1) continue;
-                const int n = SpanCols(c, cell);
+                const TSlot& s = S(r, c);
+                if (s.cell == nullptr || s.colSpan <= 1) continue;
+                const int n = SpanCols(r, c);
                 bool use = true;
-                const int64_t x = want(r, c, cell, use);
+                const int64_t x = want(r, c, s, use);
                 if (!use) continue;
                 Spread(x, c, n, level, 0);
                 if (level > 0)
@@ -367,9 +389,9 @@ struct TDVTableLayouter {
             for (int c = 0; c < C; ++c)
                 w[static_cast<size_t>(c)] = std::max(w[static_cast<size_t>(c)], SX(ColBestPixelWidth(c)));
         added = 0;
-        SpreadMerged(0, [&](int r, int c, TDVTableCellData* cell, bool&) {
-            int64_t x = ignore ? 0 : CellMin(r, c, cell);
-            if (useBest && cell->BestWidth > 0) x = std::max(x, SX(Len(cell->BestWidth)));
+        SpreadMerged(0, [&](int r, int c, const TSlot& s, bool&) {
+            int64_t x = ignore ? 0 : CellMin(r, c, s.cell);
+            if (useBest && s.bestWidth > 0) x = std::max(x, SX(Len(s.bestWidth)));
             return x;
         });
         int64_t m = Paddings() + Frame() + SumW();
@@ -392,7 +414,7 @@ struct TDVTableLayouter {
         const int64_t pad = SX(2 * chp);
         auto minimumSpread = [&] {
             if (!ignore)
-                SpreadMerged(0, [&](int r, int c, TDVTableCellData* cell, bool&) { return CellMin(r, c, cell); });
+                SpreadMerged(0, [&](int r, int c, const TSlot& s, bool&) { return CellMin(r, c, s.cell); });
         };
         if (!allFixed && W <= minNoBest) {
             minimumSpread();
@@ -437,9 +459,9 @@ struct TDVTableLayouter {
         }
         // c. percentage merged cells
         if (free > 0)
-            SpreadMerged(2, [&](int, int, TDVTableCellData* cell, bool& use) {
-                use = cell->BestWidth < 0;
-                return use ? MulDiv64(Percent(cell->BestWidth), wp, 100) - pad : 0;
+            SpreadMerged(2, [&](int, int, const TSlot& s, bool& use) {
+                use = s.bestWidth < 0;
+                return use ? MulDiv64(Percent(s.bestWidth), wp, 100) - pad : 0;
             });
         // d. fixed pixel columns
         if (allFixed) {
@@ -479,9 +501,9 @@ struct TDVTableLayouter {
         }
         // e. fixed merged cells
         if (allFixed || free > 0)
-            SpreadMerged(1, [&](int, int, TDVTableCellData* cell, bool& use) {
-                use = cell->BestWidth > 0;
-                return use ? SX(Len(cell->BestWidth)) : 0;
+            SpreadMerged(1, [&](int, int, const TSlot& s, bool& use) {
+                use = s.bestWidth > 0;
+                return use ? SX(Len(s.bestWidth)) : 0;
             });
         // g. what is left
         if (free > 0) {
@@ -570,7 +592,7 @@ struct TDVTableLayouter {
             for (int c = 0; c < C; ++c) {
                 TDVTableCellData* cell = Slot(r, c);
                 if (cell == nullptr) continue;
-                const int n = SpanCols(c, cell);
+                const int n = SpanCols(r, c);
                 int64_t width = w[static_cast<size_t>(c)] + hpad;
                 for (int j = c + 1; j < c + n; ++j) width += w[static_cast<size_t>(j)];
                 width += MulDiv64(gTotal, n - 1, C);
@@ -607,9 +629,9 @@ struct TDVTableLayouter {
         const int64_t rowGap = SY(cvs + 2 * cvp + 2 * cbw);
         for (int r = 0; r < R; ++r)
             for (int c = 0; c < C; ++c) {
+                if (S(r, c).cell == nullptr || S(r, c).rowSpan <= 1) continue;
                 TDVTableCellData* cell = Slot(r, c);
-                if (cell == nullptr || cell->RowSpan <= 1) continue;
-                const int m = SpanRows(r, cell);
+                const int m = SpanRows(r, c);
                 if (m <= 1) {
                     // A span reaching past the last row counts up to it: the
                     // cell sits in its one row, which the row measures left
@@ -661,7 +683,7 @@ struct TDVTableLayouter {
             for (int c = 0; c < C; ++c) {
                 TDVTableCellData* cell = Slot(r, c);
                 if (cell == nullptr) continue;
-                const int m = SpanRows(r, cell);
+                const int m = SpanRows(r, c);
                 int64_t ch = h[static_cast<size_t>(r)] + vpad;
                 for (int rr = r + 1; rr < r + m; ++rr) ch += h[static_cast<size_t>(rr)];
                 ch += MulDiv64(vTotal, m - 1, R);
@@ -699,11 +721,11 @@ struct TDVTableLayouter {
         const bool ignore = (t.Options & dvtoIgnoreContentWidth) != 0;
         for (int r = 0; r < R; ++r)
             for (int c = 0; c < C; ++c) {
-                TDVTableCellData* cell = Slot(r, c);
-                if (cell == nullptr) continue;
-                if (cell->RowSpan > 1) out.HasRowSpans = true;
-                if (ignore || cell->ColSpan > 1) continue;
-                const int64_t m = CellMin(r, c, cell);
+                const TSlot& s = S(r, c);
+                if (s.cell == nullptr) continue;
+                if (s.rowSpan > 1) out.HasRowSpans = true;
+                if (ignore || s.colSpan > 1) continue;
+                const int64_t m = CellMin(r, c, s.cell);
                 int64_t& top = out.ColMinMax[static_cast<size_t>(c)];
                 int32_t& count = out.ColMinCount[static_cast<size_t>(c)];
                 if (m > top) {
@@ -755,6 +777,7 @@ void TDVTableItemInfo::Layout(int docWidth, bool force, const TDVResolutionInfo*
     if (own && l.Screen()) {
         target.DocWidth = docWidth;
         target.MinWidthWithBest = SatCoord(std::max<int64_t>(0, l.MinWidth(true)));
+        ++layoutRound_;
     }
 }
 
