@@ -410,6 +410,7 @@ TDVTableTemporalEditor::TDVTableTemporalEditor(TCustomDocViewEdit& root)
     SetVisible(false);
     SetStyle(root.Style());
     SetOptions(root.Options());
+    SetBiDiMode(root.BiDiMode());
     SetUndoLimit(root.UndoLimit() == 0 ? -1 : root.UndoLimit());
 }
 

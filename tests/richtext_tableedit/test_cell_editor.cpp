@@ -566,8 +566,10 @@ TEST(TableCellEditor, CellEditorsAnswerWithTheSettingsOfTheEditorAround) {
     e.t->CloseInplaceEditor();
     SettleEvents();
 
-    // The temporary editor stands inside the editor around.
+    // The temporary editor stands inside the editor around and writes as it does.
+    e.ed->SetBiDiMode(TDVBiDiMode::dvbdRightToLeft);
     TDVTableTemporalEditor temp(*e.ed);
+    EXPECT_EQ(temp.BiDiMode(), TDVBiDiMode::dvbdRightToLeft);
     EXPECT_EQ(temp.EditData().GetOuterEnclosingData(), &e.D());
     EXPECT_EQ(temp.EditData().GetOutermostData(), &e.D());
 }
