@@ -164,6 +164,8 @@ public:
     // While an editor is open on the cell its items live in the editor's
     // document: every reader of the cell's content asks for it here.
     TCustomDVData* GetEditingData() override;
+    // The table's in-place editor while it edits this cell.
+    TDVScroller* GetCellEditor() override;
     int GetHeight(bool useBest);
     int GetMinContentWidth(TDVStyle& style, const TDVResolutionInfo* r, bool device);
     TDVCellVAlign GetEffectiveVAlign() const;
@@ -859,7 +861,15 @@ public:
 
     // The cell that holds the inner keyboard focus (-1: none).
     int FocusedRow = -1, FocusedCol = -1;
-    void ClearInnerFocus() override { FocusedRow = FocusedCol = -1; }
+    void ClearInnerFocus() override;
+    // The keyboard focus enters the table at its first focus target
+    // (forward) or its last; MoveFocus goes on from the focused cell's
+    // target to the next (previous) one, in that cell's document, then in
+    // the cells that follow (precede) it. False when there is none.
+    bool TakeFocus(bool forward) override;
+    bool MoveFocus(bool forward) override;
+    // The cell in the slot (row, col); nullptr for a covered or missing slot.
+    TDVTableCellData* SlotCell(int row, int col) const;
     void ClearInnerSelection() override;
     void AfterPropertyChange() override { Changed(); }
 
@@ -920,6 +930,9 @@ public:
     void InplaceEditorChanged();
     // The editor tells the table that it is going.
     void InplaceEditorGone(TDVTableInplaceEdit* editor);
+    // The control holding the editor closes it: editing ends (the steps
+    // handed over and the table laid out again unless that control is going).
+    void InplaceEditorClosing(bool viewGoing) override;
     // Style operations on the selected cells: kind 0 paragraph style, 1 text
     // style, 2 paragraph style conversion, 3 text style conversion, 4
     // paragraph style template, 5 text style template, with its value; one

@@ -184,8 +184,10 @@ TDVTableInplaceEdit::TDVTableInplaceEdit(TCustomDocViewEdit& holderControl)
 }
 
 TDVTableInplaceEdit::~TDVTableInplaceEdit() {
-    // Closed by its holder (or with it): the items go home, the steps are
-    // handed over unless the holder is going too.
+    // Editing ends before the editor goes (the table or the control holding
+    // it saw to that); an editor never registered, or freed with its holder,
+    // still sends the items home here.
+    if (finished_) return;
     try {
         auto* holder = dynamic_cast<TCustomDocViewEdit*>(Parent());
         const bool holderGoing = holder == nullptr || holder->Destroying();
@@ -227,6 +229,10 @@ void TDVTableInplaceEdit::TakeCellItems() {
 
 void TDVTableInplaceEdit::FinishEditing(bool quiet, bool handOver) {
     if (finished_) return;
+    // A cell editor open inside this one (a nested table's) ends first:
+    // its steps join this editor's before these are handed over.
+    if (auto* inner = dynamic_cast<TDVTableInplaceEdit*>(GetChildEditor()); inner != nullptr && inner->Table != nullptr)
+        inner->Table->CloseInplaceEditor(quiet, handOver);
     finished_ = true;
     TDVTableItemInfo* table = Table;
     TDVTableCellData* cell = Cell;
@@ -367,17 +373,47 @@ void TDVTableInplaceEdit::CellCommand(int code) {
     if (TCustomDocViewEdit* c = ControlOf(holder); c != nullptr && c->CanFocus()) c->SetFocus();
 }
 
+void TDVTableInplaceEdit::SetVPos(int pos, bool redraw) {
+    if (VScrollAllowed) TDocViewEdit::SetVPos(pos, redraw);
+}
+
+void TDVTableInplaceEdit::SetHPos(int) {}
+
+void TDVTableInplaceEdit::RefreshChain(bool redraw) {
+    if (RefreshAllowed) TDocViewEdit::RefreshChain(redraw);
+}
+
+TDVDocParameters* TDVTableInplaceEdit::DocParameters() {
+    TCustomDocViewEdit* root = TopLevelEditor();
+    return root != this ? root->DocParameters() : TDocViewEdit::DocParameters();
+}
+
+TDVRTFReaderProperties* TDVTableInplaceEdit::RTFReadProperties() {
+    TCustomDocViewEdit* root = TopLevelEditor();
+    return root != this ? root->RTFReadProperties() : TDocViewEdit::RTFReadProperties();
+}
+
 // ---------------------------------------------------------------------------
 // The temporary editor
+
+TCustomDVData* TDVTableTemporalEditorData::GetOuterEnclosingData() {
+    return Root != nullptr ? &Root->EditData() : TDVEditorDVData::GetOuterEnclosingData();
+}
+
+TCustomDVData* TDVTableTemporalEditorData::GetOutermostData() {
+    return Root != nullptr ? Root->EditData().GetOutermostData() : TDVEditorDVData::GetOutermostData();
+}
 
 TDVTableTemporalEditor::TDVTableTemporalEditor(TCustomDocViewEdit& root)
     : TCustomDocViewEdit(&root, [](TCustomDocView* v) -> std::unique_ptr<TDocViewDVData> {
           return std::make_unique<TDVTableTemporalEditorData>(v);
       }) {
+    static_cast<TDVTableTemporalEditorData&>(EditData()).Root = &root;
     SetVisible(false);
     SetStyle(root.Style());
     // A hidden editor does not follow the keyboard's language.
     SetOptions(root.Options() & ~dvoAutoSwitchLang);
+    SetBiDiMode(root.BiDiMode());
     SetUndoLimit(root.UndoLimit() == 0 ? -1 : root.UndoLimit());
 }
 
@@ -402,6 +438,19 @@ TCustomDVData* TDVTableItemInfo::EditedCellContent(const TDVTableCellData* cell)
 void TDVTableItemInfo::InplaceEditorGone(TDVTableInplaceEdit* editor) {
     if (inplaceEditor_ == editor) inplaceEditor_ = nullptr;
     Changed();
+}
+
+void TDVTableItemInfo::InplaceEditorClosing(bool viewGoing) {
+    TDVTableInplaceEdit* editor = inplaceEditor_;
+    if (editor == nullptr || editor->Finished()) return;
+    if (editor->Busy && !viewGoing) throw EDVTableInplaceError(dverr::InplaceEditorBusy);
+    editor->FinishEditing(viewGoing, !viewGoing);
+}
+
+TDVScroller* TDVTableCellData::GetCellEditor() {
+    TDVTableItemInfo* table = GetTable();
+    TDVTableInplaceEdit* editor = table != nullptr ? table->InplaceEditor() : nullptr;
+    return editor != nullptr && !editor->Finished() && editor->Cell == this ? editor : nullptr;
 }
 
 TDVTableInplaceEdit* TDVTableItemInfo::EditCell(int row, int col, int caretItemNo, int caretOffs, bool automatic) {
@@ -431,7 +480,13 @@ TDVTableInplaceEdit* TDVTableItemInfo::OpenEditor(int row, int col, int caretIte
         inplaceEditor_ = editor.get();
         editor->OnChangeHook = [this] { InplaceEditorChanged(); };
         if (!automatic) editor->ClickTime = std::chrono::steady_clock::now();
-        control->SetInplaceEditor(editor.release(), this);
+        // The control holding the table owns the editor from now on.
+        holder->SetInplaceEditor(cell, this);
+        if (control->GetChildEditor() != editor.get()) {
+            inplaceEditor_ = nullptr;
+            return nullptr;
+        }
+        editor.release();
         try {
             PlaceInplaceEditor();
         } catch (...) {
@@ -602,6 +657,66 @@ bool TDVTableItemInfo::EnterVertically(bool down, int x) {
     int row = down ? 0 : RowCount() - 1, mainRow = -1, mainCol = -1;
     if (rows_->GetMainCell(row, col, mainRow, mainCol) == nullptr) return false;
     return StartCellEditing(mainRow, mainCol, true, false, down, !down);
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard focus inside cells
+
+TDVTableCellData* TDVTableItemInfo::SlotCell(int row, int col) const {
+    if (rows_ == nullptr || row < 0 || row >= RowCount() || col < 0) return nullptr;
+    const TDVTableRow* r = rows_->GetItem(row);
+    return col < r->Count() ? r->GetCell(col) : nullptr;
+}
+
+void TDVTableItemInfo::ClearInnerFocus() {
+    if (TDVTableCellData* cell = SlotCell(FocusedRow, FocusedCol)) {
+        cell->ClearFocusInSubItem();
+        cell->FocusedItemNo = -1;
+    }
+    FocusedRow = FocusedCol = -1;
+}
+
+bool TDVTableItemInfo::TakeFocus(bool forward) {
+    ClearInnerFocus();
+    return MoveFocus(forward);
+}
+
+bool TDVTableItemInfo::MoveFocus(bool forward) {
+    const int rowCount = RowCount(), colCount = ColCount();
+    if (rowCount == 0 || colCount == 0) return false;
+    int row = FocusedRow, col = FocusedCol, start = -1;
+    TDVTableCellData* cell = SlotCell(row, col);
+    if (cell != nullptr) {
+        start = cell->FocusedItemNo;
+    } else {
+        // From the first cell going forward, from the last going backward.
+        const int64_t slots = int64_t{rowCount} * colCount;
+        for (int64_t k = 0; k < slots && cell == nullptr; ++k) {
+            const int64_t slot = forward ? k : slots - 1 - k;
+            row = static_cast<int>(slot / colCount);
+            col = static_cast<int>(slot % colCount);
+            cell = SlotCell(row, col);
+        }
+    }
+    while (cell != nullptr) {
+        TCustomDVFormattedData* found = nullptr;
+        const int itemNo = cell->FindFocusableItem(start, forward, found);
+        if (itemNo >= 0) {
+            FocusedRow = row;
+            FocusedCol = col;
+            cell->SetFocusedSubItem(itemNo, found);
+            return true;
+        }
+        cell->ClearFocusInSubItem();
+        cell->FocusedItemNo = -1;
+        int nextRow = -1, nextCol = -1;
+        cell = FindNeighbourCell(row, col, forward ? 6 : 7, nextRow, nextCol);
+        row = nextRow;
+        col = nextCol;
+        start = -1;
+    }
+    FocusedRow = FocusedCol = -1;
+    return false;
 }
 
 // ---------------------------------------------------------------------------

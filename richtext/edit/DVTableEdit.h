@@ -83,7 +83,11 @@ public:
     int Row = -1, Col = -1;
     // Set while a mouse operation of the editor runs: it may not close then.
     bool Busy = false;
+    // The editor scrolls vertically only when its document is taller than
+    // the cell; it never scrolls sideways.
     bool VScrollAllowed = false;
+    // Repaints asked through the chain of views reach the editor.
+    bool RefreshAllowed = true;
     // When the click that opened the editor came (a second click soon
     // after it selects a word).
     std::chrono::steady_clock::time_point ClickTime{};
@@ -107,6 +111,12 @@ public:
     void DoChange(bool clearRedo) override;
     void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
     bool WantsDialogKey(uint16_t key) const override;
+    void SetVPos(int pos, bool redraw) override;
+    void SetHPos(int pos) override;
+    void RefreshChain(bool redraw) override;
+    // The root control's settings.
+    TDVDocParameters* DocParameters() override;
+    TDVRTFReaderProperties* RTFReadProperties() override;
 
 protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;
@@ -125,6 +135,12 @@ private:
 class TDVTableTemporalEditorData : public TDVEditorDVData {
 public:
     using TDVEditorDVData::TDVEditorDVData;
+    // The root editor's document stands around the cells worked on here:
+    // events and the document-wide lists are asked there.
+    TCustomDVData* GetOuterEnclosingData() override;
+    TCustomDVData* GetOutermostData() override;
+    // The editor the temporary one is made over.
+    TCustomDocViewEdit* Root = nullptr;
 };
 
 class TDVTableTemporalEditor : public TCustomDocViewEdit {

@@ -795,12 +795,12 @@ bool TDVTableItemInfo::StartCellEditing(int row, int col, bool automatic, bool s
         DeselectCells();
         holder->Invalidate();
     }
-    // The cell editor is read-only whenever the editor around is: it asks
-    // that editor.
-    (void)readOnly;
     const int caretItemNo = caretAtEnd && !caretAtStart ? -2 : -1;
     TDVTableInplaceEdit* editor = OpenEditor(row, col, caretItemNo, 0, automatic, false);
     if (editor == nullptr) return false;
+    // Asked read-only, the cell's editor refuses changes of its own; it is
+    // read-only anyway whenever the editor around is (it asks that editor).
+    if (readOnly) editor->SetReadOnly(true);
     if (selectAll) editor->EditData().SelectAll();
     ClickedRow = row;
     ClickedCol = col;

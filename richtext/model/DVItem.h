@@ -539,6 +539,9 @@ public:
     virtual bool TakeFocus(bool /*forward*/) { return false; }
     virtual void ClearInnerFocus() {}
     virtual bool MoveFocus(bool /*forward*/) { return false; }
+    // The in-place editor over a part of the item is being closed by the
+    // control holding it (viewGoing: that control is being destroyed).
+    virtual void InplaceEditorClosing(bool /*viewGoing*/) {}
     // The caret of the editor holding the item reaches it by Up (down false)
     // or Down at x (relative to the item's left): true when the item took
     // the caret itself (a table opens the editor of the cell there).

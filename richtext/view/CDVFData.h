@@ -146,6 +146,7 @@ struct TDVDragDropCaretInfo {
 };
 // The control's drag source (none exists yet).
 class TDVDropSource;
+class TDVScroller;
 
 class TCustomDVFormattedData : public TCustomDVData {
 public:
@@ -290,7 +291,11 @@ public:
     // Partial selection and the item edited in place.
     virtual void UnselectPartialItem(TCustomDVItemInfo* newItem);
     virtual void SetPartialSelectedItem(TCustomDVItemInfo* item);
-    virtual void SetInplaceEditor(TCustomDVItemInfo* /*cell*/, TCustomDVItemInfo* /*table*/) {}
+    // The editor of cell (a document of item table) is registered with the
+    // control showing the document (nullptr cell: the open one closes).
+    virtual void SetInplaceEditor(TCustomDVFormattedData* /*cell*/, TCustomDVItemInfo* /*table*/) {}
+    // The in-place editor open on this document (a table's cell), if any.
+    virtual TDVScroller* GetCellEditor() { return nullptr; }
     virtual void SetEditedCell(TCustomDVItemInfo* /*cell*/) {}
     virtual void ChildChanged() {}
     virtual void ReleaseChosenData();

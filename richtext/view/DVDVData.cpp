@@ -539,7 +539,17 @@ void TDocViewDVData::ReleaseChosenData() {
     ClearState(dvfsInplaceEditing);
 }
 
-void TDocViewDVData::SetInplaceEditor(TCustomDVItemInfo* /*cell*/, TCustomDVItemInfo* /*table*/) {}
+void TDocViewDVData::SetInplaceEditor(TCustomDVFormattedData* cell, TCustomDVItemInfo* table) {
+    TDVScroller* editor = cell != nullptr ? cell->GetCellEditor() : nullptr;
+    SetState(dvfsInplaceEditing);
+    try {
+        control_->SetInplaceEditor(editor, editor != nullptr ? table : nullptr);
+    } catch (...) {
+        ClearState(dvfsInplaceEditing);
+        throw;
+    }
+    ClearState(dvfsInplaceEditing);
+}
 
 void TDocViewDVData::DestroyChildEditor() { control_->DestroyChildEditor(); }
 

@@ -210,7 +210,9 @@ public:
     void SetControlFocus() override;
     bool GetPointerPosition(int& x, int& y) override;
     void ReleaseChosenData() override;
-    void SetInplaceEditor(TCustomDVItemInfo* cell, TCustomDVItemInfo* table) override;
+    // Hands the cell's editor to the control (which owns it from then on),
+    // closing the one open before.
+    void SetInplaceEditor(TCustomDVFormattedData* cell, TCustomDVItemInfo* table) override;
     void DestroyChildEditor() override;
     // Selection: the deferred drag start and the control's screen coordinates.
     void PostDragStart() override;

@@ -256,8 +256,17 @@ void TCustomDocView::ClearSoftPageBreaks() {
     if (data_->ClearSoftPageBreaks()) Invalidate();
 }
 
+void TCustomDocView::InplaceEditorClosing(TDVScroller& editor, TCustomDVItemInfo* item, bool destroying) {
+    if (!destroying) {
+        if (auto* view = dynamic_cast<TCustomDocView*>(&editor)) view->DVData().Deselect(nullptr, false);
+    }
+    if (item != nullptr) item->InplaceEditorClosing(destroying);
+}
+
 void TCustomDocView::RefreshChain(bool redraw) {
     if (redraw) Refresh();
+    if (!FullRedraw()) return;
+    if (auto* inner = dynamic_cast<TCustomDocView*>(GetChildEditor())) inner->RefreshChain(true);
 }
 
 void TCustomDocView::AssignProperties(const TCustomDocView& s) {

@@ -213,6 +213,8 @@ public:
     TCustomDVItemInfo* GetItem(int itemNo) const { return data_->GetItem(itemNo); }
     int GetDocumentHeight() const { return data_->DocumentHeight; }
     void ClearSoftPageBreaks();
+    // With redraw the control repaints; a background repainted on scrolling
+    // makes an open in-place editor repaint too.
     virtual void RefreshChain(bool redraw);
     // Copies the event handlers of source (an in-place editor takes its
     // host's); an editor also copies its own.
@@ -349,10 +351,11 @@ public:
     virtual void SetStyle(TDVStyle* style);
     // Made on first read; nullptr frees the own one, another object's
     // values are copied into it.
-    TDVDocParameters* DocParameters();
+    // An in-place editor answers its root control's.
+    virtual TDVDocParameters* DocParameters();
     void SetDocParameters(const TDVDocParameters* p);
     bool HasDocParameters() const { return docParameters_ != nullptr; }
-    TDVRTFReaderProperties* RTFReadProperties();
+    virtual TDVRTFReaderProperties* RTFReadProperties();
     void SetRTFReadProperties(const TDVRTFReaderProperties* p);
     bool HasRTFReadProperties() const { return rtfReadProperties_ != nullptr; }
     TDVSmartPopupProperties* SmartPopupProperties();
@@ -475,6 +478,9 @@ protected:
     void FocusChanged();
     // Checkpoints scrolled into view are reported.
     void DoVScrolled() override;
+    // The editor being replaced: its document deselected unless this view
+    // is going, and the item it edits told.
+    void InplaceEditorClosing(TDVScroller& editor, TCustomDVItemInfo* item, bool destroying) override;
     // The two drag notifications a nested editor may post (kinds 7 and 8).
     virtual void DragOverFromEditor(void* /*source*/, int /*x*/, int /*y*/) {}
     virtual void DragDropFromEditor(void* /*source*/, int /*x*/, int /*y*/) {}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BeepCounter.h"
 #include "TableEditFixture.h"
 #include "TableTestSupport.h"
 #include "platform/ui/UiTesting.h"
@@ -539,4 +540,155 @@ TEST(TableCellEditor, ATableTakenWithItsEditorOpenLeavesNoStaleSteps) {
     EXPECT_EQ(e.Dvf(), typed) << "the table back with the cell's typing";
     EXPECT_EQ(e.Text(0, 0), "0,0q");
     EXPECT_EQ(e.Steps(), 0);
+}
+
+TEST(TableCellEditor, TheControlAroundOwnsTheEditorAndClosingThroughItEndsEditing) {
+    FocusedTable e(2, 2);
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(e.ed->GetChildEditor(), cell);
+    EXPECT_EQ(e.ed->InplaceEditedItem(), e.t);
+    EXPECT_EQ(e.t->GetCell(0, 1)->GetCellEditor(), cell);
+    EXPECT_EQ(e.t->GetCell(0, 0)->GetCellEditor(), nullptr);
+    SendToolkitKey(*cell, 'x', "x");
+
+    // Busy (a mouse operation of its own runs): the control may not free it.
+    cell->Busy = true;
+    EXPECT_THROW(e.ed->DestroyChildEditor(), EDVTableInplaceError);
+    EXPECT_EQ(e.ed->GetChildEditor(), cell);
+    EXPECT_EQ(e.t->InplaceEditor(), cell);
+    EXPECT_EQ(e.Text(0, 1), "0,1x");
+    cell->Busy = false;
+
+    e.ed->DestroyChildEditor();
+    EXPECT_EQ(e.ed->GetChildEditor(), nullptr);
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+    EXPECT_EQ(e.t->GetCell(0, 1)->GetItemRawText(0), "0,1x") << "the items went home";
+    ASSERT_EQ(e.Steps(), 1) << "the typing was handed over";
+    e.ed->Undo();
+    EXPECT_EQ(e.t->GetCell(0, 1)->GetItemRawText(0), "0,1");
+}
+
+TEST(TableCellEditor, AReadOnlyStartRefusesChangesInTheCell) {
+    struct Case {
+        bool readOnly;
+        const char* text;
+    };
+    for (const Case c : {Case{false, "1,1x"}, Case{true, "1,1"}}) {
+        SCOPED_TRACE(c.readOnly ? "read-only" : "writable");
+        FocusedTable e(2, 2);
+        testsupport::BeepCounter beeps;
+        ASSERT_TRUE(e.t->StartCellEditing(1, 1, true, false, false, true, c.readOnly));
+        TDVTableInplaceEdit* cell = e.Cell();
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->ReadOnly(), c.readOnly);
+        EXPECT_FALSE(e.ed->ReadOnly()) << "the editor around stays as it was";
+        SendToolkitKey(*cell, 'x', "x");
+        EXPECT_EQ(e.Text(1, 1), c.text);
+        EXPECT_EQ(beeps.beeps > 0, c.readOnly);
+        e.t->CloseInplaceEditor();
+        SettleEvents();
+        EXPECT_EQ(e.Steps(), c.readOnly ? 0 : 1);
+    }
+}
+
+TEST(TableCellEditor, ANestedCellsEditorLivesInTheOuterOneAndEndsWithIt) {
+    FocusedTable e(2, 2);
+    auto inner = TDVTableItemInfo::CreateWithSize(1, 2, e.t->GetCell(0, 0));
+    TDVTableItemInfo* in = inner.get();
+    e.t->GetCell(0, 0)->AddItem("", std::move(inner));
+    in->GetCell(0, 1)->Clear();
+    in->GetCell(0, 1)->AddTextItemRaw("dentro", 0, TDVTag{}, 0);
+    e.ed->Format();
+    TDVTableInplaceEdit* outer = e.t->EditCell(0, 0);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_TRUE(in->StartCellEditing(0, 1, true, false, false, true));
+    TDVTableInplaceEdit* nested = in->InplaceEditor();
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->Parent(), outer) << "a child of the control holding its table";
+    EXPECT_EQ(outer->GetChildEditor(), nested);
+    EXPECT_EQ(e.ed->InplaceEditor(), nested);
+    SendToolkitKey(*nested, 'z', "z");
+
+    // Closing the outer editor ends the nested one first: its typing is
+    // handed on, through the outer editor, to the editor around.
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    EXPECT_EQ(in->InplaceEditor(), nullptr);
+    EXPECT_EQ(in->GetCell(0, 1)->GetItemRawText(0), "dentroz");
+    ASSERT_EQ(e.Steps(), 1);
+    e.ed->Undo();
+    EXPECT_EQ(in->GetCell(0, 1)->GetItemRawText(0), "dentro");
+    e.ed->Redo();
+    EXPECT_EQ(in->GetCell(0, 1)->GetItemRawText(0), "dentroz");
+}
+
+TEST(TableCellEditor, CellEditorsAnswerWithTheSettingsOfTheEditorAround) {
+    FocusedTable e(2, 2);
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->DocParameters(), e.ed->DocParameters());
+    EXPECT_EQ(cell->RTFReadProperties(), e.ed->RTFReadProperties());
+    EXPECT_EQ(cell->EditData().GetDocParameters(), e.ed->DocParameters());
+    EXPECT_EQ(cell->EditData().GetRTFReadProperties(), e.ed->RTFReadProperties());
+    // It never scrolls sideways, nor down while its document fits the cell.
+    cell->SetHPos(40);
+    EXPECT_EQ(cell->HPos(), 0);
+    EXPECT_FALSE(cell->VScrollAllowed);
+    cell->SetVPos(40, false);
+    EXPECT_EQ(cell->VPos(), 0);
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+
+    // The temporary editor stands inside the editor around and writes as it does.
+    e.ed->SetBiDiMode(TDVBiDiMode::dvbdRightToLeft);
+    TDVTableTemporalEditor temp(*e.ed);
+    EXPECT_EQ(temp.BiDiMode(), TDVBiDiMode::dvbdRightToLeft);
+    EXPECT_EQ(temp.EditData().GetOuterEnclosingData(), &e.D());
+    EXPECT_EQ(temp.EditData().GetOutermostData(), &e.D());
+}
+
+TEST(TableCellEditor, KeyboardFocusWalksTheTargetsInsideTheCells) {
+    // 3 x 3 with (1, 1) spanning 2 x 2: the last slot is covered, (2, 0) is
+    // the last cell.
+    FocusedTable e(3, 3);
+    ASSERT_TRUE(e.t->MergeCells(1, 1, 2, 2));
+    const int link = e.style.TextStyles().Count();
+    e.style.TextStyles().Add();
+    e.style.TextStyles().Items(link).Jump = true;
+    auto fill = [&](int r, int c, std::vector<bool> links) {
+        TDVTableCellData* cell = e.t->GetCell(r, c);
+        cell->Clear();
+        for (size_t i = 0; i < links.size(); ++i)
+            cell->AddTextItemRaw("t" + std::to_string(i), links[i] ? link : 0, TDVTag{}, 0);
+    };
+    fill(0, 1, {true});
+    fill(1, 1, {true, false, true});
+    fill(2, 0, {false, true});
+    e.ed->Format();
+
+    struct Stop {
+        int row, col, itemNo;
+    };
+    const std::vector<Stop> forward = {{0, 1, 0}, {1, 1, 0}, {1, 1, 2}, {2, 0, 1}};
+    for (const bool fw : {true, false}) {
+        SCOPED_TRACE(fw ? "forward" : "backward");
+        std::vector<Stop> want = forward;
+        if (!fw) std::reverse(want.begin(), want.end());
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_TRUE(i == 0 ? e.t->TakeFocus(fw) : e.t->MoveFocus(fw)) << "stop " << i;
+            EXPECT_EQ(e.t->FocusedRow, want[i].row) << "stop " << i;
+            EXPECT_EQ(e.t->FocusedCol, want[i].col) << "stop " << i;
+            EXPECT_EQ(e.t->GetCell(want[i].row, want[i].col)->FocusedItemNo, want[i].itemNo) << "stop " << i;
+            if (i > 0 && (want[i - 1].row != want[i].row || want[i - 1].col != want[i].col)) {
+                EXPECT_EQ(e.t->GetCell(want[i - 1].row, want[i - 1].col)->FocusedItemNo, -1) << "left behind";
+            }
+        }
+        EXPECT_FALSE(e.t->MoveFocus(fw)) << "past the last target";
+        EXPECT_EQ(e.t->FocusedRow, -1);
+    }
+    ASSERT_TRUE(e.t->TakeFocus(true));
+    e.t->ClearInnerFocus();
+    EXPECT_EQ(e.t->FocusedRow, -1);
+    EXPECT_EQ(e.t->GetCell(0, 1)->FocusedItemNo, -1);
 }
