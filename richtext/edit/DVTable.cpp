@@ -269,6 +269,11 @@ uint64_t TDVTableCellData::ContentDigest() const {
     return h == 0 ? 1 : h;
 }
 
+void TDVTableCellData::ClearDrawLines() {
+    TDVItemFormattedData::ClearDrawLines();
+    LayoutMemo.Width = -1;
+}
+
 void TDVTableCellData::MovingToUndoList(TCustomDVData* owner) {
     for (int i = 0; i < ItemListCount(); ++i) GetItem(i)->MovingToUndoList(i, this);
     undoOwner_ = owner;

@@ -177,6 +177,8 @@ public:
     void MovingFromUndoList();
 
     // --- Overrides of the nested document ---
+    // Lines dropped are lines to be made again by the next layout.
+    void ClearDrawLines() override;
     TCustomDVData* GetEnclosingData() override;
     TCustomDVData* GetOuterEnclosingData() override;
     // The document holding the table and the table's index in it (none
