@@ -137,6 +137,10 @@ TCustomDocViewEdit::TCustomDocViewEdit(platform::TWinControl* parent, TDVDataFac
     EditData().UndoList().Limit = -1;
     SetLiveSpellingMode(TDVLiveSpellingMode::dvlspOnChange);
     SetInputMethodEnabled(true);
+    // Made on a parent whose window exists (a cell's editor always is), the
+    // window came with the view's construction, before this editor's
+    // CreateWnd could register it for drops.
+    if (HandleAllocated()) RegisterDropTarget();
 }
 
 TCustomDocViewEdit::~TCustomDocViewEdit() = default;

@@ -23,6 +23,7 @@ namespace richtext {
 
 class TCustomDocViewEdit;
 class TDVTableItemInfo;
+class TDVTableInplaceEdit;
 
 // The editor's options: the editor bits of the control's option set.
 using TDVEditorOptions = TDVOptions;
@@ -402,9 +403,31 @@ private:
     int DropIntoCell(const platform::TDataObject& data, TDVTableItemInfo& table, int row, int col, int itemNo,
                      int offs, int effect);
     // The editor whose selection the drag carries when the drag began in
-    // this editor's chain (its view shares this editor's root data), else
-    // nullptr.
+    // this editor's chain (its view shares this editor's root data, or it
+    // is linked to this one: see LinkedEditor), else nullptr.
     TCustomDocViewEdit* ChainDragSource(const platform::TDataObject& data);
+    // Whether other is the open editor of a cell of a table lying in this
+    // editor's document, or this the open editor of a cell of a table in
+    // other's: a range moves between the two as one step of the host.
+    bool LinkedEditor(TCustomDocViewEdit* other);
+    // The dragged range moved between this editor (the host) and cell, the
+    // open editor of a cell of one of its tables: into the cell (the drop
+    // point in the cell's document) or out of it (the drop point here). The
+    // cell's part is handed over into the host's step: one step here.
+    int MoveWithCell(platform::TMemoryStream& stream, TDVTableInplaceEdit& cell, bool intoCell, int dropItemNo,
+                     int dropOffs);
+    // Inserts DVF at an item position of this editor's document; the
+    // inserted range is selected. Whether it went in.
+    bool InsertMovedAt(platform::TMemoryStream& stream, int itemNo, int offs);
+    // Deletes a dragged range of this editor's own document (not of a
+    // cell's editor open in it). Whether it went.
+    bool DeleteDraggedRange(const TDragRange& range);
+    // Closes the editor open on a cell of this document, if any; false when
+    // it cannot close now.
+    bool CloseCellEditorForDrop();
+    // Whether the dragged range takes in the item itemNo (a table whose
+    // cell would receive it).
+    bool DragRangeHolds(int itemNo) const;
     // The drop caret record, counted per enter and leave.
     void AcquireDragCaret();
     void ReleaseDragCaret();

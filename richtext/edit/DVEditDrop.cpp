@@ -90,12 +90,33 @@ TCustomDocViewEdit* TCustomDocViewEdit::ChainDragSource(const TDataObject& data)
     const auto* source = dynamic_cast<const TDVDropSource*>(data.OwnSource());
     TCustomDocView* view = source != nullptr ? source->Control() : nullptr;
     if (view == nullptr || view->Destroying()) return nullptr;
-    if (view->DVData().GetOutermostData() != EditData().GetOutermostData()) return nullptr;
     auto* editor = dynamic_cast<TCustomDocViewEdit*>(view);
-    return editor != nullptr && editor->dragRange_.Active ? editor : nullptr;
+    if (editor == nullptr || !editor->dragRange_.Active) return nullptr;
+    if (view->DVData().GetOutermostData() != EditData().GetOutermostData() && !LinkedEditor(editor)) return nullptr;
+    return editor;
 }
 
-bool TCustomDocViewEdit::OleDragStartedHere(const TDataObject& data) { return ChainDragSource(data) == this; }
+namespace {
+
+// The open editor of a cell of a table lying in host's document, when cell is one.
+TDVTableInplaceEdit* CellEditorOf(TCustomDocViewEdit* cell, TCustomDocViewEdit* host) {
+    auto* e = dynamic_cast<TDVTableInplaceEdit*>(cell);
+    if (e == nullptr || host == nullptr || e == host || e->Finished() || e->Destroying()) return nullptr;
+    if (e->Table == nullptr || e->Cell == nullptr || e->ParentData != &host->EditData()) return nullptr;
+    return e->Table->InplaceEditor() == e ? e : nullptr;
+}
+
+}  // namespace
+
+bool TCustomDocViewEdit::LinkedEditor(TCustomDocViewEdit* other) {
+    return CellEditorOf(other, this) != nullptr || CellEditorOf(this, other) != nullptr;
+}
+
+// A drag begun here, or in a linked editor, may move what it carries here.
+bool TCustomDocViewEdit::OleDragStartedHere(const TDataObject& data) {
+    TCustomDocViewEdit* source = ChainDragSource(data);
+    return source != nullptr && (source == this || LinkedEditor(source));
+}
 
 void TCustomDocViewEdit::AcquireDragCaret() {
     EditData().BeginDragCaret();
@@ -119,9 +140,10 @@ void TCustomDocViewEdit::OleDragEnter(const TDataObject& data, int keyState, int
         effect = platform::DROPEFFECT_NONE;
         return;
     }
-    // A drag from another editor of this chain (a cell's and its host's)
-    // would move between them: that is the table's side of a drop.
-    if (TCustomDocViewEdit* source = ChainDragSource(data); source != nullptr && source != this) {
+    // A drag from another editor of this chain takes part here only when
+    // the two are linked (a cell's editor and the editor holding its table).
+    if (TCustomDocViewEdit* source = ChainDragSource(data);
+        source != nullptr && source != this && !LinkedEditor(source)) {
         effect = platform::DROPEFFECT_NONE;
         return;
     }
@@ -379,21 +401,61 @@ int TCustomDocViewEdit::OleDrop(const TDataObject& data, bool move, int keyState
                        chosen, doDefault);
         if (!doDefault) return chosen;
     }
-    if (info->DVData != &d) {
-        int row = -1, col = -1;
-        TDVTableItemInfo* table = DropCell(row, col);
-        // A range of this document moved into one of its cells is not taken.
-        if (table == nullptr || (move && dragRange_.Active)) return platform::DROPEFFECT_NONE;
-        return DropIntoCell(data, *table, row, col, dropItemNo, dropOffs, effect);
-    }
-    if (move && dragRange_.Active) return DropMove(data, dropItemNo, dropOffs);
-
-    // A drag of this editor's own writes its data from the selection when
-    // first asked: it is asked here, before the selection collapses.
+    // A drag of this editor's own (or of a linked one) writes its data from
+    // the selection when first asked: it is asked here, before the selection
+    // collapses or a cell's editor opening or closing takes it.
     if (const TClipboardFormat own = drop_.Preferred; own != 0 && OleDragStartedHere(data)) {
         if (own == platform::CF_BITMAP || own == platform::CF_ENHMETAFILE) (void)data.Picture(own);
         else (void)data.Bytes(own);
     }
+    // A move from a linked editor: the dragged range goes from there.
+    TCustomDocViewEdit* linked = nullptr;
+    if (move && !dragRange_.Active)
+        if (TCustomDocViewEdit* source = ChainDragSource(data); source != nullptr && LinkedEditor(source))
+            linked = source;
+    if (info->DVData != &d) {
+        int row = -1, col = -1;
+        TDVTableItemInfo* table = DropCell(row, col);
+        if (table == nullptr) return platform::DROPEFFECT_NONE;
+        // A cell's range moved into a cell (its own or another) is not taken:
+        // opening the target's editor closes the source's.
+        if (linked != nullptr) return platform::DROPEFFECT_NONE;
+        if (move && dragRange_.Active) {
+            // A range of this document moved into one of its cells: not one
+            // taking in the table itself.
+            if (DragRangeHolds(table->ItemNoInHolder())) {
+                dragRange_.MoveDone = true;
+                return platform::DROPEFFECT_NONE;
+            }
+            std::unique_ptr<platform::TMemoryStream> stream = GetDataAsStream(data, DVFClipboardFormat());
+            if (!stream || stream->Size() == 0) return platform::DROPEFFECT_NONE;
+            TDVTableInplaceEdit* editor = table->EditCell(row, col, dropItemNo, dropOffs, true);
+            if (editor == nullptr || editor->Cell != table->GetCell(row, col)) return platform::DROPEFFECT_NONE;
+            int itemNo = -1, offs = 0;
+            editor->EditData().GetCaretPosition(itemNo, offs);
+            return MoveWithCell(*stream, *editor, true, itemNo, offs);
+        }
+        return DropIntoCell(data, *table, row, col, dropItemNo, dropOffs, effect);
+    }
+    if (move && dragRange_.Active) return DropMove(data, dropItemNo, dropOffs);
+    if (linked != nullptr) {
+        std::unique_ptr<platform::TMemoryStream> stream = GetDataAsStream(data, DVFClipboardFormat());
+        if (!stream || stream->Size() == 0) return platform::DROPEFFECT_NONE;
+        // Out of one of this document's cells, or from the host into the
+        // cell this editor edits.
+        if (TDVTableInplaceEdit* cell = CellEditorOf(linked, this))
+            return MoveWithCell(*stream, *cell, false, dropItemNo, dropOffs);
+        TDVTableInplaceEdit* self = CellEditorOf(this, linked);
+        if (self == nullptr || linked->DragRangeHolds(self->Table->ItemNoInHolder())) {
+            linked->dragRange_.MoveDone = true;
+            return platform::DROPEFFECT_NONE;
+        }
+        return linked->MoveWithCell(*stream, *self, true, dropItemNo, dropOffs);
+    }
+
+    // An editor open on a cell of this document would take the content:
+    // it closes first (its steps are a step of their own).
+    if (!CloseCellEditorForDrop()) return platform::DROPEFFECT_NONE;
     // The selection collapses at the drop caret, where the content goes.
     d.SetCaretAt(dropItemNo, dropOffs, true);
     const int64_t from = CaretLinear(*this);
@@ -532,6 +594,88 @@ int TCustomDocViewEdit::DropMove(const TDataObject& data, int dropItemNo, int dr
     const int64_t to = CaretLinear(*this);
     if (to > target) SetLinearSelection(*this, target, to - target);
     return platform::DROPEFFECT_MOVE;
+}
+
+bool TCustomDocViewEdit::DragRangeHolds(int itemNo) const {
+    const TDragRange& r = dragRange_;
+    if (!r.Active || itemNo < r.StartNo || itemNo > r.EndNo) return false;
+    // A range ending right before the item, or starting right after it,
+    // leaves it out.
+    if (itemNo == r.EndNo && r.EndOffs <= 0 && r.EndNo != r.StartNo) return false;
+    if (itemNo == r.StartNo && r.StartOffs >= 1 && r.EndNo != r.StartNo) return false;
+    return true;
+}
+
+bool TCustomDocViewEdit::DeleteDraggedRange(const TDragRange& range) {
+    TDVEditDVData& d = EditData();
+    SelectRange(range.StartNo, range.StartOffs, range.EndNo, range.EndOffs);
+    if (!d.HasSelection() || !CanChange()) return false;
+    bool ok = false;
+    RunAndReport([&] { ok = d.DeleteSelection(); });
+    return ok;
+}
+
+bool TCustomDocViewEdit::CloseCellEditorForDrop() {
+    auto* cell = dynamic_cast<TDVTableInplaceEdit*>(GetChildEditor());
+    if (cell == nullptr || cell->Table == nullptr || cell->Finished()) return true;
+    try {
+        cell->Table->CloseInplaceEditor();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return InplaceEditor() == this;
+}
+
+bool TCustomDocViewEdit::InsertMovedAt(platform::TMemoryStream& stream, int itemNo, int offs) {
+    TDVEditDVData& d = EditData();
+    if (itemNo < 0 || itemNo >= d.ItemListCount() || !CanChange()) return false;
+    d.SetCaretAt(itemNo, offs, true);
+    const int64_t from = CaretLinear(*this);
+    bool ok = false;
+    {
+        const TDVTableReadNesting nesting(TableDepth());
+        ok = InsertBracket([&] { return d.InsertDVFAtCaret(stream); });
+    }
+    const int64_t to = CaretLinear(*this);
+    if (ok && to > from) SetLinearSelection(*this, from, to - from);
+    return ok;
+}
+
+int TCustomDocViewEdit::MoveWithCell(platform::TMemoryStream& stream, TDVTableInplaceEdit& cell, bool intoCell,
+                                     int dropItemNo, int dropOffs) {
+    TDVTableItemInfo* table = cell.Table;
+    TCustomDocViewEdit& from = intoCell ? static_cast<TCustomDocViewEdit&>(*this) : cell;
+    TCustomDocViewEdit& to = intoCell ? static_cast<TCustomDocViewEdit&>(cell) : *this;
+    const TDragRange range = from.dragRange_;
+    from.dragRange_.MoveDone = true;
+    if (table == nullptr || !range.Active) return platform::DROPEFFECT_NONE;
+    // What was done in the cell before is a step of its own.
+    table->HandOverEditorUndo();
+    const TUndoMarkLite before(EditData().UndoList());
+    OpenDropBracket();
+    bool moved = false;
+    try {
+        // The cell's part first, while its editor is surely open; each part
+        // leaves the other document's positions as they were (the table is
+        // one item of this one).
+        if (intoCell) {
+            moved = to.InsertMovedAt(stream, dropItemNo, dropOffs);
+            table->HandOverEditorUndo();
+            if (moved) from.DeleteDraggedRange(range);
+        } else {
+            moved = from.DeleteDraggedRange(range);
+            table->HandOverEditorUndo();
+            // The cell's editor closes: the host's caret goes to the drop.
+            if (moved && table->InplaceEditor() == &cell) table->CloseInplaceEditor();
+            if (moved) moved = to.InsertMovedAt(stream, dropItemNo, dropOffs);
+        }
+    } catch (const std::exception&) {
+        // What a handler raised ends the drop; what was done stays, one step.
+    }
+    CloseDropBracket();
+    if (!moved && !before.Differs(EditData().UndoList())) return platform::DROPEFFECT_NONE;
+    DoChange(true);
+    return moved ? platform::DROPEFFECT_MOVE : platform::DROPEFFECT_NONE;
 }
 
 // ---------------------------------------------------------------------------

@@ -168,6 +168,23 @@ void TDVTableInplaceDVData::DoDVMouseDown(int button, int shift, int itemNo, int
     PostMouse(3, button, shift, itemNo, x, y);
 }
 
+int TDVTableInplaceDVData::SelectionDragEffects() {
+    TDVTableInplaceEdit& e = Editor();
+    e.Busy = false;
+    int x = 0, y = 0;
+    if (!GetPointerPosition(x, y)) x = y = 0;
+    const platform::TShiftState held = platform::InputState();
+    int keys = 0;
+    if (held & platform::ssLeft) keys |= platform::MK_LBUTTON;
+    if (held & platform::ssRight) keys |= platform::MK_RBUTTON;
+    if (held & platform::ssMiddle) keys |= platform::MK_MBUTTON;
+    if (held & platform::ssShift) keys |= platform::MK_SHIFT;
+    if (held & platform::ssCtrl) keys |= platform::MK_CONTROL;
+    if (held & platform::ssAlt) keys |= platform::MK_ALT;
+    e.PostDrag(8, x, y, keys);
+    return TDVEditorDVData::SelectionDragEffects();
+}
+
 // ---------------------------------------------------------------------------
 // The in-place editor
 
@@ -371,6 +388,23 @@ void TDVTableInplaceEdit::CellCommand(int code) {
     if (holder == nullptr || itemNo < 0) return;
     holder->SetCaretAt(itemNo, code <= 1 ? 0 : 1);
     if (TCustomDocViewEdit* c = ControlOf(holder); c != nullptr && c->CanFocus()) c->SetFocus();
+}
+
+void TDVTableInplaceEdit::OleDragOver(int keyState, int x, int y, int allowedEffects, int& effect) {
+    TDocViewEdit::OleDragOver(keyState, x, y, allowedEffects, effect);
+    PostDrag(7, x, y, keyState);
+}
+
+void TDVTableInplaceEdit::PostDrag(uint8_t kind, int x, int y, int keyState) {
+    auto* around = dynamic_cast<TCustomDocViewEdit*>(Parent());
+    if (around == nullptr || around->Destroying() || finished_) return;
+    auto m = std::make_unique<TDVDNDMessageData>(kind);
+    const platform::TPoint p = around->ScreenToClient(ClientToScreen(platform::TPoint(x, y)));
+    m->X = p.X;
+    m->Y = p.Y;
+    m->Obj = this;
+    m->KeyState = keyState;
+    around->PostMessage(WM_DVEVENT, std::move(m));
 }
 
 void TDVTableInplaceEdit::SetVPos(int pos, bool redraw) {

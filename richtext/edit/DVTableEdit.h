@@ -60,6 +60,9 @@ public:
     void DoDVDblClick(const std::string& clickedWord, int styleNo) override;
     void DoDVMouseUp(int button, int shift, int itemNo, int x, int y) override;
     void DoDVMouseDown(int button, int shift, int itemNo, int x, int y) override;
+    // A drag of the editor's selection begins: the press that began it is
+    // over (the drag loop takes its release), and the view around is told.
+    int SelectionDragEffects() override;
 
 private:
     // The view around and its document (nullptr before the editor is set up).
@@ -117,6 +120,11 @@ public:
     // The root control's settings.
     TDVDocParameters* DocParameters() override;
     TDVRTFReaderProperties* RTFReadProperties() override;
+    // A drag passing over the cell is told to the view around too.
+    void OleDragOver(int keyState, int x, int y, int allowedEffects, int& effect) override;
+    // Tells the view around of a drag here (kind 7 over, 8 begun), the point
+    // (x, y) of this editor's client area in its coordinates.
+    void PostDrag(uint8_t kind, int x, int y, int keyState);
 
 protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;

@@ -878,10 +878,12 @@ void TCustomDocView::DeliverMessage(platform::TPostedMessage& message) {
             if (const auto* d = dynamic_cast<const TDVMouseMoveMessageData*>(m)) MouseMove(d->Shift, d->X, d->Y);
             break;
         case 7:
-            if (const auto* d = dynamic_cast<const TDVDNDMessageData*>(m)) DragOverFromEditor(d->Obj, d->X, d->Y);
+            if (const auto* d = dynamic_cast<const TDVDNDMessageData*>(m))
+                DragOverFromEditor(d->Obj, d->X, d->Y, d->KeyState);
             break;
         case 8:
-            if (const auto* d = dynamic_cast<const TDVDNDMessageData*>(m)) DragDropFromEditor(d->Obj, d->X, d->Y);
+            if (const auto* d = dynamic_cast<const TDVDNDMessageData*>(m))
+                DragDropFromEditor(d->Obj, d->X, d->Y, d->KeyState);
             break;
         default:
             break;  // unknown kinds are only freed

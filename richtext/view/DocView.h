@@ -80,11 +80,16 @@ public:
     explicit TDVMouseUpDownMessageData(uint8_t kind = 3) : TDVMouseMoveMessageData(kind) {}
     platform::TMouseButton Button = platform::TMouseButton::mbLeft;
 };
+// A drag in a nested editor: kind 7 a drag passing over it (Obj the editor
+// as the target), kind 8 a drag of its selection beginning (Obj the editor
+// as the source); the point in the view's client coordinates, the MK_* keys
+// and buttons held.
 class TDVDNDMessageData : public TDVMessageData {
 public:
     explicit TDVDNDMessageData(uint8_t kind = 7) : TDVMessageData(kind) {}
     int32_t X = 0, Y = 0;
     void* Obj = nullptr;
+    int32_t KeyState = 0;
 };
 
 // Events of the view.
@@ -481,9 +486,11 @@ protected:
     // The editor being replaced: its document deselected unless this view
     // is going, and the item it edits told.
     void InplaceEditorClosing(TDVScroller& editor, TCustomDVItemInfo* item, bool destroying) override;
-    // The two drag notifications a nested editor may post (kinds 7 and 8).
-    virtual void DragOverFromEditor(void* /*source*/, int /*x*/, int /*y*/) {}
-    virtual void DragDropFromEditor(void* /*source*/, int /*x*/, int /*y*/) {}
+    // The two drag notifications a nested editor may post: a drag over it
+    // (kind 7) and a drag of its selection beginning (kind 8); the point in
+    // this view's client coordinates, keyState the MK_* bits.
+    virtual void DragOverFromEditor(void* /*target*/, int /*x*/, int /*y*/, int /*keyState*/) {}
+    virtual void DragDropFromEditor(void* /*source*/, int /*x*/, int /*y*/, int /*keyState*/) {}
     // A context-menu hook of the editor; false here.
     virtual bool ContextPopupHook(int /*x*/, int /*y*/) { return false; }
     // A tick of the drag scroll scrolled the view (the drop caret follows).

@@ -1,9 +1,11 @@
 // Cell editors: opening an editor over a cell, typing there, what writers
 // see meanwhile, the steps handed to the editor around it, Tab walking the
 // cells, closing (also while busy) and style changes of selected cells run
-// in the temporary editor.
+// in the temporary editor, and drags out of a cell's editor and between a
+// cell and the editor holding its table.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,8 +13,10 @@
 #include "BeepCounter.h"
 #include "TableEditFixture.h"
 #include "TableTestSupport.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/UiTesting.h"
 #include "richtext/edit/DVTableEdit.h"
+#include "richtext/view/DVDragDrop.h"
 
 using namespace tableedit;
 using editortest::SettleEvents;
@@ -691,4 +695,348 @@ TEST(TableCellEditor, KeyboardFocusWalksTheTargetsInsideTheCells) {
     e.t->ClearInnerFocus();
     EXPECT_EQ(e.t->FocusedRow, -1);
     EXPECT_EQ(e.t->GetCell(0, 1)->FocusedItemNo, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Drags out of a cell's editor and moves between a cell and its host
+
+namespace {
+
+using platform::DROPEFFECT_COPY;
+using platform::DROPEFFECT_MOVE;
+using platform::DROPEFFECT_NONE;
+using platform::TDragRequest;
+using platform::TToolkitDrag;
+using platform::TToolkitDragData;
+
+// The host editor, recording the drag notifications its cell editors post.
+class RecordingEdit : public TDocViewEdit {
+public:
+    using TDocViewEdit::TDocViewEdit;
+    struct Note {
+        int kind;
+        void* obj;
+        int x, y, keys;
+    };
+    std::vector<Note> notes;
+    void DragOverFromEditor(void* target, int x, int y, int keyState) override {
+        notes.push_back({7, target, x, y, keyState});
+    }
+    void DragDropFromEditor(void* source, int x, int y, int keyState) override {
+        notes.push_back({8, source, x, y, keyState});
+    }
+};
+
+// "antes", a 2 x 2 table whose cell (0, 0) holds "uno dos", "después" in a
+// focused host on a form that records its cell editors' drag notifications;
+// drags go to the hook, which records them and answers `answer`.
+struct CellDrag : editortest::EditorOnForm {
+    TDVTableItemInfo* t = nullptr;
+    RecordingEdit* host = nullptr;
+    std::vector<TDragRequest> drags;
+    int answer = DROPEFFECT_NONE;
+
+    CellDrag() {
+        style.TextStyles().Add();
+        style.ParaStyles().Add();
+        form.SetBounds(0, 0, 500, 400);
+        auto recording = std::make_unique<RecordingEdit>(&form);
+        host = recording.get();
+        ed = std::move(recording);
+        ed->SetAlign(platform::TAlign::alClient);
+        ed->SetStyle(&style);
+        ed->AddStyledText("antes", 0, 0);
+        auto table = TDVTableItemInfo::CreateWithSize(2, 2, &D());
+        t = table.get();
+        ed->AddItem("", std::move(table));
+        ed->AddStyledText("después", 0, 0);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) Put(r, c, std::to_string(r) + "," + std::to_string(c));
+        Put(0, 0, "uno dos");
+        form.Show();
+        ed->Format();
+        ed->SetFocus();
+        SettleEvents();
+        platform::SetDragLoopHook([this](const TDragRequest& r) {
+            drags.push_back(r);
+            return answer;
+        });
+    }
+    void Put(int r, int c, const std::string& text) {
+        TDVTableCellData* cell = t->GetCell(r, c);
+        cell->Clear();
+        cell->AddTextItemRaw(text, 0, TDVTag{}, 0);
+    }
+    std::string Dvf() {
+        platform::TMemoryStream ms;
+        EXPECT_TRUE(ed->WriteDVF(ms, false));
+        return ms.AsString();
+    }
+    int Steps() { return D().UndoList().Count(); }
+    std::string Fault() { return tabletest::GridFault(t->Rows()); }
+    ~CellDrag() {
+        platform::SetDragLoopHook(nullptr);
+        platform::SetSimulatedInputState(0);
+    }
+    TDVTableInplaceEdit* Open(int r, int c) {
+        TDVTableInplaceEdit* cell = t->EditCell(r, c, -2);
+        EXPECT_NE(cell, nullptr);
+        SettleEvents();
+        if (cell != nullptr) cell->ClickTime = {};  // no double click with the next press
+        return cell;
+    }
+    std::string Text(int r, int c) {
+        TCustomDVData* d = t->GetCell(r, c)->GetEditingData();
+        std::string s;
+        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
+        return s;
+    }
+    // The host's text, the table as "|".
+    std::string HostText() {
+        std::string s;
+        for (int i = 0; i < D().ItemListCount(); ++i)
+            s += D().GetItem(i) == t ? std::string("|") : D().GetItemRawText(i);
+        return s;
+    }
+    // The client point in the middle of a draw item of an editor.
+    static platform::TPoint Middle(TCustomDocViewEdit& e, int drawItemNo) {
+        const TDVDrawLineInfo* di = e.EditData().DrawLines.Items(drawItemNo);
+        return platform::TPoint(di->Left + di->Width / 2 - e.EditData().GetHorzScrollOffset(),
+                                di->Top + di->Height / 2 - e.EditData().GetVertScrollOffset());
+    }
+    // A point in the host's client area past the end of "antes".
+    platform::TPoint AfterAntes() {
+        const TDVDrawLineInfo* di = D().DrawLines.Items(D().FindFirstDrawItemOfItem(0));
+        return platform::TPoint(ed->ClientWidth() - 5, di->Top + di->Height / 2 - D().GetVertScrollOffset());
+    }
+    // The host's point in the middle of a cell.
+    platform::TPoint InCell(int r, int c) {
+        const TDVDrawLineInfo* di = D().DrawLines.Items(D().FindFirstDrawItemOfItem(1));
+        const TDVTableCellData* cell = t->GetCell(r, c);
+        return platform::TPoint(di->Left + cell->Left + cell->Width / 2,
+                                di->Top + cell->Top + cell->Height / 2 - D().GetVertScrollOffset());
+    }
+    // The drag a selection of e starts, as its data hands it to the drag loop.
+    static TDragRequest DragOf(TCustomDocViewEdit& e) {
+        TDragRequest request;
+        request.Source = &e;
+        request.AllowedEffects = e.EditData().SelectionDragEffects();
+        request.Data = std::make_shared<TDVDropSource>(&e);
+        return request;
+    }
+    // Enter, move and drop at one point of a control.
+    static int DropAt(TCustomDocViewEdit& target, const TToolkitDragData& data, platform::TPoint p,
+                      platform::TShiftState shift = platform::ssLeft) {
+        const int allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        platform::SendToolkitDrag(target, TToolkitDrag::Enter, data, p.X, p.Y, shift, allowed);
+        platform::SendToolkitDrag(target, TToolkitDrag::Move, data, p.X, p.Y, shift, allowed);
+        return platform::SendToolkitDrag(target, TToolkitDrag::Drop, data, p.X, p.Y, shift, allowed);
+    }
+};
+
+}  // namespace
+
+// A press inside a cell editor's selection and a move with the button held
+// start a drag of the cell's text; the drag loop takes the release, so the
+// editor is no longer busy once the drag ends, and a move to another
+// program deletes the text in the cell as one step of the host.
+TEST(TableCellDrag, SelectedTextDragsOutOfTheCell) {
+    struct Case {
+        const char* what;
+        int effect;
+        std::string cell;  // the cell's text after the drag
+        int steps;         // of the host once the editor closed
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", DROPEFFECT_NONE, "uno dos", 0},
+        {"copied elsewhere", DROPEFFECT_COPY, "uno dos", 0},
+        {"moved elsewhere", DROPEFFECT_MOVE, "uno ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellDrag e;
+        const std::string before = e.Dvf();
+        TDVTableInplaceEdit* cell = e.Open(0, 0);
+        ASSERT_NE(cell, nullptr);
+        cell->SelectRange(0, 5, 0, 8);  // "dos"
+        e.answer = c.effect;
+        std::string dragged;
+        int allowed = 0;
+        e.host->notes.clear();
+        platform::SetDragLoopHook([&](const TDragRequest& r) {
+            allowed = r.AllowedEffects;
+            auto* source = dynamic_cast<TDVDropSource*>(r.Data.get());
+            EXPECT_EQ(r.Source, cell);
+            if (source != nullptr) {
+                EXPECT_EQ(source->Control(), cell);
+                const std::optional<std::vector<uint8_t>> text = source->Render(platform::CF_TEXT);
+                if (text) dragged.assign(text->begin(), std::find(text->begin(), text->end(), uint8_t{0}));
+            }
+            return c.effect;
+        });
+        const platform::TPoint p = CellDrag::Middle(*cell, 0);
+        platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, p.X + 8, p.Y);
+        SettleEvents();
+        EXPECT_TRUE(cell->Busy);
+        const platform::TPoint moved(p.X + 8 + 2 * platform::StartDragDistance(), p.Y);
+        platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft, moved.X,
+                                   moved.Y, platform::ssLeft);
+        EXPECT_EQ(dragged, "dos");
+        EXPECT_EQ(allowed, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        EXPECT_FALSE(cell->Busy) << "the drag loop took the release";
+        EXPECT_FALSE(cell->EditData().IsDragging());
+        EXPECT_EQ(e.Text(0, 0), c.cell);
+        SettleEvents();
+        // The host heard of the drag's start, at the pointer in its own coordinates.
+        ASSERT_EQ(e.host->notes.size(), 1u);
+        EXPECT_EQ(e.host->notes[0].kind, 8);
+        EXPECT_EQ(e.host->notes[0].obj, cell);
+        const platform::TPoint at = e.ed->ScreenToClient(cell->ClientToScreen(moved));
+        EXPECT_EQ(e.host->notes[0].x, at.X);
+        EXPECT_EQ(e.host->notes[0].y, at.Y);
+        EXPECT_NE(e.host->notes[0].keys & platform::MK_LBUTTON, 0);
+
+        platform::SetSimulatedInputState(0);
+        ASSERT_NO_THROW(e.t->CloseInplaceEditor());
+        SettleEvents();
+        EXPECT_EQ(e.Steps(), c.steps);
+        if (c.steps > 0) {
+            e.ed->Undo();
+            EXPECT_EQ(e.Dvf(), before);
+        }
+    }
+}
+
+// A range moved between a cell's editor and its host, either way, is one
+// step of the host; Ctrl copies; a host range taking in the table is not
+// moved into one of its cells.
+TEST(TableCellDrag, MovesBetweenACellAndItsHost) {
+    enum From { kCell, kHost };
+    enum To { kHostText, kClosedCell, kOpenCell };
+    struct Case {
+        const char* what;
+        From from;
+        To to;
+        platform::TShiftState shift;
+        int effect;
+        std::string host;  // "antes|después" after the drop
+        std::string cell;  // the text of the target or source cell
+    };
+    const std::vector<Case> cases = {
+        {"cell to host", kCell, kHostText, platform::ssLeft, DROPEFFECT_MOVE, "antesdos|después", "uno "},
+        {"cell to host, Ctrl", kCell, kHostText, platform::ssLeft | platform::ssCtrl, DROPEFFECT_COPY,
+         "antesdos|después", "uno dos"},
+        {"host into a cell", kHost, kClosedCell, platform::ssLeft, DROPEFFECT_MOVE, "antes|des", "1,1pués"},
+        {"host into the open cell", kHost, kOpenCell, platform::ssLeft, DROPEFFECT_MOVE, "antes|des", "1,1pués"},
+        {"host into the open cell, Ctrl", kHost, kOpenCell, platform::ssLeft | platform::ssCtrl, DROPEFFECT_COPY,
+         "antes|después", "1,1pués"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellDrag e;
+        const std::string before = e.Dvf();
+        TCustomDocViewEdit* source = nullptr;
+        if (c.from == kCell) {
+            TDVTableInplaceEdit* cell = e.Open(0, 0);
+            ASSERT_NE(cell, nullptr);
+            cell->SelectRange(0, 5, 0, 8);  // "dos"
+            source = cell;
+        } else {
+            e.ed->SelectRange(2, 4, 2, e.D().ItemEndOffset(2));  // "pués"
+            source = e.ed.get();
+        }
+        const TToolkitDragData data(CellDrag::DragOf(*source));
+        int effect = DROPEFFECT_NONE;
+        if (c.to == kHostText) {
+            effect = CellDrag::DropAt(*e.ed, data, e.AfterAntes(), c.shift);
+        } else if (c.to == kClosedCell) {
+            effect = CellDrag::DropAt(*e.ed, data, e.InCell(1, 1), c.shift);
+        } else {
+            TDVTableInplaceEdit* target = e.Open(1, 1);
+            ASSERT_NE(target, nullptr);
+            e.ed->SelectRange(2, 4, 2, e.D().ItemEndOffset(2));  // opening the editor took the host's selection
+            ASSERT_TRUE(e.t->InplaceEditor() == target);
+            effect = CellDrag::DropAt(*target, data, platform::TPoint(target->ClientWidth() - 3, 5), c.shift);
+        }
+        if (!source->Destroying()) source->EditData().SelectionDragEnded(effect);
+        EXPECT_EQ(effect, c.effect);
+        EXPECT_EQ(e.HostText(), c.host);
+        EXPECT_EQ(e.Text(c.from == kCell ? 0 : 1, c.from == kCell ? 0 : 1), c.cell);
+        if (e.t->InplaceEditor() != nullptr) e.t->CloseInplaceEditor();
+        SettleEvents();
+        EXPECT_EQ(e.Fault(), "");
+        const std::string after = e.Dvf();
+        ASSERT_EQ(e.Steps(), 1);
+        e.ed->Undo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), before) << "one undo takes the whole drop back";
+        e.ed->Redo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), after);
+    }
+}
+
+// Into another cell of the same table: opening that cell's editor closes
+// the source's, so a move is refused; with Ctrl the text is copied.
+TEST(TableCellDrag, FromOneCellIntoAnother) {
+    for (const bool ctrl : {false, true}) {
+        SCOPED_TRACE(ctrl ? "Ctrl" : "move");
+        CellDrag e;
+        const std::string before = e.Dvf();
+        TDVTableInplaceEdit* cell = e.Open(0, 0);
+        ASSERT_NE(cell, nullptr);
+        cell->SelectRange(0, 5, 0, 8);  // "dos"
+        const TToolkitDragData data(CellDrag::DragOf(*cell));
+        const int effect = CellDrag::DropAt(*e.ed, data, e.InCell(1, 1),
+                                            ctrl ? platform::ssLeft | platform::ssCtrl : platform::ssLeft);
+        if (!cell->Destroying()) cell->EditData().SelectionDragEnded(effect);
+        EXPECT_EQ(effect, ctrl ? DROPEFFECT_COPY : DROPEFFECT_NONE);
+        EXPECT_EQ(e.Text(0, 0), "uno dos");
+        EXPECT_EQ(e.Text(1, 1), ctrl ? "1,1dos" : "1,1");
+        if (e.t->InplaceEditor() != nullptr) e.t->CloseInplaceEditor();
+        SettleEvents();
+        ASSERT_EQ(e.Steps(), ctrl ? 1 : 0);
+        if (ctrl) e.ed->Undo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), before);
+    }
+}
+
+TEST(TableCellDrag, AHostRangeHoldingTheTableStaysOutOfItsCells) {
+    CellDrag e;
+    const std::string before = e.Dvf();
+    e.ed->SelectRange(0, 2, 2, 3);  // "tes", the table, "des"
+    const TToolkitDragData data(CellDrag::DragOf(*e.ed));
+    const int effect = CellDrag::DropAt(*e.ed, data, e.InCell(1, 1));
+    e.D().SelectionDragEnded(effect);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    if (e.t->InplaceEditor() != nullptr) e.t->CloseInplaceEditor();
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), before);
+    EXPECT_EQ(e.Steps(), 0);
+}
+
+// A drag passing over an open cell editor is told to the host, in the
+// host's coordinates, with the keys held.
+TEST(TableCellDrag, ADragOverTheCellIsToldToTheHost) {
+    CellDrag e;
+    TDVTableInplaceEdit* cell = e.Open(1, 0);
+    ASSERT_NE(cell, nullptr);
+    e.host->notes.clear();
+    const TToolkitDragData data({{"text/plain", {'x'}}});
+    EXPECT_EQ(platform::SendToolkitDrag(*cell, TToolkitDrag::Enter, data, 4, 5, platform::ssLeft | platform::ssShift),
+              DROPEFFECT_COPY)
+        << "a cell's editor takes drops";
+    platform::SendToolkitDrag(*cell, TToolkitDrag::Move, data, 6, 7, platform::ssLeft | platform::ssShift);
+    platform::SendToolkitDrag(*cell, TToolkitDrag::Leave, data);
+    SettleEvents();
+    ASSERT_FALSE(e.host->notes.empty());
+    const RecordingEdit::Note& n = e.host->notes.back();
+    EXPECT_EQ(n.kind, 7);
+    EXPECT_EQ(n.obj, cell);
+    const platform::TPoint at = e.ed->ScreenToClient(cell->ClientToScreen(platform::TPoint(6, 7)));
+    EXPECT_EQ(n.x, at.X);
+    EXPECT_EQ(n.y, at.Y);
+    EXPECT_EQ(n.keys & (platform::MK_LBUTTON | platform::MK_SHIFT), platform::MK_LBUTTON | platform::MK_SHIFT);
+    EXPECT_EQ(e.t->GetCell(1, 0)->GetEditingData()->GetItemRawText(0), "1,0") << "nothing dropped";
 }

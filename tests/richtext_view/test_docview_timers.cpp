@@ -106,11 +106,11 @@ class RecordingView : public TDocView {
 public:
     using TDocView::TDocView;
     std::vector<std::string> log;
-    void DragOverFromEditor(void* source, int x, int y) override {
+    void DragOverFromEditor(void* source, int x, int y, int /*keyState*/) override {
         log.push_back("dragover " + std::to_string(reinterpret_cast<intptr_t>(source)) + " " + std::to_string(x) +
                       "," + std::to_string(y));
     }
-    void DragDropFromEditor(void* source, int x, int y) override {
+    void DragDropFromEditor(void* source, int x, int y, int /*keyState*/) override {
         log.push_back("dragdrop " + std::to_string(reinterpret_cast<intptr_t>(source)) + " " + std::to_string(x) +
                       "," + std::to_string(y));
     }
