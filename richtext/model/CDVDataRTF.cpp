@@ -530,6 +530,234 @@ void TCustomDVData::WriteRTFParaProps(platform::TStream& stream, int32_t paraNo,
 // ---------------------------------------------------------------------------
 // The document
 
+namespace {
+
+// Writes the body of a document, the items first..last with their paragraph
+// starts, checkpoints and hyperlink fields; both the outermost and a nested
+// call write it.
+class TRTFBodyWriter {
+public:
+    TRTFBodyWriter(TCustomDVData& data, TDVStyle& style, platform::TStream& out, TDVRTFSaveInfo& ctx,
+                   int startItemNo, int startOffs, int endItemNo, int endOffs, bool selectionOnly)
+        : d(data), style(&style), out(out), ctx(ctx), startOffs(startOffs), endOffs(endOffs),
+          selectionOnly(selectionOnly), count(data.ItemListCount()), first(std::max(0, startItemNo)),
+          last(std::min(endItemNo, count - 1)), duplicateUnicode((ctx.RTFOptions & dvrtfDuplicateUnicode) != 0),
+          paraCount(style.ParaStyles().Count()), textCount(style.TextStyles().Count()),
+          charset0(style.TextStyles().Items(0).Charset),
+          saveStyleSheet((ctx.RTFOptions & dvrtfSaveStyleSheet) != 0) {
+        // Only this body is a cell's: the notes and tables inside it are not.
+        closedByCell = ctx.ClosedByCell;
+        ctx.ClosedByCell = false;
+    }
+
+    void Write() {
+        for (int i = first; i <= last; ++i) {
+            TCustomDVItemInfo* item = d.GetItem(i);
+            const int32_t paraNo = item->ParaNo >= 0 && item->ParaNo < paraCount ? item->ParaNo : 0;
+
+            // Paragraph and line starts.
+            if (i == first || !item->GetContinuesPara()) WriteParaStart(i, item, paraNo);
+
+            afterFullWidth = false;
+            if (item->Checkpoint) WriteCheckpoint(*item->Checkpoint);
+
+            // What part of the item is written.
+            const bool text = IsTextItem(item);
+            std::string itemText = d.GetItemRawText(i);
+            if (!TakeWrittenPart(i, item, itemText)) continue;
+
+            // A hyperlink becomes a field around the item.
+            const bool link = item->GetStyledBoolProperty(2, *style);
+            if (link) OpenHyperlinkField(i, item);
+
+            if (text) WriteTextItem(item, itemText);
+            else WriteOtherItem(i, item, paraNo, itemText);
+
+            if (link) {
+                WriteStreamString(out, "}}");
+                ctx.CurTextStyle = -1;
+            }
+        }
+        WriteEnd();
+    }
+
+private:
+    TCustomDVData& d;
+    TDVStyle* style;
+    platform::TStream& out;
+    TDVRTFSaveInfo& ctx;
+    const int startOffs, endOffs;
+    const bool selectionOnly;
+    bool closedByCell = false;
+    const int count;
+    const int first;
+    const int last;
+    const bool duplicateUnicode;
+    const int paraCount;
+    const int textCount;
+    const int charset0;
+    const bool saveStyleSheet;
+    bool firstParagraph = true;
+    bool prevParaHadMarker = false;
+    // A full-width item (a table, a break) ends its paragraph itself: a
+    // "\par" after it would read as one more, empty paragraph.
+    bool afterFullWidth = false;
+
+    void WriteCheckpoint(const TDVCPInfo& cp) {
+        std::string name = RTFTableName(cp.Name);
+        if (cp.Name.empty()) name = "DocViewCheckpoint" + Num(ctx.CheckpointCount);
+        ++ctx.CheckpointCount;
+        WriteStreamString(out, "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}");
+    }
+
+    void WriteParaStart(int i, TCustomDVItemInfo* item, int32_t paraNo) {
+        const bool newLine = i != first && item->GetLineBreakBefore() && !item->GetContinuesPara();
+        WriteStreamLine(out, "");
+        if (newLine) {
+            WriteStreamString(out, "\\line ");
+        } else {
+            if (!firstParagraph && !afterFullWidth) {
+                WriteStreamString(out, "\\par ");
+                if (prevParaHadMarker) {
+                    WriteStreamString(out, "\\plain");
+                    ctx.CurTextStyle = -1;
+                }
+            }
+            if (i != first && item->GetPageBreakBefore()) WriteStreamString(out, "\\page ");
+            firstParagraph = false;
+            const TDVListLevel* markerLevel = nullptr;
+            if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(item))
+                markerLevel = DVListStylesOff ? nullptr : marker->GetLevelInfo(*style);
+            prevParaHadMarker = markerLevel != nullptr;
+            // An empty last paragraph of a cell, closed by "\cell"
+            // alone, shows itself by its own "\pard": without it
+            // the "\par" before would read as the cell's end.
+            const bool emptyLastOfCell = closedByCell && i == last && i != first &&
+                                         IsTextItem(item) && d.GetItemRawText(i).empty();
+            if (paraNo != ctx.CurParaNo || markerLevel != ctx.CurListLevel || emptyLastOfCell) {
+                std::string s = "\\pard";
+                if (saveStyleSheet && style->ParaStyles().Items(paraNo).Standard()) s += "\\s" + Num(paraNo);
+                WriteStreamString(out, s);
+                d.WriteRTFParaProps(out, paraNo, ctx, false, markerLevel);
+                ctx.CurParaNo = paraNo;
+                ctx.CurListLevel = markerLevel;
+            }
+        }
+    }
+
+    // Cuts a text item to the selection; false when an item other than text is left out.
+    bool TakeWrittenPart(int i, TCustomDVItemInfo* item, std::string& itemText) {
+        const bool text = IsTextItem(item);
+        bool skip = false;
+        if (text) {
+            const bool unicode = (item->ItemOptions & dvioUnicodeText) != 0;
+            const size_t unit = unicode ? 2 : 1;
+            const int64_t len = static_cast<int64_t>(itemText.size() / unit);
+            int64_t from = 1, to = len + 1;
+            if (selectionOnly && i == first) from = std::clamp<int64_t>(startOffs, 1, len + 1);
+            if (selectionOnly && i == last) to = std::clamp<int64_t>(endOffs, from, len + 1);
+            itemText = itemText.substr(static_cast<size_t>(from - 1) * unit, static_cast<size_t>(to - from) * unit);
+        } else if (selectionOnly) {
+            skip = (i == first && startOffs >= 1) || (i == last && endOffs <= 0);
+        }
+        return !skip;
+    }
+
+    void OpenHyperlinkField(int i, TCustomDVItemInfo* item) {
+        std::string target, extra;
+        d.WriteHyperlink(item->JumpID + d.GetFirstJumpNo(), &d, i, TDVSaveFormat::dvsfRTF, target, extra);
+        if (!target.empty() && target[0] == '#') {
+            target.erase(0, 1);
+            extra = extra.empty() ? std::string("\\l") : "\\l " + extra;
+        }
+        const size_t zero = extra.find('\0');
+        std::string before = extra.substr(0, zero);
+        std::string after = zero == std::string::npos ? std::string() : extra.substr(zero + 1);
+        // Field escapes for backslashes and quotes of the argument,
+        // then the RTF ones.
+        std::string arg;
+        for (char c : target) {
+            if (c == '\0') continue;
+            if (c == '\\' || c == '"') arg += '\\';
+            arg += c;
+        }
+        std::string inst = "HYPERLINK ";
+        if (!before.empty()) inst += RTFEscapeText(before, false, false) + " ";
+        inst += "\"" + RTFEscapeText(arg, false, false) + "\"";
+        if (!after.empty()) inst += " " + RTFEscapeText(after, false, false);
+        WriteStreamString(out, "{\\field{\\*\\fldinst " + inst + "}{\\fldrslt ");
+        ctx.CurTextStyle = -1;
+    }
+
+    void WriteTextItem(TCustomDVItemInfo* item, const std::string& itemText) {
+        int32_t styleNo = d.ResolveStyleNo(item->StyleNo, item->ParaNo);
+        if (styleNo < 0 || styleNo >= textCount) styleNo = 0;
+        TFontInfo& font = style->TextStyles().Items(styleNo);
+        if (styleNo != ctx.CurTextStyle) {
+            std::string s = "\\plain ";
+            if (saveStyleSheet && font.Standard()) s += "\\cs" + Num(int64_t{styleNo} + paraCount);
+            s += font.RTFText(ctx.StyleFonts.Count() > styleNo ? ctx.StyleFonts[styleNo] : 0, *ctx.ColorTable,
+                              ctx.TwipsPerPixel, static_cast<uint8_t>(charset0));
+            s += d.DoSaveRTFExtra(TDVRTFSaveArea::dv_rtfs_TextStyle, &font, styleNo, -1, false) + " ";
+            WriteStreamString(out, s);
+            ctx.CurTextStyle = styleNo;
+        }
+        std::string supplied = itemText;
+        if (d.DoSaveItemToFile(TDVSaveFormat::dvsfRTF, item, supplied)) {
+            WriteStreamString(out, supplied);
+        } else {
+            const bool rtfCode = (font.Options & dvteoRTFCode) != 0;
+            if (item->ItemOptions & dvioUnicodeText) {
+                // NUL characters are not written.
+                std::string w;
+                w.reserve(itemText.size());
+                for (size_t k = 0; k + 1 < itemText.size(); k += 2)
+                    if (itemText[k] != 0 || itemText[k + 1] != 0) w.append(itemText, k, 2);
+                WriteStreamString(out, RTFUnicodeText(w, d.GetStyleCodePage(styleNo), rtfCode, duplicateUnicode));
+            } else {
+                std::string a;
+                a.reserve(itemText.size());
+                for (char c : itemText)
+                    if (c != '\0') a += c;
+                WriteStreamString(out, RTFEscapeCodePageText(a, d.GetStyleCodePage(styleNo), rtfCode));
+            }
+        }
+    }
+
+    void WriteOtherItem(int i, TCustomDVItemInfo* item, int32_t paraNo, const std::string& itemText) {
+        std::string supplied = itemText;
+        if (d.DoSaveItemToFile(TDVSaveFormat::dvsfRTF, item, supplied)) {
+            WriteStreamString(out, supplied);
+        } else {
+            TParaInfo& p = style->ParaStyles().Items(paraNo);
+            const bool rtl = p.BiDiMode == TDVBiDiMode::dvbdRightToLeft ||
+                             (p.BiDiMode == TDVBiDiMode::dvbdUnspecified &&
+                              d.GetBiDiMode() == static_cast<uint8_t>(TDVBiDiMode::dvbdRightToLeft));
+            if (rtl) WriteStreamString(out, "\\ltrpar");
+            item->WriteRTF(out, &d, i, itemText, ctx);
+            if (rtl) WriteStreamString(out, "\\rtlpar");
+        }
+        // A full-line item ends its own paragraph with new words.
+        afterFullWidth = item->GetBoolProperty(0);
+        if (afterFullWidth) {
+            ctx.CurTextStyle = -1;
+            ctx.CurParaNo = -1;
+            ctx.CurListLevel = nullptr;
+        }
+    }
+
+    void WriteEnd() {
+        // The end of the document.
+        const bool whole = last == count - 1;
+        if (whole && d.NotAddedCP() != nullptr) WriteCheckpoint(*d.NotAddedCP());
+        const bool endsInside = selectionOnly && last >= 0 && last >= first &&
+                                ((last + 1 < count && !d.StartsParagraph(last + 1)) || endOffs < d.ItemEndOffset(last));
+        if (!endsInside && !closedByCell) WriteStreamString(out, "\\par");
+    }
+};
+
+}  // namespace
+
 bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path, int startItemNo, int startOffs,
                              int endItemNo, int endOffs, bool selectionOnly, int level, TColor color,
                              TDVRTFSaveInfo* info, TCustomDVData* header, TCustomDVData* footer) {
@@ -539,185 +767,7 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
 
     // The body, written by both calls.
     auto writeBody = [&](platform::TStream& out, TDVRTFSaveInfo& ctx) {
-        // Only this body is a cell's: the notes and tables inside it are not.
-        const bool closedByCell = ctx.ClosedByCell;
-        ctx.ClosedByCell = false;
-        const int count = ItemListCount();
-        const int first = std::max(0, startItemNo);
-        const int last = std::min(endItemNo, count - 1);
-        const bool duplicateUnicode = (ctx.RTFOptions & dvrtfDuplicateUnicode) != 0;
-        const int paraCount = style->ParaStyles().Count();
-        const int textCount = style->TextStyles().Count();
-        const int charset0 = style->TextStyles().Items(0).Charset;
-        const bool saveStyleSheet = (ctx.RTFOptions & dvrtfSaveStyleSheet) != 0;
-        bool firstParagraph = true;
-        bool prevParaHadMarker = false;
-        // A full-width item (a table, a break) ends its paragraph itself: a
-        // "\par" after it would read as one more, empty paragraph.
-        bool afterFullWidth = false;
-
-        auto writeCheckpoint = [&](const TDVCPInfo& cp) {
-            std::string name = RTFTableName(cp.Name);
-            if (cp.Name.empty()) name = "DocViewCheckpoint" + Num(ctx.CheckpointCount);
-            ++ctx.CheckpointCount;
-            WriteStreamString(out, "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}");
-        };
-
-        for (int i = first; i <= last; ++i) {
-            TCustomDVItemInfo* item = GetItem(i);
-            const int32_t paraNo = item->ParaNo >= 0 && item->ParaNo < paraCount ? item->ParaNo : 0;
-
-            // Paragraph and line starts.
-            if (i == first || !item->GetContinuesPara()) {
-                const bool newLine = i != first && item->GetLineBreakBefore() && !item->GetContinuesPara();
-                WriteStreamLine(out, "");
-                if (newLine) {
-                    WriteStreamString(out, "\\line ");
-                } else {
-                    if (!firstParagraph && !afterFullWidth) {
-                        WriteStreamString(out, "\\par ");
-                        if (prevParaHadMarker) {
-                            WriteStreamString(out, "\\plain");
-                            ctx.CurTextStyle = -1;
-                        }
-                    }
-                    if (i != first && item->GetPageBreakBefore()) WriteStreamString(out, "\\page ");
-                    firstParagraph = false;
-                    const TDVListLevel* markerLevel = nullptr;
-                    if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(item))
-                        markerLevel = DVListStylesOff ? nullptr : marker->GetLevelInfo(*style);
-                    prevParaHadMarker = markerLevel != nullptr;
-                    // An empty last paragraph of a cell, closed by "\cell"
-                    // alone, shows itself by its own "\pard": without it
-                    // the "\par" before would read as the cell's end.
-                    const bool emptyLastOfCell = closedByCell && i == last && i != first &&
-                                                 IsTextItem(item) && GetItemRawText(i).empty();
-                    if (paraNo != ctx.CurParaNo || markerLevel != ctx.CurListLevel || emptyLastOfCell) {
-                        std::string s = "\\pard";
-                        if (saveStyleSheet && style->ParaStyles().Items(paraNo).Standard()) s += "\\s" + Num(paraNo);
-                        WriteStreamString(out, s);
-                        WriteRTFParaProps(out, paraNo, ctx, false, markerLevel);
-                        ctx.CurParaNo = paraNo;
-                        ctx.CurListLevel = markerLevel;
-                    }
-                }
-            }
-
-            afterFullWidth = false;
-            if (item->Checkpoint) writeCheckpoint(*item->Checkpoint);
-
-            // What part of the item is written.
-            const bool text = IsTextItem(item);
-            bool skip = false;
-            std::string itemText = GetItemRawText(i);
-            if (text) {
-                const bool unicode = (item->ItemOptions & dvioUnicodeText) != 0;
-                const size_t unit = unicode ? 2 : 1;
-                const int64_t len = static_cast<int64_t>(itemText.size() / unit);
-                int64_t from = 1, to = len + 1;
-                if (selectionOnly && i == first) from = std::clamp<int64_t>(startOffs, 1, len + 1);
-                if (selectionOnly && i == last) to = std::clamp<int64_t>(endOffs, from, len + 1);
-                itemText = itemText.substr(static_cast<size_t>(from - 1) * unit, static_cast<size_t>(to - from) * unit);
-            } else if (selectionOnly) {
-                skip = (i == first && startOffs >= 1) || (i == last && endOffs <= 0);
-            }
-            if (skip) continue;
-
-            // A hyperlink becomes a field around the item.
-            const bool link = item->GetStyledBoolProperty(2, *style);
-            if (link) {
-                std::string target, extra;
-                WriteHyperlink(item->JumpID + GetFirstJumpNo(), this, i, TDVSaveFormat::dvsfRTF, target, extra);
-                if (!target.empty() && target[0] == '#') {
-                    target.erase(0, 1);
-                    extra = extra.empty() ? std::string("\\l") : "\\l " + extra;
-                }
-                const size_t zero = extra.find('\0');
-                std::string before = extra.substr(0, zero);
-                std::string after = zero == std::string::npos ? std::string() : extra.substr(zero + 1);
-                // Field escapes for backslashes and quotes of the argument,
-                // then the RTF ones.
-                std::string arg;
-                for (char c : target) {
-                    if (c == '\0') continue;
-                    if (c == '\\' || c == '"') arg += '\\';
-                    arg += c;
-                }
-                std::string inst = "HYPERLINK ";
-                if (!before.empty()) inst += RTFEscapeText(before, false, false) + " ";
-                inst += "\"" + RTFEscapeText(arg, false, false) + "\"";
-                if (!after.empty()) inst += " " + RTFEscapeText(after, false, false);
-                WriteStreamString(out, "{\\field{\\*\\fldinst " + inst + "}{\\fldrslt ");
-                ctx.CurTextStyle = -1;
-            }
-
-            if (text) {
-                int32_t styleNo = ResolveStyleNo(item->StyleNo, item->ParaNo);
-                if (styleNo < 0 || styleNo >= textCount) styleNo = 0;
-                TFontInfo& font = style->TextStyles().Items(styleNo);
-                if (styleNo != ctx.CurTextStyle) {
-                    std::string s = "\\plain ";
-                    if (saveStyleSheet && font.Standard()) s += "\\cs" + Num(int64_t{styleNo} + paraCount);
-                    s += font.RTFText(ctx.StyleFonts.Count() > styleNo ? ctx.StyleFonts[styleNo] : 0, *ctx.ColorTable,
-                                      ctx.TwipsPerPixel, static_cast<uint8_t>(charset0));
-                    s += DoSaveRTFExtra(TDVRTFSaveArea::dv_rtfs_TextStyle, &font, styleNo, -1, false) + " ";
-                    WriteStreamString(out, s);
-                    ctx.CurTextStyle = styleNo;
-                }
-                std::string supplied = itemText;
-                if (DoSaveItemToFile(TDVSaveFormat::dvsfRTF, item, supplied)) {
-                    WriteStreamString(out, supplied);
-                } else {
-                    const bool rtfCode = (font.Options & dvteoRTFCode) != 0;
-                    if (item->ItemOptions & dvioUnicodeText) {
-                        // NUL characters are not written.
-                        std::string w;
-                        w.reserve(itemText.size());
-                        for (size_t k = 0; k + 1 < itemText.size(); k += 2)
-                            if (itemText[k] != 0 || itemText[k + 1] != 0) w.append(itemText, k, 2);
-                        WriteStreamString(out, RTFUnicodeText(w, GetStyleCodePage(styleNo), rtfCode, duplicateUnicode));
-                    } else {
-                        std::string a;
-                        a.reserve(itemText.size());
-                        for (char c : itemText)
-                            if (c != '\0') a += c;
-                        WriteStreamString(out, RTFEscapeCodePageText(a, GetStyleCodePage(styleNo), rtfCode));
-                    }
-                }
-            } else {
-                std::string supplied = itemText;
-                if (DoSaveItemToFile(TDVSaveFormat::dvsfRTF, item, supplied)) {
-                    WriteStreamString(out, supplied);
-                } else {
-                    TParaInfo& p = style->ParaStyles().Items(paraNo);
-                    const bool rtl = p.BiDiMode == TDVBiDiMode::dvbdRightToLeft ||
-                                     (p.BiDiMode == TDVBiDiMode::dvbdUnspecified &&
-                                      GetBiDiMode() == static_cast<uint8_t>(TDVBiDiMode::dvbdRightToLeft));
-                    if (rtl) WriteStreamString(out, "\\ltrpar");
-                    item->WriteRTF(out, this, i, itemText, ctx);
-                    if (rtl) WriteStreamString(out, "\\rtlpar");
-                }
-                // A full-line item ends its own paragraph with new words.
-                afterFullWidth = item->GetBoolProperty(0);
-                if (afterFullWidth) {
-                    ctx.CurTextStyle = -1;
-                    ctx.CurParaNo = -1;
-                    ctx.CurListLevel = nullptr;
-                }
-            }
-
-            if (link) {
-                WriteStreamString(out, "}}");
-                ctx.CurTextStyle = -1;
-            }
-        }
-
-        // The end of the document.
-        const bool whole = last == count - 1;
-        if (whole && NotAddedCP() != nullptr) writeCheckpoint(*NotAddedCP());
-        const bool endsInside = selectionOnly && last >= 0 && last >= first &&
-                                ((last + 1 < count && !StartsParagraph(last + 1)) || endOffs < ItemEndOffset(last));
-        if (!endsInside && !closedByCell) WriteStreamString(out, "\\par");
+        TRTFBodyWriter(*this, *style, out, ctx, startItemNo, startOffs, endItemNo, endOffs, selectionOnly).Write();
     };
 
     if (info != nullptr) {
