@@ -292,28 +292,12 @@ void CollectFonts(TDVStyle& style, TDVRTFSaveInfo& info) {
 // ---------------------------------------------------------------------------
 // Header
 
-void TCustomDVData::WriteRTFHeader(platform::TStream& stream, TDVRTFSaveInfo& info, TCustomDVData* header,
-                                   TCustomDVData* footer) {
-    TDVStyle& style = *GetDVStyle();
-    const double tpp = info.TwipsPerPixel;
-    const bool duplicateUnicode = (info.RTFOptions & dvrtfDuplicateUnicode) != 0;
-    const int charset0 = style.TextStyles().Count() > 0 ? style.TextStyles().Items(0).Charset : 1;
-    const uint16_t lang0 = CharsetToLanguage(static_cast<uint8_t>(charset0));
-    const unsigned codePage = style.DefCodePage != 0 ? style.DefCodePage : platform::GetACP();
+namespace {
 
-    std::string s = "{\\rtf1\\ansi\\ansicpg" + Num(codePage) + "\\uc1\\deff0\\deflang" + Num(lang0) +
-                    "\\deflangfe" + Num(lang0);
-    const uint8_t biDi = GetBiDiMode();
-    if (biDi == static_cast<uint8_t>(TDVBiDiMode::dvbdLeftToRight)) s += "\\ltrdoc";
-    else if (biDi == static_cast<uint8_t>(TDVBiDiMode::dvbdRightToLeft)) s += "\\rtldoc";
-    WriteStreamString(stream, s);
-    if (info.RTFOptions & dvrtfSaveDocParameters) {
-        if (TDVDocParameters* params = GetDocParameters()) params->WriteRTF(stream);
-        else WriteStreamLine(stream, "\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt1440\\margb1440");
-    }
-
+// The font table and the colour table of the file.
+void WriteRTFFontAndColorTables(platform::TStream& stream, const TDVRTFSaveInfo& info) {
     // Fonts.
-    s = "{\\fonttbl";
+    std::string s = "{\\fonttbl";
     for (int i = 0; i < info.FontTable.Count(); ++i) {
         const TDVRTFFontTableItem& f = info.FontTable.Items(i);
         s += "{\\f" + Num(i) + "\\fnil";
@@ -333,91 +317,134 @@ void TCustomDVData::WriteRTFHeader(platform::TStream& stream, TDVRTFSaveInfo& in
         }
     s += "}";
     WriteStreamLine(stream, s);
+}
+
+// The style sheet: the standard paragraph styles, then the standard text
+// styles as character styles numbered after them.
+void WriteRTFStyleSheet(TCustomDVData& data, platform::TStream& stream, TDVRTFSaveInfo& info, TDVStyle& style,
+                        int charset0) {
+    const double tpp = info.TwipsPerPixel;
+    std::string s;
+    const int paraCount = style.ParaStyles().Count();
+    WriteStreamString(stream, "{\\stylesheet");
+    for (int i = 0; i < paraCount; ++i) {
+        TParaInfo& p = style.ParaStyles().Items(i);
+        if (!p.Standard()) continue;
+        WriteStreamString(stream, "{\\s" + Num(i));
+        data.WriteRTFParaProps(stream, i, info, true, nullptr);
+        WriteStreamString(stream, RTFTableName(p.StyleName()) + ";}");
+    }
+    for (int i = 0; i < style.TextStyles().Count(); ++i) {
+        TFontInfo& f = style.TextStyles().Items(i);
+        if (!f.Standard()) continue;
+        s = "{\\*\\cs" + Num(int64_t{i} + paraCount);
+        s += f.RTFText(info.StyleFonts[i], *info.ColorTable, tpp, static_cast<uint8_t>(charset0));
+        s += data.DoSaveRTFExtra(TDVRTFSaveArea::dv_rtfs_TextStyle, &f, i, -1, true) + " ";
+        s += RTFTableName(f.StyleName()) + ";}";
+        WriteStreamString(stream, s);
+    }
+    WriteStreamLine(stream, "}");
+}
+
+// The list table: one list a list style, nine levels unless it is simple.
+void WriteRTFListTable(platform::TStream& stream, TDVRTFSaveInfo& info, TDVStyle& style, int listCount,
+                       unsigned codePage, bool duplicateUnicode, int charset0) {
+    const double tpp = info.TwipsPerPixel;
+    std::string s;
+    info.ListIDs.Clear();
+    info.ListTemplateIDs.Clear();
+    std::unordered_set<int32_t> used;
+    WriteStreamString(stream, "{\\*\\listtable");
+    for (int i = 0; i < listCount; ++i) {
+        const TDVListInfo& list = style.ListStyles().Items(i);
+        const int levels = list.Levels.Count();
+        info.ListTemplateIDs.Add(DrawListId(used));
+        WriteStreamLine(stream, "{\\list\\listtemplateid" + Num(info.ListTemplateIDs[i]) +
+                                    (levels <= 1 ? "\\listsimple1" : ""));
+        const int written = levels <= 1 ? 1 : 9;
+        for (int k = 0; k < written; ++k) {
+            const TDVListLevel* lvl = levels == 0 ? nullptr : &list.Levels.Items(std::min(k, levels - 1));
+            if (lvl == nullptr) {
+                // A list without levels keeps its place in the numbering.
+                WriteStreamLine(stream, "{\\listlevel\\levelnfc255\\leveljc0\\li0\\fi0" +
+                                            LevelTextGroups(nullptr, codePage, duplicateUnicode) + "}");
+                continue;
+            }
+            const int nfc = LevelNumberFormat(lvl->ListType);
+            const int jc = lvl->MarkerAlignment == TDVMarkerAlignment::dvmaRight    ? 2
+                           : lvl->MarkerAlignment == TDVMarkerAlignment::dvmaCenter ? 1
+                                                                                     : 0;
+            s = "{\\listlevel\\levelnfc" + Num(nfc) + "\\leveljc" + Num(jc) + "\\li" +
+                Num(Twips(lvl->LeftIndent, tpp)) + "\\fi" +
+                Num(Twips(int64_t{lvl->MarkerIndent} - lvl->LeftIndent, tpp)) + "\\jclisttab\\tx" +
+                Num(Twips(int64_t{lvl->FirstIndent} + lvl->LeftIndent, tpp));
+            if (nfc != 23) s += "\\levelstartat" + Num(lvl->StartFrom);
+            if (lvl->Options & dvloLegalStyleNumbering) s += "\\levellegal1";
+            if (!(lvl->Options & dvloLevelReset)) s += "\\levelnorestart1";
+            s += LevelTextGroups(lvl, codePage, duplicateUnicode);
+            if (lvl->UsesFont()) s += RTFListLevelFontCodes(*lvl, info, charset0);
+            WriteStreamLine(stream, s + "}");
+        }
+        info.ListIDs.Add(DrawListId(used));
+        WriteStreamString(stream, "\\listid" + Num(info.ListIDs[i]) + "}");
+    }
+    WriteStreamLine(stream, "}");
+}
+
+void WriteRTFListOverrides(platform::TStream& stream, TDVRTFSaveInfo& info, int listCount) {
+    std::string s;
+    // Overrides: one per list style, then one per restart of it.
+    std::vector<std::vector<const TDVRTFSaveInfo::TListRestart*>> restarts(static_cast<size_t>(listCount));
+    for (const TDVRTFSaveInfo::TListRestart& r : info.ListRestarts)
+        if (r.ListNo >= 0 && r.ListNo < listCount) restarts[static_cast<size_t>(r.ListNo)].push_back(&r);
+    WriteStreamString(stream, "{\\*\\listoverridetable");
+    for (int i = 0; i < listCount && i < info.ListOverrideBase.Count(); ++i) {
+        const std::string id = Num(info.ListIDs[i]);
+        s = "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + Num(info.ListOverrideBase[i]) + "}";
+        for (const TDVRTFSaveInfo::TListRestart* r : restarts[static_cast<size_t>(i)]) {
+            s += "{\\listoverride\\listid" + id + "\\listoverridecount" + Num(r->Level + 1);
+            for (int k = 0; k < r->Level; ++k) s += "{\\lfolevel}";
+            s += "{\\lfolevel\\listoverridestartat\\levelstartat" + Num(r->StartFrom) + "}\\ls" +
+                 Num(r->OverrideNo) + "}";
+        }
+        WriteStreamLine(stream, s);
+    }
+    WriteStreamLine(stream, "}");
+}
+
+}  // namespace
+
+void TCustomDVData::WriteRTFHeader(platform::TStream& stream, TDVRTFSaveInfo& info, TCustomDVData* header,
+                                   TCustomDVData* footer) {
+    TDVStyle& style = *GetDVStyle();
+    const bool duplicateUnicode = (info.RTFOptions & dvrtfDuplicateUnicode) != 0;
+    const int charset0 = style.TextStyles().Count() > 0 ? style.TextStyles().Items(0).Charset : 1;
+    const uint16_t lang0 = CharsetToLanguage(static_cast<uint8_t>(charset0));
+    const unsigned codePage = style.DefCodePage != 0 ? style.DefCodePage : platform::GetACP();
+
+    std::string s = "{\\rtf1\\ansi\\ansicpg" + Num(codePage) + "\\uc1\\deff0\\deflang" + Num(lang0) +
+                    "\\deflangfe" + Num(lang0);
+    const uint8_t biDi = GetBiDiMode();
+    if (biDi == static_cast<uint8_t>(TDVBiDiMode::dvbdLeftToRight)) s += "\\ltrdoc";
+    else if (biDi == static_cast<uint8_t>(TDVBiDiMode::dvbdRightToLeft)) s += "\\rtldoc";
+    WriteStreamString(stream, s);
+    if (info.RTFOptions & dvrtfSaveDocParameters) {
+        if (TDVDocParameters* params = GetDocParameters()) params->WriteRTF(stream);
+        else WriteStreamLine(stream, "\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt1440\\margb1440");
+    }
+
+    WriteRTFFontAndColorTables(stream, info);
 
     // Style sheet.
-    if (info.RTFOptions & dvrtfSaveStyleSheet) {
-        const int paraCount = style.ParaStyles().Count();
-        WriteStreamString(stream, "{\\stylesheet");
-        for (int i = 0; i < paraCount; ++i) {
-            TParaInfo& p = style.ParaStyles().Items(i);
-            if (!p.Standard()) continue;
-            WriteStreamString(stream, "{\\s" + Num(i));
-            WriteRTFParaProps(stream, i, info, true, nullptr);
-            WriteStreamString(stream, RTFTableName(p.StyleName()) + ";}");
-        }
-        for (int i = 0; i < style.TextStyles().Count(); ++i) {
-            TFontInfo& f = style.TextStyles().Items(i);
-            if (!f.Standard()) continue;
-            s = "{\\*\\cs" + Num(int64_t{i} + paraCount);
-            s += f.RTFText(info.StyleFonts[i], *info.ColorTable, tpp, static_cast<uint8_t>(charset0));
-            s += DoSaveRTFExtra(TDVRTFSaveArea::dv_rtfs_TextStyle, &f, i, -1, true) + " ";
-            s += RTFTableName(f.StyleName()) + ";}";
-            WriteStreamString(stream, s);
-        }
-        WriteStreamLine(stream, "}");
-    }
+    if (info.RTFOptions & dvrtfSaveStyleSheet) WriteRTFStyleSheet(*this, stream, info, style, charset0);
 
     // Lists.
     const int listCount = DVListStylesOff ? 0 : style.ListStyles().Count();
     if (listCount == 0) {
         WriteStreamLine(stream, "");
     } else {
-        info.ListIDs.Clear();
-        info.ListTemplateIDs.Clear();
-        std::unordered_set<int32_t> used;
-        WriteStreamString(stream, "{\\*\\listtable");
-        for (int i = 0; i < listCount; ++i) {
-            const TDVListInfo& list = style.ListStyles().Items(i);
-            const int levels = list.Levels.Count();
-            info.ListTemplateIDs.Add(DrawListId(used));
-            WriteStreamLine(stream, "{\\list\\listtemplateid" + Num(info.ListTemplateIDs[i]) +
-                                        (levels <= 1 ? "\\listsimple1" : ""));
-            const int written = levels <= 1 ? 1 : 9;
-            for (int k = 0; k < written; ++k) {
-                const TDVListLevel* lvl = levels == 0 ? nullptr : &list.Levels.Items(std::min(k, levels - 1));
-                if (lvl == nullptr) {
-                    // A list without levels keeps its place in the numbering.
-                    WriteStreamLine(stream, "{\\listlevel\\levelnfc255\\leveljc0\\li0\\fi0" +
-                                                LevelTextGroups(nullptr, codePage, duplicateUnicode) + "}");
-                    continue;
-                }
-                const int nfc = LevelNumberFormat(lvl->ListType);
-                const int jc = lvl->MarkerAlignment == TDVMarkerAlignment::dvmaRight    ? 2
-                               : lvl->MarkerAlignment == TDVMarkerAlignment::dvmaCenter ? 1
-                                                                                         : 0;
-                s = "{\\listlevel\\levelnfc" + Num(nfc) + "\\leveljc" + Num(jc) + "\\li" +
-                    Num(Twips(lvl->LeftIndent, tpp)) + "\\fi" +
-                    Num(Twips(int64_t{lvl->MarkerIndent} - lvl->LeftIndent, tpp)) + "\\jclisttab\\tx" +
-                    Num(Twips(int64_t{lvl->FirstIndent} + lvl->LeftIndent, tpp));
-                if (nfc != 23) s += "\\levelstartat" + Num(lvl->StartFrom);
-                if (lvl->Options & dvloLegalStyleNumbering) s += "\\levellegal1";
-                if (!(lvl->Options & dvloLevelReset)) s += "\\levelnorestart1";
-                s += LevelTextGroups(lvl, codePage, duplicateUnicode);
-                if (lvl->UsesFont()) s += RTFListLevelFontCodes(*lvl, info, charset0);
-                WriteStreamLine(stream, s + "}");
-            }
-            info.ListIDs.Add(DrawListId(used));
-            WriteStreamString(stream, "\\listid" + Num(info.ListIDs[i]) + "}");
-        }
-        WriteStreamLine(stream, "}");
-
-        // Overrides: one per list style, then one per restart of it.
-        std::vector<std::vector<const TDVRTFSaveInfo::TListRestart*>> restarts(static_cast<size_t>(listCount));
-        for (const TDVRTFSaveInfo::TListRestart& r : info.ListRestarts)
-            if (r.ListNo >= 0 && r.ListNo < listCount) restarts[static_cast<size_t>(r.ListNo)].push_back(&r);
-        WriteStreamString(stream, "{\\*\\listoverridetable");
-        for (int i = 0; i < listCount && i < info.ListOverrideBase.Count(); ++i) {
-            const std::string id = Num(info.ListIDs[i]);
-            s = "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + Num(info.ListOverrideBase[i]) + "}";
-            for (const TDVRTFSaveInfo::TListRestart* r : restarts[static_cast<size_t>(i)]) {
-                s += "{\\listoverride\\listid" + id + "\\listoverridecount" + Num(r->Level + 1);
-                for (int k = 0; k < r->Level; ++k) s += "{\\lfolevel}";
-                s += "{\\lfolevel\\listoverridestartat\\levelstartat" + Num(r->StartFrom) + "}\\ls" +
-                     Num(r->OverrideNo) + "}";
-            }
-            WriteStreamLine(stream, s);
-        }
-        WriteStreamLine(stream, "}");
+        WriteRTFListTable(stream, info, style, listCount, codePage, duplicateUnicode, charset0);
+        WriteRTFListOverrides(stream, info, listCount);
     }
 
     // Header and footer documents, with the file's own Unicode fallback count.
