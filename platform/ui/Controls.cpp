@@ -152,6 +152,187 @@ TMouseButton ButtonOf(Qt::MouseButton b) {
     return TMouseButton::mbLeft;
 }
 
+// A key pressed in a control: the form's dialog keys, the control's own
+// handling or its key events; false lets the widget have the key.
+bool DeliverKeyPress(TWinControl* win, TControlPrivate& d, QKeyEvent* ke) {
+    uint16_t key = KeyCodeOf(ke->key());
+    const uint16_t pressed = key;
+    const TShiftState shift = ShiftOf(ke->modifiers());
+    const TTypedChar typed = TypedCharOf(ke->text(), key);
+    char ch = typed.ch;
+    // Tab moves the focus unless the control takes it.
+    const bool own = win->HandlesKeysItself() && (key != VK_TAB || win->WantsDialogKey(VK_TAB));
+    bool consumed = own;
+    CallFromToolkit([&] {
+        TForm* form = win->ParentForm();
+        if ((key == VK_RETURN || key == VK_ESCAPE) && !win->WantsDialogKey(key) && form && form->DialogKey(key)) {
+            consumed = true;
+            return;
+        }
+        if (own) {
+            win->DoKeyDown(key, shift);
+            // The key's whole text (Enter without text types CR).
+            std::u16string text = ke->text().toStdU16String();
+            if (text.empty() && pressed == VK_RETURN) text.push_back(u'\r');
+            if (!text.empty()) win->DoKeyPressW(std::move(text));
+        } else {
+            win->FireKeyDown(key, shift);
+            if (ch) win->FireKeyPress(ch);
+            // A handler that cleared the key or the character stops it;
+            // a key without a code of its own still types its character.
+            if ((pressed != 0 && key == 0) || (typed.ch && ch == 0)) consumed = true;
+        }
+    });
+    if (typed.outsideAnsi && win->HoldsAnsiText()) consumed = true;
+    if (!consumed && typed.ch && ch != typed.ch) {
+        // The handler changed the character: the widget gets the new one.
+        QKeyEvent changed(QEvent::KeyPress, 0, ke->modifiers(), QString(QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)))));
+        d.sendingToWidget = true;
+        QCoreApplication::sendEvent(d.widget.data(), &changed);
+        d.sendingToWidget = false;
+        consumed = true;
+    }
+    return consumed;
+}
+
+// Text committed by an input method or a dead key goes through the
+// same key-press handlers as typed characters. A read-only text takes
+// none of it, nor the text being composed.
+bool DeliverInputMethod(TWinControl* win, TControlPrivate& d, QInputMethodEvent* ime) {
+    if (win->TakesInputMethodInput()) {
+        // The control composes and commits itself.
+        TInputMethodInput input;
+        input.Preedit = ime->preeditString().toStdU16String();
+        input.Commit = ime->commitString().toStdU16String();
+        input.ReplacementStart = ime->replacementStart();
+        input.ReplacementLength = ime->replacementLength();
+        CallFromToolkit([&] { win->InputMethodInput(input); });
+        ime->accept();
+        return true;
+    }
+    const QString commit = ime->commitString();
+    if (commit.isEmpty()) return win->RefusesTyping();
+    QString kept;
+    bool changed = false;
+    CallFromToolkit([&] {
+        for (qsizetype i = 0; i < commit.size(); ++i) {
+            const qsizetype len = (commit[i].isHighSurrogate() && i + 1 < commit.size()) ? 2 : 1;
+            const QString one = commit.mid(i, len);
+            i += len - 1;
+            const TTypedChar typed = TypedCharOf(one, 0);
+            if (typed.outsideAnsi && win->HoldsAnsiText()) {
+                changed = true;
+                continue;
+            }
+            char ch = typed.ch;
+            if (ch) {
+                if (win->HandlesKeysItself()) win->DoKeyPress(ch);
+                else win->FireKeyPress(ch);
+            }
+            if (ch == typed.ch) {
+                kept += one;
+            } else {
+                changed = true;
+                if (ch) kept += QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+            }
+        }
+    });
+    if (win->RefusesTyping()) return true;
+    if (!changed) return false;
+    QInputMethodEvent replaced(ime->preeditString(), ime->attributes());
+    replaced.setCommitString(kept, ime->replacementStart(), ime->replacementLength());
+    d.sendingToWidget = true;
+    QCoreApplication::sendEvent(d.widget.data(), &replaced);
+    d.sendingToWidget = false;
+    return true;
+}
+
+// The input method asks where the caret is, in which font and in what text.
+bool AnswerInputMethodQuery(TWinControl* win, TControlPrivate& d, QInputMethodQueryEvent* query) {
+    TInputMethodState state;
+    bool answered = false;
+    CallFromToolkit([&] { answered = win->InputMethodState(state); });
+    if (!answered) return false;
+    // The widget answers what the control does not (enabled, clip...).
+    static_cast<QObject*>(d.widget.data())->event(query);
+    // The control speaks of its client area, the toolkit of the widget.
+    QRect cursor(state.CursorRect.Left, state.CursorRect.Top, state.CursorRect.Width(), state.CursorRect.Height());
+    if (QWidget* client = d.ClientWidget(); client && client != d.widget.data())
+        cursor.translate(client->mapTo(d.widget.data(), QPoint(0, 0)));
+    const Qt::InputMethodQueries asked = query->queries();
+    if (asked & Qt::ImCursorRectangle) query->setValue(Qt::ImCursorRectangle, cursor);
+    if (asked & Qt::ImFont) query->setValue(Qt::ImFont, ToQFont(state.Font));
+    if (asked & Qt::ImSurroundingText)
+        query->setValue(Qt::ImSurroundingText, QString::fromStdU16String(state.SurroundingText));
+    if (asked & Qt::ImCursorPosition) query->setValue(Qt::ImCursorPosition, state.CursorPosition);
+    if (asked & Qt::ImAnchorPosition) query->setValue(Qt::ImAnchorPosition, state.AnchorPosition);
+    if (asked & Qt::ImHints) {
+        Qt::InputMethodHints hints = d.widget->inputMethodHints();
+        hints.setFlag(Qt::ImhMultiLine, state.MultiLine);
+        query->setValue(Qt::ImHints, static_cast<int>(hints));
+    }
+    if (asked & Qt::ImEnabled) query->setValue(Qt::ImEnabled, d.widget->testAttribute(Qt::WA_InputMethodEnabled));
+    query->accept();
+    return true;
+}
+
+// The mouse pressed, released, clicked twice or moved over a control; the
+// widget handles the event too.
+bool DeliverMouseEvent(TControl* control, TControlPrivate& d, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = me->position().toPoint();
+        d.mouseSeen = true;
+        d.lastMouse = p;
+        CallFromToolkit([&] {
+            control->MouseDown(ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
+        });
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = me->position().toPoint();
+        d.mouseSeen = true;
+        d.lastMouse = p;
+        CallFromToolkit([&] {
+            control->MouseUp(ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
+            if (d.clicksFromMouse && me->button() == Qt::LeftButton && d.widget && d.widget->rect().contains(p))
+                control->Click();
+        });
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        d.mouseSeen = true;
+        d.lastMouse = me->position().toPoint();
+        if (d.clicksFromMouse && me->button() == Qt::LeftButton) CallFromToolkit([&] { control->DblClick(); });
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = me->position().toPoint();
+        d.mouseSeen = true;
+        d.lastMouse = p;
+        CallFromToolkit([&] { control->MouseMove(ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y()); });
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool DeliverWheel(TControl* control, TControlPrivate& d, QWheelEvent* we) {
+    const QPoint p = we->position().toPoint();
+    d.mouseSeen = true;
+    d.lastMouse = p;
+    bool handled = false;
+    CallFromToolkit([&] {
+        handled = control->MouseWheel(ShiftOf(we->modifiers(), we->buttons()), we->angleDelta().y(), p.x(), p.y());
+    });
+    return handled;
+}
+
 }  // namespace
 
 bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
@@ -163,130 +344,15 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     switch (event->type()) {
-    case QEvent::KeyPress: {
+    case QEvent::KeyPress:
         if (!win || d.sendingToWidget) return false;
-        auto* ke = static_cast<QKeyEvent*>(event);
-        uint16_t key = KeyCodeOf(ke->key());
-        const uint16_t pressed = key;
-        const TShiftState shift = ShiftOf(ke->modifiers());
-        const TTypedChar typed = TypedCharOf(ke->text(), key);
-        char ch = typed.ch;
-        // Tab moves the focus unless the control takes it.
-        const bool own = win->HandlesKeysItself() && (key != VK_TAB || win->WantsDialogKey(VK_TAB));
-        bool consumed = own;
-        CallFromToolkit([&] {
-            TForm* form = win->ParentForm();
-            if ((key == VK_RETURN || key == VK_ESCAPE) && !win->WantsDialogKey(key) && form && form->DialogKey(key)) {
-                consumed = true;
-                return;
-            }
-            if (own) {
-                win->DoKeyDown(key, shift);
-                // The key's whole text (Enter without text types CR).
-                std::u16string text = ke->text().toStdU16String();
-                if (text.empty() && pressed == VK_RETURN) text.push_back(u'\r');
-                if (!text.empty()) win->DoKeyPressW(std::move(text));
-            } else {
-                win->FireKeyDown(key, shift);
-                if (ch) win->FireKeyPress(ch);
-                // A handler that cleared the key or the character stops it;
-                // a key without a code of its own still types its character.
-                if ((pressed != 0 && key == 0) || (typed.ch && ch == 0)) consumed = true;
-            }
-        });
-        if (typed.outsideAnsi && win->HoldsAnsiText()) consumed = true;
-        if (!consumed && typed.ch && ch != typed.ch) {
-            // The handler changed the character: the widget gets the new one.
-            QKeyEvent changed(QEvent::KeyPress, 0, ke->modifiers(), QString(QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)))));
-            d.sendingToWidget = true;
-            QCoreApplication::sendEvent(d.widget.data(), &changed);
-            d.sendingToWidget = false;
-            consumed = true;
-        }
-        return consumed;
-    }
-    case QEvent::InputMethod: {
-        // Text committed by an input method or a dead key goes through the
-        // same key-press handlers as typed characters. A read-only text takes
-        // none of it, nor the text being composed.
+        return DeliverKeyPress(win, d, static_cast<QKeyEvent*>(event));
+    case QEvent::InputMethod:
         if (!win || d.sendingToWidget) return false;
-        auto* ime = static_cast<QInputMethodEvent*>(event);
-        if (win->TakesInputMethodInput()) {
-            // The control composes and commits itself.
-            TInputMethodInput input;
-            input.Preedit = ime->preeditString().toStdU16String();
-            input.Commit = ime->commitString().toStdU16String();
-            input.ReplacementStart = ime->replacementStart();
-            input.ReplacementLength = ime->replacementLength();
-            CallFromToolkit([&] { win->InputMethodInput(input); });
-            event->accept();
-            return true;
-        }
-        const QString commit = ime->commitString();
-        if (commit.isEmpty()) return win->RefusesTyping();
-        QString kept;
-        bool changed = false;
-        CallFromToolkit([&] {
-            for (qsizetype i = 0; i < commit.size(); ++i) {
-                const qsizetype len = (commit[i].isHighSurrogate() && i + 1 < commit.size()) ? 2 : 1;
-                const QString one = commit.mid(i, len);
-                i += len - 1;
-                const TTypedChar typed = TypedCharOf(one, 0);
-                if (typed.outsideAnsi && win->HoldsAnsiText()) {
-                    changed = true;
-                    continue;
-                }
-                char ch = typed.ch;
-                if (ch) {
-                    if (win->HandlesKeysItself()) win->DoKeyPress(ch);
-                    else win->FireKeyPress(ch);
-                }
-                if (ch == typed.ch) {
-                    kept += one;
-                } else {
-                    changed = true;
-                    if (ch) kept += QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)));
-                }
-            }
-        });
-        if (win->RefusesTyping()) return true;
-        if (!changed) return false;
-        QInputMethodEvent replaced(ime->preeditString(), ime->attributes());
-        replaced.setCommitString(kept, ime->replacementStart(), ime->replacementLength());
-        d.sendingToWidget = true;
-        QCoreApplication::sendEvent(d.widget.data(), &replaced);
-        d.sendingToWidget = false;
-        return true;
-    }
-    case QEvent::InputMethodQuery: {
+        return DeliverInputMethod(win, d, static_cast<QInputMethodEvent*>(event));
+    case QEvent::InputMethodQuery:
         if (!win || !d.widget) return false;
-        TInputMethodState state;
-        bool answered = false;
-        CallFromToolkit([&] { answered = win->InputMethodState(state); });
-        if (!answered) return false;
-        // The widget answers what the control does not (enabled, clip...).
-        auto* query = static_cast<QInputMethodQueryEvent*>(event);
-        static_cast<QObject*>(d.widget.data())->event(event);
-        // The control speaks of its client area, the toolkit of the widget.
-        QRect cursor(state.CursorRect.Left, state.CursorRect.Top, state.CursorRect.Width(), state.CursorRect.Height());
-        if (QWidget* client = d.ClientWidget(); client && client != d.widget.data())
-            cursor.translate(client->mapTo(d.widget.data(), QPoint(0, 0)));
-        const Qt::InputMethodQueries asked = query->queries();
-        if (asked & Qt::ImCursorRectangle) query->setValue(Qt::ImCursorRectangle, cursor);
-        if (asked & Qt::ImFont) query->setValue(Qt::ImFont, ToQFont(state.Font));
-        if (asked & Qt::ImSurroundingText)
-            query->setValue(Qt::ImSurroundingText, QString::fromStdU16String(state.SurroundingText));
-        if (asked & Qt::ImCursorPosition) query->setValue(Qt::ImCursorPosition, state.CursorPosition);
-        if (asked & Qt::ImAnchorPosition) query->setValue(Qt::ImAnchorPosition, state.AnchorPosition);
-        if (asked & Qt::ImHints) {
-            Qt::InputMethodHints hints = d.widget->inputMethodHints();
-            hints.setFlag(Qt::ImhMultiLine, state.MultiLine);
-            query->setValue(Qt::ImHints, static_cast<int>(hints));
-        }
-        if (asked & Qt::ImEnabled) query->setValue(Qt::ImEnabled, d.widget->testAttribute(Qt::WA_InputMethodEnabled));
-        query->accept();
-        return true;
-    }
+        return AnswerInputMethodQuery(win, d, static_cast<QInputMethodQueryEvent*>(event));
     case QEvent::KeyRelease: {
         if (!win || d.sendingToWidget) return false;
         auto* ke = static_cast<QKeyEvent*>(event);
@@ -301,57 +367,16 @@ bool TEventBridge::eventFilter(QObject* watched, QEvent* event) {
                 CallFromToolkit([&] { form->SetActiveControl(win); });
         }
         return false;
-    case QEvent::MouseButtonPress: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        const QPoint p = me->position().toPoint();
-        d.mouseSeen = true;
-        d.lastMouse = p;
-        CallFromToolkit([&] {
-            control_->MouseDown(ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
-        });
-        return false;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        const QPoint p = me->position().toPoint();
-        d.mouseSeen = true;
-        d.lastMouse = p;
-        CallFromToolkit([&] {
-            control_->MouseUp(ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
-            if (d.clicksFromMouse && me->button() == Qt::LeftButton && d.widget && d.widget->rect().contains(p))
-                control_->Click();
-        });
-        return false;
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        d.mouseSeen = true;
-        d.lastMouse = me->position().toPoint();
-        if (d.clicksFromMouse && me->button() == Qt::LeftButton) CallFromToolkit([&] { control_->DblClick(); });
-        return false;
-    }
-    case QEvent::MouseMove: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        const QPoint p = me->position().toPoint();
-        d.mouseSeen = true;
-        d.lastMouse = p;
-        CallFromToolkit([&] { control_->MouseMove(ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y()); });
-        return false;
-    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return DeliverMouseEvent(control_, d, event);
     case QEvent::Leave:
         CallFromToolkit([&] { control_->MouseLeft(); });
         return false;
-    case QEvent::Wheel: {
-        auto* we = static_cast<QWheelEvent*>(event);
-        const QPoint p = we->position().toPoint();
-        d.mouseSeen = true;
-        d.lastMouse = p;
-        bool handled = false;
-        CallFromToolkit([&] {
-            handled = control_->MouseWheel(ShiftOf(we->modifiers(), we->buttons()), we->angleDelta().y(), p.x(), p.y());
-        });
-        return handled;
-    }
+    case QEvent::Wheel:
+        return DeliverWheel(control_, d, static_cast<QWheelEvent*>(event));
     case QEvent::ContextMenu: {
         auto* ce = static_cast<QContextMenuEvent*>(event);
         const QPoint g = ce->globalPos();

@@ -127,6 +127,27 @@ private:
     // Builds a row from the first cellCount working cells; the working
     // cells up to workCount join its last cell.
     void RowEnd(TDVRTFReaderProperties& props, int cellCount, int workCount);
+    // The steps of RowEnd. A cell the row made: its column, its properties
+    // index in the row's and whether it continues a horizontal merge.
+    struct MadeCell {
+        int col;
+        size_t props;          // index into the row's cell properties (or none)
+        bool hContinues;       // joins the cell before it
+    };
+    // The right edges the row gives its cells (cellCount may shrink, left
+    // may move to the table's left edge).
+    std::vector<int64_t> RowRightEdges(TTableSubDataInfo& rec, const TDVRTFRowProperties& rp, int& cellCount,
+                                       int64_t& left);
+    std::vector<MadeCell> PlaceRowCells(TTableSubDataInfo& rec, TDVTableRow* row, const TDVRTFRowProperties& rp,
+                                        const std::vector<int>& rightIdx, int cellCount, int workCount,
+                                        int startIdx, int colCount);
+    std::vector<MadeCell> MergeRowCellsHorizontally(TTableSubDataInfo& rec, int r, TDVTableRow* row,
+                                                    const std::vector<MadeCell>& made);
+    // Vertical merges noted, then the properties of the cells no merge covers.
+    void ApplyRowCells(TTableSubDataInfo& rec, int r, TDVTableRow* row, const std::vector<MadeCell>& mains,
+                       const TDVRTFRowProperties& rp);
+    // The row's properties added to the table's sums.
+    void SumRowProperties(TTableSubDataInfo& rec, const TDVRTFRowProperties& rp, int r);
     void InsertFinished(TDVRTFReaderProperties& props, TTableSubDataInfo& rec);
     void Restart(TTableSubDataInfo& rec, TDVRTFReaderProperties& props);
     void Target(TDVRTFReaderProperties& props, TTableSubDataInfo& rec, bool clear);
@@ -304,21 +325,8 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
     if (!rp.Finalized) rp.Finalize();
     const TDVTableRow* workRow = rec.Work->Rows().GetItem(0);
     cellCount = std::clamp(cellCount, 1, workRow->Count());
-    // Right edges of the cells: those the row gave (cells past them join the
-    // last one); a row without edges takes the table's columns, or one inch
-    // per cell in a table without any.
-    std::vector<int64_t> rights;
     int64_t left = rp.Left;
-    if (!rp.Cells.empty()) {
-        cellCount = std::min(cellCount, static_cast<int>(rp.Cells.size()));
-        for (int i = 0; i < cellCount; ++i) rights.push_back(rp.Cells[static_cast<size_t>(i)].RightBoundary);
-    } else if (rec.Edges.size() >= 2) {
-        left = rec.Edges.front();
-        cellCount = std::min(cellCount, static_cast<int>(rec.Edges.size()) - 1);
-        for (int i = 0; i < cellCount; ++i) rights.push_back(rec.Edges[static_cast<size_t>(i) + 1]);
-    } else {
-        for (int i = 0; i < cellCount; ++i) rights.push_back(left + int64_t{1440} * (i + 1));
-    }
+    const std::vector<int64_t> rights = RowRightEdges(rec, rp, cellCount, left);
     // Would this row pass the bound on cells? Then the table ends before it.
     if (rec.Table->RowCount() > 0) {
         std::vector<int64_t> sim = rec.Edges;
@@ -343,6 +351,39 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
     // The row starts with empty slots: cells are made only where one goes.
     TDVTableRow* row = rows.AddRow(0);
     for (int c = 0; c < colCount; ++c) row->InsertEmpty(c);
+    const std::vector<MadeCell> made =
+        PlaceRowCells(rec, row, rp, rightIdx, cellCount, workCount, startIdx, colCount);
+    const std::vector<MadeCell> mains = MergeRowCellsHorizontally(rec, r, row, made);
+    ApplyRowCells(rec, r, row, mains, rp);
+    SumRowProperties(rec, rp, r);
+    rec.Table->Changed();
+}
+
+// Right edges of the cells: those the row gave (cells past them join the
+// last one); a row without edges takes the table's columns, or one inch
+// per cell in a table without any.
+std::vector<int64_t> TableBuilder::RowRightEdges(TTableSubDataInfo& rec, const TDVRTFRowProperties& rp, int& cellCount,
+                                                int64_t& left) {
+    std::vector<int64_t> rights;
+    if (!rp.Cells.empty()) {
+        cellCount = std::min(cellCount, static_cast<int>(rp.Cells.size()));
+        for (int i = 0; i < cellCount; ++i) rights.push_back(rp.Cells[static_cast<size_t>(i)].RightBoundary);
+    } else if (rec.Edges.size() >= 2) {
+        left = rec.Edges.front();
+        cellCount = std::min(cellCount, static_cast<int>(rec.Edges.size()) - 1);
+        for (int i = 0; i < cellCount; ++i) rights.push_back(rec.Edges[static_cast<size_t>(i) + 1]);
+    } else {
+        for (int i = 0; i < cellCount; ++i) rights.push_back(left + int64_t{1440} * (i + 1));
+    }
+    return rights;
+}
+
+// Puts the row's cells into the slots from startIdx on, each with the items
+// of its working cell; slots no cell takes are filled.
+std::vector<TableBuilder::MadeCell> TableBuilder::PlaceRowCells(TTableSubDataInfo& rec, TDVTableRow* row,
+                                                                const TDVRTFRowProperties& rp,
+                                                                const std::vector<int>& rightIdx, int cellCount,
+                                                                int workCount, int startIdx, int colCount) {
     int prev = std::min(startIdx, colCount - 1);
     if (prev > 0) {
         row->PutCell(0, Filler(rec, row));
@@ -351,12 +392,7 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
     // Each cell of the row first gets its own slots and items; the merge
     // marks are applied afterwards through the rows' merge, which refuses
     // any rectangle that would cut another cell.
-    struct Made {
-        int col;
-        size_t props;          // index into the row's cell properties (or none)
-        bool hContinues;       // joins the cell before it
-    };
-    std::vector<Made> made;
+    std::vector<MadeCell> made;
     TDVTableCellData* last = nullptr;  // the last cell of this row that took items
     for (int i = 0; i < cellCount; ++i) {
         TDVTableCellData* work = rec.Work->Rows().GetItem(0)->GetCell(i);
@@ -388,9 +424,16 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
         row->PutCell(prev, Filler(rec, row));
         row->GetCell(prev)->ColSpan = colCount - prev;
     }
+    return made;
+}
+
+std::vector<TableBuilder::MadeCell> TableBuilder::MergeRowCellsHorizontally(TTableSubDataInfo& rec, int r,
+                                                                            TDVTableRow* row,
+                                                                            const std::vector<MadeCell>& made) {
+    TDVTableRows& rows = rec.Table->Rows();
     // Horizontal merges: each run of continued cells joins the cell that
     // starts it. The cell's own right edge ends the run, the last cell's too.
-    std::vector<Made> mains;
+    std::vector<MadeCell> mains;
     for (size_t k = 0; k < made.size(); ++k) {
         if (made[k].hContinues) continue;  // taken by the run before it
         size_t end = k;
@@ -406,17 +449,23 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
         }
         mains.push_back(made[k]);
     }
+    return mains;
+}
+
+void TableBuilder::ApplyRowCells(TTableSubDataInfo& rec, int r, TDVTableRow* row, const std::vector<MadeCell>& mains,
+                                 const TDVRTFRowProperties& rp) {
+    TDVTableRows& rows = rec.Table->Rows();
     // Vertical merges: a continued cell joins the cell above only when that
     // one starts at the same column and spans the same columns; otherwise
     // it stands alone rather than swallowing cells of either row.
-    for (const Made& m : mains) {
+    for (const MadeCell& m : mains) {
         if (r == 0 || m.props == SIZE_MAX || rp.Cells[m.props].VMerge != 2) continue;
         const TDVTableCellData* cell = row->GetCell(m.col);
         const TDVTableCellData* above = rows.GetItem(r - 1)->GetCell(m.col);
         if (cell != nullptr && above != nullptr && above->ColSpan == cell->ColSpan) rec.VCont.insert(cell);
     }
     // The cells no merge covers take their properties.
-    for (const Made& m : mains) {
+    for (const MadeCell& m : mains) {
         TDVTableCellData* cell = row->GetCell(m.col);
         if (cell == nullptr || rec.VCont.count(cell) != 0) continue;
         const TDVRTFCellProperties cp = m.props != SIZE_MAX ? rp.Cells[m.props] : TDVRTFCellProperties{};
@@ -424,6 +473,10 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
         const int64_t re = rec.Edges[std::min<size_t>(static_cast<size_t>(m.col) + cell->ColSpan, rec.Edges.size() - 1)];
         ApplyCell(rec, *cell, cp, rp, le, re);
     }
+}
+
+void TableBuilder::SumRowProperties(TTableSubDataInfo& rec, const TDVRTFRowProperties& rp, int r) {
+    TDVTableRows& rows = rec.Table->Rows();
     // Row properties summed over the rows.
     if (rp.Heading) rec.Table->HeadingRowCount = rows.Count();
     const auto& tb = rp.Border;  // left, top, right, bottom
@@ -480,7 +533,6 @@ void TableBuilder::RowEnd(TDVRTFReaderProperties& props, int cellCount, int work
                 (rec.PreferredWidth < 0 && rp.BestWidth < 0 && rp.BestWidth < rec.PreferredWidth))) {
         rec.PreferredWidth = rp.BestWidth;
     }
-    rec.Table->Changed();
 }
 
 void TableBuilder::MergeVertically(TTableSubDataInfo& rec) {

@@ -537,7 +537,6 @@ bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage) {
         if (F >= R) return false;
     }
     const int64_t rowOverhead = RowOverhead(), topOverhead = TopOverhead();
-    const bool ignore = (Table->Options & dvtoIgnoreContentHeight) != 0;
     // 3.
     const int64_t room = int64_t{roomIn} - topOverhead;
     // 4. The new slice takes the empty entry's place.
@@ -554,8 +553,50 @@ bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage) {
     index.Add(F);
     part.LastRowComplete = true;
     if (prev != nullptr) part.StartPages = std::move(prev->NextStartPages);
-    int r = F, p = 0;
     // 5. The rows that fit whole.
+    int r = PlaceWholeRows(part, F, room, firstOnPage);
+    // 6.
+    part.Height = Sat(Last(tops) + topOverhead);
+    // 7. Every row placed: the table is finished.
+    if (r >= R && part.LastRowComplete) {
+        PartsList.pop_back();
+        return false;
+    }
+    // 8. Row r is cut or left for the next slice.
+    const bool hasRows = tops.Count() > 1;
+    if (hasRows) firstOnPage = false;
+    const int64_t rowRoom = room - Last(tops) - rowOverhead;
+    bool canCut = !hasRows || CanCutRow(r, rowRoom, firstOnPage);
+    if (!canCut) --r;
+    part.NextStartPages = std::make_unique<TDVIntegerList>(TDVIntegerList::CreateFilled(C, 0));
+    const int64_t maxBottom = CarryRowOn(part, r, F, room, canCut);
+    // 7 of step 8: row r joins the slice.
+    if (canCut) {
+        tops.Add(Sat(part.LastRowComplete ? std::max(maxBottom, int64_t{Last(tops)}) : room));
+        index.Add(r);
+        part.Height = Sat(Last(tops) + topOverhead);
+    }
+    if (part.LastRowComplete) {
+        part.NextStartPages.reset();
+        if (r == R - 1) {
+            PartsList.pop_back();
+            return false;
+        }
+    } else {
+        SetLast(tops, Sat(room));
+        part.Height = Sat(room + topOverhead);
+    }
+    return true;
+}
+
+// Step 5 of SplitAt: the rows from F on that fit whole into the slice; the
+// row that does not (or the table's row count).
+int TDVTablePrintInfo::PlaceWholeRows(TDVTablePrintPart& part, int F, int64_t room, bool firstOnPage) {
+    const int R = Table->RowCount(), C = Table->ColCount();
+    const int64_t rowOverhead = RowOverhead();
+    TDVIntegerList& tops = *part.RowTops;
+    TDVIntegerList& index = *part.RowIndex;
+    int r = F, p = 0;
     while (r < R) {
         const int64_t rowRoom = room - tops[p] - rowOverhead;
         for (int c = 0; c < C;) {
@@ -596,41 +637,45 @@ bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage) {
         if ((!part.LastRowComplete && r == R - 1) || pageBreakNext || tops[p + 1] >= room - 1) {
             CutTo(tops, p);
             CutTo(index, p);
-            break;
+            return r;
         }
         ++r;
         ++p;
     }
-    // 6.
-    part.Height = Sat(Last(tops) + topOverhead);
-    // 7. Every row placed: the table is finished.
-    if (r >= R && part.LastRowComplete) {
-        PartsList.pop_back();
-        return false;
-    }
-    // 8. Row r is cut or left for the next slice.
-    const bool hasRows = tops.Count() > 1;
-    if (hasRows) firstOnPage = false;
-    const int64_t rowRoom = room - Last(tops) - rowOverhead;
+    return r;
+}
+
+// Whether every cell of row r fits a cut into rowRoom.
+bool TDVTablePrintInfo::CanCutRow(int r, int64_t rowRoom, bool firstOnPage) {
+    const int C = Table->ColCount();
+    const int64_t rowOverhead = RowOverhead();
+    const bool ignore = (Table->Options & dvtoIgnoreContentHeight) != 0;
     bool canCut = true;
-    if (hasRows) {
-        TDVTableRow* rowObj = Table->Rows().Items(r);
-        for (int c = 0; c < C && c < rowObj->Count() && canCut;) {
-            TDVTableCellData* cell = rowObj->GetCell(c);
-            if (cell == nullptr) {
-                ++c;
-                continue;
-            }
-            if (S(Len(cell->BestHeight)) + rowOverhead - 1 > rowRoom) canCut = false;
-            else if (TCellPtblDVData* content = Content(r, c);
-                     content != nullptr && !(ignore && cell->BestHeight > 0) &&
-                     !content->FitDataToPageHeight(Sat(rowRoom), firstOnPage))
-                canCut = false;
-            c += std::max(1, std::min(cell->ColSpan, C - c));
+    TDVTableRow* rowObj = Table->Rows().Items(r);
+    for (int c = 0; c < C && c < rowObj->Count() && canCut;) {
+        TDVTableCellData* cell = rowObj->GetCell(c);
+        if (cell == nullptr) {
+            ++c;
+            continue;
         }
+        if (S(Len(cell->BestHeight)) + rowOverhead - 1 > rowRoom) canCut = false;
+        else if (TCellPtblDVData* content = Content(r, c);
+                 content != nullptr && !(ignore && cell->BestHeight > 0) &&
+                 !content->FitDataToPageHeight(Sat(rowRoom), firstOnPage))
+            canCut = false;
+        c += std::max(1, std::min(cell->ColSpan, C - c));
     }
-    if (!canCut) --r;
-    part.NextStartPages = std::make_unique<TDVIntegerList>(TDVIntegerList::CreateFilled(C, 0));
+    return canCut;
+}
+
+// The cells of row r go on in the next slice: each formats its page here
+// and notes where it goes on. The bottom of those that end in this slice.
+int64_t TDVTablePrintInfo::CarryRowOn(TDVTablePrintPart& part, int r, int F, int64_t room, bool& canCut) {
+    const int C = Table->ColCount();
+    const int64_t rowOverhead = RowOverhead();
+    const bool ignore = (Table->Options & dvtoIgnoreContentHeight) != 0;
+    TDVIntegerList& tops = *part.RowTops;
+    TDVIntegerList& index = *part.RowIndex;
     TDVIntegerList& next = *part.NextStartPages;
     int64_t maxBottom = 0;
     // The cells of row r that go on (each once, at its own column).
@@ -676,23 +721,7 @@ bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage) {
         index.Delete(index.Count() - 1);
         canCut = true;
     }
-    // 7 of step 8: row r joins the slice.
-    if (canCut) {
-        tops.Add(Sat(part.LastRowComplete ? std::max(maxBottom, int64_t{Last(tops)}) : room));
-        index.Add(r);
-        part.Height = Sat(Last(tops) + topOverhead);
-    }
-    if (part.LastRowComplete) {
-        part.NextStartPages.reset();
-        if (r == R - 1) {
-            PartsList.pop_back();
-            return false;
-        }
-    } else {
-        SetLast(tops, Sat(room));
-        part.Height = Sat(room + topOverhead);
-    }
-    return true;
+    return maxBottom;
 }
 
 void TDVTablePrintInfo::UndoLastPart() {

@@ -215,6 +215,10 @@ private:
     // The cell height on the page (see SplitAt), extending the slice's lists.
     int64_t CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int r, int p, int64_t h,
                              bool firstOnPage, TDVTablePrintPart& part);
+    // The steps of SplitAt.
+    int PlaceWholeRows(TDVTablePrintPart& part, int F, int64_t room, bool firstOnPage);
+    bool CanCutRow(int r, int64_t rowRoom, bool firstOnPage);
+    int64_t CarryRowOn(TDVTablePrintPart& part, int r, int F, int64_t room, bool& canCut);
 
     platform::TCanvas* canvas_ = nullptr;
     // Which page of each cell (by own slot) the slice being drawn shows.

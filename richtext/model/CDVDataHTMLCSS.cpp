@@ -46,6 +46,249 @@ bool BodyStyleFlag(TDVStyle& style, THTMLWriteOptions options) {
     return !s0.Jump && s0.BackColor == platform::clNone;
 }
 
+// Writes the items of a document body one by one, keeping the paragraph,
+// list item, list and span left open by the items before.
+class TCSSBodyWriter {
+public:
+    TCSSBodyWriter(TCustomDVData& data, TDVStyle& style, TStream& stream, const std::string& path,
+                   const std::string& imagesPrefix, const std::string& checkpointPrefix, THTMLWriteOptions options,
+                   TColor color, TColor& currentColor, int& imageCounter, TDVHTMLImageCache* cache)
+        : d(data), style(&style), stream(stream), path(path), imagesPrefix(imagesPrefix),
+          prefix(checkpointPrefix.empty() ? std::string("DocViewCheckpoint") : checkpointPrefix), options(options),
+          color(color), currentColor(currentColor), imageCounter(imageCounter), cache(cache),
+          bodyStyle(BodyStyleFlag(style, options)), emptyEnd(HtmlEmptyTagEnd(options)),
+          count(data.ItemListCount()) {
+        TCustomDVData::CSSParaTag(paraTag);
+    }
+
+    void WriteItem(int i) {
+        TCustomDVItemInfo* item = d.GetItem(i);
+        if (!(item->ItemOptions & dvioSameAsPrev)) StartParagraph(i, item);
+        WriteContent(i, item);
+    }
+
+    void WriteEnd() {
+        if (listItemOpen) {
+            CloseSpan();
+            Write(stream, "</li>\r\n" + ParagraphCode(d, count, false, true));
+            listItemOpen = false;
+        }
+        CloseList();
+        CloseOpen(count);
+        d.HTMLWriteCheckpoint(stream, d.NotAddedCP(), options, false, prefix, counter);
+    }
+
+private:
+    TCustomDVData& d;
+    TDVStyle* style;
+    TStream& stream;
+    const std::string& path;
+    const std::string& imagesPrefix;
+    const std::string prefix;
+    const THTMLWriteOptions options;
+    const TColor color;
+    TColor& currentColor;
+    int& imageCounter;
+    TDVHTMLImageCache* const cache;
+    const bool bodyStyle;
+    const std::string emptyEnd;
+    const int count;
+    std::string paraTag;
+
+    int32_t counter = 0;
+    TDVMarkerItemInfo* listMarker = nullptr;
+    bool listItemOpen = false;
+    int32_t openPara = -1;     // the paragraph style of the open paragraph
+    bool openBlock = false;    // it was opened as a block
+    std::string alignDiv;      // the alignment wrapper inside the block
+    int32_t openSpan = -1;     // the text style of the open span
+    std::string attr;
+
+    void CloseSpan() {
+        if (openSpan >= 0) Write(stream, "</span>");
+        openSpan = -1;
+    }
+    void CloseList() {
+        if (listMarker != nullptr) listMarker->HTMLChangeListLevel(stream, listMarker->Level, -1, true, *style);
+        listMarker = nullptr;
+    }
+    void CloseOpen(int itemNo) {
+        CloseSpan();
+        if (listItemOpen) {
+            Write(stream, "</li>\r\n" + ParagraphCode(d, itemNo, false, true));
+            listItemOpen = false;
+        } else if (openPara >= 0) {
+            if (openBlock) Write(stream, (alignDiv.empty() ? "" : "</div>") + std::string("</div>\r\n"));
+            else Write(stream, "</" + paraTag + ">\r\n");
+            Write(stream, ParagraphCode(d, itemNo, false, true));
+            openPara = -1;
+            openBlock = false;
+            alignDiv.clear();
+        }
+    }
+    TDVHTMLSaveInfo SaveInfo() {
+        TDVHTMLSaveInfo info;
+        info.Path = path;
+        info.ImagesPrefix = imagesPrefix;
+        info.ImageCounter = imageCounter;
+        info.SaveOptions = options;
+        info.CSS = true;
+        info.BackColor = currentColor;
+        info.ImageCache = cache;
+        return info;
+    }
+
+    // Closes what the paragraph before left open and opens the item's
+    // paragraph, list item or line break.
+    void StartParagraph(int i, TCustomDVItemInfo* item) {
+        if ((openPara < 0 && !listItemOpen) || (item->ItemOptions & dvioBR)) Write(stream, "\r\n");
+        if (item->ItemOptions & dvioBR) {
+            Write(stream, "<br" + emptyEnd + ">");
+        } else {
+            CloseOpen(i);
+            const TColor paraColor = style->ParaStyles().Items(item->ParaNo).Background.Color;
+            currentColor = paraColor == platform::clNone ? color : paraColor;
+            TDVMarkerItemInfo* marker =
+                item->StyleNo == dvsListMarker ? dynamic_cast<TDVMarkerItemInfo*>(item) : nullptr;
+            TDVListLevel* level = marker != nullptr ? marker->GetLevelInfo(*style) : nullptr;
+            if (item->StyleNo == dvsBreak) {
+                // A rule ends an open list: it is no list item.
+                CloseList();
+            } else if (level != nullptr && (options & dvhtmlListsAsParagraphs)) {
+                OpenListParagraph(i, marker, level);
+            } else if (level != nullptr) {
+                OpenListItem(i, marker, level);
+            } else {
+                OpenParagraph(i, item, marker);
+            }
+        }
+    }
+
+    // A list level written as a paragraph with the level's indents.
+    void OpenListParagraph(int i, TDVMarkerItemInfo* marker, TDVListLevel* level) {
+        Write(stream, ParagraphCode(d, i, true, true));
+        if ((marker->ParaNo != 0 || (options & dvhtmlNoDefaultStyles)) &&
+            !(options & dvhtmlInlineCSS)) {
+            // The class, and one style attribute: the page break, then the level's indents.
+            Write(stream, "<" + paraTag + " class=" +
+                              HtmlStrAttr("dvps" + std::to_string(marker->ParaNo), options) +
+                              " style=\"" + PageBreakDecl(marker) +
+                              (PageBreakDecl(marker)[0] != 0 ? " " : "") + level->GetIndentCSS() +
+                              "\">");
+        } else {
+            const std::string text = InlineParaText(*style, marker, options, true);
+            Write(stream, "<" + paraTag + " style=\"" + DVHtmlEscapeAttr(text) +
+                              (text.empty() ? "" : " ") + level->GetIndentCSS() + "\">");
+        }
+        openPara = marker->ParaNo;
+    }
+
+    void OpenListItem(int i, TDVMarkerItemInfo* marker, TDVListLevel* level) {
+        marker->HTMLOpenOrCloseListLevels(stream, listMarker, true, *style);
+        Write(stream, ParagraphCode(d, i, true, true));
+        listMarker = marker;
+        listItemOpen = true;
+        std::string li = level->HasNumbering()
+                             ? "<li value=" + HtmlIntAttr(marker->Counter, options)
+                             : std::string("<li");
+        d.CSSParaStyleAttr(i, options, true, attr);
+        TDVHTMLSaveInfo info = SaveInfo();
+        std::string itemCSS = marker->HTMLListItemCSS(&d, i, info);
+        imageCounter = info.ImageCounter;
+        // One style attribute: the paragraph's declarations
+        // (inline CSS, or a page break) and then the list item's.
+        const std::string styleStart = "style=\"";
+        const size_t at = attr.find(styleStart);
+        if (at != std::string::npos && itemCSS.size() > styleStart.size() + 1) {
+            std::string inner = attr.substr(0, attr.size() - 1);
+            const std::string more = itemCSS.substr(styleStart.size() + 1);
+            attr = inner + (inner.size() > at + styleStart.size() ? " " : "") + more;
+            itemCSS.clear();
+        }
+        if (!attr.empty()) li += " " + attr;
+        li += itemCSS + ">";
+        Write(stream, li);
+    }
+
+    // A paragraph outside lists: a block where the item asks for one.
+    void OpenParagraph(int i, TCustomDVItemInfo* item, TDVMarkerItemInfo* marker) {
+        CloseList();
+        Write(stream, ParagraphCode(d, i, true, true));
+        d.CSSParaStyleAttr(i, options, false, attr);
+        if (marker == nullptr && item->GetBoolProperty(11)) {
+            d.CSSAlignDiv(i, options, alignDiv);
+            Write(stream, "<div" + (attr.empty() ? "" : " " + attr) + ">" + alignDiv);
+            openBlock = true;
+        } else {
+            Write(stream, "<" + paraTag + (attr.empty() ? "" : " " + attr) + ">");
+        }
+        openPara = item->ParaNo;
+    }
+
+    void WriteContent(int i, TCustomDVItemInfo* item) {
+        // The item's content.
+        d.HTMLWriteCheckpoint(stream, item->Checkpoint.get(), options, false, prefix, counter);
+        const bool hyperlink = item->GetStyledBoolProperty(2, *style);
+        const int32_t assoc = item->StyleNo < 0 ? item->GetAssociatedTextStyleNo() : -1;
+        if (item->StyleNo < 0 && assoc < 0) {
+            std::string jump;
+            if (hyperlink) d.HTMLOpenJump(i, "", options, jump);
+            Write(stream, jump);
+            WriteItemSelf(d, stream, i, path, imagesPrefix, imageCounter, currentColor, options, true,
+                          cache);
+            if (!jump.empty()) Write(stream, "</a>");
+            return;
+        }
+        const int32_t s = ItemTextStyleNo(d, i);
+        TFontInfo* ts = TextStyleOf(*style, s);
+        if (IsNotHTML(ts)) return;
+        std::string jump;
+        if (hyperlink) {
+            d.CSSTextStyleAttr(s, options, attr);
+            d.HTMLOpenJump(i, attr, options, jump);
+        }
+        std::string hint;
+        if (!jump.empty()) {
+            CloseSpan();
+            Write(stream, jump);
+        } else {
+            if (openSpan != s) {
+                CloseSpan();
+                if (!(s == 0 && bodyStyle && !(options & dvhtmlInlineCSS))) {
+                    d.CSSTextStyleAttr(s, options, attr);
+                    Write(stream, "<span " + attr + ">");
+                    openSpan = s;
+                }
+            }
+            hint = ItemHintAttr(d, i, options);
+            if (!hint.empty()) Write(stream, "<span " + hint + ">");
+        }
+        if (item->StyleNo >= 0) {
+            std::string text;
+            d.HTMLTextOfItem(path, i, text, options, true);
+            Write(stream, text);
+        } else {
+            WriteItemSelf(d, stream, i, path, imagesPrefix, imageCounter, currentColor, options, true,
+                          cache);
+        }
+        if (!hint.empty()) Write(stream, "</span>");
+        if (!jump.empty()) {
+            Write(stream, "</a>");
+            return;
+        }
+        if (openSpan >= 0) {
+            bool close = i + 1 == count || (ts != nullptr && ts->Jump);
+            if (!close) {
+                const TCustomDVItemInfo* next = d.GetItem(i + 1);
+                int32_t nextStyle = ItemTextStyleNo(d, i + 1);
+                if (next->StyleNo < 0 && nextStyle < 0) nextStyle = next->StyleNo;
+                close = nextStyle != s || !(next->ItemOptions & dvioSameAsPrev);
+            }
+            if (close) CloseSpan();
+        }
+    }
+};
+
 }  // namespace
 
 void TCustomDVData::CSSParaTag(std::string& result) { result = CSSHTMLParagraphAsDiv ? "div" : "p"; }
@@ -97,199 +340,13 @@ void TCustomDVData::WriteCSSHTMLBody(TStream& stream, const std::string& path, c
     TDVStyle* style = GetDVStyle();
     if (style == nullptr) return;
     TBodyImageCache cache(imageCache);
-    const std::string prefix = checkpointPrefix.empty() ? std::string("DocViewCheckpoint") : checkpointPrefix;
-    const bool bodyStyle = BodyStyleFlag(*style, options);
-    const std::string emptyEnd = HtmlEmptyTagEnd(options);
-    std::string paraTag;
-    CSSParaTag(paraTag);
-
-    int32_t counter = 0;
-    TDVMarkerItemInfo* listMarker = nullptr;
-    bool listItemOpen = false;
-    int32_t openPara = -1;     // the paragraph style of the open paragraph
-    bool openBlock = false;    // it was opened as a block
-    std::string alignDiv;      // the alignment wrapper inside the block
-    int32_t openSpan = -1;     // the text style of the open span
-    std::string attr;
-
-    auto closeSpan = [&]() {
-        if (openSpan >= 0) Write(stream, "</span>");
-        openSpan = -1;
-    };
-    auto closeList = [&]() {
-        if (listMarker != nullptr) listMarker->HTMLChangeListLevel(stream, listMarker->Level, -1, true, *style);
-        listMarker = nullptr;
-    };
-    auto closeOpen = [&](int itemNo) {
-        closeSpan();
-        if (listItemOpen) {
-            Write(stream, "</li>\r\n" + ParagraphCode(*this, itemNo, false, true));
-            listItemOpen = false;
-        } else if (openPara >= 0) {
-            if (openBlock) Write(stream, (alignDiv.empty() ? "" : "</div>") + std::string("</div>\r\n"));
-            else Write(stream, "</" + paraTag + ">\r\n");
-            Write(stream, ParagraphCode(*this, itemNo, false, true));
-            openPara = -1;
-            openBlock = false;
-            alignDiv.clear();
-        }
-    };
-    auto saveInfo = [&]() {
-        TDVHTMLSaveInfo info;
-        info.Path = path;
-        info.ImagesPrefix = imagesPrefix;
-        info.ImageCounter = imageCounter;
-        info.SaveOptions = options;
-        info.CSS = true;
-        info.BackColor = currentColor;
-        info.ImageCache = cache.Get();
-        return info;
-    };
-
     const int count = ItemListCount();
-    for (int i = 0; i < count; ++i) {
-        TCustomDVItemInfo* item = GetItem(i);
-        if (!(item->ItemOptions & dvioSameAsPrev)) {
-            if ((openPara < 0 && !listItemOpen) || (item->ItemOptions & dvioBR)) Write(stream, "\r\n");
-            if (item->ItemOptions & dvioBR) {
-                Write(stream, "<br" + emptyEnd + ">");
-            } else {
-                closeOpen(i);
-                const TColor paraColor = style->ParaStyles().Items(item->ParaNo).Background.Color;
-                currentColor = paraColor == platform::clNone ? color : paraColor;
-                TDVMarkerItemInfo* marker =
-                    item->StyleNo == dvsListMarker ? dynamic_cast<TDVMarkerItemInfo*>(item) : nullptr;
-                TDVListLevel* level = marker != nullptr ? marker->GetLevelInfo(*style) : nullptr;
-                if (item->StyleNo == dvsBreak) {
-                    // A rule ends an open list: it is no list item.
-                    closeList();
-                } else if (level != nullptr && (options & dvhtmlListsAsParagraphs)) {
-                    Write(stream, ParagraphCode(*this, i, true, true));
-                    if ((marker->ParaNo != 0 || (options & dvhtmlNoDefaultStyles)) &&
-                        !(options & dvhtmlInlineCSS)) {
-                        // The class, and one style attribute: the page break, then the level's indents.
-                        Write(stream, "<" + paraTag + " class=" +
-                                          HtmlStrAttr("dvps" + std::to_string(marker->ParaNo), options) +
-                                          " style=\"" + PageBreakDecl(marker) +
-                                          (PageBreakDecl(marker)[0] != 0 ? " " : "") + level->GetIndentCSS() +
-                                          "\">");
-                    } else {
-                        const std::string text = InlineParaText(*style, marker, options, true);
-                        Write(stream, "<" + paraTag + " style=\"" + DVHtmlEscapeAttr(text) +
-                                          (text.empty() ? "" : " ") + level->GetIndentCSS() + "\">");
-                    }
-                    openPara = marker->ParaNo;
-                } else if (level != nullptr) {
-                    marker->HTMLOpenOrCloseListLevels(stream, listMarker, true, *style);
-                    Write(stream, ParagraphCode(*this, i, true, true));
-                    listMarker = marker;
-                    listItemOpen = true;
-                    std::string li = level->HasNumbering()
-                                         ? "<li value=" + HtmlIntAttr(marker->Counter, options)
-                                         : std::string("<li");
-                    CSSParaStyleAttr(i, options, true, attr);
-                    TDVHTMLSaveInfo info = saveInfo();
-                    std::string itemCSS = marker->HTMLListItemCSS(this, i, info);
-                    imageCounter = info.ImageCounter;
-                    // One style attribute: the paragraph's declarations
-                    // (inline CSS, or a page break) and then the list item's.
-                    const std::string styleStart = "style=\"";
-                    const size_t at = attr.find(styleStart);
-                    if (at != std::string::npos && itemCSS.size() > styleStart.size() + 1) {
-                        std::string inner = attr.substr(0, attr.size() - 1);
-                        const std::string more = itemCSS.substr(styleStart.size() + 1);
-                        attr = inner + (inner.size() > at + styleStart.size() ? " " : "") + more;
-                        itemCSS.clear();
-                    }
-                    if (!attr.empty()) li += " " + attr;
-                    li += itemCSS + ">";
-                    Write(stream, li);
-                } else {
-                    closeList();
-                    Write(stream, ParagraphCode(*this, i, true, true));
-                    CSSParaStyleAttr(i, options, false, attr);
-                    if (marker == nullptr && item->GetBoolProperty(11)) {
-                        CSSAlignDiv(i, options, alignDiv);
-                        Write(stream, "<div" + (attr.empty() ? "" : " " + attr) + ">" + alignDiv);
-                        openBlock = true;
-                    } else {
-                        Write(stream, "<" + paraTag + (attr.empty() ? "" : " " + attr) + ">");
-                    }
-                    openPara = item->ParaNo;
-                }
-            }
-        }
-
-        // The item's content.
-        HTMLWriteCheckpoint(stream, item->Checkpoint.get(), options, false, prefix, counter);
-        const bool hyperlink = item->GetStyledBoolProperty(2, *style);
-        const int32_t assoc = item->StyleNo < 0 ? item->GetAssociatedTextStyleNo() : -1;
-        if (item->StyleNo < 0 && assoc < 0) {
-            std::string jump;
-            if (hyperlink) HTMLOpenJump(i, "", options, jump);
-            Write(stream, jump);
-            WriteItemSelf(*this, stream, i, path, imagesPrefix, imageCounter, currentColor, options, true,
-                          cache.Get());
-            if (!jump.empty()) Write(stream, "</a>");
-            continue;
-        }
-        const int32_t s = ItemTextStyleNo(*this, i);
-        TFontInfo* ts = TextStyleOf(*style, s);
-        if (IsNotHTML(ts)) continue;
-        std::string jump;
-        if (hyperlink) {
-            CSSTextStyleAttr(s, options, attr);
-            HTMLOpenJump(i, attr, options, jump);
-        }
-        std::string hint;
-        if (!jump.empty()) {
-            closeSpan();
-            Write(stream, jump);
-        } else {
-            if (openSpan != s) {
-                closeSpan();
-                if (!(s == 0 && bodyStyle && !(options & dvhtmlInlineCSS))) {
-                    CSSTextStyleAttr(s, options, attr);
-                    Write(stream, "<span " + attr + ">");
-                    openSpan = s;
-                }
-            }
-            hint = ItemHintAttr(*this, i, options);
-            if (!hint.empty()) Write(stream, "<span " + hint + ">");
-        }
-        if (item->StyleNo >= 0) {
-            std::string text;
-            HTMLTextOfItem(path, i, text, options, true);
-            Write(stream, text);
-        } else {
-            WriteItemSelf(*this, stream, i, path, imagesPrefix, imageCounter, currentColor, options, true,
-                          cache.Get());
-        }
-        if (!hint.empty()) Write(stream, "</span>");
-        if (!jump.empty()) {
-            Write(stream, "</a>");
-            continue;
-        }
-        if (openSpan >= 0) {
-            bool close = i + 1 == count || (ts != nullptr && ts->Jump);
-            if (!close) {
-                const TCustomDVItemInfo* next = GetItem(i + 1);
-                int32_t nextStyle = ItemTextStyleNo(*this, i + 1);
-                if (next->StyleNo < 0 && nextStyle < 0) nextStyle = next->StyleNo;
-                close = nextStyle != s || !(next->ItemOptions & dvioSameAsPrev);
-            }
-            if (close) closeSpan();
-        }
+    {
+        TCSSBodyWriter body(*this, *style, stream, path, imagesPrefix, checkpointPrefix, options, color,
+                            currentColor, imageCounter, cache.Get());
+        for (int i = 0; i < count; ++i) body.WriteItem(i);
+        body.WriteEnd();
     }
-
-    if (listItemOpen) {
-        closeSpan();
-        Write(stream, "</li>\r\n" + ParagraphCode(*this, count, false, true));
-        listItemOpen = false;
-    }
-    closeList();
-    closeOpen(count);
-    HTMLWriteCheckpoint(stream, NotAddedCP(), options, false, prefix, counter);
     HTMLWriteNotes(path, imagesPrefix, TDVFootnoteItemInfo::Class(), cache.Get(), imageCounter, color, options,
                    true, stream);
     HTMLWriteNotes(path, imagesPrefix, TDVEndnoteItemInfo::Class(), cache.Get(), imageCounter, color, options,

@@ -292,28 +292,12 @@ void CollectFonts(TDVStyle& style, TDVRTFSaveInfo& info) {
 // ---------------------------------------------------------------------------
 // Header
 
-void TCustomDVData::WriteRTFHeader(platform::TStream& stream, TDVRTFSaveInfo& info, TCustomDVData* header,
-                                   TCustomDVData* footer) {
-    TDVStyle& style = *GetDVStyle();
-    const double tpp = info.TwipsPerPixel;
-    const bool duplicateUnicode = (info.RTFOptions & dvrtfDuplicateUnicode) != 0;
-    const int charset0 = style.TextStyles().Count() > 0 ? style.TextStyles().Items(0).Charset : 1;
-    const uint16_t lang0 = CharsetToLanguage(static_cast<uint8_t>(charset0));
-    const unsigned codePage = style.DefCodePage != 0 ? style.DefCodePage : platform::GetACP();
+namespace {
 
-    std::string s = "{\\rtf1\\ansi\\ansicpg" + Num(codePage) + "\\uc1\\deff0\\deflang" + Num(lang0) +
-                    "\\deflangfe" + Num(lang0);
-    const uint8_t biDi = GetBiDiMode();
-    if (biDi == static_cast<uint8_t>(TDVBiDiMode::dvbdLeftToRight)) s += "\\ltrdoc";
-    else if (biDi == static_cast<uint8_t>(TDVBiDiMode::dvbdRightToLeft)) s += "\\rtldoc";
-    WriteStreamString(stream, s);
-    if (info.RTFOptions & dvrtfSaveDocParameters) {
-        if (TDVDocParameters* params = GetDocParameters()) params->WriteRTF(stream);
-        else WriteStreamLine(stream, "\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt1440\\margb1440");
-    }
-
+// The font table and the colour table of the file.
+void WriteRTFFontAndColorTables(platform::TStream& stream, const TDVRTFSaveInfo& info) {
     // Fonts.
-    s = "{\\fonttbl";
+    std::string s = "{\\fonttbl";
     for (int i = 0; i < info.FontTable.Count(); ++i) {
         const TDVRTFFontTableItem& f = info.FontTable.Items(i);
         s += "{\\f" + Num(i) + "\\fnil";
@@ -333,91 +317,134 @@ void TCustomDVData::WriteRTFHeader(platform::TStream& stream, TDVRTFSaveInfo& in
         }
     s += "}";
     WriteStreamLine(stream, s);
+}
+
+// The style sheet: the standard paragraph styles, then the standard text
+// styles as character styles numbered after them.
+void WriteRTFStyleSheet(TCustomDVData& data, platform::TStream& stream, TDVRTFSaveInfo& info, TDVStyle& style,
+                        int charset0) {
+    const double tpp = info.TwipsPerPixel;
+    std::string s;
+    const int paraCount = style.ParaStyles().Count();
+    WriteStreamString(stream, "{\\stylesheet");
+    for (int i = 0; i < paraCount; ++i) {
+        TParaInfo& p = style.ParaStyles().Items(i);
+        if (!p.Standard()) continue;
+        WriteStreamString(stream, "{\\s" + Num(i));
+        data.WriteRTFParaProps(stream, i, info, true, nullptr);
+        WriteStreamString(stream, RTFTableName(p.StyleName()) + ";}");
+    }
+    for (int i = 0; i < style.TextStyles().Count(); ++i) {
+        TFontInfo& f = style.TextStyles().Items(i);
+        if (!f.Standard()) continue;
+        s = "{\\*\\cs" + Num(int64_t{i} + paraCount);
+        s += f.RTFText(info.StyleFonts[i], *info.ColorTable, tpp, static_cast<uint8_t>(charset0));
+        s += data.DoSaveRTFExtra(TDVRTFSaveArea::dv_rtfs_TextStyle, &f, i, -1, true) + " ";
+        s += RTFTableName(f.StyleName()) + ";}";
+        WriteStreamString(stream, s);
+    }
+    WriteStreamLine(stream, "}");
+}
+
+// The list table: one list a list style, nine levels unless it is simple.
+void WriteRTFListTable(platform::TStream& stream, TDVRTFSaveInfo& info, TDVStyle& style, int listCount,
+                       unsigned codePage, bool duplicateUnicode, int charset0) {
+    const double tpp = info.TwipsPerPixel;
+    std::string s;
+    info.ListIDs.Clear();
+    info.ListTemplateIDs.Clear();
+    std::unordered_set<int32_t> used;
+    WriteStreamString(stream, "{\\*\\listtable");
+    for (int i = 0; i < listCount; ++i) {
+        const TDVListInfo& list = style.ListStyles().Items(i);
+        const int levels = list.Levels.Count();
+        info.ListTemplateIDs.Add(DrawListId(used));
+        WriteStreamLine(stream, "{\\list\\listtemplateid" + Num(info.ListTemplateIDs[i]) +
+                                    (levels <= 1 ? "\\listsimple1" : ""));
+        const int written = levels <= 1 ? 1 : 9;
+        for (int k = 0; k < written; ++k) {
+            const TDVListLevel* lvl = levels == 0 ? nullptr : &list.Levels.Items(std::min(k, levels - 1));
+            if (lvl == nullptr) {
+                // A list without levels keeps its place in the numbering.
+                WriteStreamLine(stream, "{\\listlevel\\levelnfc255\\leveljc0\\li0\\fi0" +
+                                            LevelTextGroups(nullptr, codePage, duplicateUnicode) + "}");
+                continue;
+            }
+            const int nfc = LevelNumberFormat(lvl->ListType);
+            const int jc = lvl->MarkerAlignment == TDVMarkerAlignment::dvmaRight    ? 2
+                           : lvl->MarkerAlignment == TDVMarkerAlignment::dvmaCenter ? 1
+                                                                                     : 0;
+            s = "{\\listlevel\\levelnfc" + Num(nfc) + "\\leveljc" + Num(jc) + "\\li" +
+                Num(Twips(lvl->LeftIndent, tpp)) + "\\fi" +
+                Num(Twips(int64_t{lvl->MarkerIndent} - lvl->LeftIndent, tpp)) + "\\jclisttab\\tx" +
+                Num(Twips(int64_t{lvl->FirstIndent} + lvl->LeftIndent, tpp));
+            if (nfc != 23) s += "\\levelstartat" + Num(lvl->StartFrom);
+            if (lvl->Options & dvloLegalStyleNumbering) s += "\\levellegal1";
+            if (!(lvl->Options & dvloLevelReset)) s += "\\levelnorestart1";
+            s += LevelTextGroups(lvl, codePage, duplicateUnicode);
+            if (lvl->UsesFont()) s += RTFListLevelFontCodes(*lvl, info, charset0);
+            WriteStreamLine(stream, s + "}");
+        }
+        info.ListIDs.Add(DrawListId(used));
+        WriteStreamString(stream, "\\listid" + Num(info.ListIDs[i]) + "}");
+    }
+    WriteStreamLine(stream, "}");
+}
+
+void WriteRTFListOverrides(platform::TStream& stream, TDVRTFSaveInfo& info, int listCount) {
+    std::string s;
+    // Overrides: one per list style, then one per restart of it.
+    std::vector<std::vector<const TDVRTFSaveInfo::TListRestart*>> restarts(static_cast<size_t>(listCount));
+    for (const TDVRTFSaveInfo::TListRestart& r : info.ListRestarts)
+        if (r.ListNo >= 0 && r.ListNo < listCount) restarts[static_cast<size_t>(r.ListNo)].push_back(&r);
+    WriteStreamString(stream, "{\\*\\listoverridetable");
+    for (int i = 0; i < listCount && i < info.ListOverrideBase.Count(); ++i) {
+        const std::string id = Num(info.ListIDs[i]);
+        s = "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + Num(info.ListOverrideBase[i]) + "}";
+        for (const TDVRTFSaveInfo::TListRestart* r : restarts[static_cast<size_t>(i)]) {
+            s += "{\\listoverride\\listid" + id + "\\listoverridecount" + Num(r->Level + 1);
+            for (int k = 0; k < r->Level; ++k) s += "{\\lfolevel}";
+            s += "{\\lfolevel\\listoverridestartat\\levelstartat" + Num(r->StartFrom) + "}\\ls" +
+                 Num(r->OverrideNo) + "}";
+        }
+        WriteStreamLine(stream, s);
+    }
+    WriteStreamLine(stream, "}");
+}
+
+}  // namespace
+
+void TCustomDVData::WriteRTFHeader(platform::TStream& stream, TDVRTFSaveInfo& info, TCustomDVData* header,
+                                   TCustomDVData* footer) {
+    TDVStyle& style = *GetDVStyle();
+    const bool duplicateUnicode = (info.RTFOptions & dvrtfDuplicateUnicode) != 0;
+    const int charset0 = style.TextStyles().Count() > 0 ? style.TextStyles().Items(0).Charset : 1;
+    const uint16_t lang0 = CharsetToLanguage(static_cast<uint8_t>(charset0));
+    const unsigned codePage = style.DefCodePage != 0 ? style.DefCodePage : platform::GetACP();
+
+    std::string s = "{\\rtf1\\ansi\\ansicpg" + Num(codePage) + "\\uc1\\deff0\\deflang" + Num(lang0) +
+                    "\\deflangfe" + Num(lang0);
+    const uint8_t biDi = GetBiDiMode();
+    if (biDi == static_cast<uint8_t>(TDVBiDiMode::dvbdLeftToRight)) s += "\\ltrdoc";
+    else if (biDi == static_cast<uint8_t>(TDVBiDiMode::dvbdRightToLeft)) s += "\\rtldoc";
+    WriteStreamString(stream, s);
+    if (info.RTFOptions & dvrtfSaveDocParameters) {
+        if (TDVDocParameters* params = GetDocParameters()) params->WriteRTF(stream);
+        else WriteStreamLine(stream, "\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt1440\\margb1440");
+    }
+
+    WriteRTFFontAndColorTables(stream, info);
 
     // Style sheet.
-    if (info.RTFOptions & dvrtfSaveStyleSheet) {
-        const int paraCount = style.ParaStyles().Count();
-        WriteStreamString(stream, "{\\stylesheet");
-        for (int i = 0; i < paraCount; ++i) {
-            TParaInfo& p = style.ParaStyles().Items(i);
-            if (!p.Standard()) continue;
-            WriteStreamString(stream, "{\\s" + Num(i));
-            WriteRTFParaProps(stream, i, info, true, nullptr);
-            WriteStreamString(stream, RTFTableName(p.StyleName()) + ";}");
-        }
-        for (int i = 0; i < style.TextStyles().Count(); ++i) {
-            TFontInfo& f = style.TextStyles().Items(i);
-            if (!f.Standard()) continue;
-            s = "{\\*\\cs" + Num(int64_t{i} + paraCount);
-            s += f.RTFText(info.StyleFonts[i], *info.ColorTable, tpp, static_cast<uint8_t>(charset0));
-            s += DoSaveRTFExtra(TDVRTFSaveArea::dv_rtfs_TextStyle, &f, i, -1, true) + " ";
-            s += RTFTableName(f.StyleName()) + ";}";
-            WriteStreamString(stream, s);
-        }
-        WriteStreamLine(stream, "}");
-    }
+    if (info.RTFOptions & dvrtfSaveStyleSheet) WriteRTFStyleSheet(*this, stream, info, style, charset0);
 
     // Lists.
     const int listCount = DVListStylesOff ? 0 : style.ListStyles().Count();
     if (listCount == 0) {
         WriteStreamLine(stream, "");
     } else {
-        info.ListIDs.Clear();
-        info.ListTemplateIDs.Clear();
-        std::unordered_set<int32_t> used;
-        WriteStreamString(stream, "{\\*\\listtable");
-        for (int i = 0; i < listCount; ++i) {
-            const TDVListInfo& list = style.ListStyles().Items(i);
-            const int levels = list.Levels.Count();
-            info.ListTemplateIDs.Add(DrawListId(used));
-            WriteStreamLine(stream, "{\\list\\listtemplateid" + Num(info.ListTemplateIDs[i]) +
-                                        (levels <= 1 ? "\\listsimple1" : ""));
-            const int written = levels <= 1 ? 1 : 9;
-            for (int k = 0; k < written; ++k) {
-                const TDVListLevel* lvl = levels == 0 ? nullptr : &list.Levels.Items(std::min(k, levels - 1));
-                if (lvl == nullptr) {
-                    // A list without levels keeps its place in the numbering.
-                    WriteStreamLine(stream, "{\\listlevel\\levelnfc255\\leveljc0\\li0\\fi0" +
-                                                LevelTextGroups(nullptr, codePage, duplicateUnicode) + "}");
-                    continue;
-                }
-                const int nfc = LevelNumberFormat(lvl->ListType);
-                const int jc = lvl->MarkerAlignment == TDVMarkerAlignment::dvmaRight    ? 2
-                               : lvl->MarkerAlignment == TDVMarkerAlignment::dvmaCenter ? 1
-                                                                                         : 0;
-                s = "{\\listlevel\\levelnfc" + Num(nfc) + "\\leveljc" + Num(jc) + "\\li" +
-                    Num(Twips(lvl->LeftIndent, tpp)) + "\\fi" +
-                    Num(Twips(int64_t{lvl->MarkerIndent} - lvl->LeftIndent, tpp)) + "\\jclisttab\\tx" +
-                    Num(Twips(int64_t{lvl->FirstIndent} + lvl->LeftIndent, tpp));
-                if (nfc != 23) s += "\\levelstartat" + Num(lvl->StartFrom);
-                if (lvl->Options & dvloLegalStyleNumbering) s += "\\levellegal1";
-                if (!(lvl->Options & dvloLevelReset)) s += "\\levelnorestart1";
-                s += LevelTextGroups(lvl, codePage, duplicateUnicode);
-                if (lvl->UsesFont()) s += RTFListLevelFontCodes(*lvl, info, charset0);
-                WriteStreamLine(stream, s + "}");
-            }
-            info.ListIDs.Add(DrawListId(used));
-            WriteStreamString(stream, "\\listid" + Num(info.ListIDs[i]) + "}");
-        }
-        WriteStreamLine(stream, "}");
-
-        // Overrides: one per list style, then one per restart of it.
-        std::vector<std::vector<const TDVRTFSaveInfo::TListRestart*>> restarts(static_cast<size_t>(listCount));
-        for (const TDVRTFSaveInfo::TListRestart& r : info.ListRestarts)
-            if (r.ListNo >= 0 && r.ListNo < listCount) restarts[static_cast<size_t>(r.ListNo)].push_back(&r);
-        WriteStreamString(stream, "{\\*\\listoverridetable");
-        for (int i = 0; i < listCount && i < info.ListOverrideBase.Count(); ++i) {
-            const std::string id = Num(info.ListIDs[i]);
-            s = "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + Num(info.ListOverrideBase[i]) + "}";
-            for (const TDVRTFSaveInfo::TListRestart* r : restarts[static_cast<size_t>(i)]) {
-                s += "{\\listoverride\\listid" + id + "\\listoverridecount" + Num(r->Level + 1);
-                for (int k = 0; k < r->Level; ++k) s += "{\\lfolevel}";
-                s += "{\\lfolevel\\listoverridestartat\\levelstartat" + Num(r->StartFrom) + "}\\ls" +
-                     Num(r->OverrideNo) + "}";
-            }
-            WriteStreamLine(stream, s);
-        }
-        WriteStreamLine(stream, "}");
+        WriteRTFListTable(stream, info, style, listCount, codePage, duplicateUnicode, charset0);
+        WriteRTFListOverrides(stream, info, listCount);
     }
 
     // Header and footer documents, with the file's own Unicode fallback count.
@@ -530,6 +557,234 @@ void TCustomDVData::WriteRTFParaProps(platform::TStream& stream, int32_t paraNo,
 // ---------------------------------------------------------------------------
 // The document
 
+namespace {
+
+// Writes the body of a document, the items first..last with their paragraph
+// starts, checkpoints and hyperlink fields; both the outermost and a nested
+// call write it.
+class TRTFBodyWriter {
+public:
+    TRTFBodyWriter(TCustomDVData& data, TDVStyle& style, platform::TStream& out, TDVRTFSaveInfo& ctx,
+                   int startItemNo, int startOffs, int endItemNo, int endOffs, bool selectionOnly)
+        : d(data), style(&style), out(out), ctx(ctx), startOffs(startOffs), endOffs(endOffs),
+          selectionOnly(selectionOnly), count(data.ItemListCount()), first(std::max(0, startItemNo)),
+          last(std::min(endItemNo, count - 1)), duplicateUnicode((ctx.RTFOptions & dvrtfDuplicateUnicode) != 0),
+          paraCount(style.ParaStyles().Count()), textCount(style.TextStyles().Count()),
+          charset0(style.TextStyles().Items(0).Charset),
+          saveStyleSheet((ctx.RTFOptions & dvrtfSaveStyleSheet) != 0) {
+        // Only this body is a cell's: the notes and tables inside it are not.
+        closedByCell = ctx.ClosedByCell;
+        ctx.ClosedByCell = false;
+    }
+
+    void Write() {
+        for (int i = first; i <= last; ++i) {
+            TCustomDVItemInfo* item = d.GetItem(i);
+            const int32_t paraNo = item->ParaNo >= 0 && item->ParaNo < paraCount ? item->ParaNo : 0;
+
+            // Paragraph and line starts.
+            if (i == first || !item->GetContinuesPara()) WriteParaStart(i, item, paraNo);
+
+            afterFullWidth = false;
+            if (item->Checkpoint) WriteCheckpoint(*item->Checkpoint);
+
+            // What part of the item is written.
+            const bool text = IsTextItem(item);
+            std::string itemText = d.GetItemRawText(i);
+            if (!TakeWrittenPart(i, item, itemText)) continue;
+
+            // A hyperlink becomes a field around the item.
+            const bool link = item->GetStyledBoolProperty(2, *style);
+            if (link) OpenHyperlinkField(i, item);
+
+            if (text) WriteTextItem(item, itemText);
+            else WriteOtherItem(i, item, paraNo, itemText);
+
+            if (link) {
+                WriteStreamString(out, "}}");
+                ctx.CurTextStyle = -1;
+            }
+        }
+        WriteEnd();
+    }
+
+private:
+    TCustomDVData& d;
+    TDVStyle* style;
+    platform::TStream& out;
+    TDVRTFSaveInfo& ctx;
+    const int startOffs, endOffs;
+    const bool selectionOnly;
+    bool closedByCell = false;
+    const int count;
+    const int first;
+    const int last;
+    const bool duplicateUnicode;
+    const int paraCount;
+    const int textCount;
+    const int charset0;
+    const bool saveStyleSheet;
+    bool firstParagraph = true;
+    bool prevParaHadMarker = false;
+    // A full-width item (a table, a break) ends its paragraph itself: a
+    // "\par" after it would read as one more, empty paragraph.
+    bool afterFullWidth = false;
+
+    void WriteCheckpoint(const TDVCPInfo& cp) {
+        std::string name = RTFTableName(cp.Name);
+        if (cp.Name.empty()) name = "DocViewCheckpoint" + Num(ctx.CheckpointCount);
+        ++ctx.CheckpointCount;
+        WriteStreamString(out, "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}");
+    }
+
+    void WriteParaStart(int i, TCustomDVItemInfo* item, int32_t paraNo) {
+        const bool newLine = i != first && item->GetLineBreakBefore() && !item->GetContinuesPara();
+        WriteStreamLine(out, "");
+        if (newLine) {
+            WriteStreamString(out, "\\line ");
+        } else {
+            if (!firstParagraph && !afterFullWidth) {
+                WriteStreamString(out, "\\par ");
+                if (prevParaHadMarker) {
+                    WriteStreamString(out, "\\plain");
+                    ctx.CurTextStyle = -1;
+                }
+            }
+            if (i != first && item->GetPageBreakBefore()) WriteStreamString(out, "\\page ");
+            firstParagraph = false;
+            const TDVListLevel* markerLevel = nullptr;
+            if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(item))
+                markerLevel = DVListStylesOff ? nullptr : marker->GetLevelInfo(*style);
+            prevParaHadMarker = markerLevel != nullptr;
+            // An empty last paragraph of a cell, closed by "\cell"
+            // alone, shows itself by its own "\pard": without it
+            // the "\par" before would read as the cell's end.
+            const bool emptyLastOfCell = closedByCell && i == last && i != first &&
+                                         IsTextItem(item) && d.GetItemRawText(i).empty();
+            if (paraNo != ctx.CurParaNo || markerLevel != ctx.CurListLevel || emptyLastOfCell) {
+                std::string s = "\\pard";
+                if (saveStyleSheet && style->ParaStyles().Items(paraNo).Standard()) s += "\\s" + Num(paraNo);
+                WriteStreamString(out, s);
+                d.WriteRTFParaProps(out, paraNo, ctx, false, markerLevel);
+                ctx.CurParaNo = paraNo;
+                ctx.CurListLevel = markerLevel;
+            }
+        }
+    }
+
+    // Cuts a text item to the selection; false when an item other than text is left out.
+    bool TakeWrittenPart(int i, TCustomDVItemInfo* item, std::string& itemText) {
+        const bool text = IsTextItem(item);
+        bool skip = false;
+        if (text) {
+            const bool unicode = (item->ItemOptions & dvioUnicodeText) != 0;
+            const size_t unit = unicode ? 2 : 1;
+            const int64_t len = static_cast<int64_t>(itemText.size() / unit);
+            int64_t from = 1, to = len + 1;
+            if (selectionOnly && i == first) from = std::clamp<int64_t>(startOffs, 1, len + 1);
+            if (selectionOnly && i == last) to = std::clamp<int64_t>(endOffs, from, len + 1);
+            itemText = itemText.substr(static_cast<size_t>(from - 1) * unit, static_cast<size_t>(to - from) * unit);
+        } else if (selectionOnly) {
+            skip = (i == first && startOffs >= 1) || (i == last && endOffs <= 0);
+        }
+        return !skip;
+    }
+
+    void OpenHyperlinkField(int i, TCustomDVItemInfo* item) {
+        std::string target, extra;
+        d.WriteHyperlink(item->JumpID + d.GetFirstJumpNo(), &d, i, TDVSaveFormat::dvsfRTF, target, extra);
+        if (!target.empty() && target[0] == '#') {
+            target.erase(0, 1);
+            extra = extra.empty() ? std::string("\\l") : "\\l " + extra;
+        }
+        const size_t zero = extra.find('\0');
+        std::string before = extra.substr(0, zero);
+        std::string after = zero == std::string::npos ? std::string() : extra.substr(zero + 1);
+        // Field escapes for backslashes and quotes of the argument,
+        // then the RTF ones.
+        std::string arg;
+        for (char c : target) {
+            if (c == '\0') continue;
+            if (c == '\\' || c == '"') arg += '\\';
+            arg += c;
+        }
+        std::string inst = "HYPERLINK ";
+        if (!before.empty()) inst += RTFEscapeText(before, false, false) + " ";
+        inst += "\"" + RTFEscapeText(arg, false, false) + "\"";
+        if (!after.empty()) inst += " " + RTFEscapeText(after, false, false);
+        WriteStreamString(out, "{\\field{\\*\\fldinst " + inst + "}{\\fldrslt ");
+        ctx.CurTextStyle = -1;
+    }
+
+    void WriteTextItem(TCustomDVItemInfo* item, const std::string& itemText) {
+        int32_t styleNo = d.ResolveStyleNo(item->StyleNo, item->ParaNo);
+        if (styleNo < 0 || styleNo >= textCount) styleNo = 0;
+        TFontInfo& font = style->TextStyles().Items(styleNo);
+        if (styleNo != ctx.CurTextStyle) {
+            std::string s = "\\plain ";
+            if (saveStyleSheet && font.Standard()) s += "\\cs" + Num(int64_t{styleNo} + paraCount);
+            s += font.RTFText(ctx.StyleFonts.Count() > styleNo ? ctx.StyleFonts[styleNo] : 0, *ctx.ColorTable,
+                              ctx.TwipsPerPixel, static_cast<uint8_t>(charset0));
+            s += d.DoSaveRTFExtra(TDVRTFSaveArea::dv_rtfs_TextStyle, &font, styleNo, -1, false) + " ";
+            WriteStreamString(out, s);
+            ctx.CurTextStyle = styleNo;
+        }
+        std::string supplied = itemText;
+        if (d.DoSaveItemToFile(TDVSaveFormat::dvsfRTF, item, supplied)) {
+            WriteStreamString(out, supplied);
+        } else {
+            const bool rtfCode = (font.Options & dvteoRTFCode) != 0;
+            if (item->ItemOptions & dvioUnicodeText) {
+                // NUL characters are not written.
+                std::string w;
+                w.reserve(itemText.size());
+                for (size_t k = 0; k + 1 < itemText.size(); k += 2)
+                    if (itemText[k] != 0 || itemText[k + 1] != 0) w.append(itemText, k, 2);
+                WriteStreamString(out, RTFUnicodeText(w, d.GetStyleCodePage(styleNo), rtfCode, duplicateUnicode));
+            } else {
+                std::string a;
+                a.reserve(itemText.size());
+                for (char c : itemText)
+                    if (c != '\0') a += c;
+                WriteStreamString(out, RTFEscapeCodePageText(a, d.GetStyleCodePage(styleNo), rtfCode));
+            }
+        }
+    }
+
+    void WriteOtherItem(int i, TCustomDVItemInfo* item, int32_t paraNo, const std::string& itemText) {
+        std::string supplied = itemText;
+        if (d.DoSaveItemToFile(TDVSaveFormat::dvsfRTF, item, supplied)) {
+            WriteStreamString(out, supplied);
+        } else {
+            TParaInfo& p = style->ParaStyles().Items(paraNo);
+            const bool rtl = p.BiDiMode == TDVBiDiMode::dvbdRightToLeft ||
+                             (p.BiDiMode == TDVBiDiMode::dvbdUnspecified &&
+                              d.GetBiDiMode() == static_cast<uint8_t>(TDVBiDiMode::dvbdRightToLeft));
+            if (rtl) WriteStreamString(out, "\\ltrpar");
+            item->WriteRTF(out, &d, i, itemText, ctx);
+            if (rtl) WriteStreamString(out, "\\rtlpar");
+        }
+        // A full-line item ends its own paragraph with new words.
+        afterFullWidth = item->GetBoolProperty(0);
+        if (afterFullWidth) {
+            ctx.CurTextStyle = -1;
+            ctx.CurParaNo = -1;
+            ctx.CurListLevel = nullptr;
+        }
+    }
+
+    void WriteEnd() {
+        // The end of the document.
+        const bool whole = last == count - 1;
+        if (whole && d.NotAddedCP() != nullptr) WriteCheckpoint(*d.NotAddedCP());
+        const bool endsInside = selectionOnly && last >= 0 && last >= first &&
+                                ((last + 1 < count && !d.StartsParagraph(last + 1)) || endOffs < d.ItemEndOffset(last));
+        if (!endsInside && !closedByCell) WriteStreamString(out, "\\par");
+    }
+};
+
+}  // namespace
+
 bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path, int startItemNo, int startOffs,
                              int endItemNo, int endOffs, bool selectionOnly, int level, TColor color,
                              TDVRTFSaveInfo* info, TCustomDVData* header, TCustomDVData* footer) {
@@ -539,185 +794,7 @@ bool TCustomDVData::WriteRTF(platform::TStream& stream, const std::string& path,
 
     // The body, written by both calls.
     auto writeBody = [&](platform::TStream& out, TDVRTFSaveInfo& ctx) {
-        // Only this body is a cell's: the notes and tables inside it are not.
-        const bool closedByCell = ctx.ClosedByCell;
-        ctx.ClosedByCell = false;
-        const int count = ItemListCount();
-        const int first = std::max(0, startItemNo);
-        const int last = std::min(endItemNo, count - 1);
-        const bool duplicateUnicode = (ctx.RTFOptions & dvrtfDuplicateUnicode) != 0;
-        const int paraCount = style->ParaStyles().Count();
-        const int textCount = style->TextStyles().Count();
-        const int charset0 = style->TextStyles().Items(0).Charset;
-        const bool saveStyleSheet = (ctx.RTFOptions & dvrtfSaveStyleSheet) != 0;
-        bool firstParagraph = true;
-        bool prevParaHadMarker = false;
-        // A full-width item (a table, a break) ends its paragraph itself: a
-        // "\par" after it would read as one more, empty paragraph.
-        bool afterFullWidth = false;
-
-        auto writeCheckpoint = [&](const TDVCPInfo& cp) {
-            std::string name = RTFTableName(cp.Name);
-            if (cp.Name.empty()) name = "DocViewCheckpoint" + Num(ctx.CheckpointCount);
-            ++ctx.CheckpointCount;
-            WriteStreamString(out, "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}");
-        };
-
-        for (int i = first; i <= last; ++i) {
-            TCustomDVItemInfo* item = GetItem(i);
-            const int32_t paraNo = item->ParaNo >= 0 && item->ParaNo < paraCount ? item->ParaNo : 0;
-
-            // Paragraph and line starts.
-            if (i == first || !item->GetContinuesPara()) {
-                const bool newLine = i != first && item->GetLineBreakBefore() && !item->GetContinuesPara();
-                WriteStreamLine(out, "");
-                if (newLine) {
-                    WriteStreamString(out, "\\line ");
-                } else {
-                    if (!firstParagraph && !afterFullWidth) {
-                        WriteStreamString(out, "\\par ");
-                        if (prevParaHadMarker) {
-                            WriteStreamString(out, "\\plain");
-                            ctx.CurTextStyle = -1;
-                        }
-                    }
-                    if (i != first && item->GetPageBreakBefore()) WriteStreamString(out, "\\page ");
-                    firstParagraph = false;
-                    const TDVListLevel* markerLevel = nullptr;
-                    if (auto* marker = dynamic_cast<TDVMarkerItemInfo*>(item))
-                        markerLevel = DVListStylesOff ? nullptr : marker->GetLevelInfo(*style);
-                    prevParaHadMarker = markerLevel != nullptr;
-                    // An empty last paragraph of a cell, closed by "\cell"
-                    // alone, shows itself by its own "\pard": without it
-                    // the "\par" before would read as the cell's end.
-                    const bool emptyLastOfCell = closedByCell && i == last && i != first &&
-                                                 IsTextItem(item) && GetItemRawText(i).empty();
-                    if (paraNo != ctx.CurParaNo || markerLevel != ctx.CurListLevel || emptyLastOfCell) {
-                        std::string s = "\\pard";
-                        if (saveStyleSheet && style->ParaStyles().Items(paraNo).Standard()) s += "\\s" + Num(paraNo);
-                        WriteStreamString(out, s);
-                        WriteRTFParaProps(out, paraNo, ctx, false, markerLevel);
-                        ctx.CurParaNo = paraNo;
-                        ctx.CurListLevel = markerLevel;
-                    }
-                }
-            }
-
-            afterFullWidth = false;
-            if (item->Checkpoint) writeCheckpoint(*item->Checkpoint);
-
-            // What part of the item is written.
-            const bool text = IsTextItem(item);
-            bool skip = false;
-            std::string itemText = GetItemRawText(i);
-            if (text) {
-                const bool unicode = (item->ItemOptions & dvioUnicodeText) != 0;
-                const size_t unit = unicode ? 2 : 1;
-                const int64_t len = static_cast<int64_t>(itemText.size() / unit);
-                int64_t from = 1, to = len + 1;
-                if (selectionOnly && i == first) from = std::clamp<int64_t>(startOffs, 1, len + 1);
-                if (selectionOnly && i == last) to = std::clamp<int64_t>(endOffs, from, len + 1);
-                itemText = itemText.substr(static_cast<size_t>(from - 1) * unit, static_cast<size_t>(to - from) * unit);
-            } else if (selectionOnly) {
-                skip = (i == first && startOffs >= 1) || (i == last && endOffs <= 0);
-            }
-            if (skip) continue;
-
-            // A hyperlink becomes a field around the item.
-            const bool link = item->GetStyledBoolProperty(2, *style);
-            if (link) {
-                std::string target, extra;
-                WriteHyperlink(item->JumpID + GetFirstJumpNo(), this, i, TDVSaveFormat::dvsfRTF, target, extra);
-                if (!target.empty() && target[0] == '#') {
-                    target.erase(0, 1);
-                    extra = extra.empty() ? std::string("\\l") : "\\l " + extra;
-                }
-                const size_t zero = extra.find('\0');
-                std::string before = extra.substr(0, zero);
-                std::string after = zero == std::string::npos ? std::string() : extra.substr(zero + 1);
-                // Field escapes for backslashes and quotes of the argument,
-                // then the RTF ones.
-                std::string arg;
-                for (char c : target) {
-                    if (c == '\0') continue;
-                    if (c == '\\' || c == '"') arg += '\\';
-                    arg += c;
-                }
-                std::string inst = "HYPERLINK ";
-                if (!before.empty()) inst += RTFEscapeText(before, false, false) + " ";
-                inst += "\"" + RTFEscapeText(arg, false, false) + "\"";
-                if (!after.empty()) inst += " " + RTFEscapeText(after, false, false);
-                WriteStreamString(out, "{\\field{\\*\\fldinst " + inst + "}{\\fldrslt ");
-                ctx.CurTextStyle = -1;
-            }
-
-            if (text) {
-                int32_t styleNo = ResolveStyleNo(item->StyleNo, item->ParaNo);
-                if (styleNo < 0 || styleNo >= textCount) styleNo = 0;
-                TFontInfo& font = style->TextStyles().Items(styleNo);
-                if (styleNo != ctx.CurTextStyle) {
-                    std::string s = "\\plain ";
-                    if (saveStyleSheet && font.Standard()) s += "\\cs" + Num(int64_t{styleNo} + paraCount);
-                    s += font.RTFText(ctx.StyleFonts.Count() > styleNo ? ctx.StyleFonts[styleNo] : 0, *ctx.ColorTable,
-                                      ctx.TwipsPerPixel, static_cast<uint8_t>(charset0));
-                    s += DoSaveRTFExtra(TDVRTFSaveArea::dv_rtfs_TextStyle, &font, styleNo, -1, false) + " ";
-                    WriteStreamString(out, s);
-                    ctx.CurTextStyle = styleNo;
-                }
-                std::string supplied = itemText;
-                if (DoSaveItemToFile(TDVSaveFormat::dvsfRTF, item, supplied)) {
-                    WriteStreamString(out, supplied);
-                } else {
-                    const bool rtfCode = (font.Options & dvteoRTFCode) != 0;
-                    if (item->ItemOptions & dvioUnicodeText) {
-                        // NUL characters are not written.
-                        std::string w;
-                        w.reserve(itemText.size());
-                        for (size_t k = 0; k + 1 < itemText.size(); k += 2)
-                            if (itemText[k] != 0 || itemText[k + 1] != 0) w.append(itemText, k, 2);
-                        WriteStreamString(out, RTFUnicodeText(w, GetStyleCodePage(styleNo), rtfCode, duplicateUnicode));
-                    } else {
-                        std::string a;
-                        a.reserve(itemText.size());
-                        for (char c : itemText)
-                            if (c != '\0') a += c;
-                        WriteStreamString(out, RTFEscapeCodePageText(a, GetStyleCodePage(styleNo), rtfCode));
-                    }
-                }
-            } else {
-                std::string supplied = itemText;
-                if (DoSaveItemToFile(TDVSaveFormat::dvsfRTF, item, supplied)) {
-                    WriteStreamString(out, supplied);
-                } else {
-                    TParaInfo& p = style->ParaStyles().Items(paraNo);
-                    const bool rtl = p.BiDiMode == TDVBiDiMode::dvbdRightToLeft ||
-                                     (p.BiDiMode == TDVBiDiMode::dvbdUnspecified &&
-                                      GetBiDiMode() == static_cast<uint8_t>(TDVBiDiMode::dvbdRightToLeft));
-                    if (rtl) WriteStreamString(out, "\\ltrpar");
-                    item->WriteRTF(out, this, i, itemText, ctx);
-                    if (rtl) WriteStreamString(out, "\\rtlpar");
-                }
-                // A full-line item ends its own paragraph with new words.
-                afterFullWidth = item->GetBoolProperty(0);
-                if (afterFullWidth) {
-                    ctx.CurTextStyle = -1;
-                    ctx.CurParaNo = -1;
-                    ctx.CurListLevel = nullptr;
-                }
-            }
-
-            if (link) {
-                WriteStreamString(out, "}}");
-                ctx.CurTextStyle = -1;
-            }
-        }
-
-        // The end of the document.
-        const bool whole = last == count - 1;
-        if (whole && NotAddedCP() != nullptr) writeCheckpoint(*NotAddedCP());
-        const bool endsInside = selectionOnly && last >= 0 && last >= first &&
-                                ((last + 1 < count && !StartsParagraph(last + 1)) || endOffs < ItemEndOffset(last));
-        if (!endsInside && !closedByCell) WriteStreamString(out, "\\par");
+        TRTFBodyWriter(*this, *style, out, ctx, startItemNo, startOffs, endItemNo, endOffs, selectionOnly).Write();
     };
 
     if (info != nullptr) {

@@ -195,6 +195,10 @@ struct TDVRTFReader::Impl {
     void SetHidden(bool hidden);
     void ApplyProperty(int action, int32_t p);
     void ApplyStateProperty(int action, int32_t p);
+    bool ApplyCharStateProperty(int action, int32_t p);
+    bool ApplyParaStateProperty(int action, int32_t p);
+    bool ApplySectionStateProperty(int action, int32_t p);
+    bool ApplyTableStateProperty(int action, int32_t p);
 
     // ----- pictures and objects (DVRTFPictures.cpp)
     void HexSweep(int c, TDVMemoryStream& data);

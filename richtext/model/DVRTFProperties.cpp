@@ -294,15 +294,13 @@ void TDVRTFReader::Impl::ApplyProperty(int action, int32_t p) {
     ApplyStateProperty(action, p);
 }
 
-void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
+// Applies the character formatting of the group; false if the action is none of them.
+bool TDVRTFReader::Impl::ApplyCharStateProperty(int action, int32_t p) {
     TDVRTFReaderState& st = St();
     const TDVRTFDestination dest = st.Destination;
-    const bool text = dest == rtf_dest_Normal;
     TDVRTFCharProperties& cp = st.CharProps;
-    TDVRTFParaProperties& pp = st.ParaProps;
     TColor color;
     switch (action) {
-    // character formatting
     case rtf_pa_b: SetStyle(cp.Style, platform::fsBold, p != 0); break;
     case rtf_pa_i: SetStyle(cp.Style, platform::fsItalic, p != 0); break;
     case rtf_pa_strike: SetStyle(cp.Style, platform::fsStrikeOut, p != 0); break;
@@ -362,7 +360,19 @@ void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
         }
         break;
     case rtf_pa_v: SetHidden(p != 0); break;
-    // paragraph formatting
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Applies the paragraph formatting of the group, its borders, tabs and list; false if the action is none of them.
+bool TDVRTFReader::Impl::ApplyParaStateProperty(int action, int32_t p) {
+    TColor color;
+    TDVRTFReaderState& st = St();
+    const TDVRTFDestination dest = st.Destination;
+    TDVRTFParaProperties& pp = st.ParaProps;
+    switch (action) {
     case rtf_pa_sl: pp.LineSpacing = p; break;
     case rtf_pa_slmult: pp.LineSpacingMulti = p; break;
     case rtf_pa_li: pp.LeftIndent = p; break;
@@ -420,7 +430,18 @@ void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
         st.BorderTarget = 3;
         break;
     case rtf_pa_absnoovrlp: pp.NoTableEnd = true; break;
-    // document and section
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Applies the document and section properties, page breaks and notes; false if the action is none of them.
+bool TDVRTFReader::Impl::ApplySectionStateProperty(int action, int32_t p) {
+    TDVRTFReaderState& st = St();
+    const bool text = st.Destination == rtf_dest_Normal;
+    TDVRTFParaProperties& pp = st.ParaProps;
+    switch (action) {
     case rtf_pa_deflang: st.DefLanguage = p; break;
     case rtf_pa_cols: st.SectProps.Columns = p; break;
     case rtf_pa_pgnx: st.SectProps.PageNumberX = p; break;
@@ -462,7 +483,19 @@ void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
             position = rtf_ts_ContinuePara;
         }
         break;
-    // tables
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Applies the row and cell properties, and the ends of rows and cells; false if the action is none of them.
+bool TDVRTFReader::Impl::ApplyTableStateProperty(int action, int32_t p) {
+    TDVRTFReaderState& st = St();
+    TDVRTFParaProperties& pp = st.ParaProps;
+    const bool text = st.Destination == rtf_dest_Normal;
+    TColor color;
+    switch (action) {
     case rtf_pa_row:
         if (!text) break;
         st.Row().Finalize();
@@ -576,8 +609,17 @@ void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
         st.Row().DVExtra = true;
         break;
     default:
-        break;  // keywords of other destinations, "s" and "af" in body text
+        return false;
     }
+    return true;
+}
+
+void TDVRTFReader::Impl::ApplyStateProperty(int action, int32_t p) {
+    // keywords of other destinations, "s" and "af" in body text are none of these
+    if (ApplyCharStateProperty(action, p)) return;
+    if (ApplyParaStateProperty(action, p)) return;
+    if (ApplySectionStateProperty(action, p)) return;
+    ApplyTableStateProperty(action, p);
 }
 
 }  // namespace richtext

@@ -29,6 +29,7 @@ class TDVFontInfoCache;
 class TDVBackground;
 class TDVAnimator;
 struct TDVFormatState;
+struct TDVFormatter;
 
 // Options of the control read by the layout (beside the model's dvo* bits).
 enum : uint16_t {
@@ -690,6 +691,16 @@ private:
     std::unique_ptr<TDVFontInfoCache> AcquireFontInfoCache(platform::TCanvas* canvas, TDVStyle* style,
                                                            TDVFontInfoCache*& cache);
     void FormatParagraphRange(int firstDrawItemNo, int lastDrawItemNo, int itemsAdded);
+    // The partial reformat's steps, in order; they share the range's state.
+    struct TParaRangeFormat;
+    bool FindParaRange(TParaRangeFormat& s, int firstDrawItemNo, int lastDrawItemNo);
+    bool KeepParaRangeWidths(TParaRangeFormat& s, TDVFormatter& f, platform::TCanvas* canvas);
+    void TakeParaRangeStart(TParaRangeFormat& s, TDVFormatter& f);
+    void TakeParaRangeJumps(TParaRangeFormat& s);
+    void LayOutParaRange(TParaRangeFormat& s, TDVFormatter& f);
+    void MoveAfterParaRange(TParaRangeFormat& s);
+    void SetParaRangeBand(TParaRangeFormat& s, TDVFormatter& f);
+    void FinishParaRange(TParaRangeFormat& s);
     bool IsParaStartDrawItem(int drawItemNo, int itemsAdded) const;
     std::vector<std::unique_ptr<TDVJumpInfo>> laterJumps_;  // reused by the partial reformat
     // One paragraph's minimal width: its first item and the width.

@@ -696,82 +696,91 @@ void TDVFormatter::FormatNonText(int itemNo) {
         newPara = true;
         skipNextSpace = false;
     }
+    if (item->StyleNo == dvsBreak || item->GetBoolProperty(0)) FormatFullWidthItem(itemNo, item);
+    else FormatRectItem(itemNo, item);
+}
+
+// The size of the item's draw item: its own when laid out for the
+// printer, else the item's size scaled to the canvas; saturated.
+void TDVFormatter::NonTextBoxSize(TCustomDVItemInfo* item, TDVDrawLineInfo& di, int64_t& w, int64_t& h) {
     const bool printing = (stateFlags & dvstPrinting) != 0;
     auto* nonText = dynamic_cast<TDVNonTextItemInfo*>(item);
-    // The size of the item's draw item: its own when laid out for the
-    // printer, else the item's size scaled to the canvas; saturated.
-    auto boxSize = [&](TDVDrawLineInfo& di, int64_t& w, int64_t& h) {
-        int32_t printW = 0, printH = 0;
-        const bool ownSize = printing && di.GetPrintSize(printW, printH);
-        w = ownSize ? std::clamp<int64_t>(printW, 0, kDVCoordLimit)
-            : nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit)
-                                 : 0;
-        h = ownSize ? std::clamp<int64_t>(printH, 0, kDVCoordLimit)
-            : nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit)
-                                 : 0;
-    };
-    if (item->StyleNo == dvsBreak || item->GetBoolProperty(0)) {
-        FinishTab();
-        baseline += FinishLine(true);
-        if (itemNo > 0) lineDescent += ConvY(ParaOf(itemNo - 1).SpaceAfter);
-        if (item->StartsParagraph()) paraStartY = baseline + lineDescent;
-        lineDescent += ConvY(ParaOf(itemNo).SpaceBefore);
-        SetFixedLineHeight(itemNo);
-        // The line starts afresh: nothing of the line before is carried over.
-        x = 0;
-        lineLeft = leftMargin + ConvX(ParaOf(itemNo).LeftIndent);
-        paraLeftIndent = ConvX(ParaOf(itemNo).LeftIndent);
-        paraRightIndent = ConvX(ParaOf(itemNo).RightIndent);
-        std::unique_ptr<TDVDrawLineInfo> di;
-        if (item->StyleNo == dvsBreak) {
-            // The break spans the whole width: its line is never shifted.
-            lineLeft = leftMargin;
-            lineRight = d.WrapWidth;
-            lineDescent += ConvY(style.ParaStyles().Items(0).SpaceBefore);
-            const int64_t five = ConvY(5);
-            di = d.DrawLines.Make<TDVDrawLineInfo>();
-            di->Left = SatCoord(leftMargin);
-            di->Top = SatCoord(baseline + lineDescent);
-            di->Width = SatCoord(d.WrapWidth);
-            di->Height = SatCoord(2 * five + 1);
-            baseline = SatCoord(baseline + lineDescent + five + 1);
-            lineAscent = lineDescent = five;
-        } else {
-            TParaInfo& para = ParaOf(itemNo);
-            lineRight = SatCoord(d.WrapWidth - ConvX(int64_t{para.LeftIndent} + para.RightIndent));
-            int64_t left = leftMargin + ConvX(para.LeftIndent);
-            di = printing ? item->CreatePrintingDrawItem(&d, res) : d.DrawLines.Make<TDVDrawLineInfo>();
-            int descent = 0, height = 0;
-            item->AdjustToDocWidth(canvas, style, static_cast<int>(lineRight), &res, printing ? di.get() : nullptr,
-                                   noCaching, printing, descent, height);
-            lastTextStyleNo = -1;
-            // Printing: an item laid out for the printer (a table) carries
-            // its own size; its screen size scaled up would leave the text
-            // after it overlapping it or standing off.
-            int64_t w = 0, h = 0;
-            boxSize(*di, w, h);
-            const TDVAlignment a = para.Alignment;
-            if (a == TDVAlignment::dvaRight) left += lineRight - w;
-            else if (a == TDVAlignment::dvaCenter) left += (lineRight - w) / 2;
-            left = std::max<int64_t>(0, left);
-            di->Left = SatCoord(left);
-            di->Top = SatCoord(baseline + lineDescent);
-            di->Width = SatCoord(w);
-            di->Height = SatCoord(h);
-            baseline = SatCoord(baseline + lineDescent + h);
-            lineAscent = h;
-            lineDescent = 0;
-        }
-        di->ItemNo = itemNo;
-        di->FromNewLine = true;
-        if (!d.IsItemListShared()) item->DrawItemNo = drawItemNo;
-        const int32_t l = di->Left, t = di->Top;
-        InsertDrawItem(std::move(di));
-        if (collectJumps) d.JumpCount = item->BuildJumps(l, t, d.JumpCount);
-        newPara = false;
-        skipFinish = false;
-        return;
+    int32_t printW = 0, printH = 0;
+    const bool ownSize = printing && di.GetPrintSize(printW, printH);
+    w = ownSize ? std::clamp<int64_t>(printW, 0, kDVCoordLimit)
+        : nonText != nullptr ? std::clamp<int64_t>(ConvX(nonText->GetWidth(style)), 0, kDVCoordLimit)
+                             : 0;
+    h = ownSize ? std::clamp<int64_t>(printH, 0, kDVCoordLimit)
+        : nonText != nullptr ? std::clamp<int64_t>(ConvY(nonText->GetHeight(style)), 0, kDVCoordLimit)
+                             : 0;
+}
+
+// A break or an item as wide as the text: a line of its own.
+void TDVFormatter::FormatFullWidthItem(int itemNo, TCustomDVItemInfo* item) {
+    const bool printing = (stateFlags & dvstPrinting) != 0;
+    FinishTab();
+    baseline += FinishLine(true);
+    if (itemNo > 0) lineDescent += ConvY(ParaOf(itemNo - 1).SpaceAfter);
+    if (item->StartsParagraph()) paraStartY = baseline + lineDescent;
+    lineDescent += ConvY(ParaOf(itemNo).SpaceBefore);
+    SetFixedLineHeight(itemNo);
+    // The line starts afresh: nothing of the line before is carried over.
+    x = 0;
+    lineLeft = leftMargin + ConvX(ParaOf(itemNo).LeftIndent);
+    paraLeftIndent = ConvX(ParaOf(itemNo).LeftIndent);
+    paraRightIndent = ConvX(ParaOf(itemNo).RightIndent);
+    std::unique_ptr<TDVDrawLineInfo> di;
+    if (item->StyleNo == dvsBreak) {
+        // The break spans the whole width: its line is never shifted.
+        lineLeft = leftMargin;
+        lineRight = d.WrapWidth;
+        lineDescent += ConvY(style.ParaStyles().Items(0).SpaceBefore);
+        const int64_t five = ConvY(5);
+        di = d.DrawLines.Make<TDVDrawLineInfo>();
+        di->Left = SatCoord(leftMargin);
+        di->Top = SatCoord(baseline + lineDescent);
+        di->Width = SatCoord(d.WrapWidth);
+        di->Height = SatCoord(2 * five + 1);
+        baseline = SatCoord(baseline + lineDescent + five + 1);
+        lineAscent = lineDescent = five;
+    } else {
+        TParaInfo& para = ParaOf(itemNo);
+        lineRight = SatCoord(d.WrapWidth - ConvX(int64_t{para.LeftIndent} + para.RightIndent));
+        int64_t left = leftMargin + ConvX(para.LeftIndent);
+        di = printing ? item->CreatePrintingDrawItem(&d, res) : d.DrawLines.Make<TDVDrawLineInfo>();
+        int descent = 0, height = 0;
+        item->AdjustToDocWidth(canvas, style, static_cast<int>(lineRight), &res, printing ? di.get() : nullptr,
+                               noCaching, printing, descent, height);
+        lastTextStyleNo = -1;
+        // Printing: an item laid out for the printer (a table) carries
+        // its own size; its screen size scaled up would leave the text
+        // after it overlapping it or standing off.
+        int64_t w = 0, h = 0;
+        NonTextBoxSize(item, *di, w, h);
+        const TDVAlignment a = para.Alignment;
+        if (a == TDVAlignment::dvaRight) left += lineRight - w;
+        else if (a == TDVAlignment::dvaCenter) left += (lineRight - w) / 2;
+        left = std::max<int64_t>(0, left);
+        di->Left = SatCoord(left);
+        di->Top = SatCoord(baseline + lineDescent);
+        di->Width = SatCoord(w);
+        di->Height = SatCoord(h);
+        baseline = SatCoord(baseline + lineDescent + h);
+        lineAscent = h;
+        lineDescent = 0;
     }
+    di->ItemNo = itemNo;
+    di->FromNewLine = true;
+    if (!d.IsItemListShared()) item->DrawItemNo = drawItemNo;
+    const int32_t l = di->Left, t = di->Top;
+    InsertDrawItem(std::move(di));
+    if (collectJumps) d.JumpCount = item->BuildJumps(l, t, d.JumpCount);
+    newPara = false;
+    skipFinish = false;
+}
+
+void TDVFormatter::FormatRectItem(int itemNo, TCustomDVItemInfo* item) {
+    const bool printing = (stateFlags & dvstPrinting) != 0;
     // A rectangle item: picture, control, bullet, hotspot, tab, marker...
     // Printing: the item's own printing piece (a tall picture prints in
     // parts); one measured on the printing canvas carries its own size.
@@ -782,7 +791,7 @@ void TDVFormatter::FormatNonText(int itemNo) {
                            noCaching, printing, descent, height);
     lastTextStyleNo = -1;
     int64_t w = 0, h = 0;
-    boxSize(*di, w, h);
+    NonTextBoxSize(item, *di, w, h);
     const int64_t desc = std::clamp<int64_t>(descent, -kDVCoordLimit, kDVCoordLimit);
     const bool isTab = item->StyleNo == dvsTab;
     // A tab is as tall as a line of its text style (its item has no height
@@ -848,8 +857,16 @@ void TDVFormatter::FormatNonText(int itemNo) {
     ++charCount;
     if (lst == TDVLineSpacingType::dvlsLineHeightExact) lineDescent = fixedDescent;
     else if (lst == TDVLineSpacingType::dvlsLineHeightAtLeast) lineDescent = std::max(lineDescent, fixedDescent);
+    InsertRectItem(itemNo, item, std::move(di), w, h, isTab ? &stop : nullptr);
+}
+
+// Places a rectangle item's draw item at the line's end (a tab gets the
+// width to its stop) and numbers its hyperlink.
+void TDVFormatter::InsertRectItem(int itemNo, TCustomDVItemInfo* item, std::unique_ptr<TDVDrawLineInfo> di, int64_t w,
+                                  int64_t h, const TDVTabStop* tabStop) {
     const int64_t left = x + lineLeft;
-    if (isTab) {
+    if (tabStop != nullptr) {
+        const TDVTabStop& stop = *tabStop;
         // A tab whose stop lies left of it (a new line past its stop) gets width 0.
         w = std::max<int64_t>(0, int64_t{stop.Position} - left);
         if (stop.Align == TDVTabAlign::dvtaRight) {

@@ -89,6 +89,12 @@ struct TDVFormatter {
     void FormatJustifiedTextItem(int itemNo, TDVRunText& t);
     void PrepareRunText(int itemNo, TDVRunText& t);
     void FormatNonText(int itemNo);
+    // The steps of FormatNonText.
+    void NonTextBoxSize(TCustomDVItemInfo* item, TDVDrawLineInfo& di, int64_t& w, int64_t& h);
+    void FormatFullWidthItem(int itemNo, TCustomDVItemInfo* item);
+    void FormatRectItem(int itemNo, TCustomDVItemInfo* item);
+    void InsertRectItem(int itemNo, TCustomDVItemInfo* item, std::unique_ptr<TDVDrawLineInfo> di, int64_t w,
+                        int64_t h, const TDVTabStop* tabStop);
     void FormatItem(int itemNo);
 };
 

@@ -93,13 +93,117 @@ void TCustomDVFormattedData::ReformatParagraphs(int firstDrawItemNo, int lastDra
     if (redraw) InvalidateRect(ReformatBand);
 }
 
+// The partial reformat's range and what its steps hand on to each other.
+struct TCustomDVFormattedData::TParaRangeFormat {
+    TDVStyle* style = nullptr;
+    int itemsAdded = 0;
+    int count = 0;
+    int oldDrawCount = 0;
+    int areaW = 0, areaH = 0;
+    platform::TRect whole;
+    // The range's draw items (old layout) and items (as they are now).
+    int first = 0, last = 0;
+    bool toEnd = false;
+    int firstItem = 0, lastItem = 0;
+    int oldLastItem = 0;
+    TParaWidths paraWidths;
+    bool keptWidths = false;
+    // The margins in layout units, the scroll offset and the height before.
+    int64_t lm = 0, rm = 0, tmg = 0, bmg = 0;
+    int vs = 0;
+    int oldHeight = 0;
+    int64_t startY = 0, oldNextStart = 0;
+    int selItems[2] = {-1, -1}, selOffs[2] = {0, 0};
+    // The hyperlink areas and numbers around the range.
+    bool collect = false, lazyJumps = false;
+    int startId = 0, oldEndId = 0;
+    size_t firstNewJump = 0;
+    int oldJumpCount = 0;
+    // What the range's new layout changed: the next draw item, the change in
+    // draw items, in height and in hyperlink numbers, and the last line's extra.
+    int next = 0, drawDelta = 0, idDelta = 0;
+    int64_t delta = 0, extra = 0;
+    size_t laterJump = 0;
+};
+
 void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastDrawItemNo, int itemsAdded) {
     TDVStyle* style = GetDVStyle();
     if (style == nullptr || HasState(dvfsFormatting)) return;
-    const int count = ItemListCount();
-    const int oldDrawCount = DrawLines.Count();
-    const int areaW = GetAreaWidth(), areaH = GetAreaHeight();
-    const platform::TRect whole(0, 0, areaW, areaH);
+    TParaRangeFormat s;
+    s.style = style;
+    s.itemsAdded = itemsAdded;
+    if (!FindParaRange(s, firstDrawItemNo, lastDrawItemNo)) return;
+
+    std::unique_ptr<platform::TCanvas> ownCanvas;
+    platform::TCanvas* canvas = GetFormatCanvas();
+    if (canvas == nullptr) {
+        ownCanvas = std::make_unique<platform::TCanvas>();
+        canvas = ownCanvas.get();
+    }
+    TDVFormatter f(*this, *style, *canvas);
+    FillResolutionInfo(canvas, f.res);
+    const int64_t lm = s.lm = f.ConvX(GetLeftMargin());
+    s.rm = f.ConvX(GetRightMargin());
+    s.tmg = f.ConvY(GetTopMargin());
+    s.bmg = f.ConvY(GetBottomMargin());
+    f.leftMargin = lm;
+    s.vs = GetVertScrollOffset();
+    s.oldHeight = DocumentHeight;
+
+    // The member buffer lends its memory for the call; a nested layout of
+    // this document (none is expected) would start from an empty one.
+    s.paraWidths.swap(measuredWidths_);
+    struct TGiveBack {
+        TParaWidths& from;
+        TParaWidths& to;
+        ~TGiveBack() {
+            if (to.capacity() < from.capacity()) to.swap(from);
+        }
+    } giveBack{s.paraWidths, measuredWidths_};
+    if (!KeepParaRangeWidths(s, f, canvas)) return;
+
+    TakeParaRangeStart(s, f);
+    TakeParaRangeJumps(s);
+    SetState(dvfsFormatting);
+    try {
+        std::unique_ptr<TDVFontInfoCache> ownCache = AcquireFontInfoCache(canvas, style, f.cache);
+        LayOutParaRange(s, f);
+        MoveAfterParaRange(s);
+        SetParaRangeBand(s, f);
+    } catch (const TooTall&) {
+        // Near the coordinate bound positions saturate: laid out in full.
+        laterJumps_.clear();
+        DrawLines.Clear();
+        DropParaWidths();
+        Jumps.clear();
+        ClearState(dvfsFormatting);
+        FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
+        DrawItemUnderMouse = -1;
+        PressedDrawItem = -1;
+        ReformatBand = s.whole;
+        return;
+    } catch (...) {
+        // Nothing half-made is claimed: the layout is dropped.
+        laterJumps_.clear();
+        DrawLines.Clear();
+        DropParaWidths();
+        Jumps.clear();
+        LastFormattedItemNo = -1;
+        DocumentHeight = SatCoord(int64_t{GetTopMargin()} + GetBottomMargin());
+        ClearState(dvfsFormatting);
+        FormattingGuard = false;
+        throw;
+    }
+    ClearState(dvfsFormatting);
+    FinishParaRange(s);
+}
+
+bool TCustomDVFormattedData::FindParaRange(TParaRangeFormat& s, int firstDrawItemNo, int lastDrawItemNo) {
+    const int itemsAdded = s.itemsAdded;
+    const int count = s.count = ItemListCount();
+    const int oldDrawCount = s.oldDrawCount = DrawLines.Count();
+    const int areaW = s.areaW = GetAreaWidth(), areaH = s.areaH = GetAreaHeight();
+    const platform::TRect whole = s.whole = platform::TRect(0, 0, areaW, areaH);
     // What cannot restart at a paragraph is laid out in full: no layout yet,
     // no items left, draw items that do not end on the last item (a wrong
     // count), a length limit (counted from the document's start), a layout
@@ -113,57 +217,39 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         DrawItemUnderMouse = -1;
         PressedDrawItem = -1;
         ReformatBand = whole;
-        return;
+        return false;
     }
     // Whole paragraphs, in the layout as it stands and in the items as they are.
-    int first = std::clamp(firstDrawItemNo, 0, oldDrawCount - 1);
-    int last = std::clamp(lastDrawItemNo, first, oldDrawCount - 1);
+    int& first = s.first;
+    int& last = s.last;
+    first = std::clamp(firstDrawItemNo, 0, oldDrawCount - 1);
+    last = std::clamp(lastDrawItemNo, first, oldDrawCount - 1);
     while (first > 0 && !IsParaStartDrawItem(first, 0)) --first;
     {
         const int itemNo = DrawLines.Items(last)->ItemNo;
         while (last + 1 < oldDrawCount && DrawLines.Items(last + 1)->ItemNo == itemNo) ++last;
         while (last + 1 < oldDrawCount && !IsParaStartDrawItem(last + 1, itemsAdded)) ++last;
     }
-    const bool toEnd = last == oldDrawCount - 1;
-    const int firstItem = DrawLines.Items(first)->ItemNo;
+    const bool toEnd = s.toEnd = last == oldDrawCount - 1;
+    const int firstItem = s.firstItem = DrawLines.Items(first)->ItemNo;
     // Empty when the change deleted the range's items.
-    const int lastItem = toEnd ? count - 1 : DrawLines.Items(last + 1)->ItemNo + itemsAdded - 1;
+    s.lastItem = toEnd ? count - 1 : DrawLines.Items(last + 1)->ItemNo + itemsAdded - 1;
     if (firstItem < 0 || firstItem > count || (first == 0 && firstItem != 0)) {
         FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
         ReformatBand = whole;
-        return;
+        return false;
     }
+    return true;
+}
 
-    std::unique_ptr<platform::TCanvas> ownCanvas;
-    platform::TCanvas* canvas = GetFormatCanvas();
-    if (canvas == nullptr) {
-        ownCanvas = std::make_unique<platform::TCanvas>();
-        canvas = ownCanvas.get();
-    }
-    TDVFormatter f(*this, *style, *canvas);
-    FillResolutionInfo(canvas, f.res);
-    const int64_t lm = f.ConvX(GetLeftMargin()), rm = f.ConvX(GetRightMargin());
-    const int64_t tmg = f.ConvY(GetTopMargin()), bmg = f.ConvY(GetBottomMargin());
-    f.leftMargin = lm;
-    const int vs = GetVertScrollOffset();
-    const int oldHeight = DocumentHeight;
-
+bool TCustomDVFormattedData::KeepParaRangeWidths(TParaRangeFormat& s, TDVFormatter& f, platform::TCanvas* canvas) {
     // The paragraphs' minimal widths: the range's old ones leave the count,
     // the new ones are measured; when the widest paragraph of the document
     // then asks for another text width or wrap width, every line may change
     // and the document is laid out in full.
-    // The member buffer lends its memory for the call; a nested layout of
-    // this document (none is expected) would start from an empty one.
-    TParaWidths paraWidths;
-    paraWidths.swap(measuredWidths_);
-    struct TGiveBack {
-        TParaWidths& from;
-        TParaWidths& to;
-        ~TGiveBack() {
-            if (to.capacity() < from.capacity()) to.swap(from);
-        }
-    } giveBack{paraWidths, measuredWidths_};
-    const bool keptWidths = KeepsParaMinWidths();
+    TParaWidths& paraWidths = s.paraWidths;
+    const int first = s.first, last = s.last, firstItem = s.firstItem, lastItem = s.lastItem;
+    const bool keptWidths = s.keptWidths = KeepsParaMinWidths();
     if (keptWidths) {
         const int64_t rangeWidth = lastItem >= firstItem
                                        ? MeasureParaWidths(firstItem, lastItem, f.res, canvas, paraWidths)
@@ -175,11 +261,18 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
             FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
             DrawItemUnderMouse = -1;
             PressedDrawItem = -1;
-            ReformatBand = whole;
-            return;
+            ReformatBand = s.whole;
+            return false;
         }
     }
+    return true;
+}
 
+void TCustomDVFormattedData::TakeParaRangeStart(TParaRangeFormat& s, TDVFormatter& f) {
+    const int first = s.first, last = s.last, firstItem = s.firstItem, count = s.count;
+    const int oldDrawCount = s.oldDrawCount, itemsAdded = s.itemsAdded;
+    const bool toEnd = s.toEnd;
+    const int64_t tmg = s.tmg;
     // Where the range begins: the paragraph's start as the layout holds it
     // (the space after of the paragraph before is added again when the
     // first line starts).
@@ -188,11 +281,13 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         startY = DrawLines.Items(first)->ParaStartY;
         if (firstItem > 0) startY -= f.ConvY(f.ParaOf(firstItem - 1).SpaceAfter);
     }
-    const int64_t oldNextStart = toEnd ? 0 : DrawLines.Items(last + 1)->ParaStartY;
+    s.startY = startY;
+    s.oldNextStart = toEnd ? 0 : DrawLines.Items(last + 1)->ParaStartY;
 
     // The selection, in items, to be put back on the new draw items.
-    int selItems[2] = {-1, -1}, selOffs[2] = {0, 0};
-    const int oldLastItem = toEnd ? count - 1 - itemsAdded : DrawLines.Items(last + 1)->ItemNo - 1;
+    int (&selItems)[2] = s.selItems;
+    int (&selOffs)[2] = s.selOffs;
+    s.oldLastItem = toEnd ? count - 1 - itemsAdded : DrawLines.Items(last + 1)->ItemNo - 1;
     // Draw items of the edited range may still name items that an edit
     // removed: such a selection is not carried over (the caret placed after
     // the edit sets it again).
@@ -203,14 +298,18 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         DrawItemToItem(FirstDrawItemNo, FirstDrawItemOffs, selItems[0], selOffs[0]);
         DrawItemToItem(LastDrawItemNo, LastDrawItemOffs, selItems[1], selOffs[1]);
     }
+}
 
+void TCustomDVFormattedData::TakeParaRangeJumps(TParaRangeFormat& s) {
+    const int first = s.first, last = s.last, firstItem = s.firstItem, lastItem = s.lastItem, count = s.count;
+    TDVStyle* style = s.style;
     // The hyperlink areas: those before stay, the range's go, the later
     // ones wait to be moved. Areas of documents inside this one (a table's
     // cells) number draw items of their own, so such a list is split by
     // looking at every area; else the areas follow their draw items and
     // the range's are found by a search, the later ones moved lazily.
-    const bool collect = (GetStateFlags() & dvstCollectJumps) != 0;
-    const bool lazyJumps = collect && Jumps.NestedCount() == 0;
+    const bool collect = s.collect = (GetStateFlags() & dvstCollectJumps) != 0;
+    const bool lazyJumps = s.lazyJumps = collect && Jumps.NestedCount() == 0;
     laterJumps_.clear();
     int startId = 0;
     int oldEndId = JumpCount;
@@ -263,140 +362,142 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
                 break;
             }
     }
-    const int oldJumpCount = JumpCount;
+    s.startId = startId;
+    s.oldEndId = oldEndId;
+    s.firstNewJump = firstNewJump;
+    s.oldJumpCount = JumpCount;
+}
 
-    SetState(dvfsFormatting);
-    try {
-        f.baseline = startY;
-        f.paraStartY = startY;
-        f.drawItemNo = first;
-        f.lineStart = first - 1;
-        f.maxLength = 0;
-        f.wordWrap = GetWordWrap();
-        f.stateFlags = GetStateFlags();
-        f.collectJumps = collect;
-        JumpCount = startId;
-        DrawLines.OpenHole(first, last);
-        std::unique_ptr<TDVFontInfoCache> ownCache = AcquireFontInfoCache(canvas, style, f.cache);
-        for (int i = firstItem; i <= lastItem; ++i) f.FormatItem(i);
-        TDVFontInfoCache* released = f.cache;
-        ReleaseFontInfoCache(released);
-        // The range's last line ends as the next paragraph (or the document's
-        // end) would end it.
-        f.FinishTab();
-        const int64_t extra = f.FinishLine(true);
-        DrawLines.CloseHole();
-        const size_t laterJump = Jumps.InsertionPoint();
-        Jumps.CloseInsertion();
-        const int next = f.drawItemNo;
-        const int drawDelta = next - 1 - last;
-        int64_t delta = 0;
-        if (toEnd) {
-            int64_t h = f.baseline + f.lineDescent + extra + bmg;
-            h += f.ConvY(f.ParaOf(count - 1).SpaceAfter);
-            if (h > kDVCoordLimit / 4) throw TooTall();
-            DocumentHeight = SatCoord(h);
-        } else {
-            int64_t nextStart = f.baseline + f.lineDescent + extra;
-            if (lastItem >= 0) nextStart += f.ConvY(f.ParaOf(lastItem).SpaceAfter);
-            if (next == 0) nextStart = tmg;  // the paragraph that follows is now the document's first
-            delta = nextStart - oldNextStart;
-            if (int64_t{DocumentHeight} + delta > kDVCoordLimit / 4 || std::abs(delta) > kDVCoordLimit / 4)
-                throw TooTall();
-            DocumentHeight = SatCoord(int64_t{DocumentHeight} + delta);
-        }
-        const int idDelta = JumpCount - oldEndId;
-        JumpCount = SatCoord(int64_t{oldJumpCount} + idDelta);
-
-        // What follows moves, lazily: the draw items' tops and numbers and
-        // the items' first draw items (the layout is far from the coordinate
-        // bound, checked above and below, so nothing saturates).
-        const int n = DrawLines.Count();
-        DrawLines.ShiftFrom(next, static_cast<int32_t>(delta), itemsAdded);
-        if (drawDelta != 0 && next < n) Items().ShiftDrawItemNos(lastItem + 1, drawDelta);
-        // The range's paragraphs keep their widths (the draw items carry
-        // the items' numbers now).
-        if (keptWidths && !paraWidths.empty()) StoreParaWidths(paraWidths, first);
-        // The range's new areas get their rectangles; the later ones move.
-        int ox = 0, oy = 0;
-        GetOrigin(ox, oy);
-        const int vshift = GetVAlignShift();
-        const size_t newJumpsEnd = lazyJumps ? laterJump : Jumps.size();
-        for (size_t k = firstNewJump; k < newJumpsEnd; ++k) {
-            TDVJumpInfo& j = *Jumps[k];
-            if (j.DrawItemNo < 0 || j.DrawItemNo >= n) continue;
-            const TDVDrawLineInfo* di = DrawLines.Items(j.DrawItemNo);
-            int jx = 0, jy = 0;
-            if (j.DVData != nullptr) j.DVData->GetOrigin(jx, jy);
-            j.Left = SatCoord(int64_t{di->Left} + jx);
-            j.Top = SatCoord(int64_t{di->Top} + jy - vshift);
-            j.Width = di->Width;
-            j.Height = di->Height;
-        }
-        // A link gained or lost renumbers the later links' items.
-        const auto renumber = [&](const TDVJumpInfo& j) {
-            if (idDelta != 0 && j.DrawItemNo >= 0 && j.DrawItemNo < n)
-                GetItem(DrawLines.ItemNoOf(j.DrawItemNo))->JumpID = j.Id;
-        };
-        if (lazyJumps) {
-            Jumps.ShiftFrom(laterJump, drawDelta, delta, idDelta);
-            if (idDelta != 0)
-                for (size_t k = laterJump; k < Jumps.size(); ++k) renumber(*Jumps[k]);
-        } else {
-            for (auto& j : laterJumps_) {
-                j->DrawItemNo += drawDelta;
-                j->Top = SatCoord(int64_t{j->Top} + delta);
-                j->Id += idDelta;
-                renumber(*j);
-                Jumps.push_back(std::move(j));
-            }
-        }
-        laterJumps_.clear();
-        if (!collect && idDelta != 0)
-            for (int i = lastItem + 1; i < count; ++i)
-                if (TCustomDVItemInfo* it = GetItem(i); IsJumpItem(it, *style)) it->JumpID += idDelta;
-
-        // The band to repaint.
-        const int64_t bandTop = startY - 10 - vs;
-        int64_t bandBottom = f.baseline + f.lineDescent + extra + 10 - vs;
-        if (delta != 0 || drawDelta != 0 || itemsAdded != 0)
-            bandBottom = std::min<int64_t>(std::max<int64_t>(int64_t{DocumentHeight} - bmg - vs + 10,
-                                                             int64_t{oldHeight} - bmg + 10),
-                                           areaH);
-        ReformatBand = platform::TRect(0, SatCoord(bandTop), areaW, SatCoord(bandBottom));
-        if (DocumentHeight != oldHeight) {
-            UpdateVScrollBar();
-            FormattingGuard = true;
-            SetDocumentSize(SatCoord(int64_t{TextWidth} + lm + rm), DocumentHeight);
-            FormattingGuard = false;
-            if (GetVertScrollOffset() != vs) ReformatBand = whole;
-        }
-    } catch (const TooTall&) {
-        // Near the coordinate bound positions saturate: laid out in full.
-        laterJumps_.clear();
-        DrawLines.Clear();
-        DropParaWidths();
-        Jumps.clear();
-        ClearState(dvfsFormatting);
-        FormatDocument(false, true, false, 0, GetFormatCanvas(), false, false, false);
-        DrawItemUnderMouse = -1;
-        PressedDrawItem = -1;
-        ReformatBand = whole;
-        return;
-    } catch (...) {
-        // Nothing half-made is claimed: the layout is dropped.
-        laterJumps_.clear();
-        DrawLines.Clear();
-        DropParaWidths();
-        Jumps.clear();
-        LastFormattedItemNo = -1;
-        DocumentHeight = SatCoord(int64_t{GetTopMargin()} + GetBottomMargin());
-        ClearState(dvfsFormatting);
-        FormattingGuard = false;
-        throw;
+// Lays out the range's items into the hole of the draw-item list; the
+// fonts are measured with the cache the caller acquired.
+void TCustomDVFormattedData::LayOutParaRange(TParaRangeFormat& s, TDVFormatter& f) {
+    const int first = s.first, last = s.last, firstItem = s.firstItem, lastItem = s.lastItem, count = s.count;
+    const int64_t startY = s.startY;
+    const int64_t tmg = s.tmg, bmg = s.bmg;
+    f.baseline = startY;
+    f.paraStartY = startY;
+    f.drawItemNo = first;
+    f.lineStart = first - 1;
+    f.maxLength = 0;
+    f.wordWrap = GetWordWrap();
+    f.stateFlags = GetStateFlags();
+    f.collectJumps = s.collect;
+    JumpCount = s.startId;
+    DrawLines.OpenHole(first, last);
+    for (int i = firstItem; i <= lastItem; ++i) f.FormatItem(i);
+    TDVFontInfoCache* released = f.cache;
+    ReleaseFontInfoCache(released);
+    // The range's last line ends as the next paragraph (or the document's
+    // end) would end it.
+    f.FinishTab();
+    const int64_t extra = s.extra = f.FinishLine(true);
+    DrawLines.CloseHole();
+    s.laterJump = Jumps.InsertionPoint();
+    Jumps.CloseInsertion();
+    const int next = s.next = f.drawItemNo;
+    s.drawDelta = next - 1 - last;
+    int64_t delta = 0;
+    if (s.toEnd) {
+        int64_t h = f.baseline + f.lineDescent + extra + bmg;
+        h += f.ConvY(f.ParaOf(count - 1).SpaceAfter);
+        if (h > kDVCoordLimit / 4) throw TooTall();
+        DocumentHeight = SatCoord(h);
+    } else {
+        int64_t nextStart = f.baseline + f.lineDescent + extra;
+        if (lastItem >= 0) nextStart += f.ConvY(f.ParaOf(lastItem).SpaceAfter);
+        if (next == 0) nextStart = tmg;  // the paragraph that follows is now the document's first
+        delta = nextStart - s.oldNextStart;
+        if (int64_t{DocumentHeight} + delta > kDVCoordLimit / 4 || std::abs(delta) > kDVCoordLimit / 4)
+            throw TooTall();
+        DocumentHeight = SatCoord(int64_t{DocumentHeight} + delta);
     }
-    ClearState(dvfsFormatting);
+    s.delta = delta;
+    const int idDelta = s.idDelta = JumpCount - s.oldEndId;
+    JumpCount = SatCoord(int64_t{s.oldJumpCount} + idDelta);
+}
 
+void TCustomDVFormattedData::MoveAfterParaRange(TParaRangeFormat& s) {
+    const int first = s.first, lastItem = s.lastItem, count = s.count, itemsAdded = s.itemsAdded;
+    const int next = s.next, drawDelta = s.drawDelta, idDelta = s.idDelta;
+    const int64_t delta = s.delta;
+    const bool collect = s.collect, lazyJumps = s.lazyJumps;
+    const size_t laterJump = s.laterJump;
+    TDVStyle* style = s.style;
+    // What follows moves, lazily: the draw items' tops and numbers and
+    // the items' first draw items (the layout is far from the coordinate
+    // bound, checked above and below, so nothing saturates).
+    const int n = DrawLines.Count();
+    DrawLines.ShiftFrom(next, static_cast<int32_t>(delta), itemsAdded);
+    if (drawDelta != 0 && next < n) Items().ShiftDrawItemNos(lastItem + 1, drawDelta);
+    // The range's paragraphs keep their widths (the draw items carry
+    // the items' numbers now).
+    if (s.keptWidths && !s.paraWidths.empty()) StoreParaWidths(s.paraWidths, first);
+    // The range's new areas get their rectangles; the later ones move.
+    int ox = 0, oy = 0;
+    GetOrigin(ox, oy);
+    const int vshift = GetVAlignShift();
+    const size_t newJumpsEnd = lazyJumps ? laterJump : Jumps.size();
+    for (size_t k = s.firstNewJump; k < newJumpsEnd; ++k) {
+        TDVJumpInfo& j = *Jumps[k];
+        if (j.DrawItemNo < 0 || j.DrawItemNo >= n) continue;
+        const TDVDrawLineInfo* di = DrawLines.Items(j.DrawItemNo);
+        int jx = 0, jy = 0;
+        if (j.DVData != nullptr) j.DVData->GetOrigin(jx, jy);
+        j.Left = SatCoord(int64_t{di->Left} + jx);
+        j.Top = SatCoord(int64_t{di->Top} + jy - vshift);
+        j.Width = di->Width;
+        j.Height = di->Height;
+    }
+    // A link gained or lost renumbers the later links' items.
+    const auto renumber = [&](const TDVJumpInfo& j) {
+        if (idDelta != 0 && j.DrawItemNo >= 0 && j.DrawItemNo < n)
+            GetItem(DrawLines.ItemNoOf(j.DrawItemNo))->JumpID = j.Id;
+    };
+    if (lazyJumps) {
+        Jumps.ShiftFrom(laterJump, drawDelta, delta, idDelta);
+        if (idDelta != 0)
+            for (size_t k = laterJump; k < Jumps.size(); ++k) renumber(*Jumps[k]);
+    } else {
+        for (auto& j : laterJumps_) {
+            j->DrawItemNo += drawDelta;
+            j->Top = SatCoord(int64_t{j->Top} + delta);
+            j->Id += idDelta;
+            renumber(*j);
+            Jumps.push_back(std::move(j));
+        }
+    }
+    laterJumps_.clear();
+    if (!collect && idDelta != 0)
+        for (int i = lastItem + 1; i < count; ++i)
+            if (TCustomDVItemInfo* it = GetItem(i); IsJumpItem(it, *style)) it->JumpID += idDelta;
+}
+
+void TCustomDVFormattedData::SetParaRangeBand(TParaRangeFormat& s, TDVFormatter& f) {
+    const int areaW = s.areaW, areaH = s.areaH, itemsAdded = s.itemsAdded;
+    const int drawDelta = s.drawDelta, oldHeight = s.oldHeight, vs = s.vs;
+    const int64_t delta = s.delta, extra = s.extra, startY = s.startY;
+    const int64_t lm = s.lm, rm = s.rm, bmg = s.bmg;
+    // The band to repaint.
+    const int64_t bandTop = startY - 10 - vs;
+    int64_t bandBottom = f.baseline + f.lineDescent + extra + 10 - vs;
+    if (delta != 0 || drawDelta != 0 || itemsAdded != 0)
+        bandBottom = std::min<int64_t>(std::max<int64_t>(int64_t{DocumentHeight} - bmg - vs + 10,
+                                                         int64_t{oldHeight} - bmg + 10),
+                                       areaH);
+    ReformatBand = platform::TRect(0, SatCoord(bandTop), areaW, SatCoord(bandBottom));
+    if (DocumentHeight != oldHeight) {
+        UpdateVScrollBar();
+        FormattingGuard = true;
+        SetDocumentSize(SatCoord(int64_t{TextWidth} + lm + rm), DocumentHeight);
+        FormattingGuard = false;
+        if (GetVertScrollOffset() != vs) ReformatBand = s.whole;
+    }
+}
+
+void TCustomDVFormattedData::FinishParaRange(TParaRangeFormat& s) {
+    const int lastItem = s.lastItem, oldLastItem = s.oldLastItem, count = s.count, itemsAdded = s.itemsAdded;
+    int (&selItems)[2] = s.selItems;
+    int (&selOffs)[2] = s.selOffs;
     // Remembered draw items may now name other pieces or none.
     DrawItemUnderMouse = -1;
     PressedDrawItem = -1;
@@ -419,7 +520,7 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
     if (LastFormattedItemNo > oldLastItem) LastFormattedItemNo += itemsAdded;
     else LastFormattedItemNo = std::max(LastFormattedItemNo, lastItem);
     LastFormattedItemNo = std::min(LastFormattedItemNo, count - 1);
-    NotifyFormatted(firstItem, lastItem, true);
+    NotifyFormatted(s.firstItem, lastItem, true);
 }
 
 }  // namespace richtext

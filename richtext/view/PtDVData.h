@@ -259,6 +259,11 @@ protected:
 private:
     struct TPaginatorState;
     bool BreakSearch(TPaginatorState& s, bool keepItem, bool skipOwnFootnote);
+    // The steps of FormatNextPage.
+    bool SplitContinuedLine(TPaginatorState& s);
+    bool FillPage(TPaginatorState& s, bool& again);
+    void MoveOnIfStuck(TPaginatorState& s, int startCur, int startPages, const TDVPageInfo& startPage,
+                       int startParts);
 };
 
 // ---------------------------------------------------------------------------

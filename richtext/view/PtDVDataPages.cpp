@@ -218,129 +218,11 @@ void TCustomMultiPagePtblDVData::FormatNextPage(int& drawItemNo, int32_t& spaceA
         again = false;
         s.N = Pages.Count();
         s.PageClosed = false;
-        if (s.Splitting && s.Cur < count) {
-            auto* d = dynamic_cast<TDVMultiDrawItemInfo*>(DrawLines.At(s.Cur));
-            if (d == nullptr || d->PartCount() == 0) {
-                s.Splitting = false;
-            } else {
-                const TParaInfo* para = ParaOfItem(*this, d->ItemNo);
-                const int32_t sb = para != nullptr ? ScreenToDeviceY(para->SpaceBefore, PrnRes) : 0;
-                const int32_t sa = para != nullptr ? ScreenToDeviceY(para->SpaceAfter, PrnRes) : 0;
-                const int32_t sbsa =
-                    para != nullptr ? ScreenToDeviceY(Sat(int64_t{para->SpaceBefore} + para->SpaceAfter), PrnRes) : 0;
-                s.Room = Sat(int64_t{s.Room} + s.FreeHeight);
-                const bool firstOnPage = Pages.Page(s.N).StartDrawItemNo == s.Cur;
-                const int partsBefore = d->PartCount();
-                if (d->SplitAt(s.Room, PrnRes, firstOnPage, s.Footnotes, s.FreeHeight, s.CountFootnotes) &&
-                    d->PartCount() > partsBefore) {
-                    TDVPageInfo& next = Pages.Add();
-                    next.StartDrawItemNo = s.Cur;
-                    next.StartY = -sb;
-                    next.StartPart = d->PartCount();
-                    StorePageFootnotes(s.N, s.Footnotes);
-                    const int32_t h = d->GetPart(d->PartCount() - 2)->Height;
-                    TDVPageInfo& page = Pages.Page(s.N);
-                    if (page.StartDrawItemNo == s.Cur) {
-                        page.StartY2 = Sat(int64_t{d->Top} + d->Height - h - sb);
-                        page.UsedHeight = Sat(int64_t{h} + sbsa);
-                    } else {
-                        ClosePage(s.N, Sat(int64_t{d->Top} + h + sbsa));
-                    }
-                    DoFormattingProgress(s.N, TDVPrintingStep::dvpsProceeding);
-                    s.SpaceAbove = GetNextPageSpaceAbove();
-                    s.PageTop = 0;
-                    s.Room = Sat(int64_t{s.PageTop} - s.SpaceAbove + Pages.Page(s.N + 1).StartY - sa);
-                    ended = true;
-                    break;
-                }
-                // The last part fits on this page.
-                TDVPageInfo& page = Pages.Page(s.N);
-                if (page.StartDrawItemNo == s.Cur) {
-                    const int32_t last = d->GetPart(d->PartCount() - 1)->Height;
-                    s.PageTop = Sat(int64_t{d->Top} + d->Height - last - sb);
-                    page.StartY2 = s.PageTop;
-                }
-                ++s.Cur;
-                s.Splitting = false;
-            }
+        if (s.Splitting && s.Cur < count && SplitContinuedLine(s)) {
+            ended = true;
+            break;
         }
-        bool searched = false;
-        while (s.Cur < count && !searched) {
-            TDVDrawLineInfo* d = DrawLines.At(s.Cur);
-            TCustomDVItemInfo* item = GetItem(d->ItemNo);
-            const TParaInfo* para = ParaOfItem(*this, d->ItemNo);
-            const int32_t sb = para != nullptr ? ScreenToDeviceY(para->SpaceBefore, PrnRes) : 0;
-            const int32_t sa = para != nullptr ? ScreenToDeviceY(para->SpaceAfter, PrnRes) : 0;
-            const bool breakBefore = s.Cur > 0 && DrawLines.At(s.Cur - 1)->ItemNo != d->ItemNo &&
-                                     item->GetPageBreakBefore() && Pages.Page(s.N).StartDrawItemNo != s.Cur;
-            auto* multi = dynamic_cast<TDVMultiDrawItemInfo*>(d);
-            if (multi != nullptr && multi->InitSplit(PrnRes)) {
-                const bool begins = Pages.Page(s.N).StartDrawItemNo == s.Cur;
-                if (begins) {
-                    Pages.Page(s.N).StartPart = 1;
-                    Pages.Page(s.N).StartY = -sb;
-                }
-                s.Room = Sat(int64_t{s.PageTop} + s.FreeHeight - s.SpaceAbove - d->Top - sa);
-                if (!breakBefore &&
-                    (begins || multi->CanSplitFirst(s.Room, PrnRes, false, s.Footnotes != nullptr, s.CountFootnotes))) {
-                    s.Splitting = true;
-                    s.Room = Sat(int64_t{s.Room} - s.FreeHeight);
-                    again = true;
-                    break;
-                }
-                if (!breakBefore && BreakSearch(s, true, false)) {
-                    ended = true;
-                    break;
-                }
-                // The item starts the next page with its first part.
-                TDVPageInfo& next = Pages.Add();
-                next.StartDrawItemNo = s.Cur;
-                next.StartY = -sb;
-                next.StartPart = 1;
-                ClosePage(s.N, LineBottom(s.Cur - 1));
-                DoFormattingProgress(s.N, TDVPrintingStep::dvpsProceeding);
-                s.PageTop = 0;
-                s.SpaceAbove = GetNextPageSpaceAbove();
-                s.Room = Sat(int64_t{s.PageTop} - s.SpaceAbove + Pages.Page(s.N + 1).StartY - sa);
-                s.Splitting = true;
-                s.PageClosed = true;
-                StorePageFootnotes(s.N, s.Footnotes);
-                ended = true;
-                break;
-            }
-            const int64_t bottom = int64_t{d->Top} + d->Height + d->SpaceBelow + sa;
-            s.Room = Sat(bottom);
-            auto limit = [&] { return int64_t{s.PageTop} + s.FreeHeight - s.SpaceAbove; };
-            if (limit() < bottom || breakBefore) {
-                BreakSearch(s, false, true);
-                searched = true;
-                break;
-            }
-            if (IsNoteData()) {
-                ++s.Cur;
-                continue;
-            }
-            if (auto* note = dynamic_cast<TDVFootnoteItemInfo*>(item)) {
-                TDVFootnotePtblDVData* f = GetFootnoteForItem(note);
-                if (f != nullptr && (!s.Footnotes || s.Footnotes->Find(note) < 0)) {
-                    f->BoundData = this;
-                    f->BoundDrawItemNo = s.Cur;
-                    if (s.CountFootnotes) s.FreeHeight = Sat(int64_t{s.FreeHeight} - f->NoteHeight());
-                    if (!s.Footnotes) {
-                        s.Footnotes = std::make_unique<TDVFootnoteRefList>();
-                        if (s.CountFootnotes) s.FreeHeight = Sat(int64_t{s.FreeHeight} - GetNoteSeparatorHeight());
-                    }
-                    s.Footnotes->Add(f);
-                }
-            }
-            if (multi != nullptr) multi->AddAllFootnotes(s.Footnotes, s.FreeHeight, s.CountFootnotes);
-            if (limit() < bottom) {
-                BreakSearch(s, false, false);
-                searched = true;
-                break;
-            }
-            ++s.Cur;
-        }
+        ended = FillPage(s, again);
     }
     if (!ended) {
         if (!s.PageClosed) StorePageFootnotes(s.N, s.Footnotes);
@@ -349,6 +231,138 @@ void TCustomMultiPagePtblDVData::FormatNextPage(int& drawItemNo, int32_t& spaceA
         AdjustUsedHeight(s.N);
         DoFormattingProgress(s.N, TDVPrintingStep::dvpsProceeding);
     }
+    MoveOnIfStuck(s, startCur, startPages, startPage, startParts);
+}
+
+// The multi-part line at s.Cur, split before, goes on with its next part:
+// true when the part ends the page.
+bool TCustomMultiPagePtblDVData::SplitContinuedLine(TPaginatorState& s) {
+    auto* d = dynamic_cast<TDVMultiDrawItemInfo*>(DrawLines.At(s.Cur));
+    if (d == nullptr || d->PartCount() == 0) {
+        s.Splitting = false;
+    } else {
+        const TParaInfo* para = ParaOfItem(*this, d->ItemNo);
+        const int32_t sb = para != nullptr ? ScreenToDeviceY(para->SpaceBefore, PrnRes) : 0;
+        const int32_t sa = para != nullptr ? ScreenToDeviceY(para->SpaceAfter, PrnRes) : 0;
+        const int32_t sbsa =
+            para != nullptr ? ScreenToDeviceY(Sat(int64_t{para->SpaceBefore} + para->SpaceAfter), PrnRes) : 0;
+        s.Room = Sat(int64_t{s.Room} + s.FreeHeight);
+        const bool firstOnPage = Pages.Page(s.N).StartDrawItemNo == s.Cur;
+        const int partsBefore = d->PartCount();
+        if (d->SplitAt(s.Room, PrnRes, firstOnPage, s.Footnotes, s.FreeHeight, s.CountFootnotes) &&
+            d->PartCount() > partsBefore) {
+            TDVPageInfo& next = Pages.Add();
+            next.StartDrawItemNo = s.Cur;
+            next.StartY = -sb;
+            next.StartPart = d->PartCount();
+            StorePageFootnotes(s.N, s.Footnotes);
+            const int32_t h = d->GetPart(d->PartCount() - 2)->Height;
+            TDVPageInfo& page = Pages.Page(s.N);
+            if (page.StartDrawItemNo == s.Cur) {
+                page.StartY2 = Sat(int64_t{d->Top} + d->Height - h - sb);
+                page.UsedHeight = Sat(int64_t{h} + sbsa);
+            } else {
+                ClosePage(s.N, Sat(int64_t{d->Top} + h + sbsa));
+            }
+            DoFormattingProgress(s.N, TDVPrintingStep::dvpsProceeding);
+            s.SpaceAbove = GetNextPageSpaceAbove();
+            s.PageTop = 0;
+            s.Room = Sat(int64_t{s.PageTop} - s.SpaceAbove + Pages.Page(s.N + 1).StartY - sa);
+            return true;
+        }
+        // The last part fits on this page.
+        TDVPageInfo& page = Pages.Page(s.N);
+        if (page.StartDrawItemNo == s.Cur) {
+            const int32_t last = d->GetPart(d->PartCount() - 1)->Height;
+            s.PageTop = Sat(int64_t{d->Top} + d->Height - last - sb);
+            page.StartY2 = s.PageTop;
+        }
+        ++s.Cur;
+        s.Splitting = false;
+    }
+    return false;
+}
+
+// Places lines on the page from s.Cur until one does not fit: true when the
+// page was ended here; again when a multi-part line starts splitting.
+bool TCustomMultiPagePtblDVData::FillPage(TPaginatorState& s, bool& again) {
+    const int count = DrawLines.Count();
+    while (s.Cur < count) {
+        TDVDrawLineInfo* d = DrawLines.At(s.Cur);
+        TCustomDVItemInfo* item = GetItem(d->ItemNo);
+        const TParaInfo* para = ParaOfItem(*this, d->ItemNo);
+        const int32_t sb = para != nullptr ? ScreenToDeviceY(para->SpaceBefore, PrnRes) : 0;
+        const int32_t sa = para != nullptr ? ScreenToDeviceY(para->SpaceAfter, PrnRes) : 0;
+        const bool breakBefore = s.Cur > 0 && DrawLines.At(s.Cur - 1)->ItemNo != d->ItemNo &&
+                                 item->GetPageBreakBefore() && Pages.Page(s.N).StartDrawItemNo != s.Cur;
+        auto* multi = dynamic_cast<TDVMultiDrawItemInfo*>(d);
+        if (multi != nullptr && multi->InitSplit(PrnRes)) {
+            const bool begins = Pages.Page(s.N).StartDrawItemNo == s.Cur;
+            if (begins) {
+                Pages.Page(s.N).StartPart = 1;
+                Pages.Page(s.N).StartY = -sb;
+            }
+            s.Room = Sat(int64_t{s.PageTop} + s.FreeHeight - s.SpaceAbove - d->Top - sa);
+            if (!breakBefore &&
+                (begins || multi->CanSplitFirst(s.Room, PrnRes, false, s.Footnotes != nullptr, s.CountFootnotes))) {
+                s.Splitting = true;
+                s.Room = Sat(int64_t{s.Room} - s.FreeHeight);
+                again = true;
+                return false;
+            }
+            if (!breakBefore && BreakSearch(s, true, false)) return true;
+            // The item starts the next page with its first part.
+            TDVPageInfo& next = Pages.Add();
+            next.StartDrawItemNo = s.Cur;
+            next.StartY = -sb;
+            next.StartPart = 1;
+            ClosePage(s.N, LineBottom(s.Cur - 1));
+            DoFormattingProgress(s.N, TDVPrintingStep::dvpsProceeding);
+            s.PageTop = 0;
+            s.SpaceAbove = GetNextPageSpaceAbove();
+            s.Room = Sat(int64_t{s.PageTop} - s.SpaceAbove + Pages.Page(s.N + 1).StartY - sa);
+            s.Splitting = true;
+            s.PageClosed = true;
+            StorePageFootnotes(s.N, s.Footnotes);
+            return true;
+        }
+        const int64_t bottom = int64_t{d->Top} + d->Height + d->SpaceBelow + sa;
+        s.Room = Sat(bottom);
+        auto limit = [&] { return int64_t{s.PageTop} + s.FreeHeight - s.SpaceAbove; };
+        if (limit() < bottom || breakBefore) {
+            BreakSearch(s, false, true);
+            return false;
+        }
+        if (IsNoteData()) {
+            ++s.Cur;
+            continue;
+        }
+        if (auto* note = dynamic_cast<TDVFootnoteItemInfo*>(item)) {
+            TDVFootnotePtblDVData* f = GetFootnoteForItem(note);
+            if (f != nullptr && (!s.Footnotes || s.Footnotes->Find(note) < 0)) {
+                f->BoundData = this;
+                f->BoundDrawItemNo = s.Cur;
+                if (s.CountFootnotes) s.FreeHeight = Sat(int64_t{s.FreeHeight} - f->NoteHeight());
+                if (!s.Footnotes) {
+                    s.Footnotes = std::make_unique<TDVFootnoteRefList>();
+                    if (s.CountFootnotes) s.FreeHeight = Sat(int64_t{s.FreeHeight} - GetNoteSeparatorHeight());
+                }
+                s.Footnotes->Add(f);
+            }
+        }
+        if (multi != nullptr) multi->AddAllFootnotes(s.Footnotes, s.FreeHeight, s.CountFootnotes);
+        if (limit() < bottom) {
+            BreakSearch(s, false, false);
+            return false;
+        }
+        ++s.Cur;
+    }
+    return false;
+}
+
+void TCustomMultiPagePtblDVData::MoveOnIfStuck(TPaginatorState& s, int startCur, int startPages,
+                                               const TDVPageInfo& startPage, int startParts) {
+    const int count = DrawLines.Count();
     // Every call moves on: a call that placed no line, made no part and
     // began no new page places the current line whole and goes on.
     bool moved = s.Cur != startCur;
