@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Bytes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/DocControls.h"
 #include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/model/DVUni.h"
@@ -191,6 +192,14 @@ bool TDVDocumentHooks::IsDelimiter(char16_t ch) {
     for (char16_t d : kDelimiters)
         if (d != 0 && d == ch) return true;
     return false;
+}
+
+std::unique_ptr<platform::TGraphic> TDVDocumentHooks::DoDVFPictureNeeded(const std::string&, const TDVTag&) {
+    return nullptr;
+}
+
+std::unique_ptr<platform::TDocControl> TDVDocumentHooks::DoDVFControlNeeded(const std::string&, const TDVTag&) {
+    return nullptr;
 }
 
 int32_t TDVDocumentHooks::DoStyleConversion(int32_t styleNo, int32_t paraNo, int32_t request) {
