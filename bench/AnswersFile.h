@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTempDir.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/UserHooks.h"
@@ -33,22 +34,11 @@ public:
     [[noreturn]] void Halt(int exitCode) override { std::exit(exitCode); }
 };
 
-// A folder under /tmp holding the generated file; "salida.txt" is written
-// there too. It is removed when the benchmark ends, unless
+// The program's temporary folder holding the generated file; "salida.txt"
+// is written there too. It is removed when the benchmark ends, unless
 // QUORVA_BENCH_KEEP is set (to time other programs on the same file).
 inline const std::string& BenchDir() {
-    static const std::string dir = [] {
-        std::string tmpl = "/tmp/quorva-bench-answers-XXXXXX";
-        const char* made = ::mkdtemp(tmpl.data());
-        if (!made) return std::string("/tmp");
-        if (!std::getenv("QUORVA_BENCH_KEEP"))
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::current_path("/tmp", ec);
-                std::filesystem::remove_all(BenchDir(), ec);
-            });
-        return std::string(made);
-    }();
+    static const std::string dir = benchtemp::BenchTempDir("answers").Path();
     return dir;
 }
 

@@ -2,6 +2,8 @@
 // speed of the block cipher.
 #include <benchmark/benchmark.h>
 
+#include "BenchTempDir.h"
+
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -20,9 +22,7 @@ std::string AnswerLine(int n) {
 }
 
 void BM_AppendLineToCifWith10000Lines(benchmark::State& state) {
-    std::string dir = (std::filesystem::temp_directory_path() / ("bench_cif_" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dir);
-    std::string file = dir + "/Respuestas.cif";
+    std::string file = benchtemp::BenchTempFile("Respuestas.cif");
     platform::TStringList lines = {"a. ¿Qué edad tienes?", ">16-24 años", ">25-40 años", ">más de 40 años",
                                    "b. Sexo", ">Hombre", ">Mujer", std::string(40, '*')};
     for (int i = 0; i < 10000; ++i) lines.Add(AnswerLine(i));
@@ -36,7 +36,7 @@ void BM_AppendLineToCifWith10000Lines(benchmark::State& state) {
         quorva::TAppendResult r = quorva::AppendAnswerLine(file, AnswerLine(n++));
         if (!r.Ok()) state.SkipWithError("append failed");
     }
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove(file);
 }
 BENCHMARK(BM_AppendLineToCifWith10000Lines)->Unit(benchmark::kMillisecond);
 

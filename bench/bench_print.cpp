@@ -7,10 +7,12 @@
 // 600 dpi. Each reports pages as a rate (pages per second); the engine's
 // also the bytes held per page record and the peak bytes while printing.
 // The same content is written as RTF (bench_print.rtf, and one page of it
-// in bench_print_1.rtf) for an office suite's own PDF conversion.
+// in bench_print_1.rtf) for an office suite's own PDF conversion; these and
+// the PDF files go to the program's temporary folder (BenchTempDir.h).
 #include <benchmark/benchmark.h>
 
 #include "AllocCount.h"
+#include "BenchTempDir.h"
 
 #include <QFont>
 #include <QPageLayout>
@@ -95,7 +97,7 @@ struct EngineJob {
 
     explicit EngineJob(int blocks) : doc(blocks), print(&doc.form) {
         printer.SetResolution(600);
-        printer.SetFileName("bench_print_engine.pdf");
+        printer.SetFileName(benchtemp::BenchTempFile("bench_print_engine.pdf"));
         print.SetPrinter(&printer);
     }
 };
@@ -128,7 +130,7 @@ void BM_PrintToPdf(benchmark::State& state) {
         print.Print("Informe QUORVA 3.1", 1, false);
         peak = benchalloc::PeakBytes() - before;
     }
-    std::remove("bench_print_engine.pdf");
+    std::remove(benchtemp::BenchTempFile("bench_print_engine.pdf").c_str());
     state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["page_count"] = pages;
     state.counters["print_peak_bytes"] = static_cast<double>(peak);
@@ -183,12 +185,12 @@ void BM_QTextDocumentPrint(benchmark::State& state) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setResolution(600);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName("bench_print_qt.pdf");
+        printer.setOutputFileName(QString::fromStdString(benchtemp::BenchTempFile("bench_print_qt.pdf")));
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
         doc.print(&printer);
     }
-    std::remove("bench_print_qt.pdf");
+    std::remove(benchtemp::BenchTempFile("bench_print_qt.pdf").c_str());
     state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["page_count"] = pages;
 }
@@ -217,8 +219,8 @@ void WriteRtf(const std::string& path, int blocks) {
 
 struct RtfFiles {
     RtfFiles() {
-        WriteRtf("bench_print.rtf", BlocksFor(500));
-        WriteRtf("bench_print_1.rtf", 4);
+        WriteRtf(benchtemp::BenchTempFile("bench_print.rtf"), BlocksFor(500));
+        WriteRtf(benchtemp::BenchTempFile("bench_print_1.rtf"), 4);
     }
 } rtfFiles;
 

@@ -5,7 +5,7 @@
 // (rows/s and bytes held per cell), at 2,500, 5,000 and 10,000 rows for the
 // complexity fit; the RTF output of the imported document; DVF write plus
 // read of it; the bytes an empty cell holds. The files are written into
-// $QUORVA_BENCH_TABLE_OUT (default: the working directory) as
+// $QUORVA_BENCH_TABLE_OUT (default: the program's temporary folder) as
 // table_<rows>x11.rtf and table_merged_2000.rtf, so that other programs can
 // be timed on the same bytes; BM_ImportFileOnce and BM_ImportAndWriteFileOnce
 // are the whole job once, for timing this program as a process beside them
@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocCount.h"
+#include "BenchTempDir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -41,7 +42,7 @@ constexpr int kCols = 11;
 
 std::string OutPath(const std::string& name) {
     const char* dir = std::getenv("QUORVA_BENCH_TABLE_OUT");
-    if (dir == nullptr || *dir == 0) return name;
+    if (dir == nullptr || *dir == 0) return benchtemp::BenchTempFile(name);
     std::string p = dir;
     if (p.back() != '/') p += '/';
     return p + name;

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocCount.h"
+#include "BenchTempDir.h"
 
 #include <QGuiApplication>
 #include <QTextCharFormat>
@@ -65,7 +66,7 @@ void RtfToMemory(benchmark::State& state) {
 void RtfToFile(benchmark::State& state) {
     DVScreenPixelsPerInchOverride = 96;
     TReport report(static_cast<int>(state.range(0)));
-    const std::string path = "/tmp/quorva_bench_writers_" + std::to_string(::getpid()) + ".rtf";
+    const std::string path = benchtemp::BenchTempFile("bench_writers.rtf");
     int64_t extra = 0;
     for (auto _ : state) {
         const int64_t before = benchalloc::LiveBytes();

@@ -389,8 +389,8 @@ public:
     void SetDVFLoadFlags(uint8_t value) override;
     virtual int GetDVFTextStylesReadMode();
     virtual int GetDVFParaStylesReadMode();
-    virtual uint16_t GetStateFlags();
-    virtual void SetStateFlags(uint16_t value);
+    uint16_t GetStateFlags() override;
+    void SetStateFlags(uint16_t value) override;
     virtual int GetMaxLength();
     TDVStyle* GetDVStyle() override;
     virtual int GetDoInPaletteMode();
@@ -424,8 +424,8 @@ public:
                                  platform::TDocControl* control);
     // For a control item: the outermost data's DoControlAction with its control.
     void NotifyControlAction(TDVControlAction action, int itemNo, TCustomDVItemInfo* item) override;
-    virtual std::unique_ptr<platform::TGraphic> DoDVFPictureNeeded(const std::string& name, const TDVTag& tag);
-    virtual std::unique_ptr<platform::TDocControl> DoDVFControlNeeded(const std::string& name, const TDVTag& tag);
+    std::unique_ptr<platform::TGraphic> DoDVFPictureNeeded(const std::string& name, const TDVTag& tag) override;
+    std::unique_ptr<platform::TDocControl> DoDVFControlNeeded(const std::string& name, const TDVTag& tag) override;
     platform::TCustomImageList* DoDVFImageListNeeded(int32_t tag) override;
     void DoHTMLSaveImage(int itemNo, const TDVHTMLSaveInfo& info, std::string& location, bool& doDefault) override;
     // Lets the application save a graphic for HTML: fileName gets the name.

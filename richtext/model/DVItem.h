@@ -297,6 +297,10 @@ public:
     virtual uint16_t GetDVFOptions() { return 0; }
     virtual uint8_t GetDVFLoadFlags() { return 0; }
     virtual void SetDVFLoadFlags(uint8_t) {}
+    // The document's state flags (dvst...): a control item marks the outermost
+    // document as loading while its control's image is read.
+    virtual uint16_t GetStateFlags() { return 0; }
+    virtual void SetStateFlags(uint16_t) {}
     // The word delimiters of the control (default: a space, .;,:(){}"/\<>!?[],
     // the curly quotes, -+*=, no-break space and the low double quote; 8-bit
     // text passes its bytes, so the 1252 codes of the quotes count too).
@@ -352,6 +356,10 @@ public:
 
     // Image lists and saved images.
     virtual platform::TCustomImageList* DoDVFImageListNeeded(int32_t /*tag*/) { return nullptr; }
+    // While a DVF record is read without its picture or control: the
+    // application gives the picture or control of that name (nullptr: none).
+    virtual std::unique_ptr<platform::TGraphic> DoDVFPictureNeeded(const std::string& name, const TDVTag& tag);
+    virtual std::unique_ptr<platform::TDocControl> DoDVFControlNeeded(const std::string& name, const TDVTag& tag);
     // Lets the application save an item's image itself: location gets the
     // place, doDefault false stops the default saving.
     virtual void DoHTMLSaveImage(int /*itemNo*/, const TDVHTMLSaveInfo&, std::string& /*location*/,

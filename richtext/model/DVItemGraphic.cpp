@@ -6,7 +6,6 @@
 
 #include "platform/gfx/Jpeg.h"
 #include "platform/rtl/ByteCursor.h"
-#include "richtext/model/CDVData.h"
 #include "richtext/model/DVFMisc.h"
 #include "richtext/model/DVMarker.h"
 #include "richtext/model/DVNote.h"
@@ -972,7 +971,7 @@ bool TDVGraphicItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* da
     const bool body = dvfSaveType_ != 1;
     if (lineIndex == 0) {
         if (!body) {
-            if (auto* doc = dynamic_cast<TCustomDVData*>(data)) Image = doc->DoDVFPictureNeeded(UnescapeDVFLine(line), Tag);
+            if (data != nullptr) Image = data->DoDVFPictureNeeded(UnescapeDVFLine(line), Tag);
         }
         return true;
     }
@@ -994,7 +993,7 @@ bool TDVGraphicItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* da
     const bool hadName = !ImageFileName.empty();
     if (!TDVRectItemInfo::ReadDVFLine(line, data, lineIndex, lineCount)) return false;
     if (!body && Image == nullptr && !hadName && !ImageFileName.empty())
-        if (auto* doc = dynamic_cast<TCustomDVData*>(data)) Image = doc->DoDVFPictureNeeded(ImageFileName, Tag);
+        if (data != nullptr) Image = data->DoDVFPictureNeeded(ImageFileName, Tag);
     return true;
 }
 
@@ -1027,8 +1026,8 @@ bool TDVControlItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* da
     const bool body = dvfSaveType_ != 1;
     if (lineIndex == 0) {
         if (!body)
-            if (auto* doc = dynamic_cast<TCustomDVData*>(data)) {
-                Control = doc->DoDVFControlNeeded(UnescapeDVFLine(line), Tag);
+            if (data != nullptr) {
+                Control = data->DoDVFControlNeeded(UnescapeDVFLine(line), Tag);
                 if (Control) Control->SetVisible(false);
             }
         return true;
@@ -1056,8 +1055,7 @@ bool TDVControlItemInfo::ReadDVFLine(std::string_view line, TDVDocumentHooks* da
         // document marked as loading meanwhile.
         void* view = data != nullptr ? data->GetControl() : nullptr;
         Control->SetParentView(view);
-        auto* doc = dynamic_cast<TCustomDVData*>(data);
-        TCustomDVData* outer = doc != nullptr ? doc->GetOutermostData() : nullptr;
+        TDVDocumentHooks* outer = data != nullptr ? data->GetOutermostData() : nullptr;
         const uint16_t state = outer != nullptr ? outer->GetStateFlags() : 0;
         if (outer != nullptr) outer->SetStateFlags(static_cast<uint16_t>(state | dvstLoading));
         const bool read = platform::ReadPropStream(ms, *props);
