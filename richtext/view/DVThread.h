@@ -143,7 +143,6 @@ private:
     unsigned codePage_ = 0;
     int32_t styleNo_ = 0;
     size_t pos_ = 0;
-    int skipBefore_ = 0;     // offsets below this were checked before a restart
     std::vector<std::pair<int, int>> found_;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "DvfTestDocs.h"
@@ -486,10 +487,14 @@ TEST_F(Dvf, EveryKindFilesLoadAndWriteTheSameRTF) {
             const std::string base = dir + (binary ? "dvf_every_kind_bin_rtf" : "dvf_every_kind_rtf");
             std::ofstream(base + ".rtf", std::ios::binary) << rtf2;
             // A profile of its own, so that conversions running at once do not meet.
-            const std::string cmd = "soffice -env:UserInstallation=file:///tmp/quorva-lo-dvf-" +
-                                    std::to_string(::getpid()) + " --headless --convert-to txt:Text --outdir '" +
+            const std::string profile = "/tmp/quorva-lo-dvf-" + std::to_string(::getpid());
+            const std::string cmd = "soffice -env:UserInstallation=file://" + profile +
+                                    " --headless --convert-to txt:Text --outdir '" +
                                     (dir.empty() ? std::string(".") : dir) + "' '" + base + ".rtf' >/dev/null 2>&1";
-            ASSERT_EQ(std::system(cmd.c_str()), 0);
+            const int rc = std::system(cmd.c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(profile, ignored);
+            ASSERT_EQ(rc, 0);
             std::ifstream txt(base + ".txt", std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(txt)), std::istreambuf_iterator<char>());
             for (const char* word : {"Hello", "world", "second", "paragraph", "third", "after", "tab", "first",

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "ReportDoc.h"
@@ -172,10 +173,14 @@ TEST(RtfReport, WrittenThroughTheAtomicStreamAndReadBack) {
     if (!HaveProgram("soffice")) GTEST_SKIP() << "soffice is not installed: the LibreOffice comparison is skipped";
     const std::string conv = OutDir() + "/writers_report_lo";
     // A profile of its own, so that conversions running at once do not meet.
-    const std::string cmd = "soffice -env:UserInstallation=file:///tmp/quorva-lo-report-" + std::to_string(::getpid()) +
+    const std::string profile = "/tmp/quorva-lo-report-" + std::to_string(::getpid());
+    const std::string cmd = "soffice -env:UserInstallation=file://" + profile +
                             " --headless --convert-to \"txt:Text (encoded):UTF8\" --outdir '" + conv + "' '" +
                             path + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const int rc = std::system(cmd.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(profile, ignored);
+    ASSERT_EQ(rc, 0);
     std::string lo;
     ASSERT_TRUE(platform::ReadWholeFile(conv + "/writers_report.txt", lo));
     for (const std::u16string& p : DocParagraphs(doc)) {
