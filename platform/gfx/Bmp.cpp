@@ -109,28 +109,40 @@ void DecodeRle(TByteCursor in, int w, int h, int bpp, std::vector<uint8_t>& idx)
 
 }  // namespace
 
-// dib holds the header and what follows it; the pixels start at
-// pixelOffset within it when given, else right after the palette.
-static QImage DecodeDibAt(const TByteCursor& dib, size_t pixelOffset, bool hasPixelOffset, bool iconMask) {
-    constexpr const char* kTruncated = "header is truncated";
-    TByteCursor in = dib;
-    TByteCursor peek = dib;
-    const uint32_t hdr = Le<uint32_t>(peek, kTruncated);
-    if (hdr != 12 && (hdr < 40 || hdr > kMaxHeaderSize)) Fail("unknown header size");
-    TByteCursor header;
-    if (!in.Sub(hdr, header)) Fail(kTruncated);
-    Skip(header, 4, kTruncated);
-
-    int64_t w, h;
-    int bpp;
+// What a bitmap's header says about its pixels.
+struct TDibFormat {
+    uint32_t hdr = 0;
+    int64_t w = 0, h = 0;
+    int bpp = 0;
     uint32_t compression = kBiRgb, colorsUsed = 0;
     size_t entrySize = 4;
+    bool topDown = false;
+    uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
+    bool masks = false;
+};
+
+// Reads the header from in (leaving header on what follows its size field)
+// and refuses sizes and compressions it cannot decode.
+static TDibFormat ReadDibHeader(TByteCursor& in, TByteCursor& header, bool iconMask) {
+    constexpr const char* kTruncated = "header is truncated";
+    TDibFormat f;
+    TByteCursor peek = in;
+    const uint32_t hdr = Le<uint32_t>(peek, kTruncated);
+    if (hdr != 12 && (hdr < 40 || hdr > kMaxHeaderSize)) Fail("unknown header size");
+    if (!in.Sub(hdr, header)) Fail(kTruncated);
+    Skip(header, 4, kTruncated);
+    f.hdr = hdr;
+
+    int64_t& w = f.w;
+    int64_t& h = f.h;
+    int& bpp = f.bpp;
+    uint32_t& compression = f.compression;
     if (hdr == 12) {
         w = Le<uint16_t>(header, kTruncated);
         h = Le<uint16_t>(header, kTruncated);
         Skip(header, 2, kTruncated);  // planes
         bpp = Le<uint16_t>(header, kTruncated);
-        entrySize = 3;
+        f.entrySize = 3;
     } else {
         w = Le<int32_t>(header, kTruncated);
         h = Le<int32_t>(header, kTruncated);
@@ -138,10 +150,11 @@ static QImage DecodeDibAt(const TByteCursor& dib, size_t pixelOffset, bool hasPi
         bpp = Le<uint16_t>(header, kTruncated);
         compression = Le<uint32_t>(header, kTruncated);
         Skip(header, 12, kTruncated);  // image size, resolution
-        colorsUsed = Le<uint32_t>(header, kTruncated);
+        f.colorsUsed = Le<uint32_t>(header, kTruncated);
         Skip(header, 4, kTruncated);  // important colours
     }
     const bool topDown = h < 0;
+    f.topDown = topDown;
     if (topDown) h = -h;
     if (iconMask) h /= 2;
     if (w < 0) Fail("negative width");
@@ -166,23 +179,31 @@ static QImage DecodeDibAt(const TByteCursor& dib, size_t pixelOffset, bool hasPi
         default:
             Fail("unsupported compression");
     }
+    return f;
+}
 
-    // Bit masks: inside a V2+ header, or right after a 40-byte one.
-    uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
-    bool masks = false;
+// Bit masks: inside a V2+ header, or right after a 40-byte one.
+static void ReadBitMasks(TDibFormat& f, TByteCursor& header, TByteCursor& in) {
+    constexpr const char* kTruncated = "header is truncated";
+    const uint32_t hdr = f.hdr, compression = f.compression;
     if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
-        masks = true;
+        f.masks = true;
         TByteCursor& from = hdr >= 52 ? header : in;
-        rMask = Le<uint32_t>(from, kTruncated);
-        gMask = Le<uint32_t>(from, kTruncated);
-        bMask = Le<uint32_t>(from, kTruncated);
-        if (hdr >= 56 || (hdr < 52 && compression == kBiAlphaBitfields)) aMask = Le<uint32_t>(from, kTruncated);
-        if (rMask == 0 && gMask == 0 && bMask == 0) Fail("empty bit masks");
+        f.rMask = Le<uint32_t>(from, kTruncated);
+        f.gMask = Le<uint32_t>(from, kTruncated);
+        f.bMask = Le<uint32_t>(from, kTruncated);
+        if (hdr >= 56 || (hdr < 52 && compression == kBiAlphaBitfields)) f.aMask = Le<uint32_t>(from, kTruncated);
+        if (f.rMask == 0 && f.gMask == 0 && f.bMask == 0) Fail("empty bit masks");
     }
+}
 
-    // Palette.
+// Palette.
+static std::vector<QRgb> ReadPalette(const TDibFormat& f, TByteCursor& in) {
+    const int bpp = f.bpp;
+    const uint32_t colorsUsed = f.colorsUsed;
+    const size_t entrySize = f.entrySize;
     std::vector<QRgb> palette;
-    if (paletted) {
+    if (bpp == 1 || bpp == 4 || bpp == 8) {
         const uint32_t maxColors = 1u << bpp;
         const uint32_t count = (colorsUsed == 0 || colorsUsed > maxColors) ? maxColors : colorsUsed;
         const std::span<const uint8_t> entries = Run(in, static_cast<size_t>(count) * entrySize, "palette is truncated");
@@ -192,39 +213,41 @@ static QImage DecodeDibAt(const TByteCursor& dib, size_t pixelOffset, bool hasPi
             palette[i] = qRgb(e[2], e[1], e[0]);
         }
     }
+    return palette;
+}
 
-    if (w == 0 || h == 0) {
-        if (iconMask) Fail("empty icon image");
-        return QImage();
-    }
-    TByteCursor pixels = dib;
-    if (!pixels.Seek(hasPixelOffset ? pixelOffset : in.Position())) Fail("pixel data offset is outside the file");
-
+// Run-length pixels, through the palette, bottom row first.
+static QImage DecodeRleImage(TByteCursor& pixels, const TDibFormat& f, const std::vector<QRgb>& palette) {
+    const int64_t w = f.w, h = f.h;
     const int width = static_cast<int>(w), height = static_cast<int>(h);
-    const bool alpha32 = bpp == 32 && (!masks || aMask != 0);
-
-    if (compression == kBiRle8 || compression == kBiRle4) {
-        const int64_t dataBytes = static_cast<int64_t>(pixels.Left());
-        if (w * h > kRlePixelsAlwaysAllowed && w * h > dataBytes * kMaxRlePixelsPerByte)
-            Fail("compressed data is too short for the image size");
-        std::vector<uint8_t> idx(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        DecodeRle(pixels, width, height, bpp, idx);
-        QImage img = NewImage(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(img.scanLine(height - 1 - y));
-            const uint8_t* src = idx.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-            for (int x = 0; x < width; ++x) line[x] = palette[src[x]];
-        }
-        return img;
+    const int64_t dataBytes = static_cast<int64_t>(pixels.Left());
+    if (w * h > kRlePixelsAlwaysAllowed && w * h > dataBytes * kMaxRlePixelsPerByte)
+        Fail("compressed data is too short for the image size");
+    std::vector<uint8_t> idx(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    DecodeRle(pixels, width, height, f.bpp, idx);
+    QImage img = NewImage(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(height - 1 - y));
+        const uint8_t* src = idx.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x) line[x] = palette[src[x]];
     }
+    return img;
+}
 
+// Uncompressed rows: palette indices, 24-bit colours, or 16 and 32-bit
+// pixels through their channel masks.
+static QImage DecodeRowBits(TByteCursor& pixels, const TDibFormat& f, const std::vector<QRgb>& palette,
+                            bool alpha32) {
+    const int width = static_cast<int>(f.w), height = static_cast<int>(f.h);
+    const int bpp = f.bpp;
+    const bool masks = f.masks, topDown = f.topDown;
     const size_t stride = ((static_cast<size_t>(width) * static_cast<size_t>(bpp) + 31) / 32) * 4;
     const std::span<const uint8_t> bits = Run(pixels, stride * static_cast<size_t>(height), "pixel data is truncated");
     QImage img = NewImage(width, height, alpha32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    const Channel rc(masks ? rMask : (bpp == 16 ? 0x7C00u : 0x00FF0000u));
-    const Channel gc(masks ? gMask : (bpp == 16 ? 0x03E0u : 0x0000FF00u));
-    const Channel bc(masks ? bMask : (bpp == 16 ? 0x001Fu : 0x000000FFu));
-    const Channel ac(masks ? aMask : (bpp == 32 ? 0xFF000000u : 0u));
+    const Channel rc(masks ? f.rMask : (bpp == 16 ? 0x7C00u : 0x00FF0000u));
+    const Channel gc(masks ? f.gMask : (bpp == 16 ? 0x03E0u : 0x0000FF00u));
+    const Channel bc(masks ? f.bMask : (bpp == 16 ? 0x001Fu : 0x000000FFu));
+    const Channel ac(masks ? f.aMask : (bpp == 32 ? 0xFF000000u : 0u));
 
     for (int row = 0; row < height; ++row) {
         const uint8_t* src = bits.data() + static_cast<size_t>(row) * stride;
@@ -251,46 +274,73 @@ static QImage DecodeDibAt(const TByteCursor& dib, size_t pixelOffset, bool hasPi
             }
         }
     }
+    return img;
+}
 
-    if (iconMask) {
-        // The AND mask follows the colour bits; images with alpha of their own ignore it.
-        bool anyAlpha = false;
-        if (alpha32)
-            for (int y = 0; y < height && !anyAlpha; ++y) {
-                const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-                for (int x = 0; x < width && !anyAlpha; ++x) anyAlpha = qAlpha(line[x]) != 0;
-            }
-        if (!anyAlpha) {
-            img = img.convertToFormat(QImage::Format_ARGB32);
-            const size_t maskStride = ((static_cast<size_t>(width) + 31) / 32) * 4;
-            std::span<const uint8_t> mask;
-            const bool hasMask = pixels.ReadSpan(maskStride * static_cast<size_t>(height), mask);
-            for (int row = 0; row < height; ++row) {
-                const uint8_t* src = hasMask ? mask.data() + static_cast<size_t>(row) * maskStride : nullptr;
-                auto* line = reinterpret_cast<QRgb*>(img.scanLine(topDown ? row : height - 1 - row));
-                for (int x = 0; x < width; ++x) {
-                    const bool clear = src != nullptr && ((src[x >> 3] >> (7 - (x & 7))) & 1);
-                    line[x] = clear ? qRgba(0, 0, 0, 0) : (line[x] | 0xFF000000u);
-                }
-            }
-        }
-    } else if (alpha32 && !masks) {
-        // A plain 32-bit bitmap whose fourth bytes are all zero is opaque.
-        bool anyAlpha = false;
-        for (int y = 0; y < height && !anyAlpha; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            for (int x = 0; x < width; ++x)
-                if (qAlpha(line[x]) != 0) {
-                    anyAlpha = true;
-                    break;
-                }
-        }
-        if (!anyAlpha)
-            for (int y = 0; y < height; ++y) {
-                auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-                for (int x = 0; x < width; ++x) line[x] |= 0xFF000000u;
-            }
+// Whether any pixel of the image has alpha other than zero.
+static bool AnyAlpha(const QImage& img) {
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(line[x]) != 0) return true;
     }
+    return false;
+}
+
+// The AND mask follows the colour bits; images with alpha of their own ignore it.
+static void ApplyIconMask(QImage& img, TByteCursor& pixels, const TDibFormat& f, bool alpha32) {
+    const int width = static_cast<int>(f.w), height = static_cast<int>(f.h);
+    const bool topDown = f.topDown;
+    const bool anyAlpha = alpha32 && AnyAlpha(img);
+    if (!anyAlpha) {
+        img = img.convertToFormat(QImage::Format_ARGB32);
+        const size_t maskStride = ((static_cast<size_t>(width) + 31) / 32) * 4;
+        std::span<const uint8_t> mask;
+        const bool hasMask = pixels.ReadSpan(maskStride * static_cast<size_t>(height), mask);
+        for (int row = 0; row < height; ++row) {
+            const uint8_t* src = hasMask ? mask.data() + static_cast<size_t>(row) * maskStride : nullptr;
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(topDown ? row : height - 1 - row));
+            for (int x = 0; x < width; ++x) {
+                const bool clear = src != nullptr && ((src[x >> 3] >> (7 - (x & 7))) & 1);
+                line[x] = clear ? qRgba(0, 0, 0, 0) : (line[x] | 0xFF000000u);
+            }
+        }
+    }
+}
+
+// A plain 32-bit bitmap whose fourth bytes are all zero is opaque.
+static void OpaqueWithoutAlpha(QImage& img) {
+    if (!AnyAlpha(img))
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) line[x] |= 0xFF000000u;
+        }
+}
+
+// dib holds the header and what follows it; the pixels start at
+// pixelOffset within it when given, else right after the palette.
+static QImage DecodeDibAt(const TByteCursor& dib, size_t pixelOffset, bool hasPixelOffset, bool iconMask) {
+    TByteCursor in = dib;
+    TByteCursor header;
+    TDibFormat f = ReadDibHeader(in, header, iconMask);
+    ReadBitMasks(f, header, in);
+    const std::vector<QRgb> palette = ReadPalette(f, in);
+
+    if (f.w == 0 || f.h == 0) {
+        if (iconMask) Fail("empty icon image");
+        return QImage();
+    }
+    TByteCursor pixels = dib;
+    if (!pixels.Seek(hasPixelOffset ? pixelOffset : in.Position())) Fail("pixel data offset is outside the file");
+
+    if (f.compression == kBiRle8 || f.compression == kBiRle4) return DecodeRleImage(pixels, f, palette);
+
+    const bool alpha32 = f.bpp == 32 && (!f.masks || f.aMask != 0);
+    QImage img = DecodeRowBits(pixels, f, palette, alpha32);
+    if (iconMask)
+        ApplyIconMask(img, pixels, f, alpha32);
+    else if (alpha32 && !f.masks)
+        OpaqueWithoutAlpha(img);
     return img;
 }
 

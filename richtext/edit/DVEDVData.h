@@ -371,6 +371,17 @@ public:
     bool BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool repeated);
     // How many characters before caret offset pos + 1 of a text item go.
     int CharsToDeleteBack(int itemNo, int pos, bool wholeWord, bool wholeCharacter);
+
+private:
+    // The steps of BackspaceAtCaret, sharing the state of one backspace;
+    // each answers false when it refused (after the beep).
+    struct TBackspace;
+    bool BackspaceAtLineStart(TBackspace& s);
+    bool BackspaceChars(TBackspace& s, int n);
+    bool BackspaceWholeItem(TBackspace& s);
+    bool RefuseBackspace();
+
+public:
     // The draw items an edit touches, kept before the change so that the
     // layout can follow it: the paragraphs of the caret's line, or of the
     // items firstItemNo .. lastItemNo, with their minimal width.
@@ -657,6 +668,14 @@ private:
     // inserts at the index given and answers success; linkCheckpoints: the
     // reader only attached the checkpoints to their items.
     bool InsertStreamAtCaret(const std::function<bool(int index)>& read, bool linkCheckpoints);
+    // Its steps: where the content goes for the caret at item c, offset o
+    // (false after a beep); how the content's first paragraph meets the one
+    // it lands in (answers whether it landed at a paragraph start); how the
+    // items from index to after fit in once recorded.
+    bool StreamInsertionIndex(int c, int o, int& index, int& split);
+    bool JoinStreamContent(int index, int added, int c, int split);
+    void FitStreamContent(int index, int after, int c, int split, bool atParaStart, bool linkCheckpoints,
+                          bool& full);
     TDVEditDVData* OutermostEdit();
     TDVPropertyObject* PropertyTarget(int itemNo, TDVPropertyObject* subObject);
     void EnsureLists();

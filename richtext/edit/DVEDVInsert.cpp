@@ -632,22 +632,7 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
     // The insertion index; a caret inside a word splits it there (after a
     // successful read, so that a failed one leaves nothing to take back).
     int index = count0, split = -1;
-    if (c >= 0) {
-        if (!IsTextItem(GetItem(c))) {
-            index = o >= 1 ? c + 1 : c;
-        } else if (o <= ItemStartOffset(c)) {
-            index = c;
-        } else if (o >= ItemEndOffset(c)) {
-            index = c + 1;
-        } else {
-            if (ItemHasProtection(c, TDVProtectOption::dvprModifyProtect)) {
-                Beep();
-                return false;
-            }
-            index = c + 1;
-            split = o;
-        }
-    }
+    if (c >= 0 && !StreamInsertionIndex(c, o, index, split)) return false;
     const int texts0 = style->TextStyles().Count(), paras0 = style->ParaStyles().Count(),
               lists0 = style->ListStyles().Count();
     const TNumberingSnapshot numbering = SnapshotNumbering(index - 1);
@@ -695,8 +680,44 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         dropStep();
         return true;
     }
-    // Inside a paragraph or at its end the content's first paragraph
-    // continues it.
+    const bool atParaStart = JoinStreamContent(index, added, c, split);
+    if (TDVUndoList* list = GetUndoList()) {
+        auto rec = std::make_unique<TDVUndoInsertItemsInfo>();
+        rec->ItemNo = index;
+        rec->Count = added;
+        list->AddInfo(std::move(rec));
+    }
+    bool full = style->TextStyles().Count() != texts0 || style->ParaStyles().Count() != paras0 ||
+                style->ListStyles().Count() != lists0;
+    const int after = index + added;
+    FitStreamContent(index, after, c, split, atParaStart, linkCheckpoints, full);
+    CompleteInsertion(index, after - 1, false, 0, range, full, true, &numbering);
+    if (opened) UndoDest = dvudNowhere;
+    return true;
+}
+
+// Where the content goes: before, after or inside the caret item.
+bool TDVEditDVData::StreamInsertionIndex(int c, int o, int& index, int& split) {
+    if (!IsTextItem(GetItem(c))) {
+        index = o >= 1 ? c + 1 : c;
+    } else if (o <= ItemStartOffset(c)) {
+        index = c;
+    } else if (o >= ItemEndOffset(c)) {
+        index = c + 1;
+    } else {
+        if (ItemHasProtection(c, TDVProtectOption::dvprModifyProtect)) {
+            Beep();
+            return false;
+        }
+        index = c + 1;
+        split = o;
+    }
+    return true;
+}
+
+// Inside a paragraph or at its end the content's first paragraph
+// continues it.
+bool TDVEditDVData::JoinStreamContent(int index, int added, int c, int split) {
     const bool atParaStart = c >= 0 && index == c && GetItem(index + added)->StartsParagraph();
     const bool joinBefore =
         index > 0 && (split >= 0 || index == c + 1 || GetItem(index + added)->GetContinuesPara());
@@ -713,16 +734,14 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         for (int i = index; i < index + added && (i == index || GetItem(i)->GetContinuesPara()); ++i)
             GetItem(i)->ParaNo = para;
     }
-    if (TDVUndoList* list = GetUndoList()) {
-        auto rec = std::make_unique<TDVUndoInsertItemsInfo>();
-        rec->ItemNo = index;
-        rec->Count = added;
-        list->AddInfo(std::move(rec));
-    }
-    bool full = style->TextStyles().Count() != texts0 || style->ParaStyles().Count() != paras0 ||
-                style->ListStyles().Count() != lists0;
+    return atParaStart;
+}
+
+// The recorded content fits in: its checkpoints linked, its paragraphs' styles,
+// a split word's tail after it and the paragraph ends around it.
+void TDVEditDVData::FitStreamContent(int index, int after, int c, int split, bool atParaStart,
+                                     bool linkCheckpoints, bool& full) {
     bool fr = false;
-    int after = index + added;
     // Checkpoints the reader only attached are linked undoably.
     for (int i = index; linkCheckpoints && i < after; ++i) {
         TCustomDVItemInfo* item = GetItem(i);
@@ -772,9 +791,6 @@ bool TDVEditDVData::InsertStreamAtCaret(const std::function<bool(int index)>& re
         Do_Para(after, GetLastItemOfPara(after), fr, GetItem(after - 1)->ParaNo);
         full = full || fr;
     }
-    CompleteInsertion(index, after - 1, false, 0, range, full, true, &numbering);
-    if (opened) UndoDest = dvudNowhere;
-    return true;
 }
 
 bool TDVEditDVData::InsertDVFAtCaret(platform::TStream& stream) {

@@ -287,6 +287,38 @@ int TDVEditDVData::CharsToDeleteBack(int itemNo, int pos, bool wholeWord, bool w
     return 1;
 }
 
+// What the steps of one backspace share: the caret item, what is laid out
+// again, where the caret goes and the paragraph style it ends in.
+struct TDVEditDVData::TBackspace {
+    TDVEditDVData& d;
+    const int i;
+    const int offs;
+    TCustomDVItemInfo* const item;
+    bool full = false, fr = false;
+    int caretItem, caretOffs;
+    int32_t paraStyle = -1;  // applied to the caret's paragraph after a boundary case
+    // A marker or sequence item that goes renumbers the ones after it: their
+    // counter texts before, so that only the paragraphs whose numbers
+    // changed are laid out again.
+    TNumberingSnapshot numbering;
+    bool renumber = false;
+
+    TBackspace(TDVEditDVData& data, int itemNo, int offset)
+        : d(data), i(itemNo), offs(offset), item(data.GetItem(itemNo)), caretItem(itemNo), caretOffs(offset) {}
+    void BeforeNumberingChange() {
+        numbering = d.SnapshotNumbering(i - 1);
+        renumber = true;
+    }
+    bool DeleteProtected(int n) const { return d.ItemHasProtection(n, TDVProtectOption::dvprDeleteProtect); }
+};
+
+bool TDVEditDVData::RefuseBackspace() {
+    DropEmptyStep(*this);
+    UndoDest = dvudNowhere;
+    Beep();
+    return false;
+}
+
 bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool repeated) {
     (void)repeated;
     if (!CheckCaret()) return false;
@@ -316,175 +348,22 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     if (!atStart) CloseCellEditors(*this, i, i);
     BeginUndoSequence(kind, true);
     const TEditRange range = BeginEditRange();
-    bool full = false, fr = false;
-    auto refuse = [&] {
-        DropEmptyStep(*this);
-        UndoDest = dvudNowhere;
-        Beep();
-        return false;
-    };
-    auto deleteProtected = [&](int n) { return ItemHasProtection(n, TDVProtectOption::dvprDeleteProtect); };
-    auto readOnly = [&](int n) { return IsItemParaReadOnly(n); };
-    int caretItem = i, caretOffs = offs;
-    int32_t paraStyle = -1;  // applied to the caret's paragraph after a boundary case
-    // A marker or sequence item that goes renumbers the ones after it: their
-    // counter texts before, so that only the paragraphs whose numbers
-    // changed are laid out again.
-    TNumberingSnapshot numbering;
-    bool renumber = false;
-    auto beforeNumberingChange = [&] {
-        numbering = SnapshotNumbering(i - 1);
-        renumber = true;
-    };
-    if (lineStart) {
-        if (!CanChange()) return refuse();
-        TCustomDVItemInfo* p = i > 0 ? GetItem(i - 1) : nullptr;
-        if (item->GetPageBreakBefore() ||
-            (p != nullptr && IsListMarker(p) && !item->StartsParagraph() && p->GetPageBreakBefore())) {
-            Do_PageBreak(i, false);                                   // a
-        } else if (p != nullptr && IsListMarker(p) && !item->StartsParagraph()) {  // b
-            // (A paragraph after a lone marker's paragraph is not that
-            // marker's item: it joins the marker's paragraph below.)
-            if (deleteProtected(i - 1)) return refuse();
-            // A persistent checkpoint of the marker stays: on the first item
-            // after it without a checkpoint, else the nearest one before.
-            int cpPlace = -1;
-            if (HasPersistentCP(p)) {
-                for (int k = i; k < ItemListCount() && cpPlace < 0; ++k)
-                    if (!GetItem(k)->Checkpoint) cpPlace = k;
-                for (int k = i - 2; k >= 0 && cpPlace < 0; --k)
-                    if (!GetItem(k)->Checkpoint) cpPlace = k;
-                if (cpPlace < 0) return refuse();
-            }
-            const bool br = p->GetLineBreakBefore();
-            beforeNumberingChange();
-            if (cpPlace >= 0) Do_MoveCP(i - 1, cpPlace);
-            Do_DeleteItem(i - 1, fr);
-            full = full || fr;
-            Do_NewLine(i - 1, false, fr, -1);
-            full = full || fr;
-            // The item starts the line the marker started (a paragraph
-            // start stays one, though the item had a line break).
-            if (br || GetItem(i - 1)->GetLineBreakBefore()) Do_BR(i - 1, br, fr);
-            caretItem = i - 1;
-            caretOffs = ItemStartOffset(i - 1);
-        } else if (IsEmptyTextAt(*this, i)) {  // c
-            if (deleteProtected(i) || HasPersistentCP(item)) return refuse();
-            Do_DeleteItem(i, fr);
-            full = full || fr;
-            caretItem = i - 1;
-            caretOffs = ItemEndOffset(i - 1);
-            paraStyle = GetItem(i - 1)->ParaNo;
-        } else if (IsEmptyTextAt(*this, i - 1)) {  // d
-            if (deleteProtected(i - 1) || readOnly(i - 1) || ParaHasPersistentCP(i - 1)) return refuse();
-            const bool pStarts = !p->GetContinuesPara() && !p->GetLineBreakBefore();
-            const int32_t pPara = p->ParaNo;
-            // I starting P's paragraph in its place keeps the paragraph's page.
-            const bool keepPage = pStarts && p->GetPageBreakBefore() && item->GetLineBreakBefore();
-            // I takes P's place: it continues P's line (after a marker,
-            // the marker's) when P did.
-            if (!p->GetLineBreakBefore() && p->GetContinuesPara()) Do_NewLine(i, true, fr, -1);
-            else if (!p->GetLineBreakBefore()) Do_BR(i, false, fr);
-            if (pStarts) Do_NewLine(i, false, fr, pPara);
-            Do_DeleteItem(i - 1, fr);
-            full = full || fr;
-            if (keepPage) Do_PageBreak(i - 1, true);
-            caretItem = i - 1;
-            caretOffs = ItemStartOffset(i - 1);
-        } else {
-            if (readOnly(i - 1) || ItemHasProtection(i, TDVProtectOption::dvprParaStartProtect) ||
-                ParaHasPersistentCP(i))
-                return refuse();
-            paraStyle = p->ParaNo;
-            if (CanMergeItems(i - 1, true)) {  // e
-                const int oldLen = ItemLength(i - 1);
-                const std::string oldText = GetItemRawText(i - 1);
-                Do_NewLine(i, true, fr, -1);
-                full = full || fr;
-                Do_Concate(i - 1);
-                NotifyItemTextEdit(oldText, i - 1);
-                caretItem = i - 1;
-                caretOffs = oldLen + 1;
-            } else {  // f
-                Do_NewLine(i, true, fr, -1);
-                full = full || fr;
-                caretItem = i;
-                caretOffs = ItemStartOffset(i);
-            }
-        }
-    } else if (IsTextItem(item) && offs > 1) {
-        const int n = CharsToDeleteBack(i, offs - 1, wholeWord, wholeCharacter);
-        if (n < ItemLength(i)) {
-            if (!CanChange()) return refuse();
-            if (ItemHasProtection(i, TDVProtectOption::dvprModifyProtect)) return refuse();
-            // Only a text edit handler is shown the old text.
-            std::string oldText;
-            if (HasOnItemTextEdit()) oldText = GetItemRawText(i);
-            Do_DeleteSubstring(i, offs - n, n);
-            NotifyItemTextEdit(oldText, i);
-            caretOffs = offs - n;
-        } else {
-            goto wholeItem;
-        }
-    } else {
-    wholeItem:
-        if (!CanChange()) return refuse();
-        if (deleteProtected(i) || readOnly(i)) return refuse();
-        if (IsNumberingItem(item)) beforeNumberingChange();
-        const bool alone = (i == 0 || !item->GetContinuesPara() || FollowsListMarker(*this, i)) &&
-                           (i + 1 >= ItemListCount() || !GetItem(i + 1)->GetContinuesPara());
-        if (alone) {
-            // The line keeps an empty text item in the current styles; a
-            // line inside a paragraph keeps the paragraph's style.
-            const int32_t curPara = item->StartsParagraph() || i == 0 ? ValidParaStyleNo(CurParaStyleNo)
-                                                                       : GetItem(i - 1)->ParaNo;
-            auto empty = MakeTextItem(TDVTag(), curPara, item->GetLineBreakBefore(), item->GetContinuesPara(),
-                                      ValidTextStyleNo(CurTextStyleNo, curPara));
-            // A page that starts with the line still starts with it.
-            if (item->GetPageBreakBefore()) empty->SetPageBreakBefore(true);
-            if (item->Checkpoint) {
-                empty->Checkpoint = item->Checkpoint->MakeCopy();
-                Do_DeleteCP(i);
-            }
-            const bool wasText = IsTextItem(item);
-            const std::string oldText = wasText ? GetItemRawText(i) : std::string();
-            Do_DeleteItem(i, fr);
-            full = full || fr;
-            std::string none;
-            Do_InsertItem(i, none, std::move(empty), false, fr);
-            full = full || fr;
-            if (wasText) NotifyItemTextEdit(oldText, i);
-            caretItem = i;
-            caretOffs = 1;
-        } else {
-            if (HasPersistentCP(item)) {
-                const bool nextFree = i + 1 < ItemListCount() && !StartsParagraph(i + 1) &&
-                                      !GetItem(i + 1)->Checkpoint;
-                const bool prevFree = i > 0 && !StartsParagraph(i) && !GetItem(i - 1)->Checkpoint;
-                if (nextFree) Do_MoveCP(i, i + 1);
-                else if (prevFree) Do_MoveCP(i, i - 1);
-                else return refuse();
-            }
-            const bool startsLine = i == 0 || !item->GetContinuesPara();
-            const bool br = item->GetLineBreakBefore(), page = item->GetPageBreakBefore();
-            caretItem = i - 1;
-            caretOffs = i > 0 ? ItemEndOffset(i - 1) : 0;
-            Do_DeleteItem(i, fr);
-            full = full || fr;
-            if (i < ItemListCount() && GetItem(i)->GetContinuesPara()) {
-                if (startsLine) {
-                    Do_NewLine(i, false, fr, -1);
-                    full = full || fr;
-                    if (br) Do_BR(i, true, fr);
-                    if (page) Do_PageBreak(i, true);
-                    caretItem = i;
-                    caretOffs = ItemStartOffset(i);
-                } else if (CanMergeItems(i - 1, false)) {
-                    Do_Concate(i - 1);
-                }
-            }
-        }
-    }
+    TBackspace s(*this, i, offs);
+    // Inside a text item the characters go unless they are all of it.
+    const bool inText = !lineStart && IsTextItem(item) && offs > 1;
+    const int n = inText ? CharsToDeleteBack(i, offs - 1, wholeWord, wholeCharacter) : 0;
+    bool done;
+    if (lineStart)
+        done = BackspaceAtLineStart(s);
+    else if (inText && n < ItemLength(i))
+        done = BackspaceChars(s, n);
+    else
+        done = BackspaceWholeItem(s);
+    if (!done) return false;
+    const int caretItem = s.caretItem, caretOffs = s.caretOffs;
+    const int32_t paraStyle = s.paraStyle;
+    bool& full = s.full;
+    bool& fr = s.fr;
     if (paraStyle >= 0 && caretItem >= 0 && caretItem < ItemListCount()) {
         const int a = GetFirstParaItem(caretItem), b = GetLastItemOfPara(caretItem);
         for (int k = a; k <= b; ++k)
@@ -496,9 +375,178 @@ bool TDVEditDVData::BackspaceAtCaret(bool wholeWord, bool wholeCharacter, bool r
     }
     DropEmptyStep(*this);
     UndoDest = dvudNowhere;
-    if (!ReformatAfterEdit(range, full) && renumber) ReformatRenumbered(numbering);
+    if (!ReformatAfterEdit(range, full) && s.renumber) ReformatRenumbered(s.numbering);
     SetCaretAt(std::clamp(caretItem, 0, std::max(0, ItemListCount() - 1)), caretOffs);
     CaretMoved();
+    return true;
+}
+
+// At a line's start: a page break goes (a), a lone marker's paragraph takes
+// the line (b), an empty line goes (c, d), or the paragraph joins the one
+// before (e, f).
+bool TDVEditDVData::BackspaceAtLineStart(TBackspace& s) {
+    const int i = s.i;
+    TCustomDVItemInfo* item = s.item;
+    bool& full = s.full;
+    bool& fr = s.fr;
+    int& caretItem = s.caretItem;
+    int& caretOffs = s.caretOffs;
+    auto readOnly = [&](int n) { return IsItemParaReadOnly(n); };
+    if (!CanChange()) return RefuseBackspace();
+    TCustomDVItemInfo* p = i > 0 ? GetItem(i - 1) : nullptr;
+    if (item->GetPageBreakBefore() ||
+        (p != nullptr && IsListMarker(p) && !item->StartsParagraph() && p->GetPageBreakBefore())) {
+        Do_PageBreak(i, false);                                   // a
+    } else if (p != nullptr && IsListMarker(p) && !item->StartsParagraph()) {  // b
+        // (A paragraph after a lone marker's paragraph is not that
+        // marker's item: it joins the marker's paragraph below.)
+        if (s.DeleteProtected(i - 1)) return RefuseBackspace();
+        // A persistent checkpoint of the marker stays: on the first item
+        // after it without a checkpoint, else the nearest one before.
+        int cpPlace = -1;
+        if (HasPersistentCP(p)) {
+            for (int k = i; k < ItemListCount() && cpPlace < 0; ++k)
+                if (!GetItem(k)->Checkpoint) cpPlace = k;
+            for (int k = i - 2; k >= 0 && cpPlace < 0; --k)
+                if (!GetItem(k)->Checkpoint) cpPlace = k;
+            if (cpPlace < 0) return RefuseBackspace();
+        }
+        const bool br = p->GetLineBreakBefore();
+        s.BeforeNumberingChange();
+        if (cpPlace >= 0) Do_MoveCP(i - 1, cpPlace);
+        Do_DeleteItem(i - 1, fr);
+        full = full || fr;
+        Do_NewLine(i - 1, false, fr, -1);
+        full = full || fr;
+        // The item starts the line the marker started (a paragraph
+        // start stays one, though the item had a line break).
+        if (br || GetItem(i - 1)->GetLineBreakBefore()) Do_BR(i - 1, br, fr);
+        caretItem = i - 1;
+        caretOffs = ItemStartOffset(i - 1);
+    } else if (IsEmptyTextAt(*this, i)) {  // c
+        if (s.DeleteProtected(i) || HasPersistentCP(item)) return RefuseBackspace();
+        Do_DeleteItem(i, fr);
+        full = full || fr;
+        caretItem = i - 1;
+        caretOffs = ItemEndOffset(i - 1);
+        s.paraStyle = GetItem(i - 1)->ParaNo;
+    } else if (IsEmptyTextAt(*this, i - 1)) {  // d
+        if (s.DeleteProtected(i - 1) || readOnly(i - 1) || ParaHasPersistentCP(i - 1)) return RefuseBackspace();
+        const bool pStarts = !p->GetContinuesPara() && !p->GetLineBreakBefore();
+        const int32_t pPara = p->ParaNo;
+        // I starting P's paragraph in its place keeps the paragraph's page.
+        const bool keepPage = pStarts && p->GetPageBreakBefore() && item->GetLineBreakBefore();
+        // I takes P's place: it continues P's line (after a marker,
+        // the marker's) when P did.
+        if (!p->GetLineBreakBefore() && p->GetContinuesPara()) Do_NewLine(i, true, fr, -1);
+        else if (!p->GetLineBreakBefore()) Do_BR(i, false, fr);
+        if (pStarts) Do_NewLine(i, false, fr, pPara);
+        Do_DeleteItem(i - 1, fr);
+        full = full || fr;
+        if (keepPage) Do_PageBreak(i - 1, true);
+        caretItem = i - 1;
+        caretOffs = ItemStartOffset(i - 1);
+    } else {
+        if (readOnly(i - 1) || ItemHasProtection(i, TDVProtectOption::dvprParaStartProtect) ||
+            ParaHasPersistentCP(i))
+            return RefuseBackspace();
+        s.paraStyle = p->ParaNo;
+        if (CanMergeItems(i - 1, true)) {  // e
+            const int oldLen = ItemLength(i - 1);
+            const std::string oldText = GetItemRawText(i - 1);
+            Do_NewLine(i, true, fr, -1);
+            full = full || fr;
+            Do_Concate(i - 1);
+            NotifyItemTextEdit(oldText, i - 1);
+            caretItem = i - 1;
+            caretOffs = oldLen + 1;
+        } else {  // f
+            Do_NewLine(i, true, fr, -1);
+            full = full || fr;
+            caretItem = i;
+            caretOffs = ItemStartOffset(i);
+        }
+    }
+    return true;
+}
+
+// The n characters before the caret go from its text item.
+bool TDVEditDVData::BackspaceChars(TBackspace& s, int n) {
+    const int i = s.i, offs = s.offs;
+    if (!CanChange()) return RefuseBackspace();
+    if (ItemHasProtection(i, TDVProtectOption::dvprModifyProtect)) return RefuseBackspace();
+    // Only a text edit handler is shown the old text.
+    std::string oldText;
+    if (HasOnItemTextEdit()) oldText = GetItemRawText(i);
+    Do_DeleteSubstring(i, offs - n, n);
+    NotifyItemTextEdit(oldText, i);
+    s.caretOffs = offs - n;
+    return true;
+}
+
+// The item before the caret goes whole; a line it stood alone in keeps an
+// empty text item.
+bool TDVEditDVData::BackspaceWholeItem(TBackspace& s) {
+    if (!CanChange()) return RefuseBackspace();
+    const int i = s.i;
+    TCustomDVItemInfo* item = s.item;
+    bool& full = s.full;
+    bool& fr = s.fr;
+    if (s.DeleteProtected(i) || IsItemParaReadOnly(i)) return RefuseBackspace();
+    if (IsNumberingItem(item)) s.BeforeNumberingChange();
+    const bool alone = (i == 0 || !item->GetContinuesPara() || FollowsListMarker(*this, i)) &&
+                       (i + 1 >= ItemListCount() || !GetItem(i + 1)->GetContinuesPara());
+    if (alone) {
+        // The line keeps an empty text item in the current styles; a
+        // line inside a paragraph keeps the paragraph's style.
+        const int32_t curPara = item->StartsParagraph() || i == 0 ? ValidParaStyleNo(CurParaStyleNo)
+                                                                   : GetItem(i - 1)->ParaNo;
+        auto empty = MakeTextItem(TDVTag(), curPara, item->GetLineBreakBefore(), item->GetContinuesPara(),
+                                  ValidTextStyleNo(CurTextStyleNo, curPara));
+        // A page that starts with the line still starts with it.
+        if (item->GetPageBreakBefore()) empty->SetPageBreakBefore(true);
+        if (item->Checkpoint) {
+            empty->Checkpoint = item->Checkpoint->MakeCopy();
+            Do_DeleteCP(i);
+        }
+        const bool wasText = IsTextItem(item);
+        const std::string oldText = wasText ? GetItemRawText(i) : std::string();
+        Do_DeleteItem(i, fr);
+        full = full || fr;
+        std::string none;
+        Do_InsertItem(i, none, std::move(empty), false, fr);
+        full = full || fr;
+        if (wasText) NotifyItemTextEdit(oldText, i);
+        s.caretItem = i;
+        s.caretOffs = 1;
+    } else {
+        if (HasPersistentCP(item)) {
+            const bool nextFree = i + 1 < ItemListCount() && !StartsParagraph(i + 1) &&
+                                  !GetItem(i + 1)->Checkpoint;
+            const bool prevFree = i > 0 && !StartsParagraph(i) && !GetItem(i - 1)->Checkpoint;
+            if (nextFree) Do_MoveCP(i, i + 1);
+            else if (prevFree) Do_MoveCP(i, i - 1);
+            else return RefuseBackspace();
+        }
+        const bool startsLine = i == 0 || !item->GetContinuesPara();
+        const bool br = item->GetLineBreakBefore(), page = item->GetPageBreakBefore();
+        s.caretItem = i - 1;
+        s.caretOffs = i > 0 ? ItemEndOffset(i - 1) : 0;
+        Do_DeleteItem(i, fr);
+        full = full || fr;
+        if (i < ItemListCount() && GetItem(i)->GetContinuesPara()) {
+            if (startsLine) {
+                Do_NewLine(i, false, fr, -1);
+                full = full || fr;
+                if (br) Do_BR(i, true, fr);
+                if (page) Do_PageBreak(i, true);
+                s.caretItem = i;
+                s.caretOffs = ItemStartOffset(i);
+            } else if (CanMergeItems(i - 1, false)) {
+                Do_Concate(i - 1);
+            }
+        }
+    }
     return true;
 }
 
