@@ -380,6 +380,16 @@ private:
     bool BackspaceChars(TBackspace& s, int n);
     bool BackspaceWholeItem(TBackspace& s);
     bool RefuseBackspace();
+    // The steps of ApplyTextStyleOperation, sharing one conversion's state.
+    struct TTextStyleRange;
+    bool ApplyTextStyleAtCaret(int caretItem, int32_t newCur, bool curChanged);
+    void NarrowTextStyleRange(TTextStyleRange& s);
+    bool ConvertTextStyleRange(TTextStyleRange& s);
+    bool SplitStyleHead(TTextStyleRange& s, int i, int n);
+    bool SplitStyleTail(TTextStyleRange& s, int i, int n);
+    bool SplitStyleMiddle(TTextStyleRange& s, int i, int st, int e);
+    void JoinStyledNeighbours(TTextStyleRange& s);
+    void EndTextStyleStep(bool changed, bool opened);
 
 public:
     // The draw items an edit touches, kept before the change so that the
@@ -390,6 +400,12 @@ public:
     };
     TEditRange BeginEditRange();
     TEditRange BeginEditRange(int firstItemNo, int lastItemNo);
+
+private:
+    // The range laid out again after a style conversion.
+    void ReformatStyled(const TEditRange& range);
+
+public:
     // Lays out after the edit (every editing operation ends with it): the
     // touched paragraphs with the items that came or went since
     // BeginEditRange, or the whole document when fullReformat (a primitive

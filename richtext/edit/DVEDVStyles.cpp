@@ -234,6 +234,53 @@ bool TDVEditDVData::ConvertTextItem(int itemNo) {
 // ---------------------------------------------------------------------------
 // The text conversion
 
+// One conversion of a range's text styles: what it converts to, the range,
+// the items it spans once its ends are split off, and the selection's ends
+// followed through every change.
+struct TDVEditDVData::TTextStyleRange {
+    TDVEditDVData& d;
+    TDVStyle& style;
+    int kind;
+    int32_t value;
+    bool wholeParagraphs;
+    bool clearTag;
+    int a, ao, b, bo;
+    int first, last;
+    std::array<TItemPos, 2> sel;
+
+    static constexpr uint8_t kLineFlags = dvioSameAsPrev | dvioBR | dvioPageBreakBefore;
+
+    int32_t StyleFor(int i) const {
+        const TCustomDVItemInfo* item = d.GetItem(i);
+        return d.ConvertTextStyleNo(kind, value, d.ResolveStyleNo(item->StyleNo, item->ParaNo), item->ParaNo, true,
+                                    wholeParagraphs);
+    }
+    std::string BytesOf(int i, int from, int length) const {
+        const size_t bpc = IsUnicodeItemText(d.GetItem(i)->ItemOptions) ? 2 : 1;
+        return d.GetItemRawText(i).substr(static_cast<size_t>(from - 1) * bpc, static_cast<size_t>(length) * bpc);
+    }
+    // The characters of item i taken into a piece of style styleNo: in
+    // that style's encoding, or its Unicode twin's when the page lacks one.
+    std::string PieceText(int i, std::string text, int32_t& styleNo) const {
+        const bool oldUnicode = IsUnicodeItemText(d.GetItem(i)->ItemOptions);
+        bool newUnicode = style.TextStyles().Items(styleNo).Unicode;
+        if (oldUnicode && !newUnicode && !FitsCodePage(d.GetStyleCodePage(styleNo), text)) {
+            styleNo = d.UnicodeTwinStyle(styleNo);
+            newUnicode = true;
+        }
+        if (oldUnicode == newUnicode) return text;
+        const TCustomDVItemInfo* item = d.GetItem(i);
+        return newUnicode
+                   ? ConvertToUnicodeText(d.GetStyleCodePage(d.ResolveStyleNo(item->StyleNo, item->ParaNo)), text)
+                   : ConvertFromUnicodeText(d.GetStyleCodePage(styleNo), text);
+    }
+    void ContinueLine(int i) const {
+        bool fr = false;
+        if (!d.GetItem(i)->GetContinuesPara()) d.Do_NewLine(i, true, fr, -1);
+    }
+    bool SplitProtected(int i) const { return d.ItemHasProtection(i, TDVProtectOption::dvprStyleSplitProtect); }
+};
+
 bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeParagraphs) {
     TDVStyle* style = GetDVStyle();
     if (style == nullptr || ItemListCount() == 0) return false;
@@ -259,46 +306,7 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
     int a = -1, ao = 0, b = -1, bo = 0;
     GetSelBounds(a, ao, b, bo, true);
     const bool selected = a >= 0 && (a != b || ao != bo);
-    auto finish = [&](bool changed, bool opened) {
-        if (opened) {
-            if (!changed) UndoList().RemoveEmptyLastUnlessGrouped();
-            UndoDest = dvudNowhere;
-        }
-    };
-
-    if (!selected && !wholeParagraphs) {
-        // Only the caret: an empty text item shows the new style at once;
-        // otherwise only the current style changes.
-        if (caretItem < 0 || !IsTextItem(GetItem(caretItem)) || ItemLength(caretItem) > 0) {
-            if (curChanged) CurTextStyleChanged();
-            return false;
-        }
-        const TEditRange range = BeginEditRange(caretItem, caretItem);
-        const bool opened = BeginUndoSequence(kUndoKindTextStyle, true);
-        bool changed = false;
-        try {
-            changed = ConvertTextItem(caretItem);
-        } catch (...) {
-            finish(false, opened);
-            throw;
-        }
-        finish(changed, opened);
-        if (changed) {
-            StyleReformatting = true;
-            try {
-                ReformatAfterEdit(range, false);
-            } catch (...) {
-                StyleReformatting = false;
-                throw;
-            }
-            StyleReformatting = false;
-            SetCaretAt(caretItem, 1);
-            CurTextStyleNo = newCur;
-        }
-        if (curChanged || changed) CurTextStyleChanged();
-        if (changed) Change(true);
-        return changed;
-    }
+    if (!selected && !wholeParagraphs) return ApplyTextStyleAtCaret(caretItem, newCur, curChanged);
 
     // The selection, its anchor remembered, and the range that converts.
     if (!selected) {
@@ -312,203 +320,30 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
         GetSelBounds(ra, rao, rb, rbo, false);
         anchorAtStart = !selected || (ra == a && rao == ao);
     }
-    std::array<TItemPos, 2> sel{TItemPos{a, ao}, TItemPos{b, bo}};
-    if (wholeParagraphs) {
-        a = GetFirstParaItem(a);
-        ao = ItemStartOffset(a);
-        b = GetLastItemOfPara(b);
-        bo = ItemEndOffset(b);
-    }
-    // Ends that take nothing of their items leave those items out.
-    if (b > a && bo <= ItemStartOffset(b)) {
-        --b;
-        bo = ItemEndOffset(b);
-    }
-    if (a < b && ao >= ItemEndOffset(a)) {
-        ++a;
-        ao = ItemStartOffset(a);
-    }
+    TTextStyleRange s{*this, *style, kind, value, wholeParagraphs, (GetOptions() & dvoClearTagOnStyleApp) != 0,
+                      a, ao, b, bo, a, b, {TItemPos{a, ao}, TItemPos{b, bo}}};
+    NarrowTextStyleRange(s);
 
-    const TEditRange range = BeginEditRange(a, b);
+    const TEditRange range = BeginEditRange(s.a, s.b);
     const bool opened = BeginUndoSequence(kUndoKindTextStyle, true);
-    const bool clearTag = (GetOptions() & dvoClearTagOnStyleApp) != 0;
-    int first = a, last = b;
     bool changed = false;
-
-    auto styleFor = [&](int i) {
-        const TCustomDVItemInfo* item = GetItem(i);
-        return ConvertTextStyleNo(kind, value, ResolveStyleNo(item->StyleNo, item->ParaNo), item->ParaNo, true,
-                                  wholeParagraphs);
-    };
-    auto bytesOf = [&](int i, int from, int length) {
-        const size_t bpc = IsUnicodeItemText(GetItem(i)->ItemOptions) ? 2 : 1;
-        return GetItemRawText(i).substr(static_cast<size_t>(from - 1) * bpc, static_cast<size_t>(length) * bpc);
-    };
-    // The characters of item i taken into a piece of style styleNo: in
-    // that style's encoding, or its Unicode twin's when the page lacks one.
-    auto pieceText = [&](int i, std::string text, int32_t& styleNo) {
-        const bool oldUnicode = IsUnicodeItemText(GetItem(i)->ItemOptions);
-        bool newUnicode = style->TextStyles().Items(styleNo).Unicode;
-        if (oldUnicode && !newUnicode && !FitsCodePage(GetStyleCodePage(styleNo), text)) {
-            styleNo = UnicodeTwinStyle(styleNo);
-            newUnicode = true;
-        }
-        if (oldUnicode == newUnicode) return text;
-        const TCustomDVItemInfo* item = GetItem(i);
-        return newUnicode ? ConvertToUnicodeText(GetStyleCodePage(ResolveStyleNo(item->StyleNo, item->ParaNo)), text)
-                          : ConvertFromUnicodeText(GetStyleCodePage(styleNo), text);
-    };
-    auto continueLine = [&](int i) {
-        bool fr = false;
-        if (!GetItem(i)->GetContinuesPara()) Do_NewLine(i, true, fr, -1);
-    };
-    constexpr uint8_t kLineFlags = dvioSameAsPrev | dvioBR | dvioPageBreakBefore;
-    // The characters before offs n of item i become an item of the new
-    // style before it, taking its place in the line and its checkpoint.
-    auto splitHead = [&](int i, int n) {
-        int32_t styleNo = styleFor(i);
-        TCustomDVItemInfo* item = GetItem(i);
-        if (styleNo == ResolveStyleNo(item->StyleNo, item->ParaNo)) return false;
-        std::string text = pieceText(i, bytesOf(i, 1, n - 1), styleNo);
-        if (styleNo == ResolveStyleNo(item->StyleNo, item->ParaNo)) return false;
-        auto piece = MakeTextItem(clearTag ? TDVTag() : item->Tag, item->ParaNo, false, false, styleNo);
-        piece->ItemOptions |= static_cast<uint8_t>(item->ItemOptions & kLineFlags);
-        if (item->Checkpoint) {
-            piece->Checkpoint = item->Checkpoint->MakeCopy();
-            Do_DeleteCP(i);
-        }
-        Do_DeleteSubstring(i, 1, n - 1);
-        bool fr = false;
-        Do_InsertItem(i, text, std::move(piece), false, fr);
-        continueLine(i + 1);
-        for (TItemPos& p : sel) {
-            if (p.Item > i) ++p.Item;
-            else if (p.Item == i && p.Offs > n) p = {i + 1, p.Offs - n + 1};
-        }
-        return true;
-    };
-    // The characters from offs n of item i to its end become an item of
-    // the new style after it.
-    auto splitTail = [&](int i, int n) {
-        int32_t styleNo = styleFor(i);
-        TCustomDVItemInfo* item = GetItem(i);
-        if (styleNo == ResolveStyleNo(item->StyleNo, item->ParaNo)) return false;
-        std::string text = pieceText(i, bytesOf(i, n, ItemLength(i) - n + 1), styleNo);
-        if (styleNo == ResolveStyleNo(item->StyleNo, item->ParaNo)) return false;
-        auto piece = MakeTextItem(clearTag ? TDVTag() : item->Tag, item->ParaNo, false, true, styleNo);
-        Do_DeleteSubstring(i, n, -1);
-        bool fr = false;
-        Do_InsertItem(i + 1, text, std::move(piece), false, fr);
-        for (TItemPos& p : sel) {
-            if (p.Item > i) ++p.Item;
-            else if (p.Item == i && p.Offs >= n) p = {i + 1, p.Offs - n + 1};
-        }
-        return true;
-    };
-    // Offsets s..e strictly inside item i: the item keeps them and converts;
-    // copies of it take the head (with its line place) and the tail.
-    auto splitMiddle = [&](int i, int s, int e) {
-        TCustomDVItemInfo* item = GetItem(i);
-        if (styleFor(i) == ResolveStyleNo(item->StyleNo, item->ParaNo)) return false;
-        auto copyOf = [&](bool head) {
-            std::unique_ptr<TCustomDVItemInfo> c = item->ItemClass().Create(this);
-            c->CopyItemFields(*item);
-            c->StyleNo = item->StyleNo;
-            c->ItemState = 0;
-            c->Tag = item->Tag;
-            if (!head) c->ItemOptions = static_cast<uint8_t>((c->ItemOptions & ~kLineFlags) | dvioSameAsPrev);
-            return c;
-        };
-        auto head = copyOf(true), tail = copyOf(false);
-        std::string headText = bytesOf(i, 1, s - 1), tailText = bytesOf(i, e, ItemLength(i) - e + 1);
-        if (item->Checkpoint) {
-            head->Checkpoint = item->Checkpoint->MakeCopy();
-            Do_DeleteCP(i);
-        }
-        Do_DeleteSubstring(i, e, -1);
-        Do_DeleteSubstring(i, 1, s - 1);
-        bool fr = false;
-        Do_InsertItem(i + 1, tailText, std::move(tail), false, fr);
-        Do_InsertItem(i, headText, std::move(head), false, fr);
-        continueLine(i + 1);
-        for (TItemPos& p : sel) {
-            if (p.Item > i) p.Item += 2;
-            else if (p.Item == i && p.Offs > e) p = {i + 2, p.Offs - e + 1};
-            else if (p.Item == i && p.Offs >= s) p = {i + 1, p.Offs - s + 1};
-        }
-        ConvertTextItem(i + 1);
-        return true;
-    };
-    auto splitProtected = [&](int i) { return ItemHasProtection(i, TDVProtectOption::dvprStyleSplitProtect); };
-
     try {
-        if (a == b) {
-            const bool whole = ao <= ItemStartOffset(a) && bo >= ItemEndOffset(a);
-            if (!IsTextItem(GetItem(a)) || whole || splitProtected(a)) {
-                changed = ConvertTextItem(a);
-            } else if (ao <= ItemStartOffset(a)) {
-                changed = splitHead(a, bo);
-            } else if (bo >= ItemEndOffset(a)) {
-                changed = splitTail(a, ao);
-                first = last = a + 1;
-            } else {
-                changed = splitMiddle(a, ao, bo);
-                first = last = a + 1;
-            }
-        } else {
-            // The last item first: the numbers before it stay.
-            bool lastDone = false;
-            if (IsTextItem(GetItem(b)) && bo < ItemEndOffset(b) && !splitProtected(b)) {
-                changed = splitHead(b, bo);
-                lastDone = true;
-            }
-            if (IsTextItem(GetItem(a)) && ao > ItemStartOffset(a) && !splitProtected(a)) {
-                if (splitTail(a, ao)) {
-                    changed = true;
-                    ++last;
-                }
-                first = a + 1;
-            }
-            for (int i = first; i <= last; ++i) {
-                if (i == last && lastDone) continue;
-                if (ConvertTextItem(i)) changed = true;
-            }
-        }
-        // Neighbours that can now be one item are joined.
-        if (changed) {
-            const int lo = std::max(first - 1, 0);
-            for (int i = std::min(last, ItemListCount() - 2); i >= lo; --i) {
-                if (!CanMergeItems(i, false)) continue;
-                const int length = ItemLength(i);
-                Do_Concate(i);
-                GetItem(i)->ClearLiveSpellingResult();
-                for (TItemPos& p : sel) {
-                    if (p.Item == i + 1) p = {i, p.Offs + length};
-                    else if (p.Item > i + 1) --p.Item;
-                }
-            }
-        }
+        changed = ConvertTextStyleRange(s);
+        if (changed) JoinStyledNeighbours(s);
     } catch (...) {
-        finish(false, opened);
+        EndTextStyleStep(false, opened);
         throw;
     }
-    finish(changed, opened);
+    EndTextStyleStep(changed, opened);
     if (!changed) {
         if (curChanged) CurTextStyleChanged();
         return false;
     }
 
-    StyleReformatting = true;
-    try {
-        ReformatAfterEdit(range, false);
-    } catch (...) {
-        StyleReformatting = false;
-        throw;
-    }
-    StyleReformatting = false;
+    ReformatStyled(range);
     // The same characters selected, the anchor at the same end; the caret
     // at the other, showing without adopting the styles it stands in.
-    const TItemPos anchor = anchorAtStart ? sel[0] : sel[1], moving = anchorAtStart ? sel[1] : sel[0];
+    const TItemPos anchor = anchorAtStart ? s.sel[0] : s.sel[1], moving = anchorAtStart ? s.sel[1] : s.sel[0];
     if (selected) {
         SetCaretAt(moving.Item, moving.Offs, false);
         StoreSelectionBounds(anchor.Item, anchor.Offs, moving.Item, moving.Offs);
@@ -520,6 +355,216 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
     CurTextStyleChanged();
     Change(true);
     return true;
+}
+
+// The step a text style conversion opened: dropped again when it changed
+// nothing.
+void TDVEditDVData::EndTextStyleStep(bool changed, bool opened) {
+    if (opened) {
+        if (!changed) UndoList().RemoveEmptyLastUnlessGrouped();
+        UndoDest = dvudNowhere;
+    }
+}
+
+// The range laid out again after a style conversion, the reformatting flag
+// set for the time.
+void TDVEditDVData::ReformatStyled(const TEditRange& range) {
+    StyleReformatting = true;
+    try {
+        ReformatAfterEdit(range, false);
+    } catch (...) {
+        StyleReformatting = false;
+        throw;
+    }
+    StyleReformatting = false;
+}
+
+// Only the caret: an empty text item shows the new style at once;
+// otherwise only the current style changes.
+bool TDVEditDVData::ApplyTextStyleAtCaret(int caretItem, int32_t newCur, bool curChanged) {
+    if (caretItem < 0 || !IsTextItem(GetItem(caretItem)) || ItemLength(caretItem) > 0) {
+        if (curChanged) CurTextStyleChanged();
+        return false;
+    }
+    const TEditRange range = BeginEditRange(caretItem, caretItem);
+    const bool opened = BeginUndoSequence(kUndoKindTextStyle, true);
+    bool changed = false;
+    try {
+        changed = ConvertTextItem(caretItem);
+    } catch (...) {
+        EndTextStyleStep(false, opened);
+        throw;
+    }
+    EndTextStyleStep(changed, opened);
+    if (changed) {
+        ReformatStyled(range);
+        SetCaretAt(caretItem, 1);
+        CurTextStyleNo = newCur;
+    }
+    if (curChanged || changed) CurTextStyleChanged();
+    if (changed) Change(true);
+    return changed;
+}
+
+// Whole paragraphs when asked; ends that take nothing of their items leave
+// those items out.
+void TDVEditDVData::NarrowTextStyleRange(TTextStyleRange& s) {
+    int& a = s.a;
+    int& ao = s.ao;
+    int& b = s.b;
+    int& bo = s.bo;
+    if (s.wholeParagraphs) {
+        a = GetFirstParaItem(a);
+        ao = ItemStartOffset(a);
+        b = GetLastItemOfPara(b);
+        bo = ItemEndOffset(b);
+    }
+    if (b > a && bo <= ItemStartOffset(b)) {
+        --b;
+        bo = ItemEndOffset(b);
+    }
+    if (a < b && ao >= ItemEndOffset(a)) {
+        ++a;
+        ao = ItemStartOffset(a);
+    }
+    s.first = a;
+    s.last = b;
+}
+
+// The characters before offs n of item i become an item of the new style
+// before it, taking its place in the line and its checkpoint.
+bool TDVEditDVData::SplitStyleHead(TTextStyleRange& s, int i, int n) {
+    int32_t styleNo = s.StyleFor(i);
+    TCustomDVItemInfo* item = GetItem(i);
+    if (styleNo == ResolveStyleNo(item->StyleNo, item->ParaNo)) return false;
+    std::string text = s.PieceText(i, s.BytesOf(i, 1, n - 1), styleNo);
+    if (styleNo == ResolveStyleNo(item->StyleNo, item->ParaNo)) return false;
+    auto piece = MakeTextItem(s.clearTag ? TDVTag() : item->Tag, item->ParaNo, false, false, styleNo);
+    piece->ItemOptions |= static_cast<uint8_t>(item->ItemOptions & TTextStyleRange::kLineFlags);
+    if (item->Checkpoint) {
+        piece->Checkpoint = item->Checkpoint->MakeCopy();
+        Do_DeleteCP(i);
+    }
+    Do_DeleteSubstring(i, 1, n - 1);
+    bool fr = false;
+    Do_InsertItem(i, text, std::move(piece), false, fr);
+    s.ContinueLine(i + 1);
+    for (TItemPos& p : s.sel) {
+        if (p.Item > i) ++p.Item;
+        else if (p.Item == i && p.Offs > n) p = {i + 1, p.Offs - n + 1};
+    }
+    return true;
+}
+
+// The characters from offs n of item i to its end become an item of the
+// new style after it.
+bool TDVEditDVData::SplitStyleTail(TTextStyleRange& s, int i, int n) {
+    int32_t styleNo = s.StyleFor(i);
+    TCustomDVItemInfo* item = GetItem(i);
+    if (styleNo == ResolveStyleNo(item->StyleNo, item->ParaNo)) return false;
+    std::string text = s.PieceText(i, s.BytesOf(i, n, ItemLength(i) - n + 1), styleNo);
+    if (styleNo == ResolveStyleNo(item->StyleNo, item->ParaNo)) return false;
+    auto piece = MakeTextItem(s.clearTag ? TDVTag() : item->Tag, item->ParaNo, false, true, styleNo);
+    Do_DeleteSubstring(i, n, -1);
+    bool fr = false;
+    Do_InsertItem(i + 1, text, std::move(piece), false, fr);
+    for (TItemPos& p : s.sel) {
+        if (p.Item > i) ++p.Item;
+        else if (p.Item == i && p.Offs >= n) p = {i + 1, p.Offs - n + 1};
+    }
+    return true;
+}
+
+// Offsets st..e strictly inside item i: the item keeps them and converts;
+// copies of it take the head (with its line place) and the tail.
+bool TDVEditDVData::SplitStyleMiddle(TTextStyleRange& s, int i, int st, int e) {
+    TCustomDVItemInfo* item = GetItem(i);
+    if (s.StyleFor(i) == ResolveStyleNo(item->StyleNo, item->ParaNo)) return false;
+    auto copyOf = [&](bool head) {
+        std::unique_ptr<TCustomDVItemInfo> c = item->ItemClass().Create(this);
+        c->CopyItemFields(*item);
+        c->StyleNo = item->StyleNo;
+        c->ItemState = 0;
+        c->Tag = item->Tag;
+        if (!head)
+            c->ItemOptions =
+                static_cast<uint8_t>((c->ItemOptions & ~TTextStyleRange::kLineFlags) | dvioSameAsPrev);
+        return c;
+    };
+    auto head = copyOf(true), tail = copyOf(false);
+    std::string headText = s.BytesOf(i, 1, st - 1), tailText = s.BytesOf(i, e, ItemLength(i) - e + 1);
+    if (item->Checkpoint) {
+        head->Checkpoint = item->Checkpoint->MakeCopy();
+        Do_DeleteCP(i);
+    }
+    Do_DeleteSubstring(i, e, -1);
+    Do_DeleteSubstring(i, 1, st - 1);
+    bool fr = false;
+    Do_InsertItem(i + 1, tailText, std::move(tail), false, fr);
+    Do_InsertItem(i, headText, std::move(head), false, fr);
+    s.ContinueLine(i + 1);
+    for (TItemPos& p : s.sel) {
+        if (p.Item > i) p.Item += 2;
+        else if (p.Item == i && p.Offs > e) p = {i + 2, p.Offs - e + 1};
+        else if (p.Item == i && p.Offs >= st) p = {i + 1, p.Offs - st + 1};
+    }
+    ConvertTextItem(i + 1);
+    return true;
+}
+
+// The range's items converted, its ends split off where they take part of
+// an item; true when anything changed.
+bool TDVEditDVData::ConvertTextStyleRange(TTextStyleRange& s) {
+    const int a = s.a, ao = s.ao, b = s.b, bo = s.bo;
+    bool changed = false;
+    if (a == b) {
+        const bool whole = ao <= ItemStartOffset(a) && bo >= ItemEndOffset(a);
+        if (!IsTextItem(GetItem(a)) || whole || s.SplitProtected(a)) {
+            changed = ConvertTextItem(a);
+        } else if (ao <= ItemStartOffset(a)) {
+            changed = SplitStyleHead(s, a, bo);
+        } else if (bo >= ItemEndOffset(a)) {
+            changed = SplitStyleTail(s, a, ao);
+            s.first = s.last = a + 1;
+        } else {
+            changed = SplitStyleMiddle(s, a, ao, bo);
+            s.first = s.last = a + 1;
+        }
+        return changed;
+    }
+    // The last item first: the numbers before it stay.
+    bool lastDone = false;
+    if (IsTextItem(GetItem(b)) && bo < ItemEndOffset(b) && !s.SplitProtected(b)) {
+        changed = SplitStyleHead(s, b, bo);
+        lastDone = true;
+    }
+    if (IsTextItem(GetItem(a)) && ao > ItemStartOffset(a) && !s.SplitProtected(a)) {
+        if (SplitStyleTail(s, a, ao)) {
+            changed = true;
+            ++s.last;
+        }
+        s.first = a + 1;
+    }
+    for (int i = s.first; i <= s.last; ++i) {
+        if (i == s.last && lastDone) continue;
+        if (ConvertTextItem(i)) changed = true;
+    }
+    return changed;
+}
+
+// Neighbours that can now be one item are joined.
+void TDVEditDVData::JoinStyledNeighbours(TTextStyleRange& s) {
+    const int lo = std::max(s.first - 1, 0);
+    for (int i = std::min(s.last, ItemListCount() - 2); i >= lo; --i) {
+        if (!CanMergeItems(i, false)) continue;
+        const int length = ItemLength(i);
+        Do_Concate(i);
+        GetItem(i)->ClearLiveSpellingResult();
+        for (TItemPos& p : s.sel) {
+            if (p.Item == i + 1) p = {i, p.Offs + length};
+            else if (p.Item > i + 1) --p.Item;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
