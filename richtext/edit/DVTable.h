@@ -616,6 +616,20 @@ public:
     void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                   TDVRTFSaveInfo& info) override;
 
+private:
+    // The steps of WriteRTF: the row's alignment word, the row's words, its
+    // cells' definitions and the cells' bodies. A slot's covering cell:
+    struct TRTFCellCover;
+    std::string RTFRowAlignment(TCustomDVData* holder) const;
+    std::string RTFRowWords(int r, const std::string& align, const std::string& itap, TCustomDVData* holder,
+                            const TDVRTFSaveInfo& info);
+    std::string RTFCellDefinitions(int r, const std::vector<TRTFCellCover>& rowMains, bool haveLists,
+                                   TCustomDVData* holder, const TDVRTFSaveInfo& info);
+    void WriteRTFCellBodies(TStream& stream, int r, const std::vector<TRTFCellCover>& rowMains, const char* cellWord,
+                            const std::string& itap, TDVRTFSaveInfo& info);
+
+public:
+
     // --- HTML and plain text (DVTableHTML.cpp) ---
     // The table as HTML: the classic form, or the style-sheet form when CSS
     // is asked for (info.CSS) or the options hold dvsoHtmlCSS; the cells'
