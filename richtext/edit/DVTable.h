@@ -636,6 +636,17 @@ public:
     // documents are written by their own writers.
     void WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                    TDVHTMLSaveInfo& info) override;
+
+private:
+    // The steps of WriteHTML: a cell's border declarations, the table's
+    // opening tag and one cell written whole. How the table is written:
+    struct THTMLTableForm;
+    std::string HTMLCellBorder(const TDVTableCellData* c) const;
+    std::string HTMLTableLine(const THTMLTableForm& form, TDVDocumentHooks* data, int itemNo, TDVHTMLSaveInfo& info);
+    void WriteHTMLCell(TStream& stream, const THTMLTableForm& form, TDVTableCellData* cell, TDVDocumentHooks* data,
+                       int itemNo, TDVHTMLSaveInfo& info, THTMLWriteOptions cellOpt);
+
+public:
     // The cells' texts, TextColSeparator between the cells of a row and
     // TextRowSeparator after each row.
     void GetPlainText(std::string& text, TDVDocumentHooks* data, int itemNo, int lineWidthChars,
