@@ -561,6 +561,10 @@ public:
     void PaintFullWidth(int left, int right, int top, TCanvas& canvas, uint32_t state, TDVStyle& style,
                         const platform::TRect& clip, const TDVDrawLineInfo* drawItem) override;
     void PaintTableBackground(platform::TCanvas& canvas, const platform::TRect& r);
+    // The step of PaintTo that paints one cell, with what it needs of the
+    // table's painting.
+    struct TCellPaint;
+    void PaintCell(const TCellPaint& p, int row, int col, TDVTableCellData* cell);
 
     // --- Printing (DVTablePrint.cpp) ---
     std::unique_ptr<TDVDrawLineInfo> CreatePrintingDrawItem(TDVDocumentHooks* data,
