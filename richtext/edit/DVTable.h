@@ -561,6 +561,10 @@ public:
     void PaintFullWidth(int left, int right, int top, TCanvas& canvas, uint32_t state, TDVStyle& style,
                         const platform::TRect& clip, const TDVDrawLineInfo* drawItem) override;
     void PaintTableBackground(platform::TCanvas& canvas, const platform::TRect& r);
+    // The step of PaintTo that paints one cell, with what it needs of the
+    // table's painting.
+    struct TCellPaint;
+    void PaintCell(const TCellPaint& p, int row, int col, TDVTableCellData* cell);
 
     // --- Printing (DVTablePrint.cpp) ---
     std::unique_ptr<TDVDrawLineInfo> CreatePrintingDrawItem(TDVDocumentHooks* data,
@@ -616,12 +620,37 @@ public:
     void WriteRTF(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                   TDVRTFSaveInfo& info) override;
 
+private:
+    // The steps of WriteRTF: the row's alignment word, the row's words, its
+    // cells' definitions and the cells' bodies. A slot's covering cell:
+    struct TRTFCellCover;
+    std::string RTFRowAlignment(TCustomDVData* holder) const;
+    std::string RTFRowWords(int r, const std::string& align, const std::string& itap, TCustomDVData* holder,
+                            const TDVRTFSaveInfo& info);
+    std::string RTFCellDefinitions(int r, const std::vector<TRTFCellCover>& rowMains, bool haveLists,
+                                   TCustomDVData* holder, const TDVRTFSaveInfo& info);
+    void WriteRTFCellBodies(TStream& stream, int r, const std::vector<TRTFCellCover>& rowMains, const char* cellWord,
+                            const std::string& itap, TDVRTFSaveInfo& info);
+
+public:
+
     // --- HTML and plain text (DVTableHTML.cpp) ---
     // The table as HTML: the classic form, or the style-sheet form when CSS
     // is asked for (info.CSS) or the options hold dvsoHtmlCSS; the cells'
     // documents are written by their own writers.
     void WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string& text,
                    TDVHTMLSaveInfo& info) override;
+
+private:
+    // The steps of WriteHTML: a cell's border declarations, the table's
+    // opening tag and one cell written whole. How the table is written:
+    struct THTMLTableForm;
+    std::string HTMLCellBorder(const TDVTableCellData* c) const;
+    std::string HTMLTableLine(const THTMLTableForm& form, TDVDocumentHooks* data, int itemNo, TDVHTMLSaveInfo& info);
+    void WriteHTMLCell(TStream& stream, const THTMLTableForm& form, TDVTableCellData* cell, TDVDocumentHooks* data,
+                       int itemNo, TDVHTMLSaveInfo& info, THTMLWriteOptions cellOpt);
+
+public:
     // The cells' texts, TextColSeparator between the cells of a row and
     // TextRowSeparator after each row.
     void GetPlainText(std::string& text, TDVDocumentHooks* data, int itemNo, int lineWidthChars,

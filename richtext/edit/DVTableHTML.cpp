@@ -174,53 +174,96 @@ bool CentersBackground(TBackgroundStyle s) {
 
 }  // namespace
 
+// How the table is written: the save options, whether style sheets are
+// used (asked for explicitly or by the options), XHTML, and the default
+// cell border's declarations.
+struct TDVTableItemInfo::THTMLTableForm {
+    uint16_t opt = 0;
+    bool explicitCSS = false;
+    bool css = false;
+    bool xhtml = false;
+    std::string defaultCellBorder;
+};
+
+namespace {
+
+std::string StyleAttr(const std::string& decls) {
+    return decls.empty() ? std::string() : " style=\"" + EscapeAttrText(decls) + "\"";
+}
+
+std::string UrlDecl(const std::string& location) {
+    return "background-image: url('" + EscapeCSSUrl(location) + "');";
+}
+
+}  // namespace
+
 void TDVTableItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int itemNo, const std::string&,
                                  TDVHTMLSaveInfo& info) {
-    const uint16_t opt = info.SaveOptions;
-    const bool explicitCSS = info.CSS;
-    const bool css = explicitCSS || (opt & kOptCSS) != 0;
-    const bool xhtml = (opt & kOptXHTML) != 0;
-
-    // The border declarations of a cell (nullptr: a cell without colours
-    // of its own).
-    auto cellBorder = [&](const TDVTableCellData* c) {
-        std::string r;
-        const TColor color = c != nullptr && c->BorderColor != platform::clNone ? c->BorderColor : CellBorderColor;
-        const TColor light =
-            c != nullptr && c->BorderLightColor != platform::clNone ? c->BorderLightColor : CellBorderLightColor;
-        const int32_t b = BorderWidth, w = CellBorderWidth;
-        if ((w == b && w > 1) || (w != b && w != 1) || (w == 1 && b < 1))
-            AppendWithSpace(r, "border-width : " + std::to_string(w) + "px;");
-        if (w > 0) {
-            switch (CellBorderStyle) {
-                case TDVTableBorderStyle::dvtbRaised: AppendWithSpace(r, "border-style: outset;"); break;
-                case TDVTableBorderStyle::dvtbLowered: AppendWithSpace(r, "border-style: inset;"); break;
-                case TDVTableBorderStyle::dvtbColor:
-                    AppendWithSpace(r, "border-color: " + ColorToCSSColor(color) + "; border-style: solid;");
-                    break;
-                case TDVTableBorderStyle::dvtbRaisedColor:
-                    AppendWithSpace(r, "border-color : " + FourColors(light, color, color, light) +
-                                           "; border-style: solid;");
-                    break;
-                case TDVTableBorderStyle::dvtbLoweredColor:
-                    AppendWithSpace(r, "border-color : " + FourColors(color, light, light, color) +
-                                           "; border-style: solid;");
-                    break;
-            }
-        }
-        return r;
-    };
-    auto styleAttr = [](const std::string& decls) {
-        return decls.empty() ? std::string() : " style=\"" + EscapeAttrText(decls) + "\"";
-    };
-    auto urlDecl = [](const std::string& location) {
-        return "background-image: url('" + EscapeCSSUrl(location) + "');";
-    };
+    THTMLTableForm form;
+    form.opt = info.SaveOptions;
+    form.explicitCSS = info.CSS;
+    form.css = form.explicitCSS || (form.opt & kOptCSS) != 0;
+    form.xhtml = (form.opt & kOptXHTML) != 0;
+    const uint16_t opt = form.opt;
 
     // 1. The default cell border.
-    const std::string defaultCellBorder = css ? cellBorder(nullptr) : std::string();
+    form.defaultCellBorder = form.css ? HTMLCellBorder(nullptr) : std::string();
 
     // 2. The table line.
+    WriteLnToStream(stream, HTMLTableLine(form, data, itemNo, info) + ">");
+
+    // 3.-5. Rows and cells.
+    THTMLWriteOptions cellOpt = static_cast<THTMLWriteOptions>((opt | kOptOnlyBody) & ~(kOptOnlyHead | kOptOnlyEnd));
+    for (int r = 0; r < RowCount(); ++r) {
+        const TDVTableRow* row = rows_->GetItem(r);
+        WriteLnToStream(stream, "<tr" + Attr("valign", VAlignWord(row->VAlign), opt) + ">");
+        for (int c = 0; c < row->Count(); ++c) {
+            TDVTableCellData* cell = row->GetCell(c);
+            if (cell == nullptr) continue;
+            WriteHTMLCell(stream, form, cell, data, itemNo, info, cellOpt);
+        }
+        WriteLnToStream(stream, "</tr>");
+    }
+    WriteLnToStream(stream, "</table>");
+}
+
+// The border declarations of a cell (nullptr: a cell without colours
+// of its own).
+std::string TDVTableItemInfo::HTMLCellBorder(const TDVTableCellData* c) const {
+    std::string r;
+    const TColor color = c != nullptr && c->BorderColor != platform::clNone ? c->BorderColor : CellBorderColor;
+    const TColor light =
+        c != nullptr && c->BorderLightColor != platform::clNone ? c->BorderLightColor : CellBorderLightColor;
+    const int32_t b = BorderWidth, w = CellBorderWidth;
+    if ((w == b && w > 1) || (w != b && w != 1) || (w == 1 && b < 1))
+        AppendWithSpace(r, "border-width : " + std::to_string(w) + "px;");
+    if (w > 0) {
+        switch (CellBorderStyle) {
+            case TDVTableBorderStyle::dvtbRaised: AppendWithSpace(r, "border-style: outset;"); break;
+            case TDVTableBorderStyle::dvtbLowered: AppendWithSpace(r, "border-style: inset;"); break;
+            case TDVTableBorderStyle::dvtbColor:
+                AppendWithSpace(r, "border-color: " + ColorToCSSColor(color) + "; border-style: solid;");
+                break;
+            case TDVTableBorderStyle::dvtbRaisedColor:
+                AppendWithSpace(r, "border-color : " + FourColors(light, color, color, light) +
+                                       "; border-style: solid;");
+                break;
+            case TDVTableBorderStyle::dvtbLoweredColor:
+                AppendWithSpace(r, "border-color : " + FourColors(color, light, light, color) +
+                                       "; border-style: solid;");
+                break;
+        }
+    }
+    return r;
+}
+
+// The table's opening tag, without its closing bracket: the classic
+// attributes, or the style-sheet declarations.
+std::string TDVTableItemInfo::HTMLTableLine(const THTMLTableForm& form, TDVDocumentHooks* data, int itemNo,
+                                            TDVHTMLSaveInfo& info) {
+    const uint16_t opt = form.opt;
+    const bool css = form.css;
+    const bool explicitCSS = form.explicitCSS;
     const int64_t spacing = HalfSumToEven(CellVSpacing, CellHSpacing);
     const std::string tableImage = PictureLocation(GetBackgroundImage(), BackgroundImageFileName, Color, data,
                                                    itemNo, info);
@@ -273,77 +316,76 @@ void TDVTableItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks* data, int it
         }
         if (CentersBackground(GetBackgroundStyle()))
             AppendWithSpace(decls, "background-position: center center; background-repeat: no-repeat;");
-        if (explicitCSS && !tableImage.empty()) AppendWithSpace(decls, urlDecl(tableImage));
+        if (explicitCSS && !tableImage.empty()) AppendWithSpace(decls, UrlDecl(tableImage));
         if (this->Color != platform::clNone)
             AppendWithSpace(decls, "background-color: " + HtmlColor(this->Color) + ";");
         if (spacing < 0) AppendWithSpace(decls, "border-collapse: collapse;");
         if (BorderWidth > 0) Append(decls, HiddenSides(VisibleBorders));
-        line += styleAttr(decls);
+        line += StyleAttr(decls);
     }
-    WriteLnToStream(stream, line + ">");
+    return line;
+}
 
-    // 3.-5. Rows and cells.
-    THTMLWriteOptions cellOpt = static_cast<THTMLWriteOptions>((opt | kOptOnlyBody) & ~(kOptOnlyHead | kOptOnlyEnd));
+// One cell: its opening tag, its document (or an empty cell's break) and
+// its end tag.
+void TDVTableItemInfo::WriteHTMLCell(TStream& stream, const THTMLTableForm& form, TDVTableCellData* cell,
+                                     TDVDocumentHooks* data, int itemNo, TDVHTMLSaveInfo& info,
+                                     THTMLWriteOptions cellOpt) {
+    const uint16_t opt = form.opt;
+    const bool css = form.css;
+    const bool explicitCSS = form.explicitCSS;
+    const bool xhtml = form.xhtml;
+    const std::string& defaultCellBorder = form.defaultCellBorder;
     const std::string emptyCell = std::string("<br") + (xhtml ? " /" : "") + ">";
-    for (int r = 0; r < RowCount(); ++r) {
-        const TDVTableRow* row = rows_->GetItem(r);
-        WriteLnToStream(stream, "<tr" + Attr("valign", VAlignWord(row->VAlign), opt) + ">");
-        for (int c = 0; c < row->Count(); ++c) {
-            TDVTableCellData* cell = row->GetCell(c);
-            if (cell == nullptr) continue;
-            const TColor cellColor = cell->Color != platform::clNone ? cell->Color : this->Color;
-            const std::string cellImage = PictureLocation(cell->GetBackgroundImage(),
-                                                          cell->GetBackgroundImageFileName(), cellColor, data,
-                                                          itemNo, info);
-            std::string td = "<td";
-            td += Attr("colspan", std::to_string(cell->ColSpan), opt, "1");
-            td += Attr("rowspan", std::to_string(cell->RowSpan), opt, "1");
-            if (!(explicitCSS && xhtml)) {
-                td += Attr("height", LengthValue(cell->BestHeight, false), opt);
-                td += Attr("width", LengthValue(cell->BestWidth, false), opt);
-            }
-            td += Attr("valign", VAlignWord(cell->VAlign), opt);
-            if (!css) {
-                td += Attr("bgcolor", HtmlColor(cellColor), opt, HtmlColor(this->Color));
-                if (!cellImage.empty()) td += " background=\"" + EscapeAttrText(cellImage) + "\"";
-            } else {
-                const bool ownBorder =
-                    cell->BorderColor != platform::clNone || cell->BorderLightColor != platform::clNone;
-                std::string decls = ownBorder ? cellBorder(cell) : defaultCellBorder;
-                if (!cellImage.empty()) {
-                    if (CentersBackground(cell->GetBackgroundStyle()))
-                        AppendWithSpace(decls, "background-position: center center; background-repeat: no-repeat;");
-                    else if (CentersBackground(GetBackgroundStyle()))
-                        AppendWithSpace(decls, "background-position: left top; background-repeat: repeat;");
-                    if (explicitCSS) AppendWithSpace(decls, urlDecl(cellImage));
-                }
-                if (CellBorderWidth > 0) Append(decls, HiddenSides(cell->VisibleBorders));
-                if (cellColor != this->Color) AppendWithSpace(decls, "background-color: " + HtmlColor(cellColor) + ";");
-                if (xhtml && explicitCSS) {
-                    const std::string w = LengthValue(cell->BestWidth, true), h = LengthValue(cell->BestHeight, true);
-                    if (!w.empty()) AppendWithSpace(decls, "width: " + w + ";");
-                    if (!h.empty()) AppendWithSpace(decls, "height: " + h + ";");
-                }
-                td += styleAttr(decls);
-            }
-            WriteToStream(stream, td + ">");
-            // An open cell editor holds the items.
-            TCustomDVData* content = cell->GetEditingData();
-            if (content == cell && IsEmptyCell(*cell)) {
-                WriteLnToStream(stream, emptyCell);
-            } else if (explicitCSS) {
-                TColor current = cellColor;
-                content->WriteCSSHTML(stream, info.Path, "", info.ImagesPrefix, "", "", "", cellOpt, cellColor, current,
-                                   info.ImageCounter, 0, 0, 0, 0, nullptr, info.ImageCache);
-            } else {
-                content->WriteHTML(stream, info.Path, "", info.ImagesPrefix, cellOpt, cellColor, info.ImageCounter, 0, 0,
-                                0, 0, nullptr, info.ImageCache);
-            }
-            WriteLnToStream(stream, "</td>");
-        }
-        WriteLnToStream(stream, "</tr>");
+    const TColor cellColor = cell->Color != platform::clNone ? cell->Color : this->Color;
+    const std::string cellImage = PictureLocation(cell->GetBackgroundImage(),
+                                                  cell->GetBackgroundImageFileName(), cellColor, data,
+                                                  itemNo, info);
+    std::string td = "<td";
+    td += Attr("colspan", std::to_string(cell->ColSpan), opt, "1");
+    td += Attr("rowspan", std::to_string(cell->RowSpan), opt, "1");
+    if (!(explicitCSS && xhtml)) {
+        td += Attr("height", LengthValue(cell->BestHeight, false), opt);
+        td += Attr("width", LengthValue(cell->BestWidth, false), opt);
     }
-    WriteLnToStream(stream, "</table>");
+    td += Attr("valign", VAlignWord(cell->VAlign), opt);
+    if (!css) {
+        td += Attr("bgcolor", HtmlColor(cellColor), opt, HtmlColor(this->Color));
+        if (!cellImage.empty()) td += " background=\"" + EscapeAttrText(cellImage) + "\"";
+    } else {
+        const bool ownBorder =
+            cell->BorderColor != platform::clNone || cell->BorderLightColor != platform::clNone;
+        std::string decls = ownBorder ? HTMLCellBorder(cell) : defaultCellBorder;
+        if (!cellImage.empty()) {
+            if (CentersBackground(cell->GetBackgroundStyle()))
+                AppendWithSpace(decls, "background-position: center center; background-repeat: no-repeat;");
+            else if (CentersBackground(GetBackgroundStyle()))
+                AppendWithSpace(decls, "background-position: left top; background-repeat: repeat;");
+            if (explicitCSS) AppendWithSpace(decls, UrlDecl(cellImage));
+        }
+        if (CellBorderWidth > 0) Append(decls, HiddenSides(cell->VisibleBorders));
+        if (cellColor != this->Color) AppendWithSpace(decls, "background-color: " + HtmlColor(cellColor) + ";");
+        if (xhtml && explicitCSS) {
+            const std::string w = LengthValue(cell->BestWidth, true), h = LengthValue(cell->BestHeight, true);
+            if (!w.empty()) AppendWithSpace(decls, "width: " + w + ";");
+            if (!h.empty()) AppendWithSpace(decls, "height: " + h + ";");
+        }
+        td += StyleAttr(decls);
+    }
+    WriteToStream(stream, td + ">");
+    // An open cell editor holds the items.
+    TCustomDVData* content = cell->GetEditingData();
+    if (content == cell && IsEmptyCell(*cell)) {
+        WriteLnToStream(stream, emptyCell);
+    } else if (explicitCSS) {
+        TColor current = cellColor;
+        content->WriteCSSHTML(stream, info.Path, "", info.ImagesPrefix, "", "", "", cellOpt, cellColor, current,
+                           info.ImageCounter, 0, 0, 0, 0, nullptr, info.ImageCache);
+    } else {
+        content->WriteHTML(stream, info.Path, "", info.ImagesPrefix, cellOpt, cellColor, info.ImageCounter, 0, 0,
+                        0, 0, nullptr, info.ImageCache);
+    }
+    WriteLnToStream(stream, "</td>");
 }
 
 void TDVTableItemInfo::GetPlainText(std::string& text, TDVDocumentHooks* data, int, int lineWidthChars,

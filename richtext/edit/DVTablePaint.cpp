@@ -233,6 +233,19 @@ void TDVTableItemInfo::PaintTableBackground(platform::TCanvas& canvas, const TRe
     }
 }
 
+// What painting one cell needs of the table's painting.
+struct TDVTableItemInfo::TCellPaint {
+    platform::TCanvas& canvas;
+    const TDVTableItemFormattingInfo& f;
+    TRect area;
+    int64_t X, Y;
+    int C;
+    int64_t cbw;
+    bool showGrid, editing, printed;
+    int selTop, selLeft, selRows, selCols;
+    TColor selColor;
+};
+
 void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TRect& clip,
                                const TDVTableItemFormattingInfo& f, int firstRow, int lastRow) {
     if (++paintDepth > kDVTableMaxNesting) {
@@ -335,55 +348,8 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
             const bool focused = view != nullptr && view->Control() != nullptr && view->Control()->HasFocusInChain();
             selColor = focused ? style->SelColor : style->InactiveSelColor;
         }
-    auto paintCell = [&](int row, int col, TDVTableCellData* cell) {
-        int64_t cl = X + cell->Left, ct = Y + cell->Top;
-        int64_t cr = cl + cell->Width, cb = ct + cell->Height;
-        if (printed) {
-            const TRect& box = f.CellRects[static_cast<size_t>(int64_t{row} * C + col)];
-            cl = X + box.Left;
-            ct = Y + box.Top;
-            cr = X + box.Right;
-            cb = Y + box.Bottom;
-        }
-        // a. background
-        if (cell->Color != platform::clNone || cell->HasBackgroundObject()) {
-            TRect r(Sat(cl), Sat(ct), Sat(cr), Sat(cb));
-            if (Options & dvtoCellBelowBorders)
-                r = TRect(Sat(cl - cbw), Sat(ct - cbw), Sat(cr + cbw), Sat(cb + cbw));
-            if (TDVBackground* b = cell->GetBackground(); b != nullptr && b->HasImage()) {
-                b->DrawItemBackground(canvas, r, area, false, cell->Color, TDVResolutionInfo{});
-            } else if (cell->Color != platform::clNone) {
-                canvas.Brush().Style = platform::TBrushStyle::bsSolid;
-                canvas.Brush().Color = cell->Color;
-                canvas.FillRect(r);
-            }
-        }
-        if (selColor != platform::clNone && row >= selTop && row < selTop + selRows && col >= selLeft &&
-            col < selLeft + selCols) {
-            canvas.Brush().Style = platform::TBrushStyle::bsSolid;
-            canvas.Brush().Color = selColor;
-            canvas.FillRect(TRect(Sat(cl), Sat(ct), Sat(cr), Sat(cb)));
-        }
-        // b. content, inside the cell
-        const TRect cellClip(std::max<int>(area.Left, Sat(cl)), std::max<int>(area.Top, Sat(ct)),
-                             std::min<int>(area.Right, Sat(cr)), std::min<int>(area.Bottom, Sat(cb)));
-        if (cellClip.Right > cellClip.Left && cellClip.Bottom > cellClip.Top) {
-            canvas.SetClipRect(cellClip);
-            if (printed) {
-                if (f.Cells != nullptr)
-                    f.Cells->DrawCell(canvas, row, col, Sat(cl), Sat(ct), cellClip);
-            } else {
-                cell->PaintDrawLines(canvas, TRect(0, 0, cellClip.Right, cellClip.Bottom), 0, 0, false, false, false,
-                                     false);
-            }
-            canvas.SetClipRect(area);
-        }
-        // c. border
-        DrawBorder(canvas, Sat(cl - cbw), Sat(ct - cbw), Sat(cr + cbw), Sat(cb + cbw), CellBorderWidth,
-                   cell->BorderLightColor != platform::clNone ? cell->BorderLightColor : CellBorderLightColor,
-                   cell->BorderColor != platform::clNone ? cell->BorderColor : CellBorderColor, Color,
-                   CellBorderStyle, showGrid, editing, false, area, &cell->VisibleBorders, row, col);
-    };
+    const TCellPaint p{canvas, f, area, X, Y, C, cbw, showGrid, editing, printed,
+                       selTop, selLeft, selRows, selCols, selColor};
     // Cells reaching into the first painted row from above, each once.
     if (firstRow > 0) {
         std::unordered_set<int32_t> painted;
@@ -392,15 +358,76 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
             if (own < 0 || own / C >= firstRow || !painted.insert(own).second) continue;
             TDVTableRow* rowObj = Rows().Items(own / C);
             if (own % C >= rowObj->Count()) continue;
-            if (TDVTableCellData* cell = rowObj->GetCell(own % C)) paintCell(own / C, own % C, cell);
+            if (TDVTableCellData* cell = rowObj->GetCell(own % C)) PaintCell(p, own / C, own % C, cell);
         }
     }
     for (int row = firstRow; row <= lastRow; ++row) {
         if (Y + f.RowStarts[row] - cbw > area.Bottom) break;
         TDVTableRow* rowObj = Rows().Items(row);
         for (int c = 0; c < C && c < rowObj->Count(); ++c)
-            if (TDVTableCellData* cell = rowObj->GetCell(c)) paintCell(row, c, cell);
+            if (TDVTableCellData* cell = rowObj->GetCell(c)) PaintCell(p, row, c, cell);
     }
+}
+
+// One cell: a. its background (and the selection's fill), b. its content,
+// inside the cell, c. its border.
+void TDVTableItemInfo::PaintCell(const TCellPaint& p, int row, int col, TDVTableCellData* cell) {
+    platform::TCanvas& canvas = p.canvas;
+    const TDVTableItemFormattingInfo& f = p.f;
+    const TRect& area = p.area;
+    const int64_t X = p.X, Y = p.Y, cbw = p.cbw;
+    const int C = p.C;
+    const bool printed = p.printed;
+    const TColor selColor = p.selColor;
+    const int selTop = p.selTop, selLeft = p.selLeft, selRows = p.selRows, selCols = p.selCols;
+    const bool showGrid = p.showGrid, editing = p.editing;
+    int64_t cl = X + cell->Left, ct = Y + cell->Top;
+    int64_t cr = cl + cell->Width, cb = ct + cell->Height;
+    if (printed) {
+        const TRect& box = f.CellRects[static_cast<size_t>(int64_t{row} * C + col)];
+        cl = X + box.Left;
+        ct = Y + box.Top;
+        cr = X + box.Right;
+        cb = Y + box.Bottom;
+    }
+    // a. background
+    if (cell->Color != platform::clNone || cell->HasBackgroundObject()) {
+        TRect r(Sat(cl), Sat(ct), Sat(cr), Sat(cb));
+        if (Options & dvtoCellBelowBorders)
+            r = TRect(Sat(cl - cbw), Sat(ct - cbw), Sat(cr + cbw), Sat(cb + cbw));
+        if (TDVBackground* b = cell->GetBackground(); b != nullptr && b->HasImage()) {
+            b->DrawItemBackground(canvas, r, area, false, cell->Color, TDVResolutionInfo{});
+        } else if (cell->Color != platform::clNone) {
+            canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+            canvas.Brush().Color = cell->Color;
+            canvas.FillRect(r);
+        }
+    }
+    if (selColor != platform::clNone && row >= selTop && row < selTop + selRows && col >= selLeft &&
+        col < selLeft + selCols) {
+        canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+        canvas.Brush().Color = selColor;
+        canvas.FillRect(TRect(Sat(cl), Sat(ct), Sat(cr), Sat(cb)));
+    }
+    // b. content, inside the cell
+    const TRect cellClip(std::max<int>(area.Left, Sat(cl)), std::max<int>(area.Top, Sat(ct)),
+                         std::min<int>(area.Right, Sat(cr)), std::min<int>(area.Bottom, Sat(cb)));
+    if (cellClip.Right > cellClip.Left && cellClip.Bottom > cellClip.Top) {
+        canvas.SetClipRect(cellClip);
+        if (printed) {
+            if (f.Cells != nullptr)
+                f.Cells->DrawCell(canvas, row, col, Sat(cl), Sat(ct), cellClip);
+        } else {
+            cell->PaintDrawLines(canvas, TRect(0, 0, cellClip.Right, cellClip.Bottom), 0, 0, false, false, false,
+                                 false);
+        }
+        canvas.SetClipRect(area);
+    }
+    // c. border
+    DrawBorder(canvas, Sat(cl - cbw), Sat(ct - cbw), Sat(cr + cbw), Sat(cb + cbw), CellBorderWidth,
+               cell->BorderLightColor != platform::clNone ? cell->BorderLightColor : CellBorderLightColor,
+               cell->BorderColor != platform::clNone ? cell->BorderColor : CellBorderColor, Color,
+               CellBorderStyle, showGrid, editing, false, area, &cell->VisibleBorders, row, col);
 }
 
 void TDVTableItemInfo::PaintFullWidth(int left, int, int top, TCanvas& canvas, uint32_t, TDVStyle&,

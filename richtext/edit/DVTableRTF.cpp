@@ -112,12 +112,26 @@ void TDVTableItemInfo::FillRTFTables(TDVRTFSaveInfo& info, TDVDocumentHooks*) {
     }
 }
 
+// The covering cell of a slot of the current row.
+struct TDVTableItemInfo::TRTFCellCover {
+    TDVTableCellData* cell = nullptr;
+    int row = -1, col = -1;
+};
+
+namespace {
+
+// The words a handler adds to the row's or a cell's properties.
+std::string SaveRTFExtra(TCustomDVData* holder, TDVRTFSaveArea area, TDVTableItemInfo* table, int row, int col) {
+    return holder != nullptr ? holder->DoSaveRTFExtra(area, table, row, col, false) : std::string();
+}
+
+}  // namespace
+
 void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, const std::string&,
                                 TDVRTFSaveInfo& info) {
     auto* holder = dynamic_cast<TCustomDVData*>(data);
     const int rowCount = RowCount();
     const int colCount = ColCount();
-    const double f = info.TwipsPerPixel;
     const int level = info.Level;
     const bool nested = level > 0;
     const std::string itap = Num(int64_t{level} + 1);
@@ -129,33 +143,12 @@ void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, co
     if (!listsMatch()) Layout(StoredWidth > 0 ? StoredWidth : 600, true, nullptr, fi);
     const bool haveLists = listsMatch();
 
-    // The alignment word from the table's paragraph.
-    std::string align;
-    if (TDVStyle* style = holder != nullptr ? holder->GetDVStyle() : nullptr) {
-        const int paraCount = style->ParaStyles().Count();
-        if (paraCount > 0) {
-            const int32_t p = ParaNo >= 0 && ParaNo < paraCount ? ParaNo : 0;
-            const TDVAlignment a = style->ParaStyles().Items(p).Alignment;
-            if (a == TDVAlignment::dvaRight) align = "\\trqr";
-            else if (a == TDVAlignment::dvaCenter) align = "\\trqc";
-        }
-    }
-    auto extra = [&](TDVRTFSaveArea area, int row, int col) {
-        return holder != nullptr ? holder->DoSaveRTFExtra(area, this, row, col, false) : std::string();
-    };
-
-    const int32_t padL = N(int64_t{CellHPadding}, f);
-    const int32_t padT = N(int64_t{CellVPadding}, f);
-    const int32_t gap = N(static_cast<double>((int64_t{CellHPadding} + CellBorderWidth) * 2 + CellHSpacing) / 2, f);
-    const int32_t hspace = N(static_cast<double>(CellHSpacing) / 2, f);
+    const std::string align = RTFRowAlignment(holder);
 
     // The covering cell of each slot of the current row, found from the
     // row's own cells and the row above, so that a cell spanning many rows
     // is not looked for again from every slot it covers.
-    struct TMain {
-        TDVTableCellData* cell = nullptr;
-        int row = -1, col = -1;
-    };
+    using TMain = TRTFCellCover;
     std::vector<TMain> above(static_cast<size_t>(std::max(colCount, 0))), mains(above.size());
     auto findMains = [&](int r) {
         const TDVTableRow* row = rows_->Items(r);
@@ -178,105 +171,16 @@ void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, co
     };
 
     for (int r = 0; r < rowCount; ++r) {
-        TDVTableRow* row = rows_->Items(r);
         const std::vector<TMain>& rowMains = findMains(r);
         // The row's words and its cells' definitions.
-        std::string props = "\\trowd" + align + "\\trgaph" + Num(gap) + "\\trleft0\\itap" + itap;
-        if (r < HeadingRowCount) props += "\\trhdr";
-        const int bestHeight = row->GetBestHeight();
-        if (bestHeight > 0) props += "\\trrh" + Num(N(int64_t{bestHeight}, f));
-        props += "\\trpaddl" + Num(padL) + "\\trpaddt" + Num(padT) + "\\trpaddr" + Num(padL) + "\\trpaddb" +
-                 Num(padT) + "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
-        props += "\\trspdl" + Num(hspace) + "\\trspdr" + Num(hspace) + "\\trspdfl3\\trspdfr3";
-        const int32_t top = r == 0 ? BorderVSpacing : CellVSpacing;
-        const int32_t bottom = r == rowCount - 1 ? BorderVSpacing : CellVSpacing;
-        props += "\\trspdt" + Num(N(static_cast<double>(top) / 2, f)) + "\\trspdft3";
-        props += "\\trspdb" + Num(N(static_cast<double>(bottom) / 2, f)) + "\\trspdfb3";
-        if (BestWidth > 0)
-            props += "\\trwWidth" + Num(N(int64_t{BestWidth} + 2 * int64_t{BorderWidth}, f)) + "\\trftsWidth3";
-        else if (BestWidth < 0)
-            props += "\\trwWidth" + Num(Fiftieths(BestWidth)) + "\\trftsWidth2";
-        else {
-            props += "\\trftsWidth1";
-            if (Options & dvtoRTFAllowAutofit) props += "\\trautofit1";
-        }
-        if (!(PrintOptions & dvtoRowsSplit)) props += "\\trkeep\\trkeepfollow";
-        if (r == rowCount - 1) props += "\\lastrow";
-        props += "\\docviewtbw" + Num(BestWidth);
-        props += BorderWords("tr", BorderStyle, BorderWidth, BorderColor, BorderLightColor, &VisibleBorders, info);
-        props += extra(TDVRTFSaveArea::dv_rtfs_RowProps, r, -1);
-
-        for (int c = 0; c < colCount; ++c) {
-            const TMain& m = rowMains[static_cast<size_t>(c)];
-            TDVTableCellData* main = m.cell;
-            const int mc = m.col;
-            if (main == nullptr || c > mc) continue;
-            TDVTableCellData* own = c < row->Count() ? row->GetCell(c) : nullptr;
-            if (own == nullptr) props += "\\clvmrg";
-            else {
-                if (own->RowSpan > 1) props += "\\clvmgf";
-                if (own->BestWidth > 0) {
-                    if (Options & dvtoRTFSaveCellPixelBestWidth)
-                        props += "\\clwWidth" + Num(N(int64_t{own->BestWidth}, f)) + "\\clftsWidth3";
-                    else
-                        props += "\\clwWidth0";
-                } else if (own->BestWidth < 0) {
-                    props += "\\clwWidth" + Num(Fiftieths(own->BestWidth)) + "\\clftsWidth2";
-                } else {
-                    props += "\\clftsWidth1";
-                }
-                props += "\\docviewcbw" + Num(own->BestWidth) + "\\docviewcbh" + Num(own->BestHeight);
-            }
-            props += BorderWords("cl", CellBorderStyle, CellBorderWidth,
-                                 main->BorderColor != platform::clNone ? main->BorderColor : CellBorderColor,
-                                 main->BorderLightColor != platform::clNone ? main->BorderLightColor
-                                                                            : CellBorderLightColor,
-                                 &main->VisibleBorders, info);
-            const TColor back = main->Color != platform::clNone ? main->Color : Color;
-            if (back != platform::clNone) {
-                const int index = ColorIndexOf(info, back);
-                if (index >= 0) props += "\\clcbpat" + Num(index);
-            }
-            const TDVCellVAlign va = main->GetEffectiveVAlign();
-            if (va == TDVCellVAlign::dvcMiddle) props += "\\clvertalc";
-            else if (va == TDVCellVAlign::dvcBottom) props += "\\clvertalb";
-            props += extra(TDVRTFSaveArea::dv_rtfs_CellProps, r, c);
-            const int64_t last = std::min<int64_t>(int64_t{mc} + std::max(1, main->ColSpan) - 1, colCount - 1);
-            int64_t right = 0;
-            if (haveLists) right = int64_t{fi.ColStarts[static_cast<int>(last)]} + fi.ColWidths[static_cast<int>(last)];
-            props += "\\cellx" + Num(N(static_cast<double>(right) * f + static_cast<double>(CellHSpacing) * f / 2, 1.0));
-        }
-
-        // The cells' bodies.
-        auto writeBodies = [&](const char* cellWord) {
-            WriteStreamString(stream, "\\pard\\intbl\\itap" + itap + "{");
-            for (int c = 0; c < colCount; ++c) {
-                const TMain& m = rowMains[static_cast<size_t>(c)];
-                if (m.cell == nullptr || c > m.col) continue;
-                WriteStreamString(stream, "{");
-                TDVTableCellData* cell = c < row->Count() ? row->GetCell(c) : nullptr;
-                // An open cell editor holds the items.
-                TCustomDVData* own = cell != nullptr ? cell->GetEditingData() : nullptr;
-                if (own != nullptr) {
-                    const int n = own->ItemListCount();
-                    if (n > 0) {
-                        // The cell word closes the cell's last paragraph.
-                        info.ClosedByCell = true;
-                        own->WriteRTF(stream, "", 0, own->ItemStartOffset(0), n - 1, own->ItemEndOffset(n - 1), false,
-                                      level + 1, platform::clNone, &info);
-                        info.ClosedByCell = false;
-                    }
-                }
-                WriteStreamString(stream, std::string("\\") + cellWord + "}");
-            }
-            WriteStreamString(stream, "}");
-        };
+        std::string props = RTFRowWords(r, align, itap, holder, info);
+        props += RTFCellDefinitions(r, rowMains, haveLists, holder, info);
         if (!nested) {
             WriteStreamString(stream, "{" + props);
-            writeBodies("cell");
+            WriteRTFCellBodies(stream, r, rowMains, "cell", itap, info);
             WriteStreamString(stream, "\\pard\\intbl\\itap" + itap + "\\row}");
         } else {
-            writeBodies("nestcell");
+            WriteRTFCellBodies(stream, r, rowMains, "nestcell", itap, info);
             WriteStreamString(stream, "{\\*\\nesttableprops" + props + "\\nestrow}{\\nonesttables\\par}");
         }
     }
@@ -287,6 +191,140 @@ void TDVTableItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, co
     info.CurTextStyle = -1;
     info.CurParaNo = -1;
     info.CurListLevel = nullptr;
+}
+
+// The alignment word from the table's paragraph.
+std::string TDVTableItemInfo::RTFRowAlignment(TCustomDVData* holder) const {
+    std::string align;
+    if (TDVStyle* style = holder != nullptr ? holder->GetDVStyle() : nullptr) {
+        const int paraCount = style->ParaStyles().Count();
+        if (paraCount > 0) {
+            const int32_t p = ParaNo >= 0 && ParaNo < paraCount ? ParaNo : 0;
+            const TDVAlignment a = style->ParaStyles().Items(p).Alignment;
+            if (a == TDVAlignment::dvaRight) align = "\\trqr";
+            else if (a == TDVAlignment::dvaCenter) align = "\\trqc";
+        }
+    }
+    return align;
+}
+
+// The row's words: its paddings, spacings, width, keeping and borders.
+std::string TDVTableItemInfo::RTFRowWords(int r, const std::string& align, const std::string& itap,
+                                          TCustomDVData* holder, const TDVRTFSaveInfo& info) {
+    const int rowCount = RowCount();
+    const double f = info.TwipsPerPixel;
+    TDVTableRow* row = rows_->Items(r);
+    const int32_t padL = N(int64_t{CellHPadding}, f);
+    const int32_t padT = N(int64_t{CellVPadding}, f);
+    const int32_t gap = N(static_cast<double>((int64_t{CellHPadding} + CellBorderWidth) * 2 + CellHSpacing) / 2, f);
+    const int32_t hspace = N(static_cast<double>(CellHSpacing) / 2, f);
+
+    std::string props = "\\trowd" + align + "\\trgaph" + Num(gap) + "\\trleft0\\itap" + itap;
+    if (r < HeadingRowCount) props += "\\trhdr";
+    const int bestHeight = row->GetBestHeight();
+    if (bestHeight > 0) props += "\\trrh" + Num(N(int64_t{bestHeight}, f));
+    props += "\\trpaddl" + Num(padL) + "\\trpaddt" + Num(padT) + "\\trpaddr" + Num(padL) + "\\trpaddb" +
+             Num(padT) + "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
+    props += "\\trspdl" + Num(hspace) + "\\trspdr" + Num(hspace) + "\\trspdfl3\\trspdfr3";
+    const int32_t top = r == 0 ? BorderVSpacing : CellVSpacing;
+    const int32_t bottom = r == rowCount - 1 ? BorderVSpacing : CellVSpacing;
+    props += "\\trspdt" + Num(N(static_cast<double>(top) / 2, f)) + "\\trspdft3";
+    props += "\\trspdb" + Num(N(static_cast<double>(bottom) / 2, f)) + "\\trspdfb3";
+    if (BestWidth > 0)
+        props += "\\trwWidth" + Num(N(int64_t{BestWidth} + 2 * int64_t{BorderWidth}, f)) + "\\trftsWidth3";
+    else if (BestWidth < 0)
+        props += "\\trwWidth" + Num(Fiftieths(BestWidth)) + "\\trftsWidth2";
+    else {
+        props += "\\trftsWidth1";
+        if (Options & dvtoRTFAllowAutofit) props += "\\trautofit1";
+    }
+    if (!(PrintOptions & dvtoRowsSplit)) props += "\\trkeep\\trkeepfollow";
+    if (r == rowCount - 1) props += "\\lastrow";
+    props += "\\docviewtbw" + Num(BestWidth);
+    props += BorderWords("tr", BorderStyle, BorderWidth, BorderColor, BorderLightColor, &VisibleBorders, info);
+    props += SaveRTFExtra(holder, TDVRTFSaveArea::dv_rtfs_RowProps, this, r, -1);
+    return props;
+}
+
+// The definitions of the row's cells: merge marks, widths, borders, shading,
+// vertical alignment and right edges.
+std::string TDVTableItemInfo::RTFCellDefinitions(int r, const std::vector<TRTFCellCover>& rowMains, bool haveLists,
+                                                 TCustomDVData* holder, const TDVRTFSaveInfo& info) {
+    const int colCount = ColCount();
+    const double f = info.TwipsPerPixel;
+    const TDVTableItemFormattingInfo& fi = FormattingInfo();
+    TDVTableRow* row = rows_->Items(r);
+    std::string props;
+    for (int c = 0; c < colCount; ++c) {
+        const TRTFCellCover& m = rowMains[static_cast<size_t>(c)];
+        TDVTableCellData* main = m.cell;
+        const int mc = m.col;
+        if (main == nullptr || c > mc) continue;
+        TDVTableCellData* own = c < row->Count() ? row->GetCell(c) : nullptr;
+        if (own == nullptr) props += "\\clvmrg";
+        else {
+            if (own->RowSpan > 1) props += "\\clvmgf";
+            if (own->BestWidth > 0) {
+                if (Options & dvtoRTFSaveCellPixelBestWidth)
+                    props += "\\clwWidth" + Num(N(int64_t{own->BestWidth}, f)) + "\\clftsWidth3";
+                else
+                    props += "\\clwWidth0";
+            } else if (own->BestWidth < 0) {
+                props += "\\clwWidth" + Num(Fiftieths(own->BestWidth)) + "\\clftsWidth2";
+            } else {
+                props += "\\clftsWidth1";
+            }
+            props += "\\docviewcbw" + Num(own->BestWidth) + "\\docviewcbh" + Num(own->BestHeight);
+        }
+        props += BorderWords("cl", CellBorderStyle, CellBorderWidth,
+                             main->BorderColor != platform::clNone ? main->BorderColor : CellBorderColor,
+                             main->BorderLightColor != platform::clNone ? main->BorderLightColor
+                                                                        : CellBorderLightColor,
+                             &main->VisibleBorders, info);
+        const TColor back = main->Color != platform::clNone ? main->Color : Color;
+        if (back != platform::clNone) {
+            const int index = ColorIndexOf(info, back);
+            if (index >= 0) props += "\\clcbpat" + Num(index);
+        }
+        const TDVCellVAlign va = main->GetEffectiveVAlign();
+        if (va == TDVCellVAlign::dvcMiddle) props += "\\clvertalc";
+        else if (va == TDVCellVAlign::dvcBottom) props += "\\clvertalb";
+        props += SaveRTFExtra(holder, TDVRTFSaveArea::dv_rtfs_CellProps, this, r, c);
+        const int64_t last = std::min<int64_t>(int64_t{mc} + std::max(1, main->ColSpan) - 1, colCount - 1);
+        int64_t right = 0;
+        if (haveLists) right = int64_t{fi.ColStarts[static_cast<int>(last)]} + fi.ColWidths[static_cast<int>(last)];
+        props += "\\cellx" + Num(N(static_cast<double>(right) * f + static_cast<double>(CellHSpacing) * f / 2, 1.0));
+    }
+    return props;
+}
+
+// The cells' bodies, each ended by cellWord.
+void TDVTableItemInfo::WriteRTFCellBodies(TStream& stream, int r, const std::vector<TRTFCellCover>& rowMains,
+                                          const char* cellWord, const std::string& itap, TDVRTFSaveInfo& info) {
+    const int colCount = ColCount();
+    const int level = info.Level;
+    TDVTableRow* row = rows_->Items(r);
+    WriteStreamString(stream, "\\pard\\intbl\\itap" + itap + "{");
+    for (int c = 0; c < colCount; ++c) {
+        const TRTFCellCover& m = rowMains[static_cast<size_t>(c)];
+        if (m.cell == nullptr || c > m.col) continue;
+        WriteStreamString(stream, "{");
+        TDVTableCellData* cell = c < row->Count() ? row->GetCell(c) : nullptr;
+        // An open cell editor holds the items.
+        TCustomDVData* own = cell != nullptr ? cell->GetEditingData() : nullptr;
+        if (own != nullptr) {
+            const int n = own->ItemListCount();
+            if (n > 0) {
+                // The cell word closes the cell's last paragraph.
+                info.ClosedByCell = true;
+                own->WriteRTF(stream, "", 0, own->ItemStartOffset(0), n - 1, own->ItemEndOffset(n - 1), false,
+                              level + 1, platform::clNone, &info);
+                info.ClosedByCell = false;
+            }
+        }
+        WriteStreamString(stream, std::string("\\") + cellWord + "}");
+    }
+    WriteStreamString(stream, "}");
 }
 
 }  // namespace richtext

@@ -86,24 +86,8 @@ void TDVRTFReader::Impl::ChangeDestination(int id, int param) {
         }
         return;
     }
+    if (StartPictureOrObject(id, d)) return;
     switch (id) {
-    case rtf_di_shppict:
-        d = rtf_dest_ShpPict;
-        shpPictInserted = false;
-        break;
-    case rtf_di_nonshppict:
-        d = shpPictInserted ? rtf_dest_Skip : rtf_dest_Normal;
-        break;
-    case rtf_di_pict:
-        if (picture) throw RTFError{rtf_err_InvalidPicture};
-        if (r.OnNewPicture) {
-            picture = std::make_unique<TDVRTFPicture>();
-            picture->ShpPict = d == rtf_dest_ShpPict;
-            pictureLevel = groupLevel;
-        }
-        d = rtf_dest_Picture;
-        hexHalf = false;
-        break;
     case rtf_di_skip:
         d = rtf_dest_Skip;
         break;
@@ -203,6 +187,33 @@ void TDVRTFReader::Impl::ChangeDestination(int id, int param) {
         r.ListOverrideTable.Clear();
         d = rtf_dest_ListOverrideTable;
         break;
+    default:
+        d = rtf_dest_Skip;
+        break;
+    }
+}
+
+// Pictures and objects, with the alternatives written beside them; false
+// for any other keyword.
+bool TDVRTFReader::Impl::StartPictureOrObject(int id, TDVRTFDestination& d) {
+    switch (id) {
+    case rtf_di_shppict:
+        d = rtf_dest_ShpPict;
+        shpPictInserted = false;
+        break;
+    case rtf_di_nonshppict:
+        d = shpPictInserted ? rtf_dest_Skip : rtf_dest_Normal;
+        break;
+    case rtf_di_pict:
+        if (picture) throw RTFError{rtf_err_InvalidPicture};
+        if (r.OnNewPicture) {
+            picture = std::make_unique<TDVRTFPicture>();
+            picture->ShpPict = d == rtf_dest_ShpPict;
+            pictureLevel = groupLevel;
+        }
+        d = rtf_dest_Picture;
+        hexHalf = false;
+        break;
     case rtf_di_object:
         if (object) throw RTFError{rtf_err_InvalidPicture};
         if (r.OnNewObject) {
@@ -226,9 +237,9 @@ void TDVRTFReader::Impl::ChangeDestination(int id, int param) {
         d = objectInserted ? rtf_dest_Skip : rtf_dest_Normal;
         break;
     default:
-        d = rtf_dest_Skip;
-        break;
+        return false;
     }
+    return true;
 }
 
 void TDVRTFReader::Impl::EndDestination(TDVRTFDestination dest, const TDVRTFAppendText& enclosingInstruction) {

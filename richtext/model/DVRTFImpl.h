@@ -176,6 +176,8 @@ struct TDVRTFReader::Impl {
     bool HasListPart(dvrtf::TListPart part);
     void AddListPart(dvrtf::TListPart part);
     void ChangeDestination(int id, int param);
+    // The step of ChangeDestination that starts pictures and objects.
+    bool StartPictureOrObject(int id, TDVRTFDestination& d);
     void EndDestination(TDVRTFDestination dest, const TDVRTFAppendText& enclosingInstruction);
 
     // ----- fields (DVRTFFields.cpp)
