@@ -403,7 +403,7 @@ public:
 
 private:
     // The range laid out again after a style conversion.
-    void ReformatStyled(const TEditRange& range);
+    void ReformatStyled(const TEditRange& range, bool fullReformat);
 
 public:
     // Lays out after the edit (every editing operation ends with it): the

@@ -340,7 +340,7 @@ bool TDVEditDVData::ApplyTextStyleOperation(int kind, int32_t value, bool wholeP
         return false;
     }
 
-    ReformatStyled(range);
+    ReformatStyled(range, false);
     // The same characters selected, the anchor at the same end; the caret
     // at the other, showing without adopting the styles it stands in.
     const TItemPos anchor = anchorAtStart ? s.sel[0] : s.sel[1], moving = anchorAtStart ? s.sel[1] : s.sel[0];
@@ -368,10 +368,10 @@ void TDVEditDVData::EndTextStyleStep(bool changed, bool opened) {
 
 // The range laid out again after a style conversion, the reformatting flag
 // set for the time.
-void TDVEditDVData::ReformatStyled(const TEditRange& range) {
+void TDVEditDVData::ReformatStyled(const TEditRange& range, bool fullReformat) {
     StyleReformatting = true;
     try {
-        ReformatAfterEdit(range, false);
+        ReformatAfterEdit(range, fullReformat);
     } catch (...) {
         StyleReformatting = false;
         throw;
@@ -397,7 +397,7 @@ bool TDVEditDVData::ApplyTextStyleAtCaret(int caretItem, int32_t newCur, bool cu
     }
     EndTextStyleStep(changed, opened);
     if (changed) {
-        ReformatStyled(range);
+        ReformatStyled(range, false);
         SetCaretAt(caretItem, 1);
         CurTextStyleNo = newCur;
     }
@@ -651,14 +651,7 @@ bool TDVEditDVData::ApplyParaStyleOperation(int kind, int32_t value) {
         if (!IsTextItem(GetItem(i)) && GetItem(i)->ApplyStyleOperation(this, i, kind, value, false)) changed = true;
     if (!changed) return false;
 
-    StyleReformatting = true;
-    try {
-        ReformatAfterEdit(range, full);
-    } catch (...) {
-        StyleReformatting = false;
-        throw;
-    }
-    StyleReformatting = false;
+    ReformatStyled(range, full);
     if (caretItem >= 0) SetCaretAt(caretItem, caretOffs, true);
     if (sa >= 0) StoreSelectionBounds(sa, sao, sb, sbo);
     Invalidate();

@@ -21,6 +21,21 @@ namespace tableedit {
 
 using namespace richtext;
 
+// Replaces a cell's text.
+inline void PutCell(TDVTableItemInfo& t, int r, int c, const std::string& text) {
+    TDVTableCellData* cell = t.GetCell(r, c);
+    cell->Clear();
+    cell->AddTextItemRaw(text, 0, TDVTag{}, 0);
+}
+
+// The editor's whole document as DVF.
+template <class TEditor>
+std::string DvfOf(TEditor& ed) {
+    platform::TMemoryStream ms;
+    EXPECT_TRUE(ed.WriteDVF(ms, false));
+    return ms.AsString();
+}
+
 struct TableEditor : editortest::EditorOnForm {
     TDVTableItemInfo* t = nullptr;
 
@@ -40,18 +55,8 @@ struct TableEditor : editortest::EditorOnForm {
         ed->Format();
     }
 
-    // Replaces the cell's text.
-    void Put(int r, int c, const std::string& text) {
-        TDVTableCellData* cell = t->GetCell(r, c);
-        cell->Clear();
-        cell->AddTextItemRaw(text, 0, TDVTag{}, 0);
-    }
-
-    std::string Dvf() {
-        platform::TMemoryStream ms;
-        EXPECT_TRUE(ed->WriteDVF(ms, false));
-        return ms.AsString();
-    }
+    void Put(int r, int c, const std::string& text) { PutCell(*t, r, c, text); }
+    std::string Dvf() { return DvfOf(*ed); }
     int Steps() { return D().UndoList().Count(); }
     int RedoSteps() { return D().RedoList().Count(); }
     std::string Grid() { return tabletest::Snapshot(t->Rows()); }

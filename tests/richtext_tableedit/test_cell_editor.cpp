@@ -762,16 +762,8 @@ struct CellDrag : editortest::EditorOnForm {
             return answer;
         });
     }
-    void Put(int r, int c, const std::string& text) {
-        TDVTableCellData* cell = t->GetCell(r, c);
-        cell->Clear();
-        cell->AddTextItemRaw(text, 0, TDVTag{}, 0);
-    }
-    std::string Dvf() {
-        platform::TMemoryStream ms;
-        EXPECT_TRUE(ed->WriteDVF(ms, false));
-        return ms.AsString();
-    }
+    void Put(int r, int c, const std::string& text) { PutCell(*t, r, c, text); }
+    std::string Dvf() { return DvfOf(*ed); }
     int Steps() { return D().UndoList().Count(); }
     std::string Fault() { return tabletest::GridFault(t->Rows()); }
     ~CellDrag() {
