@@ -495,17 +495,8 @@ void TDVTableItemInfo::AssignCellAttributes(int row, int col, const TDVTableCell
                     list->AddInfo(std::move(record));
                 }
                 const TDVBooleanRect& v = cell->VisibleBorders;
-                if (!v.IsEqualRecord(source.VisibleBorders)) {
-                    auto record = std::make_unique<TDVUndoModifyVisibleBorders>();
-                    record->ItemNo = itemNo;
-                    record->Row = row;
-                    record->Col = col;
-                    record->Left = v.Left;
-                    record->Top = v.Top;
-                    record->Right = v.Right;
-                    record->Bottom = v.Bottom;
-                    list->AddInfo(std::move(record));
-                }
+                if (!v.IsEqualRecord(source.VisibleBorders))
+                    list->AddInfo(TDVUndoModifyVisibleBorders::Keeping(itemNo, row, col, v));
             }
             for (const char* name : {"BackgroundImageFileName", "Hint"}) {
                 std::string value;

@@ -30,6 +30,19 @@ using richtext::TCustomDocViewEdit;
 
 namespace {
 
+// A press at (x, y), a move right by distance with the button held, and the
+// release there, the events settled before and after.
+template <class TControl>
+void PressMoveRelease(TControl& control, int x, int y, int distance) {
+    platform::SendToolkitMouse(control, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, x, y);
+    editortest::SettleEvents();
+    platform::SendToolkitMouse(control, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft, x + distance, y,
+                               platform::ssLeft);
+    platform::SendToolkitMouse(control, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x + distance,
+                               y);
+    editortest::SettleEvents();
+}
+
 using platform::TToolkitDrag;
 using platform::TToolkitDragData;
 
@@ -446,15 +459,7 @@ TEST(DragMove, ThroughTheDragLoop) {
         ++drags;
         return answer(r);
     });
-    auto drag = [&] {
-        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, px, py);
-        editortest::SettleEvents();
-        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft,
-                                   px + distance, py, platform::ssLeft);
-        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft,
-                                   px + distance, py);
-        editortest::SettleEvents();
-    };
+    auto drag = [&] { PressMoveRelease(*e.ed, px, py, distance); };
 
     // Dropped nowhere: nothing changes, and the editor's drag is over.
     e.Select(0, 4);
@@ -502,15 +507,7 @@ TEST(DragMove, AHandlerThatRaisesAtTheEndStillEndsTheDrag) {
     auto savedHandler = platform::Application().OnException;
     platform::Application().OnException = [&](const std::exception&) { ++errors; };
     e.ed->OnChange = [](platform::TComponent*) { throw std::runtime_error("cambio"); };
-    auto drag = [&] {
-        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, px, py);
-        editortest::SettleEvents();
-        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft,
-                                   px + distance, py, platform::ssLeft);
-        platform::SendToolkitMouse(*e.ed, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft,
-                                   px + distance, py);
-        editortest::SettleEvents();
-    };
+    auto drag = [&] { PressMoveRelease(*e.ed, px, py, distance); };
     e.Select(0, 4);
     drag();
     EXPECT_EQ(drags, 1);
