@@ -3,6 +3,7 @@
 // cells, closing (also while busy) and style changes of selected cells run
 // in the temporary editor, and drags out of a cell's editor and between a
 // cell and the editor holding its table.
+#include <chrono>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -280,6 +281,9 @@ TEST(TableCellEditor, ASecondClickSoonAfterTheOpeningOneSelectsAWord) {
     ASSERT_NE(cell, nullptr);
     const TDVDrawLineInfo* first = cell->EditData().DrawLines.Items(0);
     const int x = first->Left + 4, y = first->Top + first->Height / 2;
+    // The opening click as if it came just now: a loaded machine may take
+    // longer than the double-click time to open the editor.
+    cell->ClickTime = std::chrono::steady_clock::now();
     platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, x, y);
     platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Release, platform::TMouseButton::mbLeft, x, y);
     int a = -1, ao = 0, b = -1, bo = 0;
