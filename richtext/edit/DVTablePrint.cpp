@@ -7,6 +7,7 @@
 #include "richtext/edit/DVTablePrint.h"
 #include "richtext/edit/DVTableLengths.h"
 
+#include "richtext/model/DVNote.h"
 #include "richtext/view/DVFontCache.h"
 
 #include <algorithm>
@@ -40,10 +41,62 @@ bool Empty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Footnotes of cells
+
+void TDVCellNotes::AddLine(TCustomDVFormattedData& data, int line) {
+    if (Source == nullptr || line < 0 || line >= data.DrawLines.Count()) return;
+    auto* item = dynamic_cast<TDVFootnoteItemInfo*>(data.GetItem(data.DrawLines.At(line)->ItemNo));
+    TDVFootnotePtblDVData* note = item != nullptr ? Source->GetFootnoteForItem(item) : nullptr;
+    if (note == nullptr) return;
+    for (const TRef& r : Found)
+        if (r.Note == note) return;
+    Found.push_back(TRef{note, &data, line});
+}
+
+int64_t TDVCellNotes::Height() const {
+    int64_t h = 0;
+    bool any = false;
+    for (const TRef& r : Found) {
+        if (List != nullptr && List->Find(r.Note->FootnoteItem) >= 0) continue;
+        h += std::max(0, r.Note->NoteHeight());
+        any = true;
+    }
+    if (any && !SeparatorCounted && Source != nullptr) h += std::max(0, Source->GetNoteSeparatorHeight());
+    return h;
+}
+
+void TDVCellNotes::AddTo(std::unique_ptr<TDVFootnoteRefList>& list, int32_t& freeHeight, bool countFootnotes) const {
+    for (const TRef& r : Found) {
+        if (list != nullptr && list->Find(r.Note->FootnoteItem) >= 0) continue;
+        // The reference shows the note's number on its page.
+        r.Note->BoundData = r.Data;
+        r.Note->BoundDrawItemNo = r.Line;
+        int64_t free = freeHeight;
+        if (countFootnotes) free -= r.Note->NoteHeight();
+        if (list == nullptr) {
+            list = std::make_unique<TDVFootnoteRefList>();
+            if (countFootnotes && Source != nullptr) free -= Source->GetNoteSeparatorHeight();
+        }
+        freeHeight = Sat(free);
+        list->Add(r.Note);
+    }
+}
+
+void TDVCellNotes::RemoveFrom(std::unique_ptr<TDVFootnoteRefList>& list) const {
+    for (const TRef& r : Found) {
+        if (list == nullptr) return;
+        const int at = list->Find(r.Note->FootnoteItem);
+        if (at < 0) continue;
+        list->Delete(at);
+        if (list->Count() == 0) list.reset();
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The printable content of a cell
 
-TCellPtblDVData::TCellPtblDVData(TDVTableCellData* cell, const TDVResolutionInfo& r)
-    : TDVItemFormattedData(nullptr), cell_(cell), res_(r) {
+TCellPtblDVData::TCellPtblDVData(TDVTableCellData* cell, const TDVResolutionInfo& r, TDVTablePrintInfo* table)
+    : TDVItemFormattedData(nullptr), cell_(cell), table_(table), res_(r) {
     // An open cell editor holds the items.
     ShareItemsFrom(*cell->GetEditingData());
 }
@@ -182,10 +235,10 @@ bool TCellPtblDVData::FormatNextPage(int height) {
     return true;
 }
 
-bool TCellPtblDVData::FitDataToPageHeight(int height, bool firstOnPage) {
+bool TCellPtblDVData::FitDataToPageHeight(int height, bool firstOnPage, TDVCellNotes* notes) {
     if (firstOnPage || Finished()) return true;
     TDVTablePrintInfo* nested = NestedTable(curLine_);
-    if (splitting_ && nested != nullptr) return nested->CanSplitFirst(height, false);
+    if (splitting_ && nested != nullptr) return nested->CanSplitFirst(height, false, notes);
     int last = LineEnd(curLine_);
     // Empty lines at a page's end would show an empty row there: they go
     // with the first line that shows something.
@@ -193,14 +246,49 @@ bool TCellPtblDVData::FitDataToPageHeight(int height, bool firstOnPage) {
         last = LineEnd(last + 1);
     const int64_t top = LineTop(curLine_, last), bottom = LineBottom(curLine_, last);
     const int64_t needed = curLine_ == 0 ? bottom : bottom - top;
-    if (needed <= height) return true;
+    if (notes == nullptr) {
+        if (needed <= height) return true;
+    } else {
+        // The notes of the piece stand on the same page.
+        TDVCellNotes with = *notes;
+        CollectLineNotes(curLine_, last, with, 0);
+        if (needed <= int64_t{height} - (with.Height() - notes->Height())) {
+            *notes = std::move(with);
+            return true;
+        }
+    }
     // A nested table that may be cut needs only its first row.
     if (nested != nullptr && nested->InitSplit(res_)) {
-        const bool fits = nested->CanSplitFirst(height, false);
+        const bool fits = nested->CanSplitFirst(height, false, notes);
         nested->ClearParts();
         return fits;
     }
     return false;
+}
+
+void TCellPtblDVData::CollectLineNotes(int first, int last, TDVCellNotes& notes, int depth) {
+    if (depth > kDVTableMaxNesting) return;
+    last = std::min(last, DrawLines.Count() - 1);
+    for (int i = std::max(first, 0); i <= last; ++i) {
+        if (TDVTablePrintInfo* nested = NestedTable(i)) nested->CollectNotes(-1, notes, depth + 1);
+        else notes.AddLine(*this, i);
+    }
+}
+
+void TCellPtblDVData::CollectNotes(int page, TDVCellNotes& notes, int depth) {
+    if (DrawLines.Count() == 0 || depth > kDVTableMaxNesting) return;
+    if (pages_ == nullptr || page <= 0) {
+        CollectLineNotes(0, DrawLines.Count() - 1, notes, depth);
+        return;
+    }
+    if (page > static_cast<int>(pages_->size())) return;
+    for (const TSegment& seg : (*pages_)[static_cast<size_t>(page - 1)].Segments) {
+        if (seg.Part < 0) {
+            CollectLineNotes(seg.First, seg.Last, notes, depth);
+        } else if (TDVTablePrintInfo* nested = NestedTable(seg.First)) {
+            nested->CollectNotes(seg.Part, notes, depth + 1);
+        }
+    }
 }
 
 void TCellPtblDVData::TakeBackAllPages() {
@@ -337,7 +425,7 @@ TDVTablePrintInfo::TDVTablePrintInfo(TDVTableItemInfo* table, const TDVResolutio
         for (int c = 0; c < C && c < rowObj->Count(); ++c) {
             TDVTableCellData* cell = rowObj->GetCell(c);
             if (cell == nullptr) continue;
-            auto content = std::make_unique<TCellPtblDVData>(cell, r);
+            auto content = std::make_unique<TCellPtblDVData>(cell, r, this);
             content->BackgroundColor = cell->Color;
             content->HasBackgroundPicture = cell->HasBackgroundObject();
             CellData[static_cast<size_t>(int64_t{row} * C + c)] = std::move(content);
@@ -446,7 +534,7 @@ bool TDVTablePrintInfo::InitSplit(const TDVResolutionInfo&) {
     return true;
 }
 
-bool TDVTablePrintInfo::CanSplitFirst(int room, bool firstOnPage) {
+bool TDVTablePrintInfo::CanSplitFirst(int room, bool firstOnPage, TDVCellNotes* notes) {
     if (PartsList.empty()) return false;
     const int R = Table->RowCount(), C = Table->ColCount();
     int F = HR;
@@ -478,6 +566,15 @@ bool TDVTablePrintInfo::CanSplitFirst(int room, bool firstOnPage) {
             r = base - HeadingTaken();
         }
     }
+    // The notes found here take their room from what is left of room.
+    const int64_t notesAt = notes != nullptr ? notes->Height() : 0;
+    auto left = [&] { return notes != nullptr ? r - (notes->Height() - notesAt) : r; };
+    if (notes != nullptr && prev == nullptr && !firstOnPage) {
+        // The heading rows print their notes with the first slice.
+        for (int row = 0; row < HR; ++row)
+            for (int c = 0; c < C; ++c)
+                if (TCellPtblDVData* content = Content(row, c)) content->CollectNotes(-1, *notes, 0);
+    }
     const bool ignore = (Table->Options & dvtoIgnoreContentHeight) != 0;
     for (int c = 0; c < C;) {
         int mr = 0, mc = 0;
@@ -487,10 +584,10 @@ bool TDVTablePrintInfo::CanSplitFirst(int room, bool firstOnPage) {
             continue;
         }
         c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
-        if (!firstOnPage && S(Len(cell->BestHeight)) + cellOverhead - 1 > r) return false;
+        if (!firstOnPage && S(Len(cell->BestHeight)) + cellOverhead - 1 > left()) return false;
         if (ignore && cell->BestHeight > 0) continue;
         TCellPtblDVData* content = Content(mr, mc);
-        if (content != nullptr && !content->FitDataToPageHeight(Sat(r), firstOnPage)) return false;
+        if (content != nullptr && !content->FitDataToPageHeight(Sat(left()), firstOnPage, notes)) return false;
     }
     return true;
 }
@@ -764,18 +861,145 @@ void TDVTablePrintInfo::UndoLastPart() {
     if (PartsList.empty() || PartsList.back() != nullptr) PartsList.push_back(nullptr);
 }
 
-bool TDVTablePrintInfo::CanSplitFirst(int32_t room, const TDVResolutionInfo&, bool firstOnPage, bool, bool) {
-    return CanSplitFirst(static_cast<int>(room), firstOnPage);
+TCustomMultiPagePtblDVData* TDVTablePrintInfo::NotesData() const {
+    const TDVTablePrintInfo* t = this;
+    for (int depth = 0; t != nullptr && depth <= kDVTableMaxNesting; ++depth) {
+        if (auto* cell = dynamic_cast<TCellPtblDVData*>(t->Holder)) {
+            t = cell->Table();
+            continue;
+        }
+        // References inside a note's own text are not gathered.
+        auto* data = dynamic_cast<TCustomMultiPagePtblDVData*>(t->Holder);
+        return data != nullptr && !data->IsNoteData() ? data : nullptr;
+    }
+    return nullptr;
+}
+
+void TDVTablePrintInfo::CollectNotes(int index, TDVCellNotes& notes, int depth) {
+    if (notes.Source == nullptr || depth > kDVTableMaxNesting) return;
+    TDVTablePrintPart* part = Slice(index);
+    const int R = Table->RowCount(), C = Table->ColCount();
+    if (part == nullptr) {
+        for (const auto& content : CellData)
+            if (content != nullptr) content->CollectNotes(-1, notes, depth);
+        return;
+    }
+    // The cells as DrawSlice shows them.
+    const int positions = part->RowCount();
+    if (positions <= 0 || R == 0 || C == 0) return;
+    const int F = part->FirstRow();
+    const int lastRow = std::min((*part->RowIndex)[positions - 1], R - 1);
+    auto visit = [&](int row, int col) {
+        TCellPtblDVData* content = Content(row, col);
+        const int page = content != nullptr ? CellPage(*part, row, col) : 0;
+        if (page != 0) content->CollectNotes(page, notes, depth);
+    };
+    // The heading rows repeat on every page; their notes go with the first.
+    if (index == 0)
+        for (int row = 0; row < std::min(HR, R); ++row)
+            for (int c = 0; c < C; ++c) visit(row, c);
+    // Cells from above the slice that reach into it.
+    if (F >= 0 && F < R) {
+        for (int c = 0; c < C;) {
+            int mr = 0, mc = 0;
+            TDVTableCellData* cell = MainCell(F, c, mr, mc);
+            if (cell == nullptr) {
+                ++c;
+                continue;
+            }
+            if (mr < F && mr >= HR) visit(mr, mc);
+            c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
+        }
+    }
+    for (int row = std::max({F, HR, 0}); row <= lastRow; ++row) {
+        TDVTableRow* rowObj = Table->Rows().Items(row);
+        for (int c = 0; c < C && c < rowObj->Count(); ++c)
+            if (rowObj->GetCell(c) != nullptr) visit(row, c);
+    }
+}
+
+bool TDVTablePrintInfo::CanSplitFirst(int32_t room, const TDVResolutionInfo&, bool firstOnPage,
+                                      bool separatorCounted, bool countFootnotes) {
+    TDVCellNotes notes;
+    notes.Source = countFootnotes ? NotesData() : nullptr;
+    if (notes.Source == nullptr) return CanSplitFirst(static_cast<int>(room), firstOnPage);
+    notes.SeparatorCounted = separatorCounted;
+    return CanSplitFirst(static_cast<int>(room), firstOnPage, &notes);
 }
 
 bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool firstOnPage,
-                                std::unique_ptr<TDVFootnoteRefList>&, int32_t&, bool) {
-    return SplitAt(static_cast<int>(room), firstOnPage);
+                                std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
+                                bool countFootnotes) {
+    TCustomMultiPagePtblDVData* source = NotesData();
+    if (source == nullptr) return SplitAt(static_cast<int>(room), firstOnPage);
+    // The slice is made, then made again in the room its notes leave while
+    // they do not fit below it. Less room shows no more content, so the
+    // notes needed only shrink: a few rounds settle it.
+    constexpr int kRounds = 4;
+    int64_t reserve = 0;
+    for (int round = 1;; ++round) {
+        const int before = SliceCount();
+        const bool more = SplitAt(Sat(int64_t{room} - reserve), firstOnPage);
+        if (SliceCount() == before) return more;
+        TDVCellNotes notes;
+        notes.Source = source;
+        notes.List = footnotes.get();
+        notes.SeparatorCounted = footnotes != nullptr;
+        int last = static_cast<int>(PartsList.size()) - 1;
+        while (last >= 0 && PartsList[static_cast<size_t>(last)] == nullptr) --last;
+        CollectNotes(last, notes, 0);
+        const int64_t need = countFootnotes ? notes.Height() : 0;
+        if (need <= reserve || round == kRounds) {
+            notes.AddTo(footnotes, freeHeight, countFootnotes);
+            return more;
+        }
+        UndoLastPart();
+        reserve = need;
+    }
 }
 
-void TDVTablePrintInfo::ClearParts(std::unique_ptr<TDVFootnoteRefList>&, int32_t&, bool) { ClearParts(); }
+void TDVTablePrintInfo::ClearParts(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
+                                   bool countFootnotes) {
+    RemoveAllFootnotes(footnotes, freeHeight, countFootnotes);
+    ClearParts();
+}
 
-void TDVTablePrintInfo::UndoLastPart(std::unique_ptr<TDVFootnoteRefList>&, int32_t&, bool) { UndoLastPart(); }
+void TDVTablePrintInfo::UndoLastPart(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t&, bool) {
+    TDVCellNotes notes;
+    notes.Source = footnotes != nullptr ? NotesData() : nullptr;
+    if (notes.Source != nullptr) {
+        int last = static_cast<int>(PartsList.size()) - 1;
+        while (last >= 0 && PartsList[static_cast<size_t>(last)] == nullptr) --last;
+        CollectNotes(last, notes, 0);
+        notes.RemoveFrom(footnotes);
+    }
+    UndoLastPart();
+}
+
+void TDVTablePrintInfo::AddAllFootnotes(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
+                                        bool countFootnotes) {
+    TDVCellNotes notes;
+    notes.Source = NotesData();
+    CollectNotes(-1, notes, 0);
+    notes.AddTo(footnotes, freeHeight, countFootnotes);
+}
+
+void TDVTablePrintInfo::DecHeightByFootnotes(int32_t& height, bool& separatorCounted) {
+    TDVCellNotes notes;
+    notes.Source = NotesData();
+    notes.SeparatorCounted = separatorCounted;
+    CollectNotes(-1, notes, 0);
+    if (notes.Found.empty()) return;
+    height = Sat(int64_t{height} - notes.Height());
+    separatorCounted = true;
+}
+
+void TDVTablePrintInfo::RemoveAllFootnotes(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t&, bool) {
+    TDVCellNotes notes;
+    notes.Source = footnotes != nullptr ? NotesData() : nullptr;
+    CollectNotes(-1, notes, 0);
+    notes.RemoveFrom(footnotes);
+}
 
 bool TDVTablePrintInfo::GetPrintSize(int32_t& width, int32_t& height) const {
     width = std::max(0, PrintLayout.TableWidth);
@@ -902,9 +1126,11 @@ void TDVTablePrintInfo::DrawSlice(platform::TCanvas& canvas, int sliceIndex, int
 // ---------------------------------------------------------------------------
 // The table item's printing operations
 
-std::unique_ptr<TDVDrawLineInfo> TDVTableItemInfo::CreatePrintingDrawItem(TDVDocumentHooks*,
+std::unique_ptr<TDVDrawLineInfo> TDVTableItemInfo::CreatePrintingDrawItem(TDVDocumentHooks* data,
                                                                           const TDVResolutionInfo& r) {
-    return std::make_unique<TDVTablePrintInfo>(this, r);
+    auto info = std::make_unique<TDVTablePrintInfo>(this, r);
+    info->Holder = data;
+    return info;
 }
 
 void TDVTableItemInfo::Print(TCanvas& canvas, int x, int y, int, bool, bool, const TDVResolutionInfo&, TDVStyle&,

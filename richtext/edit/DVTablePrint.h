@@ -12,20 +12,53 @@
 #include "richtext/model/DVClasses.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/view/DVDataList.h"
+#include "richtext/view/PtDVData.h"
 
 namespace richtext {
 
 class TDVTablePrintInfo;
+
+// The footnotes whose references the cells of printed tables show on a
+// page, each with the document and draw line of its reference, gathered
+// through nested tables.
+struct TDVCellNotes {
+    struct TRef {
+        TDVFootnotePtblDVData* Note;
+        TCustomDVFormattedData* Data;
+        int Line;
+    };
+    // Answers the printable footnote of a note item.
+    TCustomMultiPagePtblDVData* Source = nullptr;
+    // The notes the page holds already, and whether the separator above
+    // them is taken from its room already.
+    const TDVFootnoteRefList* List = nullptr;
+    bool SeparatorCounted = false;
+    std::vector<TRef> Found;
+
+    // Adds the footnote of the item at draw line `line` of data, if it is one.
+    void AddLine(TCustomDVFormattedData& data, int line);
+    // The height the notes found take beyond those on List, with the
+    // separator when it is not counted yet.
+    int64_t Height() const;
+    // Puts the notes not yet on list there, bound to their references; with
+    // countFootnotes freeHeight loses their heights (and the separator's
+    // when the list is opened).
+    void AddTo(std::unique_ptr<TDVFootnoteRefList>& list, int32_t& freeHeight, bool countFootnotes) const;
+    // Takes the notes off list; an emptied list is freed.
+    void RemoveFrom(std::unique_ptr<TDVFootnoteRefList>& list) const;
+};
 
 // The printable content of one cell: shares the cell's items, laid out at
 // the printer's resolution to the cell's printed width, and cut into pages
 // on demand. Without pages the whole content is drawn.
 class TCellPtblDVData : public TDVItemFormattedData {
 public:
-    TCellPtblDVData(TDVTableCellData* cell, const TDVResolutionInfo& r);
+    TCellPtblDVData(TDVTableCellData* cell, const TDVResolutionInfo& r, TDVTablePrintInfo* table = nullptr);
     ~TCellPtblDVData() override;
 
     TDVTableCellData* Cell() const { return cell_; }
+    // The printing draw item of the table the cell belongs to.
+    TDVTablePrintInfo* Table() const { return table_; }
     TColor BackgroundColor = platform::clNone;
     bool HasBackgroundPicture = false;
 
@@ -49,8 +82,13 @@ public:
     // alone: a page always advances.
     bool FormatNextPage(int height);
     // Whether the next page's first piece fits into height (always when it
-    // begins a page); empty lines before it are part of that piece.
-    bool FitDataToPageHeight(int height, bool firstOnPage);
+    // begins a page); empty lines before it are part of that piece. With
+    // notes, the footnotes that piece references take their room from
+    // height first (notes->Found gathers them).
+    bool FitDataToPageHeight(int height, bool firstOnPage, TDVCellNotes* notes = nullptr);
+    // Gathers the footnotes that page n shows (the whole content without
+    // pages, as DrawPage draws it); depth counts the tables around.
+    void CollectNotes(int page, TDVCellNotes& notes, int depth);
     // Gives back every page; the content starts afresh.
     void TakeBackAllPages();
     // Gives back the last page made (all of them when there is one).
@@ -89,6 +127,8 @@ private:
         int LastUsedHeight = 0;
         int PagesMade = 0;
     };
+    // The footnotes of the draw lines [first, last], nested tables whole.
+    void CollectLineNotes(int first, int last, TDVCellNotes& notes, int depth);
     // The draw lines [first, last] of the visual line starting at first.
     int LineEnd(int first) const;
     int64_t LineTop(int first, int last) const;
@@ -99,6 +139,7 @@ private:
     void Restore(const TState& s);
 
     TDVTableCellData* cell_;
+    TDVTablePrintInfo* table_;
     TDVResolutionInfo res_;
     int width_ = 0;
     int curLine_ = 0;
@@ -166,16 +207,19 @@ public:
     // Whether the table may be cut; when it may, the slice still to be made
     // is added (an empty entry at the end of the parts list).
     bool InitSplit(const TDVResolutionInfo& r) override;
-    // Whether the first body row can begin in room.
-    bool CanSplitFirst(int room, bool firstOnPage);
+    // Whether the first body row can begin in room. With notes, the
+    // footnotes that the first pieces of its cells (and the heading rows
+    // above the first slice) reference take their room first.
+    bool CanSplitFirst(int room, bool firstOnPage, TDVCellNotes* notes = nullptr);
     // Makes the next slice into room; true while the table needs another page.
     bool SplitAt(int room, bool firstOnPage);
     // Takes the last slice back, with the pages its cells made.
     void UndoLastPart();
     // Takes every slice back; the cells start afresh.
     void ClearParts();
-    // The paginator's seam. The cells' documents hold no notes of their
-    // own yet, so the footnote arguments pass through untouched.
+    // The paginator's seam. The footnotes referenced in the cells go on the
+    // page that shows their references: a slice is made again in less room
+    // while its notes do not fit below it.
     bool CanSplitFirst(int32_t room, const TDVResolutionInfo& r, bool firstOnPage, bool separatorCounted,
                        bool countFootnotes) override;
     bool SplitAt(int32_t room, const TDVResolutionInfo& r, bool firstOnPage,
@@ -184,6 +228,11 @@ public:
                     bool countFootnotes) override;
     void UndoLastPart(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
                       bool countFootnotes) override;
+    void AddAllFootnotes(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
+                         bool countFootnotes) override;
+    void DecHeightByFootnotes(int32_t& height, bool& separatorCounted) override;
+    void RemoveAllFootnotes(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
+                            bool countFootnotes) override;
     // The printed table's size, from its print layout.
     bool GetPrintSize(int32_t& width, int32_t& height) const override;
 
@@ -204,6 +253,17 @@ public:
     void DrawCell(platform::TCanvas& canvas, int row, int col, int x, int y, const platform::TRect& clip) override;
 
     TCellPtblDVData* Content(int row, int col) const;
+
+    // The data whose printable footnotes the cells' notes are (the printed
+    // document the table stands in, through the tables around); nullptr
+    // when footnotes are not gathered there (note texts, no print job).
+    TCustomMultiPagePtblDVData* NotesData() const;
+    // Gathers the footnotes of slice index (-1: the whole table); the
+    // heading rows' with the first slice only. depth counts the tables
+    // around.
+    void CollectNotes(int index, TDVCellNotes& notes, int depth);
+    // The document the draw item was made for (set on creation).
+    TDVDocumentHooks* Holder = nullptr;
 
 private:
     int64_t S(int64_t v) const;

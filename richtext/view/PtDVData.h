@@ -424,8 +424,9 @@ public:
     TDVFootnotePtblDVData(TCustomDocView* owner, TCustomPrintableDVData* parent, TDVFootnoteItemInfo* note);
 
     TDVFootnoteItemInfo* FootnoteItem;
-    // The data and draw line holding the reference (set by pagination).
-    TCustomMultiPagePtblDVData* BoundData = nullptr;
+    // The data and draw line holding the reference (set by pagination): the
+    // printed document, or the printable content of a table cell.
+    TCustomDVFormattedData* BoundData = nullptr;
     int32_t BoundDrawItemNo = -1;
     // The footnote's number on its page.
     int32_t PageNumber = 0;

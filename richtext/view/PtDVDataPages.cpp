@@ -149,9 +149,11 @@ bool TCustomMultiPagePtblDVData::BreakSearch(TPaginatorState& s, bool keepItem, 
                     if (s.Footnotes->Count() == 0) s.Footnotes.reset();
                 }
             }
-            if (j != orig) {
-                if (auto* multi = dynamic_cast<TDVMultiDrawItemInfo*>(di))
-                    multi->ClearParts(s.Footnotes, s.FreeHeight, s.CountFootnotes);
+            if (auto* multi = dynamic_cast<TDVMultiDrawItemInfo*>(di)) {
+                // A piece placed whole that moves on takes the notes of its
+                // content along, also when it is the line that did not fit.
+                if (j != orig) multi->ClearParts(s.Footnotes, s.FreeHeight, s.CountFootnotes);
+                else if (s.Footnotes) multi->RemoveAllFootnotes(s.Footnotes, s.FreeHeight, s.CountFootnotes);
             }
             if (s.CountFootnotes) s.FreeHeight = Sat(int64_t{di->Top} + 1 + s.SpaceAbove - s.PageTop);
         }
