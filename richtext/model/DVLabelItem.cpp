@@ -147,7 +147,11 @@ void TDVLabelItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVS
     if (!Measured) Measure(canvas, style);
     const int w = drawItem != nullptr ? drawItem->Width : MeasuredWidth;
     const int h = drawItem != nullptr ? drawItem->Height : MeasuredHeight;
-    DrawLabel(canvas, x, y, w, h, state, style, false, TDVColorMode::dvcmColor, Text);
+    // Painted on paper (the content of a printed table's cell), the label
+    // shows what it prints: a note's number on its page.
+    const bool printing = (state & dvidsPrinting) != 0 && drawItem != nullptr;
+    DrawLabel(canvas, x, y, w, h, state, style, false, TDVColorMode::dvcmColor,
+              printing ? PrintedText(drawItem, style, false) : Text);
 }
 
 void TDVLabelItemInfo::Print(TCanvas& canvas, int x, int y, int, bool, bool, const TDVResolutionInfo& r,
