@@ -146,15 +146,21 @@ TEST(TableFootnotes, ACellsNoteAtTheFootNumberedWithTheBodys) {
 TEST(TableFootnotes, RowsOverPagesTakeTheirNotesAlong) {
     // A long table with notes in cells of rows on its first and its last
     // page, and in a cell whose text runs on over a page end with a note in
-    // each of its pieces. Each note prints once, on the page of its
-    // reference, numbered through the document or afresh on each page.
-    for (bool reset : {false, true}) {
+    // each of its pieces; the table alone, or nested in the one cell of
+    // another. Each note prints once, on the page of its reference,
+    // numbered through the document or afresh on each page.
+    const struct {
+        bool nested, reset;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto& [nested, reset] : cases) {
         SCOPED_TRACE(reset ? "numbered per page" : "numbered through");
+        SCOPED_TRACE(nested ? "nested table" : "table");
         TableNotes f("quorva_table_notes_rows");
         f.style.FootnotePageReset = reset;
         f.Para("Cuerpo");
         TableNotes::AddNote(f.Body(), "NotaCuerpo");
-        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), 90, 2);
+        TCustomDVData& holder = nested ? *TableNotes::AddTable(f.Body(), 1, 1)->GetCell(0, 0) : f.Body();
+        TDVTableItemInfo* t = TableNotes::AddTable(holder, 90, 2);
         TableNotes::Put(*t->GetCell(3, 1), "LlamadaA");
         TableNotes::AddNote(*t->GetCell(3, 1), "NotaA");
         // A cell of 80 lines, the first and the last with a note.
@@ -179,7 +185,8 @@ TEST(TableFootnotes, RowsOverPagesTakeTheirNotesAlong) {
             SCOPED_TRACE(id);
             const std::string word = std::string("Nota") + id;
             std::vector<int> at;
-            for (int n = 1; n <= 5 && at.empty(); ++n) at = PagesOf(boxes, std::string("Llamada") + id + std::to_string(n));
+            for (int n = 1; n <= 5 && at.empty(); ++n)
+                at = PagesOf(boxes, std::string("Llamada") + id + std::to_string(n));
             ASSERT_EQ(at.size(), 1u) << "the reference prints once";
             ASSERT_EQ(PagesOf(boxes, word), at) << "the note prints once, on its reference's page";
             const int page = at[0];
