@@ -880,6 +880,8 @@ void TDVFormatter::InsertRectItem(int itemNo, TCustomDVItemInfo* item, std::uniq
             pendingTabDrawItemNo = drawItemNo;
             pendingTabPos = stop.Position;
         }
+        // The tab fills its width with its stop's leader (none at a default stop).
+        if (auto* tab = dynamic_cast<TDVTabItemInfo*>(item)) tab->Leader = stop.Leader;
     }
     di->Left = SatCoord(left);
     di->Width = SatCoord(w);
