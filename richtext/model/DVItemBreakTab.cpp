@@ -388,6 +388,11 @@ void TDVTabItemInfo::DrawTab(TCanvas& canvas, const TRect& r, uint32_t state, TD
 
     if (!Leader.empty()) {
         const int lw = canvas.TextExtentAnsi(Leader).cx;
+        // The leader stays inside the tab: glyphs that overhang their cells
+        // draw neither over the text around it nor past its line.
+        const bool hadClip = canvas.HasClip();
+        const TRect oldClip = canvas.ClipRect();
+        canvas.SetClipRect(hadClip ? platform::IntersectRect(oldClip, r) : r);
         const TRect vis = canvas.VisibleRect();
         if (lw >= 1 && !vis.IsEmpty()) {  // a leader narrower than a pixel would never advance
             const platform::TBrushStyle savedBrush = canvas.Brush().Style;
@@ -404,6 +409,8 @@ void TDVTabItemInfo::DrawTab(TCanvas& canvas, const TRect& r, uint32_t state, TD
             for (; x <= end; x += lw) canvas.TextOutAnsi(static_cast<int>(x), r.Top, Leader);
             canvas.Brush().Style = savedBrush;
         }
+        if (hadClip) canvas.SetClipRect(oldClip);
+        else canvas.ResetClip();
     }
 
     if ((state & dvidsShowSpecialCharacters) && !printing) {

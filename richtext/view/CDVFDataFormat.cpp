@@ -795,8 +795,10 @@ void TDVFormatter::FormatRectItem(int itemNo, TCustomDVItemInfo* item) {
     const int64_t desc = std::clamp<int64_t>(descent, -kDVCoordLimit, kDVCoordLimit);
     const bool isTab = item->StyleNo == dvsTab;
     // A tab is as tall as a line of its text style (its item has no height
-    // of its own): its draw item is hit, selected and carries the caret.
-    if (isTab && !printing) h = std::clamp<int64_t>(height, 0, kDVCoordLimit);
+    // of its own): its draw item is hit, selected and carries the caret, and
+    // its leader stands on the line's baseline, on paper as on screen (the
+    // height is measured on the canvas being formatted for).
+    if (isTab) h = std::clamp<int64_t>(height, 0, kDVCoordLimit);
     TDVTabStop stop;
     if (isTab) {
         FinishTab();
@@ -880,6 +882,8 @@ void TDVFormatter::InsertRectItem(int itemNo, TCustomDVItemInfo* item, std::uniq
             pendingTabDrawItemNo = drawItemNo;
             pendingTabPos = stop.Position;
         }
+        // The tab fills its width with its stop's leader (none at a default stop).
+        if (auto* tab = dynamic_cast<TDVTabItemInfo*>(item)) tab->Leader = stop.Leader;
     }
     di->Left = SatCoord(left);
     di->Width = SatCoord(w);

@@ -289,6 +289,38 @@ TEST_F(PaintTest, TabLeaderNarrowerThanAPixelEnds) {
     }
 }
 
+TEST_F(PaintTest, TabLeaderStaysInsideTheTab) {
+    // A tab lower than its font (the leader's glyphs reach below it) on a
+    // canvas with and without a clip of its own: the leader is cut at the
+    // tab's edges, and the canvas keeps its clip.
+    TFontInfo& ts = style.TextStyles().Items(0);
+    ts.Color = platform::clBlack;
+    ts.Size = 20;
+    TDVTabItemInfo tab;
+    tab.Leader = "W";
+    const TDVDrawLineInfo dli(0, 0, 150, 8, 0, true);
+    for (bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped);
+        TBitmap bmp = White(200, 60);
+        TCanvas& c = bmp.Canvas();
+        const platform::TRect clip(0, 0, 120, 60);
+        if (clipped) c.SetClipRect(clip);
+        tab.Paint(10, 20, c, 0, style, &dli);
+        EXPECT_EQ(c.HasClip(), clipped);
+        if (clipped) {
+            EXPECT_EQ(c.ClipRect(), clip);
+        }
+        int inside = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool in = x >= 10 && x < (clipped ? 120 : 160) && y >= 20 && y < 28;
+                if (in) inside += c.Pixels(x, y) != platform::clWhite;
+                else ASSERT_EQ(c.Pixels(x, y), platform::clWhite) << x << "," << y;
+            }
+        EXPECT_GT(inside, 0);
+    }
+}
+
 TEST_F(PaintTest, TabOfTheLargestWidthPaintsWhatShowsAsANarrowOneWould) {
     // A tab hundreds of millions of pixels wide, with a leader, a dashed
     // underline, an overline and a strike-out, starting far to the left a

@@ -88,6 +88,55 @@ TEST(DocViewFacade, AppendRTFReadsTheDocumentAndWritesItBack) {
     EXPECT_GT(f.view->GetDocumentHeight(), 100);
 }
 
+TEST(DocViewFacade, TabLeadersWrittenBackAfterLayout) {
+    // Stops with each RTF leader: laying the document out hands the tabs
+    // their leaders, and the stops are written back to RTF as they were
+    // read, before and after layout alike; HTML writes each tab's leader.
+    const char* leaders[] = {"\\tldot", "\\tlmdot", "\\tlhyph", "\\tlul", "\\tlth", "\\tleq", ""};
+    // \tlth is read as an underline, so its paragraph shares the one before.
+    const char* written[] = {"\\tldot", "\\tlmdot", "\\tlhyph", "\\tlul", "\\tleq", ""};
+    std::string body;
+    for (const char* l : leaders) body += std::string("\\pard\\tqr") + l + "\\tx3000 a\\tab b\\par ";
+    ViewForm f;
+    PrepareImport(*f.view);
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " + body + "}";
+    platform::TMemoryStream in;
+    in.Write(rtf.data(), static_cast<int64_t>(rtf.size()));
+    in.SetPosition(0);
+    ASSERT_TRUE(f.view->AppendRTF(in));
+    auto writeRtf = [&f]() {
+        platform::TMemoryStream ms;
+        EXPECT_TRUE(f.view->WriteRTF(ms, false));
+        return ms.AsString();
+    };
+    auto writeHtml = [&f]() {
+        platform::TMemoryStream ms;
+        int counter = 0;
+        EXPECT_TRUE(f.Data().WriteHTML(ms, "", "T", "img", 0, platform::clNone, counter, 0, 0, 0, 0, nullptr,
+                                       nullptr));
+        return ms.AsString();
+    };
+    const std::string before = writeRtf();
+    f.view->Format();
+    std::vector<std::string> got;
+    for (int i = 0; i < f.view->ItemCount(); ++i)
+        if (auto* tab = dynamic_cast<TDVTabItemInfo*>(f.view->GetItem(i))) got.push_back(tab->Leader);
+    EXPECT_EQ(got, (std::vector<std::string>{".", "\xB7", "-", "_", "_", "=", ""}));
+    const std::string after = writeRtf();
+    EXPECT_EQ(after, before);
+    size_t at = 0;
+    for (const char* w : written) {
+        const std::string stop = std::string("\\tqr") + w + "\\tx3000";
+        const size_t found = after.find(stop, at);
+        ASSERT_NE(found, std::string::npos) << stop << "\n" << after;
+        at = found + stop.size();
+    }
+    const std::string html = writeHtml();
+    EXPECT_NE(html.find("a........b"), std::string::npos) << html;
+    EXPECT_NE(html.find("a--------b"), std::string::npos) << html;
+    EXPECT_NE(html.find("a &nbsp; &nbsp; &nbsp; &nbsp;b"), std::string::npos) << html;
+}
+
 TEST(DocViewFacade, BrokenRTFAnswersFalseAndKeepsWhatWasRead) {
     ViewForm f;
     platform::TMemoryStream ms;
