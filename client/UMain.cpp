@@ -67,6 +67,9 @@ TfrmMain::TfrmMain(TfrmPresentacion* presentacion, std::string settingsPath)
     btnSiguiente.OnClick = [this](platform::TComponent* s) { btnSiguienteClick(s); };
     btnTerminar.OnClick = [this](platform::TComponent* s) { btnTerminarClick(s); };
     OnCreate = [this](platform::TComponent* s) { FormCreate(s); };
+    // The window opens with the keyboard in the options, whichever control
+    // had it when "Ayuda" hid the window.
+    OnShow = [this](platform::TComponent*) { RadioGroup1.SetFocus(); };
     OnClose = [this](platform::TComponent* s, platform::TCloseAction& a) { FormClose(s, a); };
 }
 
@@ -97,6 +100,9 @@ void TfrmMain::ShowCurrentQuestion() {
     RadioGroup1.SetItemIndex(screen.selected);
     Label1.SetCaption(platform::Cp1252ToUtf8(screen.text));
     UpdateButtons();
+    // New options replace the ones that had the keyboard (or a button had it):
+    // each screen starts with the arrows choosing and Enter going on.
+    RadioGroup1.SetFocus();
 }
 
 void TfrmMain::UpdateButtons() {

@@ -20,6 +20,7 @@ QUORVA_PACKAGES=(
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libpng-dev pngcheck
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The only fonts the tests draw with (tests/support/fonts.conf.in names their folders).
   fonts-liberation fonts-dejavu-core
   clang libclang-rt-14-dev poppler-utils libchm-bin
   qt6-translations-l10n

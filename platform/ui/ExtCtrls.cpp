@@ -203,7 +203,8 @@ public:
 }  // namespace
 
 // Keys on the group's buttons, as every desktop's radio group takes them:
-// the arrows choose the previous or next option, Space the focused one, and
+// the arrows choose the previous or next option (the focused one while
+// nothing is chosen, as the group's own keys do), Space the focused one, and
 // Tab leaves the group.
 class TRadioKeys : public QObject {
 public:
@@ -218,11 +219,12 @@ public:
         int at = -1;
         if (auto* box = static_cast<TRadioGroupWidget*>(WidgetOf(*group_))) at = box->bits.group->id(button);
         if (at < 0 || n == 0) return false;
+        const int step = group_->ItemIndex() < 0 ? 0 : 1;
         switch (ke->key()) {
         case Qt::Key_Up:
-        case Qt::Key_Left: Choose(std::max(0, at - 1)); return true;
+        case Qt::Key_Left: Choose(std::max(0, at - step)); return true;
         case Qt::Key_Down:
-        case Qt::Key_Right: Choose(std::min(n - 1, at + 1)); return true;
+        case Qt::Key_Right: Choose(std::min(n - 1, at + step)); return true;
         case Qt::Key_Space: Choose(at); return true;
         case Qt::Key_Tab:
         case Qt::Key_Backtab: LeaveGroup(ke->key() == Qt::Key_Tab); return true;

@@ -159,6 +159,22 @@ TEST(DesktopInput, RadioGroupsChooseWithTheArrows) {
     SendToolkitKey(radio, kToolkitKeyUp, "");  // at the first option: it stays
     EXPECT_EQ(radio.ItemIndex(), 0);
     EXPECT_EQ(clicks, (std::vector<int>{1, 2, 1, 0}));
+
+    // New options, nothing chosen, the keyboard on the first of them: an
+    // arrow chooses that one, the next arrow goes on from it.
+    form.SetBounds(0, 0, 300, 200);
+    radio.SetBounds(0, 0, 300, 200);
+    form.Show();
+    for (int key : {kToolkitKeyDown, kToolkitKeyUp}) {
+        radio.SetItems({"uno", "dos", "tres"});
+        radio.SetFocus();
+        Application().ProcessMessages();
+        ASSERT_TRUE(radio.Focused());
+        SendToolkitKey(radio, key, "");
+        EXPECT_EQ(radio.ItemIndex(), 0) << key;
+        SendToolkitKey(radio, kToolkitKeyDown, "");
+        EXPECT_EQ(radio.ItemIndex(), 1) << key;
+    }
 }
 
 TEST(DesktopInput, ToolkitDialogsSpeakSpanish) {

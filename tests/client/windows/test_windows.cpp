@@ -281,6 +281,78 @@ TEST(ClientWindows, EnterOnTheOptionsGoesOn) {
     EXPECT_EQ(w.RadioGroup1.ItemIndex(), 11);
 }
 
+// A key as the window system sends it: to the widget of the form that has
+// the keyboard focus.
+void KeyToFocus(platform::TForm& form, int toolkitKey, const char* text = "") {
+    platform::Application().ProcessMessages();
+    platform::SendToolkitKey(form, toolkitKey, text);
+}
+
+std::string ActiveName(const platform::TForm& form) {
+    return form.ActiveControl() ? form.ActiveControl()->Name() : "none";
+}
+
+// Each screen opens with the keyboard focus in its options: Enter on the
+// instructions, then the arrows choose and Enter goes on, screen after
+// screen; Tab leaves the options for the buttons, and the screen a button
+// brings has the focus in its options again.
+TEST(ClientWindows, KeysAloneAnswerScreenAfterScreen) {
+    TScratchDir dir;
+    WriteFile(dir / "r.txt", Header().Text());
+    TRecordingHook hook;
+    TClient c(WriteSettings(dir, dir / "r.txt"));
+    TfrmMain& w = c.main;
+    c.presentacion.Show();
+    KeyToFocus(c.presentacion, platform::kToolkitKeyReturn, "\r");
+    ASSERT_TRUE(w.Visible());
+    EXPECT_FALSE(c.presentacion.Visible());
+
+    using platform::kToolkitKeyDown;
+    using platform::kToolkitKeyReturn;
+    using platform::kToolkitKeyUp;
+    struct Screen {
+        std::string label;
+        std::vector<int> keys;
+        int chosen;
+    };
+    const std::vector<Screen> screens = {
+        {"a. ¿Qué edad tienes?", {kToolkitKeyDown}, 0},
+        {"b. ¿En qué sección trabajas?", {kToolkitKeyDown, kToolkitKeyDown, kToolkitKeyDown}, 2},
+        {"c. Sexo", {kToolkitKeyUp, kToolkitKeyDown, kToolkitKeyDown}, 1},
+        {platform::Cp1252ToUtf8(ItemText(1)), {kToolkitKeyDown}, 0},
+    };
+    for (const Screen& s : screens) {
+        ASSERT_EQ(w.Label1.Caption(), s.label);
+        EXPECT_EQ(ActiveName(w), "RadioGroup1") << s.label;
+        for (int key : s.keys) KeyToFocus(w, key);
+        EXPECT_EQ(w.RadioGroup1.ItemIndex(), s.chosen) << s.label;
+        KeyToFocus(w, kToolkitKeyReturn, "\r");
+    }
+    EXPECT_EQ(w.Label1.Caption(), platform::Cp1252ToUtf8(ItemText(2)));
+    EXPECT_TRUE(hook.messages.empty());
+
+    // Tab goes on to the buttons; Space on "< Anterior" goes back, and the
+    // arrows go on from the answer given there.
+    KeyToFocus(w, platform::kToolkitKeyTab, "\t");
+    EXPECT_EQ(ActiveName(w), "btnAyuda");
+    KeyToFocus(w, platform::kToolkitKeyTab, "\t");
+    EXPECT_EQ(ActiveName(w), "btnAnterior");
+    KeyToFocus(w, platform::kToolkitKeySpace, " ");
+    EXPECT_EQ(w.Label1.Caption(), platform::Cp1252ToUtf8(ItemText(1)));
+    EXPECT_EQ(ActiveName(w), "RadioGroup1");
+    KeyToFocus(w, kToolkitKeyDown);
+    EXPECT_EQ(w.RadioGroup1.ItemIndex(), 1);
+
+    // "Ayuda" and Enter on the instructions: the options again.
+    w.btnAyuda.Press();
+    KeyToFocus(c.presentacion, kToolkitKeyReturn, "\r");
+    ASSERT_TRUE(w.Visible());
+    EXPECT_EQ(ActiveName(w), "RadioGroup1");
+    KeyToFocus(w, kToolkitKeyUp);
+    EXPECT_EQ(w.RadioGroup1.ItemIndex(), 0);
+    EXPECT_TRUE(hook.messages.empty());
+}
+
 TEST(ClientWindows, HeaderWithoutQuestionsStartsAtItemOne) {
     TScratchDir dir;
     WriteFile(dir / "r.txt", kStars + "\r\n");
