@@ -611,6 +611,7 @@ int TCustomDocViewEdit::DropMove(const TDataObject& data, int dropItemNo, int dr
             d.UndoList().Undo(d);
             while (d.RedoList().Count() > redoSteps) d.RedoList().TakeLast();
             SelectRange(r.StartNo, r.StartOffs, r.EndNo, r.EndOffs);
+            DoChange(false);
         }
         return platform::DROPEFFECT_NONE;
     }
