@@ -72,16 +72,32 @@ private:
 TClipboard& Clipboard();
 
 // Opens the clipboard for as long as it lives: the formats put meanwhile are
-// published together when it ends, also when an error leaves the scope.
+// published together by Close, or when it ends, also when an error leaves the
+// scope. Its end raises nothing: a failure to publish there is dropped, so a
+// caller that must hear of one closes it itself.
 class TClipboardBatch {
 public:
     explicit TClipboardBatch(TClipboard& clipboard = Clipboard()) : clipboard_(clipboard) { clipboard_.Open(); }
-    ~TClipboardBatch() noexcept(false) { clipboard_.Close(); }
+    ~TClipboardBatch() {
+        if (!open_) return;
+        try {
+            clipboard_.Close();
+        } catch (...) {
+        }
+    }
     TClipboardBatch(const TClipboardBatch&) = delete;
     TClipboardBatch& operator=(const TClipboardBatch&) = delete;
 
+    // Publishes now (once); raises what publishing raises.
+    void Close() {
+        if (!open_) return;
+        open_ = false;
+        clipboard_.Close();
+    }
+
 private:
     TClipboard& clipboard_;
+    bool open_ = true;
 };
 
 }  // namespace platform

@@ -430,7 +430,9 @@ void TDVEditDVData::Do_ParaList(int firstItemNo, const TDVIntegerList& paraNos, 
 void TDVEditDVData::Do_StyleNo(int itemNo, int32_t styleNo) {
     CheckTextItem(itemNo);
     TDVStyle* style = GetDVStyle();
-    if (style == nullptr || styleNo < 0 || styleNo >= style->TextStyles().Count()) UndoError();
+    // The default style (the paragraph's own) is a style like the others.
+    if (style == nullptr || (styleNo != dvsDefStyle && (styleNo < 0 || styleNo >= style->TextStyles().Count())))
+        UndoError();
     TCustomDVItemInfo* item = GetItem(itemNo);
     const int32_t old = item->StyleNo;
     if (old == styleNo) return;
@@ -488,7 +490,10 @@ void TDVEditDVData::Do_InsertItem(int itemNo, std::string& s, std::unique_ptr<TC
     InsertItemAt(itemNo, s, std::move(item));
     if (fromUndo) it->MovingFromUndoList(itemNo, this);
     it->UpdatePaletteInfo();
-    if (paraEnd >= 0) Do_Para(itemNo + 1, paraEnd, fullReformat, it->ParaNo);
+    // Back from the undo list the item finds the styles it left (a deletion
+    // changes none; later changes have come back through their own records):
+    // the paragraph it starts again keeps them, also where they disagree.
+    if (paraEnd >= 0 && !fromUndo) Do_Para(itemNo + 1, paraEnd, fullReformat, it->ParaNo);
     if (cp) Do_AddCP(itemNo, std::move(cp));
     if (raw != nullptr) raw->FullReformat = fullReformat;
 }
@@ -523,7 +528,8 @@ void TDVEditDVData::Do_InsertItems(int startItemNo, TDVItemList& items, bool& fu
     if (after < ItemListCount() && !GetItem(after)->StartsParagraph()) {
         const int end = GetLastItemOfPara(after);
         if (raw != nullptr) raw->LastAffectedItemNo = end;
-        Do_Para(after, end, fullReformat, GetItem(after - 1)->ParaNo);
+        // Items back from the undo list keep the styles around them (as above).
+        if (!fromUndo) Do_Para(after, end, fullReformat, GetItem(after - 1)->ParaNo);
     }
     for (int i = 0; i < n; ++i)
         if (cps[static_cast<size_t>(i)]) Do_AddCP(startItemNo + i, std::move(cps[static_cast<size_t>(i)]));

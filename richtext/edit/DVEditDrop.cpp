@@ -325,9 +325,19 @@ bool TCustomDocViewEdit::DropURL(const TDataObject& data) {
     int32_t styleNo = d.ValidTextStyleNo(d.CurTextStyleNo, para);
     TDVTag tag;
     OnReadHyperlink(this, *url, title, TDVLoadFormat::dvlfURL, styleNo, tag);
-    // A style the sheet does not have is not taken.
+    // A style the sheet does not have is not taken; one taken for a title
+    // that does not go in is given back.
+    const int32_t before = CurTextStyleNo();
     if (styleNo >= 0 && Style() != nullptr && styleNo < Style()->TextStyles().Count()) SetCurTextStyleNo(styleNo);
-    return InsertStringTag(title, tag);
+    bool inserted = false;
+    try {
+        inserted = InsertStringTag(title, tag);
+    } catch (...) {
+        SetCurTextStyleNo(before);
+        throw;
+    }
+    if (!inserted) SetCurTextStyleNo(before);
+    return inserted;
 }
 
 bool TCustomDocViewEdit::InsertDroppedFile(const std::string& fileName) {
@@ -575,9 +585,10 @@ int TCustomDocViewEdit::DropMove(const TDataObject& data, int dropItemNo, int dr
     if (!stream || stream->Size() == 0) return platform::DROPEFFECT_NONE;
     // Deleting the range shifts a drop point after it.
     const int64_t target = at > end ? at - length : at;
+    const TUndoMarkLite before(d.UndoList());
     OpenDropBracket();
     bool ok = false;
-    {
+    try {
         const TDVTableReadNesting nesting(TableDepth());
         ok = InsertBracket([&] {
             int64_t linear = target;
@@ -587,10 +598,23 @@ int TCustomDocViewEdit::DropMove(const TDataObject& data, int dropItemNo, int dr
             d.SetCaretAt(itemNo, offs, true);
             return d.InsertDVFAtCaret(*stream);
         });
+    } catch (const std::exception&) {
+        // What a handler raised ends the drop.
     }
     CloseDropBracket();
     r.MoveDone = true;
-    if (!ok) return platform::DROPEFFECT_NONE;
+    if (!ok) {
+        // The range went but did not arrive: the drop's step is taken back,
+        // leaving no step to redo, and the range is selected as it was.
+        if (before.Differs(d.UndoList())) {
+            const int redoSteps = d.RedoList().Count();
+            d.UndoList().Undo(d);
+            while (d.RedoList().Count() > redoSteps) d.RedoList().TakeLast();
+            SelectRange(r.StartNo, r.StartOffs, r.EndNo, r.EndOffs);
+            DoChange(false);
+        }
+        return platform::DROPEFFECT_NONE;
+    }
     const int64_t to = CaretLinear(*this);
     if (to > target) SetLinearSelection(*this, target, to - target);
     return platform::DROPEFFECT_MOVE;

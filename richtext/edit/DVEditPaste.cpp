@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/rtl/Classes.h"
@@ -53,13 +54,16 @@ int HexValue(char c) {
     return -1;
 }
 
-std::string PercentDecoded(std::string_view s) {
+// Nothing for a value that decodes to a NUL: no path holds one, and a path
+// cut there would name another place.
+std::optional<std::string> PercentDecoded(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
             const int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
             if (hi >= 0 && lo >= 0) {
+                if (hi == 0 && lo == 0) return std::nullopt;
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;
                 continue;
@@ -93,7 +97,9 @@ std::string TCustomDocViewEdit::SourceFolderOfHTML(std::string_view block) {
     value = value.substr(0, std::min<size_t>(value.size(), 4096));
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     if (StartsWithNoCase(value, "file://")) {
-        std::string path = PercentDecoded(value.substr(7));
+        std::optional<std::string> decoded = PercentDecoded(value.substr(7));
+        if (!decoded) return std::string();
+        std::string path = std::move(*decoded);
         std::replace(path.begin(), path.end(), '\\', '/');
         // "file://localhost/x" names "/x".
         if (StartsWithNoCase(path, "localhost/")) path.erase(0, 9);

@@ -228,8 +228,19 @@ void TDVLabelItemInfo::GetPlainText(std::string& text, TDVDocumentHooks*, int, i
     text = unicode ? ConvertToUnicodeText(1252, Text) : Text;
 }
 
-void TDVLabelItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks*, int, const std::string&, TDVRTFSaveInfo&) {
-    WriteStreamString(stream, RTFEscapeText(Text, false, false));
+void TDVLabelItemInfo::WriteRTF(TStream& stream, TDVDocumentHooks* data, int, const std::string&, TDVRTFSaveInfo&) {
+    // Escaped as text of the label's style is: in a double-byte page a second
+    // byte 0x5C, 0x7B or 0x7D stays part of its character.
+    unsigned codePage = 0;
+    if (TDVStyle* style = StyleOf(data)) {
+        codePage = style->DefCodePage;
+        const int32_t ts = DrawStyleNo(*style);
+        if (ts >= 0) {
+            const auto charset = static_cast<uint8_t>(style->TextStyles().Items(ts).Charset);
+            if (charset != platform::DEFAULT_CHARSET) codePage = CharsetToStyleCodePage(charset, codePage);
+        }
+    }
+    WriteStreamString(stream, RTFEscapeCodePageText(Text, codePage, false));
 }
 
 void TDVLabelItemInfo::WriteHTML(TStream& stream, TDVDocumentHooks*, int, const std::string&,

@@ -267,6 +267,8 @@ bool TCustomDVFormattedData::CopySelection(TColor color, const TDVBackground* ba
         if (auto rtf = selection.RTF()) clipboard.SetAsHandle(DVClipboardFormatRTF(), BytesOf(*rtf));
         if (auto html = selection.HTML()) clipboard.SetAsHandle(DVClipboardFormatHTML(), BytesOf(*html));
     }
+    // Published here, where a failure reaches the caller.
+    batch.Close();
     return true;
 }
 

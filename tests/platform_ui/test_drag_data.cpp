@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "UiTestHooks.h"
@@ -316,6 +317,28 @@ TEST_F(DragDataTest, ABatchLeftByAnErrorIsPublished) {
     EXPECT_EQ(Clipboard().GetAsHandle(Fmt(kRichTextFormatName)), B("{\\rtf1 nuevo}"));
     Clipboard().SetAsText("después");  // later copies are not held back
     EXPECT_EQ(Clipboard().AsText(), "después");
+}
+
+// A batch's end never raises (it may come while an error unwinds the
+// stack); closing it publishes at once, and its end then publishes nothing
+// more nor closes an outer batch.
+TEST_F(DragDataTest, ABatchClosedEarlyAndItsEndRaisesNothing) {
+    EXPECT_TRUE(std::is_nothrow_destructible_v<TClipboardBatch>);
+    Clipboard().SetAsText("viejo");
+    TClipboardBatch outer;
+    {
+        TClipboardBatch inner;
+        Clipboard().SetAsText("nuevo");
+        inner.Close();
+        EXPECT_TRUE(Clipboard().IsOpen()) << "the outer batch still holds the clipboard";
+    }
+    EXPECT_TRUE(Clipboard().IsOpen());
+    EXPECT_EQ(Clipboard().AsText(), "viejo");
+    outer.Close();
+    EXPECT_FALSE(Clipboard().IsOpen());
+    EXPECT_EQ(Clipboard().AsText(), "nuevo");
+    outer.Close();  // once only
+    EXPECT_FALSE(Clipboard().IsOpen());
 }
 
 // What other programs offer, read through the real clipboard.

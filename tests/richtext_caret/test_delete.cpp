@@ -182,6 +182,14 @@ TEST(DeleteSelection, Cases) {
              e.Text("x"); e.Text("abc"); e.Text("def", 0, 2); e.Picture()->ParaNo = 2; e.Text("gh", 0, 2, cont);
          },
          [](TDVEditDVData& d) { Select(d, 1, 1, 3, 1); d.DeleteSelection(); }, "x¶gh"},
+        // Undone, the paragraph split again keeps the styles of its items
+        // where they disagree (not the style of the item put back before them).
+        {"a paragraph's first item, its other items of different styles",
+         [&](EditDoc& e) { e.Text("x"); e.Text("ab"); e.Text("cd", 1, 1, cont); e.Text("ef", 0, 0, cont); },
+         [](TDVEditDVData& d) { Select(d, 1, 1, 1, 3); d.DeleteSelection(); }, "x¶cd|ef"},
+        {"a paragraph joined to the one before, its items of different styles",
+         [&](EditDoc& e) { e.Text("ab"); e.Text("", 0, 1); e.Text("cd", 1, 1, cont); e.Text("ef", 0, 2, cont); },
+         [](TDVEditDVData& d) { Select(d, 0, 1, 1, 1); d.DeleteSelection(); }, "cd|ef"},
         {"a paragraph's first line and part of its second: the rest starts the paragraph",
          [](EditDoc& e) { e.Text("x"); e.Text("ab", 0, 1); e.Text("cd", 0, 1, dvioBR); },
          [](TDVEditDVData& d) { Select(d, 1, 1, 2, 2); d.DeleteSelection(); }, "x¶d"},

@@ -319,6 +319,28 @@ TEST(Drop, URLWithAndWithoutReadHyperlink) {
     }
 }
 
+// A link whose title does not go in leaves the current text style as it
+// was: the style the handler chose was for that title only, not for the
+// text the drop inserts instead.
+TEST(Drop, AURLThatDoesNotGoInLeavesTheCurrentStyle) {
+    ClipEditor e({"ab"});
+    e.ed->SetAcceptDragDropFormats(richtext::dvddURL | richtext::dvddText);
+    int links = 0, changes = 0;
+    e.ed->OnReadHyperlink = [&](richtext::TCustomDocView*, const std::string&, const std::string&,
+                                richtext::TDVLoadFormat, int32_t& styleNo, richtext::TDVTag&) {
+        ++links;
+        styleNo = 1;
+    };
+    // The title's insertion is refused, the text's taken.
+    e.ed->OnChanging = [&](richtext::TCustomDocViewEdit*, bool& canEdit) { canEdit = changes++ > 0; };
+    const TToolkitDragData data({{"text/x-moz-url", Bytes("https://ejemplo.org/")}, {"text/plain", Bytes("xy")}});
+    EXPECT_EQ(DropAt(e, data, 2, LineY(e, 0)), DROPEFFECT_COPY);
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(e.Text(), "xyab");
+    for (int i = 0; i < e.D().ItemListCount(); ++i) EXPECT_EQ(e.D().GetItem(i)->StyleNo, 0) << i;
+    EXPECT_EQ(e.ed->CurTextStyleNo(), 0);
+}
+
 TEST(Drop, ReadOnlyEditorRefusesUnlessItsFlagAllows) {
     ClipEditor e({"ab"});
     e.ed->SetReadOnly(true);
@@ -441,6 +463,39 @@ TEST(DragMove, AMoveElsewhereDeletesTheRangeAtTheEnd) {
     e.D().SelectionDragEnded(DROPEFFECT_MOVE);
     EXPECT_EQ(e.Text(), "dos");
     EXPECT_EQ(e.UndoCount(), 1);
+}
+
+// A move whose insertion fails after the dragged range went takes the
+// deletion back: the document as it was, no step to undo or redo, the range
+// selected again, and the end of the drag deletes nothing.
+TEST(DragMove, AnInsertionThatFailsLosesNothing) {
+    ClipEditor e({"uno dos", "tres"});
+    const std::string before = e.DVF();
+    int raised = 0;
+    e.ed->OnItemAction = [&](richtext::TCustomDocView*, richtext::TDVItemAction action, richtext::TCustomDVItemInfo*,
+                             std::string& text) {
+        // The moved word arriving after "tres".
+        if (raised == 0 && action != richtext::TDVItemAction::dviaRemoving &&
+            action != richtext::TDVItemAction::dviaMovingToUndoList && text.find("uno") != std::string::npos &&
+            text != "uno dos") {
+            ++raised;
+            throw std::runtime_error("el manejador falla");
+        }
+    };
+    auto savedHandler = platform::Application().OnException;
+    platform::Application().OnException = [](const std::exception&) {};
+    e.Select(0, 4);
+    const TToolkitDragData data(OwnDrag(e));
+    const int effect = DropAt(e, data, e.ed->ClientWidth() - 5, LineY(e, 1));
+    e.D().SelectionDragEnded(effect);
+    platform::Application().OnException = savedHandler;
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(e.Text(), "uno dos\ntres");
+    EXPECT_EQ(e.DVF(), before);
+    EXPECT_EQ(e.UndoCount(), 0);
+    EXPECT_EQ(e.RedoCount(), 0);
+    EXPECT_EQ(e.Selected(), "uno ");
 }
 
 // The whole road of a drag begun in the editor: a press inside the

@@ -47,6 +47,10 @@ TEST(PasteValues, SourceFolderOfHTMLFormat) {
         // Sought only in the first 4 KB.
         {head + std::string(5000, ' ') + "SourceURL:http://h/d/p.html\r\n", ""},
         {head + "SourceURL:ftp://h/d/p.html\r\n", ""},
+        // An encoded NUL makes no folder: cut there it would name another one.
+        {head + "SourceURL:file:///home/u/a%00/../x.html\r\n", ""},
+        {head + "SourceURL:file:///home/u/d/x.html%00\r\n", ""},
+        {head + "SourceURL:file:///home/u/%300/x.html\r\n", "/home/u/00/"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TCustomDocViewEdit::SourceFolderOfHTML(c.block), c.folder) << c.block.substr(head.size(), 60);

@@ -137,6 +137,35 @@ public:
 // of the document or not, changes no line but its own paragraph's. The
 // layout decides (the records ask for nothing) when it lays the range out
 // again, and undoing decides the same way.
+// Items back from the undo list find the styles they left: the paragraph
+// they split again keeps its items' styles, also where those disagree.
+TEST(UndoPrimitives, DeletedItemsComeBackWithoutRestylingTheirParagraph) {
+    struct Case {
+        const char* what;
+        std::function<void(TDVEditDVData&, bool&)> remove;
+    };
+    const Case cases[] = {
+        {"the paragraph's first item", [](TDVEditDVData& d, bool& fr) { d.Do_DeleteItem(1, fr); }},
+        {"the paragraph's first items", [](TDVEditDVData& d, bool& fr) { d.Do_DeleteItems(1, 2, fr); }},
+        {"items inside the paragraph", [](TDVEditDVData& d, bool& fr) { d.Do_DeleteItems(2, 2, fr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc;
+        doc.Text("head");
+        doc.Text("aa", 0, 0);
+        doc.Text("bb", 0, 1, dvioSameAsPrev);
+        doc.Text("cc", 0, 2, dvioSameAsPrev);
+        doc.Text("dd", 0, 0, dvioSameAsPrev);
+        RoundTrip(doc, [&] {
+            bool fr = false;
+            c.remove(doc.D(), fr);
+        });
+        const int expected[] = {0, 0, 1, 2, 0};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(doc.D().GetItem(i)->ParaNo, expected[i]) << i;
+    }
+}
+
 TEST(UndoPrimitives, DeletingTheWidestContentFormatsInFull) {
     struct Case {
         const char* name;
@@ -368,6 +397,36 @@ TEST(UndoPrimitives, EncodingChangePairsTheTextAndTheStyle) {
         doc.D().Do_StyleNo(0, 2);
         EXPECT_TRUE(doc.D().GetItem(0)->ItemOptions & dvioUnicodeText);
     });
+}
+
+// The default style (the paragraph's own) is a style to change from and
+// back to; the Unicode option follows the style it stands for.
+TEST(UndoPrimitives, StyleToAndFromTheParagraphsDefault) {
+    struct Case {
+        const char* what;
+        int32_t from, to;
+        int32_t paraDefault;  // the default text style of paragraph style 1
+        bool unicode;         // the item's encoding, before and after
+    };
+    const Case cases[] = {
+        {"from the default", dvsDefStyle, 1, -1, false},
+        {"to the default", 1, dvsDefStyle, -1, false},
+        {"from a Unicode default", dvsDefStyle, 3, 2, true},
+        {"to a Unicode default", 3, dvsDefStyle, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc;
+        doc.style.ParaStyles().Items(1).DefStyleNo = c.paraDefault;
+        TCustomDVItemInfo* item = doc.Text(c.unicode ? Wide(u"abc") : "abc", 0, 1, c.unicode ? dvioUnicodeText : 0);
+        item->StyleNo = c.from;
+        RoundTrip(doc, [&] {
+            doc.D().Do_StyleNo(0, c.to);
+            EXPECT_EQ(item->StyleNo, c.to);
+            EXPECT_EQ((item->ItemOptions & dvioUnicodeText) != 0, c.unicode);
+        });
+        EXPECT_EQ(item->StyleNo, c.from);
+    }
 }
 
 TEST(UndoPrimitives, AssociatedTextStyleOfALabel) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RtfWriteDocs.h"
+#include "richtext/model/DVLabelItem.h"
 
 using namespace rtfwrite;
 
@@ -74,6 +75,42 @@ TEST(RtfCharacters, ByCharsetAndOption) {
         TReadBack back(rtf);
         ASSERT_EQ(back.code, rtf_err_OK) << r.name;
         EXPECT_EQ(back.Paragraphs(), std::vector<std::u16string>{r.text}) << r.name << "\n" << rtf;
+    }
+}
+
+// A label's text is escaped as text of the label's style: in a double-byte
+// page every byte of a two-byte character as \'hh. The label follows text
+// of its style, so that it reads back in that style's charset.
+TEST(RtfCharacters, LabelTextByItsStylesCharset) {
+    struct LabelRow {
+        const char* name;
+        uint8_t charset;
+        std::u16string text;
+        std::string expected;
+    };
+    const LabelRow rows[] = {
+        {"Shift-JIS, backslash and brace second bytes", 128, u"\u30BD\u30DC\u30DEa{\\}\u672C",
+         "\\'83\\'5c\\'83\\'7b\\'83\\'7da\\{\\\\\\}\\'96\\'7b"},
+        {"Big5, backslash second byte", 136, u"\u8A31", "\\'b3\\'5c"},
+        {"Western", 0, u"\u00E9{}", "\\'e9\\{\\}"},
+    };
+    for (const LabelRow& r : rows) {
+        TFixedWriterSettings settings;
+        TDVStyle style;
+        style.DefCodePage = 1252;
+        style.TextStyles().Items(1).Charset = r.charset;
+        TWriterDoc doc;
+        doc.Style = &style;
+        doc.AddTextItem("x", 1, {}, 0);
+        const std::string bytes = ConvertFromUnicodeText(doc.GetStyleCodePage(1), CopyWideStringToBytes(r.text));
+        auto label = std::make_unique<TDVLabelItemInfo>(&doc, bytes, 1);
+        label->ParaNo = -1;  // on the line of the text
+        doc.AddItem("", std::move(label));
+        const std::string rtf = WriteRtf(doc);
+        EXPECT_NE(rtf.find("x" + r.expected + "\\par"), std::string::npos) << r.name << "\n" << rtf;
+        TReadBack back(rtf);
+        ASSERT_EQ(back.code, rtf_err_OK) << r.name;
+        EXPECT_EQ(back.Paragraphs(), std::vector<std::u16string>{u"x" + r.text}) << r.name << "\n" << rtf;
     }
 }
 
