@@ -972,30 +972,106 @@ TEST(TableCellDrag, MovesBetweenACellAndItsHost) {
     }
 }
 
-// Into another cell of the same table: opening that cell's editor closes
-// the source's, so a move is refused; with Ctrl the text is copied.
+// A word dragged out of a cell's editor (press in the selection, a move
+// with the button held) and dropped on another cell, the drop arriving
+// while the source's drag loop runs: a move takes it out of its cell and
+// into the other, one step of the host; Ctrl copies it.
 TEST(TableCellDrag, FromOneCellIntoAnother) {
-    for (const bool ctrl : {false, true}) {
-        SCOPED_TRACE(ctrl ? "Ctrl" : "move");
+    struct Case {
+        const char* what;
+        platform::TShiftState keys;  // held at the drop
+        int effect;
+        const char* source;  // the text of cell (0, 0) afterwards
+    };
+    const Case cases[] = {
+        {"move", platform::ssLeft, DROPEFFECT_MOVE, "uno "},
+        {"Ctrl copies", platform::ssLeft | platform::ssCtrl, DROPEFFECT_COPY, "uno dos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         CellDrag e;
         const std::string before = e.Dvf();
         TDVTableInplaceEdit* cell = e.Open(0, 0);
         ASSERT_NE(cell, nullptr);
         cell->SelectRange(0, 5, 0, 8);  // "dos"
-        const TToolkitDragData data(CellDrag::DragOf(*cell));
-        const int effect = CellDrag::DropAt(*e.ed, data, e.InCell(1, 1),
-                                            ctrl ? platform::ssLeft | platform::ssCtrl : platform::ssLeft);
-        if (!cell->Destroying()) cell->EditData().SelectionDragEnded(effect);
-        EXPECT_EQ(effect, ctrl ? DROPEFFECT_COPY : DROPEFFECT_NONE);
-        EXPECT_EQ(e.Text(0, 0), "uno dos");
-        EXPECT_EQ(e.Text(1, 1), ctrl ? "1,1dos" : "1,1");
-        if (e.t->InplaceEditor() != nullptr) e.t->CloseInplaceEditor();
+        const platform::TPoint target = e.InCell(1, 1);
+        int effect = -1;
+        platform::SetDragLoopHook([&](const TDragRequest& r) {
+            effect = CellDrag::DropAt(*e.ed, TToolkitDragData(r), target, c.keys);
+            return effect;
+        });
+        const platform::TPoint p = CellDrag::Middle(*cell, 0);
+        platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, p.X + 8, p.Y);
         SettleEvents();
-        ASSERT_EQ(e.Steps(), ctrl ? 1 : 0);
-        if (ctrl) e.ed->Undo();
+        platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft,
+                                   p.X + 8 + 2 * platform::StartDragDistance(), p.Y, platform::ssLeft);
+        platform::SetSimulatedInputState(0);
+        EXPECT_EQ(effect, c.effect);
+        EXPECT_EQ(e.Text(0, 0), c.source);
+        EXPECT_EQ(e.Text(1, 1), "1,1dos");
+        ASSERT_NE(e.t->InplaceEditor(), nullptr);
+        EXPECT_EQ(e.t->InplaceEditor()->Row, 1) << "the target cell's editor is open";
+        EXPECT_EQ(e.t->InplaceEditor()->Col, 1);
+        e.t->CloseInplaceEditor();
         SettleEvents();
-        EXPECT_EQ(e.Dvf(), before);
+        EXPECT_EQ(e.Fault(), "");
+        const std::string after = e.Dvf();
+        ASSERT_EQ(e.Steps(), 1) << "one step of the host";
+        e.ed->Undo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), before) << "one undo takes the whole drop back";
+        e.ed->Redo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), after);
+        EXPECT_EQ(e.Text(0, 0), c.source);
+        EXPECT_EQ(e.Text(1, 1), "1,1dos");
     }
+}
+
+// The same between two cells of a table nested in a cell: the drop goes to
+// the editor of the outer cell, whose step the host takes when it closes.
+TEST(TableCellDrag, FromOneCellIntoAnotherOfANestedTable) {
+    CellDrag e;
+    auto inner = TDVTableItemInfo::CreateWithSize(1, 2, e.t->GetCell(0, 1));
+    TDVTableItemInfo* in = inner.get();
+    e.t->GetCell(0, 1)->AddItem("", std::move(inner));
+    PutCell(*in, 0, 0, "tres cuatro");
+    PutCell(*in, 0, 1, "fuera");
+    e.ed->Format();
+    const std::string before = e.Dvf();
+    TDVTableInplaceEdit* outer = e.Open(0, 1);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_TRUE(in->StartCellEditing(0, 0, true, false, false, true));
+    TDVTableInplaceEdit* cell = in->InplaceEditor();
+    ASSERT_NE(cell, nullptr);
+    cell->SelectRange(0, 6, 0, 12);  // "cuatro"
+    // The point of the outer editor in the middle of the inner cell (0, 1).
+    TDVEditDVData& od = outer->EditData();
+    const TDVDrawLineInfo* di = od.DrawLines.Items(od.FindFirstDrawItemOfItem(od.IndexOfItem(in)));
+    const TDVTableCellData* to = in->GetCell(0, 1);
+    const platform::TPoint target(di->Left + to->Left + to->Width / 2,
+                                  di->Top + to->Top + to->Height / 2 - od.GetVertScrollOffset());
+    const int effect = CellDrag::DropAt(*outer, TToolkitDragData(CellDrag::DragOf(*cell)), target);
+    if (!cell->Destroying()) cell->EditData().SelectionDragEnded(effect);
+    EXPECT_EQ(effect, DROPEFFECT_MOVE);
+    auto textOf = [&](int c) {
+        TCustomDVData* d = in->GetCell(0, c)->GetEditingData();
+        std::string s;
+        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
+        return s;
+    };
+    EXPECT_EQ(textOf(0), "tres ");
+    EXPECT_EQ(textOf(1), "fueracuatro");
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    const std::string after = e.Dvf();
+    ASSERT_EQ(e.Steps(), 1);
+    e.ed->Undo();
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), before);
+    e.ed->Redo();
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), after);
 }
 
 TEST(TableCellDrag, AHostRangeHoldingTheTableStaysOutOfItsCells) {
