@@ -70,24 +70,49 @@ TEST(TableCellEditor, WritersReadTheCellBeingEdited) {
     SettleEvents();  // the closed editor is freed by a posted message
 }
 
+// Keys typed in a cell group as they do in the text around the table: one
+// typing group, which Ctrl+Z takes back a character at a time in both; once
+// the cell's editor closed, its steps are one step of the editor around.
 TEST(TableCellEditor, TypingIsOneStepOfTheEditorAround) {
     FocusedTable e(2, 2);
     const std::string before = e.Dvf();
+    auto typeInto = [](TCustomDocViewEdit& ed) {
+        for (const char c : std::string("abcde")) SendToolkitKey(ed, c, std::string(1, c));
+    };
+    auto typingRun = [](TCustomDocViewEdit& ed) {
+        const TDVUndoList& list = ed.EditData().UndoList();
+        const auto* t = list.Count() == 1 ? dynamic_cast<const TDVUndoTypingInfo*>(list.Last()->First()) : nullptr;
+        return t != nullptr ? t->Length : -1;
+    };
     TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
     ASSERT_NE(cell, nullptr);
-    SendToolkitKey(*cell, 'x', "x");
-    SendToolkitKey(*cell, 'y', "y");
-    EXPECT_EQ(e.Text(0, 1), "0,1xy");
+    typeInto(*cell);
+    EXPECT_EQ(e.Text(0, 1), "0,1abcde");
+    EXPECT_EQ(typingRun(*cell), 5) << "one group";
     const std::string typed = e.Dvf();
+    SendToolkitKey(*cell, 'Z', "", platform::ssCtrl);
+    const std::string cellUndone = e.Text(0, 1);
+    SendToolkitKey(*cell, 'Y', "", platform::ssCtrl);
+    EXPECT_EQ(e.Dvf(), typed);
     e.t->CloseInplaceEditor();
     SettleEvents();
     ASSERT_EQ(e.Steps(), 1);
     e.ed->Undo();
-    EXPECT_EQ(e.Dvf(), before);
+    EXPECT_EQ(e.Dvf(), before) << "the whole word";
     e.ed->Redo();
     EXPECT_EQ(e.Dvf(), typed);
     e.ed->Undo();
     EXPECT_EQ(e.Dvf(), before);
+
+    // The same keys in the text before the table.
+    e.D().UndoList().Clear();
+    e.D().RedoList().Clear();
+    e.D().SetCaretAt(0, e.D().ItemEndOffset(0));
+    typeInto(*e.ed);
+    EXPECT_EQ(typingRun(*e.ed), 5);
+    SendToolkitKey(*e.ed, 'Z', "", platform::ssCtrl);
+    EXPECT_EQ(cellUndone, "0,1abcd");
+    EXPECT_EQ(e.D().GetItemRawText(0), "antesabcd") << "as in the cell";
 }
 
 TEST(TableCellEditor, UndoWithNothingInTheCellUndoesTheEditorAround) {
