@@ -656,6 +656,56 @@ TEST(TableCellEditor, ANestedCellsEditorLivesInTheOuterOneAndEndsWithIt) {
     EXPECT_EQ(in->GetCell(0, 1)->GetItemRawText(0), "dentroz");
 }
 
+namespace {
+
+// Whether every list nested in the steps of list (the cells' steps of
+// nested tables) names data, the document holding them all.
+bool NestedStepsName(const TDVUndoList& list, const TDVEditDVData* data) {
+    if (list.DVData != data) return false;
+    for (int g = 0; g < list.Count(); ++g)
+        for (const auto& r : list.Items(g)->Records)
+            if (auto* nested = dynamic_cast<const TDVCompositeUndo*>(r.get()); nested != nullptr && nested->UndoList)
+                if (!NestedStepsName(*nested->UndoList, data)) return false;
+    return true;
+}
+
+}  // namespace
+
+// Items deleted in a nested table's cell are kept by steps nested twice
+// (the inner cell's in the outer cell's): once handed over, undone and
+// redone, those steps belong to the editor around, not to the cell editors
+// or the temporary ones that recorded them and are gone.
+TEST(TableCellEditor, ANestedCellsStepsOutliveTheEditorsThatMadeThem) {
+    FocusedTable e(2, 2);
+    auto inner = TDVTableItemInfo::CreateWithSize(1, 2, e.t->GetCell(0, 0));
+    TDVTableItemInfo* in = inner.get();
+    e.t->GetCell(0, 0)->AddItem("", std::move(inner));
+    in->GetCell(0, 1)->Clear();
+    in->GetCell(0, 1)->AddTextItemRaw("uno", 0, TDVTag{}, 0);
+    in->GetCell(0, 1)->AddTextItemRaw("dos", 1, TDVTag{}, 0);
+    e.ed->Format();
+    const std::string before = e.Dvf();
+    ASSERT_NE(e.t->EditCell(0, 0), nullptr);
+    ASSERT_TRUE(in->StartCellEditing(0, 1, true, false, false, true));
+    TDVTableInplaceEdit* nested = in->InplaceEditor();
+    ASSERT_NE(nested, nullptr);
+    nested->EditData().SelectAll();
+    ASSERT_TRUE(nested->DeleteSelection());
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    const std::string deleted = e.Dvf();
+    ASSERT_EQ(e.Steps(), 1);
+    EXPECT_TRUE(NestedStepsName(e.D().UndoList(), &e.D()));
+    e.ed->Undo();
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), before);
+    EXPECT_TRUE(NestedStepsName(e.D().RedoList(), &e.D()));
+    e.ed->Redo();
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), deleted);
+    EXPECT_TRUE(NestedStepsName(e.D().UndoList(), &e.D()));
+}
+
 TEST(TableCellEditor, CellEditorsAnswerWithTheSettingsOfTheEditorAround) {
     FocusedTable e(2, 2);
     TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
