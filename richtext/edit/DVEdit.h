@@ -416,6 +416,13 @@ private:
     // cell's part is handed over into the host's step: one step here.
     int MoveWithCell(platform::TMemoryStream& stream, TDVTableInplaceEdit& cell, bool intoCell, int dropItemNo,
                      int dropOffs);
+    // The dragged range of source, the open editor of a cell of one of this
+    // editor's tables, moved into the cell (row, col) of table at the drop
+    // point (in that cell's document): it leaves its cell first, then the
+    // target's editor opens (closing the source's) and takes it. Both cells'
+    // parts are handed over into one step here.
+    int MoveBetweenCells(platform::TMemoryStream& stream, TDVTableInplaceEdit& source, TDVTableItemInfo& table,
+                         int row, int col, int dropItemNo, int dropOffs);
     // Inserts DVF at an item position of this editor's document; the
     // inserted range is selected. Whether it went in.
     bool InsertMovedAt(platform::TMemoryStream& stream, int itemNo, int offs);

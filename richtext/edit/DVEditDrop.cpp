@@ -427,9 +427,15 @@ int TCustomDocViewEdit::OleDrop(const TDataObject& data, bool move, int keyState
         int row = -1, col = -1;
         TDVTableItemInfo* table = DropCell(row, col);
         if (table == nullptr) return platform::DROPEFFECT_NONE;
-        // A cell's range moved into a cell (its own or another) is not taken:
-        // opening the target's editor closes the source's.
-        if (linked != nullptr) return platform::DROPEFFECT_NONE;
+        if (linked != nullptr) {
+            // A range of one of this document's cells moved into another
+            // cell (of the same table or another one lying here).
+            TDVTableInplaceEdit* source = CellEditorOf(linked, this);
+            if (source == nullptr) return platform::DROPEFFECT_NONE;
+            std::unique_ptr<platform::TMemoryStream> stream = GetDataAsStream(data, DVFClipboardFormat());
+            if (!stream || stream->Size() == 0) return platform::DROPEFFECT_NONE;
+            return MoveBetweenCells(*stream, *source, *table, row, col, dropItemNo, dropOffs);
+        }
         if (move && dragRange_.Active) {
             // A range of this document moved into one of its cells: not one
             // taking in the table itself.
@@ -692,6 +698,44 @@ int TCustomDocViewEdit::MoveWithCell(platform::TMemoryStream& stream, TDVTableIn
             // The cell's editor closes: the host's caret goes to the drop.
             if (moved && table->InplaceEditor() == &cell) table->CloseInplaceEditor();
             if (moved) moved = to.InsertMovedAt(stream, dropItemNo, dropOffs);
+        }
+    } catch (const std::exception&) {
+        // What a handler raised ends the drop; what was done stays, one step.
+    }
+    CloseDropBracket();
+    if (!moved && !before.Differs(EditData().UndoList())) return platform::DROPEFFECT_NONE;
+    DoChange(true);
+    return moved ? platform::DROPEFFECT_MOVE : platform::DROPEFFECT_NONE;
+}
+
+int TCustomDocViewEdit::MoveBetweenCells(platform::TMemoryStream& stream, TDVTableInplaceEdit& source,
+                                         TDVTableItemInfo& table, int row, int col, int dropItemNo, int dropOffs) {
+    TCustomDocViewEdit& from = source;
+    TDVTableItemInfo* fromTable = source.Table;
+    const TDragRange range = from.dragRange_;
+    from.dragRange_.MoveDone = true;
+    TDVTableCellData* target = table.GetCell(row, col);
+    if (fromTable == nullptr || !range.Active || target == nullptr || target == source.Cell)
+        return platform::DROPEFFECT_NONE;
+    // What was done in the source's cell before is a step of its own.
+    fromTable->HandOverEditorUndo();
+    const TUndoMarkLite before(EditData().UndoList());
+    OpenDropBracket();
+    bool moved = false;
+    try {
+        // The range leaves its cell while the source's editor is open, and
+        // its steps are handed over before the target's editor, opening,
+        // closes it. Each cell's positions are its own: the drop point stays.
+        if (from.DeleteDraggedRange(range)) {
+            fromTable->HandOverEditorUndo();
+            TDVTableInplaceEdit* editor = table.EditCell(row, col, dropItemNo, dropOffs, true);
+            if (editor != nullptr && editor->Cell == target) {
+                TCustomDocViewEdit& to = *editor;
+                int itemNo = -1, offs = 0;
+                to.EditData().GetCaretPosition(itemNo, offs);
+                moved = to.InsertMovedAt(stream, itemNo, offs);
+                table.HandOverEditorUndo();
+            }
         }
     } catch (const std::exception&) {
         // What a handler raised ends the drop; what was done stays, one step.

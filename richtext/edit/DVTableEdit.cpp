@@ -90,6 +90,17 @@ void FormatOver(TDVTableTemporalEditor& temp, const TDVTableCellData& cell) {
     temp.Format();
 }
 
+// Steps taken over by the document data: the lists nested in their records
+// (a nested table's cell steps) go with them, so that nothing of them names
+// the editor whose data they were recorded in once it is gone.
+void RehomeSteps(TDVUndoList& list, TDVEditDVData* data) {
+    list.DVData = data;
+    for (int g = 0; g < list.Count(); ++g)
+        for (const std::unique_ptr<TDVUndoInfo>& r : list.Items(g)->Records)
+            if (auto* nested = dynamic_cast<TDVCompositeUndo*>(r.get()); nested != nullptr && nested->UndoList)
+                RehomeSteps(*nested->UndoList, data);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -584,7 +595,7 @@ void TDVTableItemInfo::HandOverEditorUndo() {
         if ((redo ? d.RedoList().Count() : d.UndoList().Count()) == 0) continue;
         std::unique_ptr<TDVUndoList> list = d.TakeUndoList(redo);
         // The records go with the holding editor now (the cell editor goes first).
-        list->DVData = &holder;
+        RehomeSteps(*list, &holder);
         if (itemNo < 0) continue;
         if (redo) holder.BeginRedoItem(kCellStepKind, std::string());
         else holder.BeginUndoSequence(kCellStepKind, false);
@@ -781,6 +792,7 @@ bool TDVTableItemInfo::RestyleCells(const std::vector<int>& rows, const std::vec
     // record joins the step open in the holding editor.
     auto commit = [&] {
         if (record == nullptr || record->UndoList->Count() == 0 || record->ItemNo < 0) return;
+        RehomeSteps(*record->UndoList, holder);
         if (TDVUndoList* list = holder->GetUndoList()) list->AddInfo(std::move(record));
     };
     auto restyle = [&](size_t i) {
@@ -873,7 +885,7 @@ void TDVUndoCellModify::Undo(TDVEditDVData& data) {
             else UndoList->Undo(td);
         }
         std::unique_ptr<TDVUndoList> reverse = td.TakeUndoList(!IsRedo);
-        reverse->DVData = &data;
+        RehomeSteps(*reverse, &data);
         if (TDVUndoList* list = data.GetUndoList(); list != nullptr && reverse->Count() > 0) {
             auto record = std::make_unique<TDVUndoCellModify>(&data);
             record->ItemNo = ItemNo;
@@ -923,6 +935,7 @@ void TDVUndoMultiCellsModify::Undo(TDVEditDVData& data) {
     }
     Rows.clear();
     Cols.clear();
+    RehomeSteps(*reverse->UndoList, &data);
     if (TDVUndoList* list = data.GetUndoList(); list != nullptr && reverse->UndoList->Count() > 0)
         list->AddInfo(std::move(reverse));
     ReformatTableIn(data, *table, ItemNo);

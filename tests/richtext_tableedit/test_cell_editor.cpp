@@ -70,24 +70,49 @@ TEST(TableCellEditor, WritersReadTheCellBeingEdited) {
     SettleEvents();  // the closed editor is freed by a posted message
 }
 
+// Keys typed in a cell group as they do in the text around the table: one
+// typing group, which Ctrl+Z takes back a character at a time in both; once
+// the cell's editor closed, its steps are one step of the editor around.
 TEST(TableCellEditor, TypingIsOneStepOfTheEditorAround) {
     FocusedTable e(2, 2);
     const std::string before = e.Dvf();
+    auto typeInto = [](TCustomDocViewEdit& ed) {
+        for (const char c : std::string("abcde")) SendToolkitKey(ed, c, std::string(1, c));
+    };
+    auto typingRun = [](TCustomDocViewEdit& ed) {
+        const TDVUndoList& list = ed.EditData().UndoList();
+        const auto* t = list.Count() == 1 ? dynamic_cast<const TDVUndoTypingInfo*>(list.Last()->First()) : nullptr;
+        return t != nullptr ? t->Length : -1;
+    };
     TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
     ASSERT_NE(cell, nullptr);
-    SendToolkitKey(*cell, 'x', "x");
-    SendToolkitKey(*cell, 'y', "y");
-    EXPECT_EQ(e.Text(0, 1), "0,1xy");
+    typeInto(*cell);
+    EXPECT_EQ(e.Text(0, 1), "0,1abcde");
+    EXPECT_EQ(typingRun(*cell), 5) << "one group";
     const std::string typed = e.Dvf();
+    SendToolkitKey(*cell, 'Z', "", platform::ssCtrl);
+    const std::string cellUndone = e.Text(0, 1);
+    SendToolkitKey(*cell, 'Y', "", platform::ssCtrl);
+    EXPECT_EQ(e.Dvf(), typed);
     e.t->CloseInplaceEditor();
     SettleEvents();
     ASSERT_EQ(e.Steps(), 1);
     e.ed->Undo();
-    EXPECT_EQ(e.Dvf(), before);
+    EXPECT_EQ(e.Dvf(), before) << "the whole word";
     e.ed->Redo();
     EXPECT_EQ(e.Dvf(), typed);
     e.ed->Undo();
     EXPECT_EQ(e.Dvf(), before);
+
+    // The same keys in the text before the table.
+    e.D().UndoList().Clear();
+    e.D().RedoList().Clear();
+    e.D().SetCaretAt(0, e.D().ItemEndOffset(0));
+    typeInto(*e.ed);
+    EXPECT_EQ(typingRun(*e.ed), 5);
+    SendToolkitKey(*e.ed, 'Z', "", platform::ssCtrl);
+    EXPECT_EQ(cellUndone, "0,1abcd");
+    EXPECT_EQ(e.D().GetItemRawText(0), "antesabcd") << "as in the cell";
 }
 
 TEST(TableCellEditor, UndoWithNothingInTheCellUndoesTheEditorAround) {
@@ -631,6 +656,56 @@ TEST(TableCellEditor, ANestedCellsEditorLivesInTheOuterOneAndEndsWithIt) {
     EXPECT_EQ(in->GetCell(0, 1)->GetItemRawText(0), "dentroz");
 }
 
+namespace {
+
+// Whether every list nested in the steps of list (the cells' steps of
+// nested tables) names data, the document holding them all.
+bool NestedStepsName(const TDVUndoList& list, const TDVEditDVData* data) {
+    if (list.DVData != data) return false;
+    for (int g = 0; g < list.Count(); ++g)
+        for (const auto& r : list.Items(g)->Records)
+            if (auto* nested = dynamic_cast<const TDVCompositeUndo*>(r.get()); nested != nullptr && nested->UndoList)
+                if (!NestedStepsName(*nested->UndoList, data)) return false;
+    return true;
+}
+
+}  // namespace
+
+// Items deleted in a nested table's cell are kept by steps nested twice
+// (the inner cell's in the outer cell's): once handed over, undone and
+// redone, those steps belong to the editor around, not to the cell editors
+// or the temporary ones that recorded them and are gone.
+TEST(TableCellEditor, ANestedCellsStepsOutliveTheEditorsThatMadeThem) {
+    FocusedTable e(2, 2);
+    auto inner = TDVTableItemInfo::CreateWithSize(1, 2, e.t->GetCell(0, 0));
+    TDVTableItemInfo* in = inner.get();
+    e.t->GetCell(0, 0)->AddItem("", std::move(inner));
+    in->GetCell(0, 1)->Clear();
+    in->GetCell(0, 1)->AddTextItemRaw("uno", 0, TDVTag{}, 0);
+    in->GetCell(0, 1)->AddTextItemRaw("dos", 1, TDVTag{}, 0);
+    e.ed->Format();
+    const std::string before = e.Dvf();
+    ASSERT_NE(e.t->EditCell(0, 0), nullptr);
+    ASSERT_TRUE(in->StartCellEditing(0, 1, true, false, false, true));
+    TDVTableInplaceEdit* nested = in->InplaceEditor();
+    ASSERT_NE(nested, nullptr);
+    nested->EditData().SelectAll();
+    ASSERT_TRUE(nested->DeleteSelection());
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    const std::string deleted = e.Dvf();
+    ASSERT_EQ(e.Steps(), 1);
+    EXPECT_TRUE(NestedStepsName(e.D().UndoList(), &e.D()));
+    e.ed->Undo();
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), before);
+    EXPECT_TRUE(NestedStepsName(e.D().RedoList(), &e.D()));
+    e.ed->Redo();
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), deleted);
+    EXPECT_TRUE(NestedStepsName(e.D().UndoList(), &e.D()));
+}
+
 TEST(TableCellEditor, CellEditorsAnswerWithTheSettingsOfTheEditorAround) {
     FocusedTable e(2, 2);
     TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
@@ -972,30 +1047,106 @@ TEST(TableCellDrag, MovesBetweenACellAndItsHost) {
     }
 }
 
-// Into another cell of the same table: opening that cell's editor closes
-// the source's, so a move is refused; with Ctrl the text is copied.
+// A word dragged out of a cell's editor (press in the selection, a move
+// with the button held) and dropped on another cell, the drop arriving
+// while the source's drag loop runs: a move takes it out of its cell and
+// into the other, one step of the host; Ctrl copies it.
 TEST(TableCellDrag, FromOneCellIntoAnother) {
-    for (const bool ctrl : {false, true}) {
-        SCOPED_TRACE(ctrl ? "Ctrl" : "move");
+    struct Case {
+        const char* what;
+        platform::TShiftState keys;  // held at the drop
+        int effect;
+        const char* source;  // the text of cell (0, 0) afterwards
+    };
+    const Case cases[] = {
+        {"move", platform::ssLeft, DROPEFFECT_MOVE, "uno "},
+        {"Ctrl copies", platform::ssLeft | platform::ssCtrl, DROPEFFECT_COPY, "uno dos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         CellDrag e;
         const std::string before = e.Dvf();
         TDVTableInplaceEdit* cell = e.Open(0, 0);
         ASSERT_NE(cell, nullptr);
         cell->SelectRange(0, 5, 0, 8);  // "dos"
-        const TToolkitDragData data(CellDrag::DragOf(*cell));
-        const int effect = CellDrag::DropAt(*e.ed, data, e.InCell(1, 1),
-                                            ctrl ? platform::ssLeft | platform::ssCtrl : platform::ssLeft);
-        if (!cell->Destroying()) cell->EditData().SelectionDragEnded(effect);
-        EXPECT_EQ(effect, ctrl ? DROPEFFECT_COPY : DROPEFFECT_NONE);
-        EXPECT_EQ(e.Text(0, 0), "uno dos");
-        EXPECT_EQ(e.Text(1, 1), ctrl ? "1,1dos" : "1,1");
-        if (e.t->InplaceEditor() != nullptr) e.t->CloseInplaceEditor();
+        const platform::TPoint target = e.InCell(1, 1);
+        int effect = -1;
+        platform::SetDragLoopHook([&](const TDragRequest& r) {
+            effect = CellDrag::DropAt(*e.ed, TToolkitDragData(r), target, c.keys);
+            return effect;
+        });
+        const platform::TPoint p = CellDrag::Middle(*cell, 0);
+        platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Press, platform::TMouseButton::mbLeft, p.X + 8, p.Y);
         SettleEvents();
-        ASSERT_EQ(e.Steps(), ctrl ? 1 : 0);
-        if (ctrl) e.ed->Undo();
+        platform::SendToolkitMouse(*cell, platform::TToolkitMouse::Move, platform::TMouseButton::mbLeft,
+                                   p.X + 8 + 2 * platform::StartDragDistance(), p.Y, platform::ssLeft);
+        platform::SetSimulatedInputState(0);
+        EXPECT_EQ(effect, c.effect);
+        EXPECT_EQ(e.Text(0, 0), c.source);
+        EXPECT_EQ(e.Text(1, 1), "1,1dos");
+        ASSERT_NE(e.t->InplaceEditor(), nullptr);
+        EXPECT_EQ(e.t->InplaceEditor()->Row, 1) << "the target cell's editor is open";
+        EXPECT_EQ(e.t->InplaceEditor()->Col, 1);
+        e.t->CloseInplaceEditor();
         SettleEvents();
-        EXPECT_EQ(e.Dvf(), before);
+        EXPECT_EQ(e.Fault(), "");
+        const std::string after = e.Dvf();
+        ASSERT_EQ(e.Steps(), 1) << "one step of the host";
+        e.ed->Undo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), before) << "one undo takes the whole drop back";
+        e.ed->Redo();
+        SettleEvents();
+        EXPECT_EQ(e.Dvf(), after);
+        EXPECT_EQ(e.Text(0, 0), c.source);
+        EXPECT_EQ(e.Text(1, 1), "1,1dos");
     }
+}
+
+// The same between two cells of a table nested in a cell: the drop goes to
+// the editor of the outer cell, whose step the host takes when it closes.
+TEST(TableCellDrag, FromOneCellIntoAnotherOfANestedTable) {
+    CellDrag e;
+    auto inner = TDVTableItemInfo::CreateWithSize(1, 2, e.t->GetCell(0, 1));
+    TDVTableItemInfo* in = inner.get();
+    e.t->GetCell(0, 1)->AddItem("", std::move(inner));
+    PutCell(*in, 0, 0, "tres cuatro");
+    PutCell(*in, 0, 1, "fuera");
+    e.ed->Format();
+    const std::string before = e.Dvf();
+    TDVTableInplaceEdit* outer = e.Open(0, 1);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_TRUE(in->StartCellEditing(0, 0, true, false, false, true));
+    TDVTableInplaceEdit* cell = in->InplaceEditor();
+    ASSERT_NE(cell, nullptr);
+    cell->SelectRange(0, 6, 0, 12);  // "cuatro"
+    // The point of the outer editor in the middle of the inner cell (0, 1).
+    TDVEditDVData& od = outer->EditData();
+    const TDVDrawLineInfo* di = od.DrawLines.Items(od.FindFirstDrawItemOfItem(od.IndexOfItem(in)));
+    const TDVTableCellData* to = in->GetCell(0, 1);
+    const platform::TPoint target(di->Left + to->Left + to->Width / 2,
+                                  di->Top + to->Top + to->Height / 2 - od.GetVertScrollOffset());
+    const int effect = CellDrag::DropAt(*outer, TToolkitDragData(CellDrag::DragOf(*cell)), target);
+    if (!cell->Destroying()) cell->EditData().SelectionDragEnded(effect);
+    EXPECT_EQ(effect, DROPEFFECT_MOVE);
+    auto textOf = [&](int c) {
+        TCustomDVData* d = in->GetCell(0, c)->GetEditingData();
+        std::string s;
+        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
+        return s;
+    };
+    EXPECT_EQ(textOf(0), "tres ");
+    EXPECT_EQ(textOf(1), "fueracuatro");
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    const std::string after = e.Dvf();
+    ASSERT_EQ(e.Steps(), 1);
+    e.ed->Undo();
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), before);
+    e.ed->Redo();
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), after);
 }
 
 TEST(TableCellDrag, AHostRangeHoldingTheTableStaysOutOfItsCells) {
