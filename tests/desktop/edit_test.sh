@@ -311,7 +311,7 @@ if start_fixture; then
   sleep 0.5
   shot edit_cell_grown.png
   read -r _ _ _ grown_h <<<"$(rect_of "cell 0,1")"
-  read -r _ _ _ one_h <<<"$(rect_of "cell 0,0")"
+  read -r _ _ _ one_h <<<"$(rect_of "cell 1,0")"
   check "the row grew to several lines ($grown_h pixels, one line $one_h)" test "${grown_h:-0}" -ge $(( ${one_h:-1} * 3 ))
   check "the grown cell's editor shows no scroll bar" wait_field vbar '^0$' 2
   stop_fixture

@@ -1,0 +1,99 @@
+// A cell's editor as the screen shows it: what typing marks for painting,
+// the editor's frame and scroll bars, and a press on the text around the
+// table while the editor is open.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TableEditFixture.h"
+#include "platform/ui/ScrollCtrl.h"
+#include "platform/ui/UiTesting.h"
+#include "richtext/edit/DVTableEdit.h"
+
+using namespace tableedit;
+using editortest::SettleEvents;
+using platform::SendToolkitKey;
+using platform::SendToolkitMouse;
+using platform::TMouseButton;
+using platform::TRect;
+using platform::TToolkitMouse;
+
+namespace {
+
+struct ShownTable : TableEditor {
+    ShownTable() : TableEditor(2, 3) {
+        ed->SetFocus();
+        SettleEvents();
+    }
+    // The first draw item of an item, in the editor's client coordinates.
+    static const TDVDrawLineInfo* LineOf(TDVEditDVData& d, int itemNo) {
+        const int k = d.FindFirstDrawItemOfItem(itemNo);
+        return k >= 0 ? d.DrawLines.Items(k) : nullptr;
+    }
+    // A point inside a cell's content, in the editor's client coordinates.
+    void CellPoint(int r, int c, int& x, int& y) {
+        const TDVDrawLineInfo* ti = LineOf(D(), 1);
+        const TDVTableCellData* cell = t->GetCell(r, c);
+        x = ti->Left + cell->Left + cell->Width - 6;
+        y = ti->Top + cell->Top + cell->Height / 2;
+    }
+    std::string Text(int r, int c) {
+        TCustomDVData* d = t->GetCell(r, c)->GetEditingData();
+        std::string s;
+        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
+        return s;
+    }
+    void Click(int x, int y) {
+        SendToolkitMouse(*ed, TToolkitMouse::Press, TMouseButton::mbLeft, x, y);
+        SendToolkitMouse(*ed, TToolkitMouse::Release, TMouseButton::mbLeft, x, y);
+        SettleEvents();
+    }
+};
+
+// Whether some marked rectangle covers the whole of the draw item.
+bool Covered(const std::vector<TRect>& rects, const TDVDrawLineInfo& d) {
+    for (const TRect& r : rects)
+        if (r.Left <= d.Left && r.Top <= d.Top && r.Right >= d.Left + d.Width && r.Bottom >= d.Top + d.Height)
+            return true;
+    return false;
+}
+
+std::string Describe(const std::vector<TRect>& rects) {
+    std::string s;
+    for (const TRect& r : rects)
+        s += " (" + std::to_string(r.Left) + "," + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + "," +
+             std::to_string(r.Bottom) + ")";
+    return s.empty() ? " nothing" : s;
+}
+
+}  // namespace
+
+// Typing marks the line that took the character for painting, not only the
+// caret's old and new places: the window shows the new letters.
+TEST(TableCellEditorScreen, ATypedCharacterRepaintsItsLineInTheTextAndInACell) {
+    ShownTable e;
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    SettleEvents();
+    struct Case {
+        const char* where;
+        TCustomDocViewEdit* editor;
+        int itemNo;
+    };
+    e.D().SetCaretAt(0, e.D().ItemEndOffset(0));
+    for (const Case& c : {Case{"in the cell", cell, 0}, Case{"in the text", e.ed.get(), 2}}) {
+        SCOPED_TRACE(c.where);
+        TDVEditDVData& d = c.editor->EditData();
+        d.SetCaretAt(c.itemNo, d.ItemEndOffset(c.itemNo));
+        platform::RecordInvalidations(*c.editor, true);
+        SendToolkitKey(*c.editor, 'X', "x");
+        const std::vector<TRect> marked = platform::TakeInvalidations(*c.editor);
+        platform::RecordInvalidations(*c.editor, false);
+        const TDVDrawLineInfo* line = ShownTable::LineOf(d, c.itemNo);
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(Covered(marked, *line)) << "marked:" << Describe(marked);
+        if (c.editor == cell) e.t->CloseInplaceEditor();
+        SettleEvents();
+    }
+}
