@@ -97,3 +97,26 @@ TEST(TableCellEditorScreen, ATypedCharacterRepaintsItsLineInTheTextAndInACell) {
         SettleEvents();
     }
 }
+
+// The editor lies over its cell as large as the cell: no frame and no
+// scroll bar, one line high or four.
+TEST(TableCellEditorScreen, TheEditorHasNoFrameAndNoScrollBars) {
+    ShownTable e;
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    SettleEvents();
+    for (const std::string added : {"", " una fila que crece hasta tener cuatro lineas de alto en la celda"}) {
+        SCOPED_TRACE("added \"" + added + "\"");
+        if (!added.empty()) {
+            ASSERT_TRUE(cell->InsertText(added));
+        }
+        SettleEvents();
+        EXPECT_EQ(cell->ClientWidth(), cell->Width());
+        EXPECT_EQ(cell->ClientHeight(), cell->Height());
+        EXPECT_FALSE(cell->ScrollBarState(platform::TScrollBarKind::sbVertical).Shown);
+        EXPECT_FALSE(cell->ScrollBarState(platform::TScrollBarKind::sbHorizontal).Shown);
+    }
+    EXPECT_GE(cell->Height(), 2 * e.t->GetCell(1, 0)->Height) << "the row grew to several lines";
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+}
