@@ -120,3 +120,30 @@ TEST(TableCellEditorScreen, TheEditorHasNoFrameAndNoScrollBars) {
     e.t->CloseInplaceEditor();
     SettleEvents();
 }
+
+// A press on the text after the table ends the cell's editing: the caret
+// goes where the press was and the cell's typing is one step there.
+TEST(TableCellEditorScreen, APressOnTheTextOutsideClosesTheCellsEditor) {
+    ShownTable e;
+    const std::string before = e.Dvf();
+    int x = 0, y = 0;
+    e.CellPoint(0, 1, x, y);
+    e.Click(x, y);
+    TDVTableInplaceEdit* cell = e.t->InplaceEditor();
+    ASSERT_NE(cell, nullptr) << "a click into the cell opens its editor";
+    SendToolkitKey(*cell, 'A', "a");
+    SendToolkitKey(*cell, 'B', "b");
+    const TDVDrawLineInfo* last = ShownTable::LineOf(e.D(), 2);
+    ASSERT_NE(last, nullptr);
+    e.Click(last->Left + 10, last->Top + last->Height / 2);
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+    EXPECT_EQ(e.ed->GetChildEditor(), nullptr);
+    EXPECT_EQ(e.D().CaretItemNo(), 2);
+    EXPECT_GT(e.D().CaretOffsInItem(), 1);
+    EXPECT_EQ(e.Text(0, 1), "0,1ab");
+    EXPECT_EQ(e.Steps(), 1);
+    e.ed->Undo();
+    EXPECT_EQ(e.Dvf(), before);
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+    SettleEvents();
+}
