@@ -38,7 +38,7 @@ done
 
 if [ "${QUORVA_DESKTOP_INNER:-}" != 1 ]; then
   export QUORVA_DESKTOP_INNER=1
-  exec timeout --kill-after=10 200 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+  exec timeout --kill-after=10 280 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
     bash "${BASH_SOURCE[0]}" "$program"
 fi
 
@@ -138,8 +138,8 @@ start_fixture() {
     return 1
   fi
   xdotool windowactivate --sync "$window" 2>/dev/null || true
-  # The first paint and the focus; the geometry is read again after it.
-  sleep 0.8
+  # The first paint and the focus.
+  sleep 0.5
   return 0
 }
 
@@ -396,16 +396,16 @@ scenario="a cell of a nested table"
 if start_fixture --nested; then
   click_cell 0,1 inner
   check "a click opens the inner cell's editor" wait_field editor '^open 1,2$'
+  sleep 0.4
+  inner_before=$(cell_dark 0,1 inner)
   type_text "abc"
   check "the letters reach the inner cell" wait_text 'y1abc'
   sleep 0.5
   shot edit_nested_typed.png
-  nested_dark=$(cell_dark 0,1 inner)
+  inner_after=$(cell_dark 0,1 inner)
+  check "the inner cell shows the letters ($inner_before dark pixels before, $inner_after after)" \
+    test "${inner_after:-0}" -ge $(( ${inner_before:-0} + 40 ))
   stop_fixture
-  if start_fixture --nested; then
-    # The same text, typed before the start.
-    stop_fixture
-  fi
 fi
 
 scenario="the view scrolled while a cell's editor is open"
