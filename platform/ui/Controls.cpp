@@ -548,11 +548,13 @@ void TControl::SetPopupMenu(TPopupMenu* menu) { d_->popup = menu; }
 // A control drawn in a client widget of its own (the viewport of a scroll
 // area) is not drawn again when only its outer widget is: both are asked.
 void TControl::Invalidate() {
+    if (d_->recordInvalidations) d_->invalidated.emplace_back(0, 0, ClientWidth(), ClientHeight());
     if (d_->widget) d_->widget->update();
     if (QWidget* c = d_->ClientWidget(); c && c != d_->widget) c->update();
 }
 void TControl::InvalidateRect(const TRect& r) {
     if (r.IsEmpty()) return;
+    if (d_->recordInvalidations) d_->invalidated.push_back(r);
     if (QWidget* c = d_->ClientWidget()) c->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
 }
 void TControl::Repaint() {

@@ -14,6 +14,7 @@ class QPainter;
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/QtBridge.h"
 #include "platform/ui/Controls.h"
@@ -60,6 +61,9 @@ struct TControlPrivate {
     // or leaving, and the toolkit data it reads.
     std::shared_ptr<TDataObject> dragData;
     QPointer<const QObject> dragMime;
+    // While set (tests), the rectangles marked for painting are kept.
+    bool recordInvalidations = false;
+    std::vector<TRect> invalidated;
 
     // Attaches the widget the control wraps: parents it, installs the bridge.
     void Attach(QWidget* w);

@@ -268,6 +268,17 @@ TCursorShape ShownCursorShape(const TControl& control) {
     }
 }
 
+void RecordInvalidations(TControl& control, bool on) {
+    control.Private().recordInvalidations = on;
+    control.Private().invalidated.clear();
+}
+
+std::vector<TRect> TakeInvalidations(TControl& control) {
+    std::vector<TRect> kept;
+    kept.swap(control.Private().invalidated);
+    return kept;
+}
+
 std::string ShownHintText() { return QToolTip::isVisible() ? StdStr(QToolTip::text()) : std::string(); }
 
 void CommitInputMethodText(TWinControl& control, const std::string& text) {

@@ -100,6 +100,13 @@ int SendToolkitDrag(TWinControl& control, TToolkitDrag kind, const TToolkitDragD
 void SetSimulatedInputState(TShiftState state);
 TShiftState SimulatedInput();
 
+// Recording of what a control marks for painting: from RecordInvalidations
+// on, every rectangle it invalidates (client coordinates; its whole client
+// area for Invalidate) is kept; TakeInvalidations answers those kept since
+// the last call and forgets them.
+void RecordInvalidations(TControl& control, bool on);
+std::vector<TRect> TakeInvalidations(TControl& control);
+
 // The cursor the control's widget shows now.
 TCursorShape ShownCursorShape(const TControl& control);
 // The text of the hint bubble shown now; empty when none is shown.

@@ -177,7 +177,9 @@ bool TDVEditDVData::RemeasureDocMinWidth() {
 }
 
 void TDVEditDVData::ReformatTouched(int firstDrawItemNo, int lastDrawItemNo, int itemsAdded) {
-    ReformatParaOfDrawItem(firstDrawItemNo, lastDrawItemNo, false, itemsAdded);
+    // The band laid out again is painted anew: the window keeps what it
+    // showed elsewhere (only the caret's column would change otherwise).
+    ReformatParaOfDrawItem(firstDrawItemNo, lastDrawItemNo, true, itemsAdded);
 }
 
 // ---------------------------------------------------------------------------

@@ -677,6 +677,9 @@ public:
     // Lays out the paragraphs of a draw-item range again after a change of
     // itemsAdded items inside it (draw items still carry the old numbers).
     virtual void ReformatTouched(int firstDrawItemNo, int lastDrawItemNo, int itemsAdded);
+    // Closes the in-place editor of the view before a press at (x, y) of
+    // the client area that falls outside the item it edits.
+    void CloseChildEditorOutside(int x, int y);
     bool IsDestroying() const { return destroying_; }
 
 private:

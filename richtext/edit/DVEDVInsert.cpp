@@ -162,6 +162,8 @@ bool TDVEditDVData::ReformatAfterEdit(const TEditRange& range, bool fullReformat
     }
     if (full) {
         FormatInPlaceOfReformat();
+        // Every line may have moved.
+        Invalidate();
         return true;
     }
     ReformatTouched(range.FirstDrawItemNo, range.LastDrawItemNo, added);

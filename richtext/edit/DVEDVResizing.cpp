@@ -5,6 +5,7 @@
 
 #include "richtext/edit/DVEDVData.h"
 #include "richtext/edit/DVResize.h"
+#include "richtext/edit/DVTableEdit.h"
 
 namespace richtext {
 
@@ -52,6 +53,7 @@ bool TDVEditDVData::CancelItemResizing() {
 }
 
 void TDVEditDVData::SelectionMouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
+    CloseChildEditorOutside(x, y);
     if (button == platform::TMouseButton::mbLeft && (shift & platform::ssDouble) == 0 && ItemResizer &&
         !itemResizing_ && ItemResizer->MouseDown(x, y, GetHorzScrollOffset(), GetVertScrollOffset())) {
         itemResizing_ = true;
@@ -107,6 +109,25 @@ void TDVEditDVData::SelectionMouseUp(platform::TMouseButton button, platform::TS
     // The resizer takes the size the item has now.
     UpdateResizer();
     ItemResized(itemNo);
+}
+
+// A press on anything but the item edited in place (the text around a
+// table whose cell is open, say) ends that editing before the press is
+// taken: the editor's steps join this editor's and the press places the
+// caret here. Presses on the edited item are its own: a table closes or
+// moves its editor itself.
+void TDVEditDVData::CloseChildEditorOutside(int x, int y) {
+    auto* control = dynamic_cast<TCustomDocView*>(Control());
+    TDVScroller* editor = control != nullptr ? control->GetChildEditor() : nullptr;
+    if (editor == nullptr || CapturedItem != nullptr || DrawLines.Count() == 0) return;
+    UpdateDrawItemUnderMouse(SatCoord(int64_t{x} + GetHorzScrollOffset()),
+                             SatCoord(int64_t{y} + GetVertScrollOffset()));
+    const int d = DrawItemUnderMouse;
+    const int itemNo = d >= 0 && d < DrawLines.Count() ? DrawLines.Items(d)->ItemNo : -1;
+    if (itemNo >= 0 && itemNo < ItemListCount() && GetItem(itemNo) == control->InplaceEditedItem()) return;
+    // The button went up since any press of the editor's own: it is idle.
+    if (auto* cell = dynamic_cast<TDVTableInplaceEdit*>(editor)) cell->Busy = false;
+    DestroyChildEditor();
 }
 
 }  // namespace richtext

@@ -204,6 +204,11 @@ TDVTableInplaceEdit::TDVTableInplaceEdit(TCustomDocViewEdit& holderControl)
           return std::make_unique<TDVTableInplaceDVData>(v);
       }) {
     SetVisible(false);
+    // As large as its cell, and drawn as the cell: no frame and no scroll
+    // bars (a taller document scrolls by the caret alone).
+    SetBorderStyle(TBorderStyle::bsNone);
+    SetVScrollVisible(false);
+    SetHScrollVisible(false);
     // A click in the cell is the view's click.
     OnClick = [this](platform::TComponent*) {
         if (auto* around = dynamic_cast<TCustomDocViewEdit*>(Parent()); around != nullptr && !around->Destroying())

@@ -1,0 +1,149 @@
+// A cell's editor as the screen shows it: what typing marks for painting,
+// the editor's frame and scroll bars, and a press on the text around the
+// table while the editor is open.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TableEditFixture.h"
+#include "platform/ui/ScrollCtrl.h"
+#include "platform/ui/UiTesting.h"
+#include "richtext/edit/DVTableEdit.h"
+
+using namespace tableedit;
+using editortest::SettleEvents;
+using platform::SendToolkitKey;
+using platform::SendToolkitMouse;
+using platform::TMouseButton;
+using platform::TRect;
+using platform::TToolkitMouse;
+
+namespace {
+
+struct ShownTable : TableEditor {
+    ShownTable() : TableEditor(2, 3) {
+        ed->SetFocus();
+        SettleEvents();
+    }
+    // The first draw item of an item, in the editor's client coordinates.
+    static const TDVDrawLineInfo* LineOf(TDVEditDVData& d, int itemNo) {
+        const int k = d.FindFirstDrawItemOfItem(itemNo);
+        return k >= 0 ? d.DrawLines.Items(k) : nullptr;
+    }
+    // A point inside a cell's content, in the editor's client coordinates.
+    void CellPoint(int r, int c, int& x, int& y) {
+        const TDVDrawLineInfo* ti = LineOf(D(), 1);
+        const TDVTableCellData* cell = t->GetCell(r, c);
+        x = ti->Left + cell->Left + cell->Width - 6;
+        y = ti->Top + cell->Top + cell->Height / 2;
+    }
+    std::string Text(int r, int c) {
+        TCustomDVData* d = t->GetCell(r, c)->GetEditingData();
+        std::string s;
+        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
+        return s;
+    }
+    void Click(int x, int y) {
+        SendToolkitMouse(*ed, TToolkitMouse::Press, TMouseButton::mbLeft, x, y);
+        SendToolkitMouse(*ed, TToolkitMouse::Release, TMouseButton::mbLeft, x, y);
+        SettleEvents();
+    }
+};
+
+// Whether some marked rectangle covers the whole of the draw item.
+bool Covered(const std::vector<TRect>& rects, const TDVDrawLineInfo& d) {
+    for (const TRect& r : rects)
+        if (r.Left <= d.Left && r.Top <= d.Top && r.Right >= d.Left + d.Width && r.Bottom >= d.Top + d.Height)
+            return true;
+    return false;
+}
+
+std::string Describe(const std::vector<TRect>& rects) {
+    std::string s;
+    for (const TRect& r : rects)
+        s += " (" + std::to_string(r.Left) + "," + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + "," +
+             std::to_string(r.Bottom) + ")";
+    return s.empty() ? " nothing" : s;
+}
+
+}  // namespace
+
+// Typing marks the line that took the character for painting, not only the
+// caret's old and new places: the window shows the new letters.
+TEST(TableCellEditorScreen, ATypedCharacterRepaintsItsLineInTheTextAndInACell) {
+    ShownTable e;
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    SettleEvents();
+    struct Case {
+        const char* where;
+        TCustomDocViewEdit* editor;
+        int itemNo;
+    };
+    e.D().SetCaretAt(0, e.D().ItemEndOffset(0));
+    for (const Case& c : {Case{"in the cell", cell, 0}, Case{"in the text", e.ed.get(), 2}}) {
+        SCOPED_TRACE(c.where);
+        TDVEditDVData& d = c.editor->EditData();
+        d.SetCaretAt(c.itemNo, d.ItemEndOffset(c.itemNo));
+        platform::RecordInvalidations(*c.editor, true);
+        SendToolkitKey(*c.editor, 'X', "x");
+        const std::vector<TRect> marked = platform::TakeInvalidations(*c.editor);
+        platform::RecordInvalidations(*c.editor, false);
+        const TDVDrawLineInfo* line = ShownTable::LineOf(d, c.itemNo);
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(Covered(marked, *line)) << "marked:" << Describe(marked);
+        if (c.editor == cell) e.t->CloseInplaceEditor();
+        SettleEvents();
+    }
+}
+
+// The editor lies over its cell as large as the cell: no frame and no
+// scroll bar, one line high or four.
+TEST(TableCellEditorScreen, TheEditorHasNoFrameAndNoScrollBars) {
+    ShownTable e;
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    SettleEvents();
+    for (const std::string added : {"", " una fila que crece hasta tener cuatro lineas de alto en la celda"}) {
+        SCOPED_TRACE("added \"" + added + "\"");
+        if (!added.empty()) {
+            ASSERT_TRUE(cell->InsertText(added));
+        }
+        SettleEvents();
+        EXPECT_EQ(cell->ClientWidth(), cell->Width());
+        EXPECT_EQ(cell->ClientHeight(), cell->Height());
+        EXPECT_FALSE(cell->ScrollBarState(platform::TScrollBarKind::sbVertical).Shown);
+        EXPECT_FALSE(cell->ScrollBarState(platform::TScrollBarKind::sbHorizontal).Shown);
+    }
+    EXPECT_GE(cell->Height(), 2 * e.t->GetCell(1, 0)->Height) << "the row grew to several lines";
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+}
+
+// A press on the text after the table ends the cell's editing: the caret
+// goes where the press was and the cell's typing is one step there.
+TEST(TableCellEditorScreen, APressOnTheTextOutsideClosesTheCellsEditor) {
+    ShownTable e;
+    const std::string before = e.Dvf();
+    int x = 0, y = 0;
+    e.CellPoint(0, 1, x, y);
+    e.Click(x, y);
+    TDVTableInplaceEdit* cell = e.t->InplaceEditor();
+    ASSERT_NE(cell, nullptr) << "a click into the cell opens its editor";
+    SendToolkitKey(*cell, 'A', "a");
+    SendToolkitKey(*cell, 'B', "b");
+    const TDVDrawLineInfo* last = ShownTable::LineOf(e.D(), 2);
+    ASSERT_NE(last, nullptr);
+    e.Click(last->Left + 10, last->Top + last->Height / 2);
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+    EXPECT_EQ(e.ed->GetChildEditor(), nullptr);
+    EXPECT_EQ(e.D().CaretItemNo(), 2);
+    EXPECT_GT(e.D().CaretOffsInItem(), 1);
+    EXPECT_EQ(e.Text(0, 1), "0,1ab");
+    EXPECT_EQ(e.Steps(), 1);
+    e.ed->Undo();
+    EXPECT_EQ(e.Dvf(), before);
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+    SettleEvents();
+}
