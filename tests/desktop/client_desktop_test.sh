@@ -13,68 +13,16 @@
 set -euo pipefail
 
 program=$(realpath "$1")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=${QUORVA_TEST_OUT:-$PWD}
 mkdir -p "$out"
 
-for tool in xvfb-run Xvfb xauth openbox setxkbmap xdotool import; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
+source "$here/x_session.sh"
+x_require xvfb-run Xvfb xauth openbox setxkbmap xprop xdotool import
 # Inside the virtual display: the window manager, the keyboard and the steps.
-if [ "${QUORVA_DESKTOP_INNER:-}" != 1 ]; then
-  export QUORVA_DESKTOP_INNER=1
-  exec timeout --kill-after=10 120 xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" \
-    bash "${BASH_SOURCE[0]}" "$program"
-fi
-
-scratch=$(mktemp -d)
-program_pid=""
-wm_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-shot() { import -window root "$out/$1" 2>/dev/null || true; }
-
-fail() {
-  echo "FAILED: $*"
-  shot client_desktop_failure.png
-  echo "--- program output"
-  cat "$scratch/program.log" 2>/dev/null || true
-  echo "--- window manager output"
-  cat "$scratch/openbox.log" 2>/dev/null || true
-  exit 1
-}
-
-# Waits up to $2 seconds (default 15) for a window whose title matches $1;
-# prints its id.
-wait_window() {
-  local name=$1 limit=${2:-15} id
-  for _ in $(seq $(( limit * 10 ))); do
-    id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-wait_gone() {
-  local name=$1 limit=${2:-15}
-  for _ in $(seq $(( limit * 10 ))); do
-    xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
+x_enter 120 1280x900x24 "${BASH_SOURCE[0]}" "$program"
+x_start
+fail() { x_fail client_desktop_failure.png "$@"; }
 
 # The client's message boxes carry the application's title.
 message_title='^Cliente de QUORVA 3.1$'
@@ -100,10 +48,6 @@ answer() {
   sleep 0.08
 }
 
-openbox >"$scratch/openbox.log" 2>&1 &
-wm_pid=$!
-setxkbmap es
-sleep 1
 
 # The program copied into a folder of its own with its settings beside it;
 # the study's file named relative to the folder the client starts in.

@@ -26,35 +26,16 @@
 set -uo pipefail
 
 program=$(realpath "$1")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=${QUORVA_TEST_OUT:-$PWD}
 mkdir -p "$out"
 
-for tool in xvfb-run Xvfb xauth openbox setxkbmap xdotool xwininfo xclip import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
-if [ "${QUORVA_DESKTOP_INNER:-}" != 1 ]; then
-  export QUORVA_DESKTOP_INNER=1
-  exec timeout --kill-after=10 280 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-    bash "${BASH_SOURCE[0]}" "$program"
-fi
-
-scratch=$(mktemp -d)
+source "$here/x_session.sh"
+x_require xvfb-run Xvfb xauth openbox setxkbmap xprop xdotool xwininfo xclip import convert
+x_enter 280 1024x768x24 "${BASH_SOURCE[0]}" "$program"
+x_start
 state=$scratch/state.txt
-fixture_pid=""
-wm_pid=""
 window=""
-cleanup() {
-  [ -n "$fixture_pid" ] && kill "$fixture_pid" 2>/dev/null || true
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-shot() { import -window root "$out/$1" 2>/dev/null || true; }
 
 passed=0
 failures=()
@@ -126,7 +107,7 @@ wait_field() {
 start_fixture() {
   rm -f "$state"
   "$program" "$state" "$@" >>"$scratch/fixture.log" 2>&1 &
-  fixture_pid=$!
+  program_pid=$!
   window=""
   for _ in $(seq 200); do
     window=$(xdotool search --onlyvisible --name "Edición en celdas" 2>/dev/null | head -n 1 || true)
@@ -144,9 +125,9 @@ start_fixture() {
 }
 
 stop_fixture() {
-  [ -n "$fixture_pid" ] && kill "$fixture_pid" 2>/dev/null
-  [ -n "$fixture_pid" ] && wait "$fixture_pid" 2>/dev/null
-  fixture_pid=""
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$program_pid" ] && wait "$program_pid" 2>/dev/null
+  program_pid=""
 }
 
 click_screen() {
@@ -211,10 +192,6 @@ no_bar_drawn() {
 }
 steps_undo() { field steps | awk '{ print $1 }'; }
 
-openbox >"$scratch/openbox.log" 2>&1 &
-wm_pid=$!
-setxkbmap es
-sleep 1
 export HOME=$scratch QT_QPA_PLATFORM=xcb
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0
 
