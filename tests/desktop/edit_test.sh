@@ -190,6 +190,25 @@ no_bar_drawn() {
   share=$(light_share $(( x + w - 16 )) $(( y + 2 )) 14 $(( h - 4 )))
   awk -v s="$share" 'BEGIN { exit !(s >= 0.97) }'
 }
+# drag_word X Y TO_X TO_Y: a double click selects the word at (X, Y), and a
+# drag with the button held takes it to (TO_X, TO_Y) in eight moves.
+drag_word() {
+  local x=$1 y=$2 tx=$3 ty=$4 i
+  xdotool mousemove "$x" "$y"
+  sleep 0.2
+  xdotool click --repeat 2 --delay 80 1
+  sleep 0.6
+  xdotool mousedown 1
+  sleep 0.3
+  for i in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $(( x + (tx - x) * i / 8 )) $(( y + (ty - y) * i / 8 ))
+    sleep 0.1
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.5
+}
+
 steps_undo() { field steps | awk '{ print $1 }'; }
 
 export HOME=$scratch QT_QPA_PLATFORM=xcb
@@ -299,23 +318,10 @@ if start_fixture --cell "0,0=mover A1"; then
   read -r x y w h <<<"$(rect_of "cell 0,0")"
   read -r tx ty tw th <<<"$(rect_of "cell 1,1")"
   # A double click selects the word, a drag takes it to B2.
-  xdotool mousemove $(( x + 12 )) $(( y + h / 2 ))
-  sleep 0.2
-  xdotool click --repeat 2 --delay 80 1
-  sleep 0.6
-  xdotool mousedown 1
-  sleep 0.3
-  for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove $(( x + 12 + (tx + tw - 8 - x - 12) * i / 8 )) $(( y + h / 2 + (ty + th / 2 - y - h / 2) * i / 8 ))
-    sleep 0.1
-  done
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 0.5
+  drag_word $(( x + 12 )) $(( y + h / 2 )) $(( tx + tw - 8 )) $(( ty + th / 2 ))
   check "the word lands in B2" wait_text 'B2 ?mover|B2mover'
   check "... and leaves A1" wait_no_text 'mover A1'
   shot edit_cell_dragged.png
-  steps=$(steps_undo)
   key Escape
   click_line 3 30
   wait_field editor '^closed$' || true
@@ -329,19 +335,7 @@ scenario="a word dragged from the text into a cell"
 if start_fixture; then
   read -r x y w h <<<"$(rect_of "line 1")"
   read -r tx ty tw th <<<"$(rect_of "cell 0,2")"
-  xdotool mousemove $(( x + 15 )) $(( y + h / 2 ))
-  sleep 0.2
-  xdotool click --repeat 2 --delay 80 1
-  sleep 0.6
-  xdotool mousedown 1
-  sleep 0.3
-  for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove $(( x + 15 + (tx + tw - 8 - x - 15) * i / 8 )) $(( y + h / 2 + (ty + th / 2 - y - h / 2) * i / 8 ))
-    sleep 0.1
-  done
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 0.5
+  drag_word $(( x + 15 )) $(( y + h / 2 )) $(( tx + tw - 8 )) $(( ty + th / 2 ))
   check "the word lands in C1" wait_text 'C1 ?Segundo'
   check "... and leaves the text" wait_no_text '^Segundo'
   shot edit_text_to_cell.png
