@@ -473,6 +473,22 @@ TDVTableCellData* TDVTablePrintInfo::MainCell(int row, int col, int& mr, int& mc
     return Table->Rows().GetMainCell(row, col, mr, mc);
 }
 
+template <class Fn>
+bool TDVTablePrintInfo::EachMainCell(int row, Fn&& fn) const {
+    const int C = Table->ColCount();
+    for (int c = 0; c < C;) {
+        int mr = 0, mc = 0;
+        TDVTableCellData* cell = MainCell(row, c, mr, mc);
+        if (cell == nullptr) {
+            ++c;
+            continue;
+        }
+        c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
+        if (!fn(cell, mr, mc)) return false;
+    }
+    return true;
+}
+
 TCellPtblDVData* TDVTablePrintInfo::Content(int row, int col) const {
     const size_t i = static_cast<size_t>(int64_t{row} * Table->ColCount() + col);
     return i < CellData.size() ? CellData[i].get() : nullptr;
@@ -506,11 +522,13 @@ int TDVTablePrintInfo::SliceCount() const {
     return n;
 }
 
-TDVTablePrintPart* TDVTablePrintInfo::LastSlice() const {
-    for (auto it = PartsList.rbegin(); it != PartsList.rend(); ++it)
-        if (*it != nullptr) return static_cast<TDVTablePrintPart*>(it->get());
-    return nullptr;
+int TDVTablePrintInfo::LastSliceIndex() const {
+    int i = static_cast<int>(PartsList.size()) - 1;
+    while (i >= 0 && PartsList[static_cast<size_t>(i)] == nullptr) --i;
+    return i;
 }
+
+TDVTablePrintPart* TDVTablePrintInfo::LastSlice() const { return Slice(LastSliceIndex()); }
 
 bool TDVTablePrintInfo::InitSplit(const TDVResolutionInfo&) {
     ClearParts();
@@ -549,18 +567,10 @@ bool TDVTablePrintInfo::CanSplitFirst(int room, bool firstOnPage, TDVCellNotes* 
     // Heading rows that leave no room for a body row on a full page are
     // not repeated: every page would carry them and one line.
     if (prev == nullptr && HR > 0 && firstOnPage) {
-        bool fits = r > 0;
-        for (int c = 0; c < C && fits;) {
-            int mr = 0, mc = 0;
-            TDVTableCellData* cell = MainCell(F, c, mr, mc);
-            if (cell == nullptr) {
-                ++c;
-                continue;
-            }
-            if (TCellPtblDVData* content = Content(mr, mc); content != nullptr && !content->Finished())
-                fits = content->FitDataToPageHeight(Sat(r), false);
-            c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
-        }
+        const bool fits = r > 0 && EachMainCell(F, [&](TDVTableCellData*, int mr, int mc) {
+            TCellPtblDVData* content = Content(mr, mc);
+            return content == nullptr || content->Finished() || content->FitDataToPageHeight(Sat(r), false);
+        });
         if (!fits) {
             HR = 0;
             r = base - HeadingTaken();
@@ -576,20 +586,12 @@ bool TDVTablePrintInfo::CanSplitFirst(int room, bool firstOnPage, TDVCellNotes* 
                 if (TCellPtblDVData* content = Content(row, c)) content->CollectNotes(-1, *notes, 0);
     }
     const bool ignore = (Table->Options & dvtoIgnoreContentHeight) != 0;
-    for (int c = 0; c < C;) {
-        int mr = 0, mc = 0;
-        TDVTableCellData* cell = MainCell(F, c, mr, mc);
-        if (cell == nullptr) {
-            ++c;
-            continue;
-        }
-        c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
+    return EachMainCell(F, [&](TDVTableCellData* cell, int mr, int mc) {
         if (!firstOnPage && S(Len(cell->BestHeight)) + cellOverhead - 1 > left()) return false;
-        if (ignore && cell->BestHeight > 0) continue;
+        if (ignore && cell->BestHeight > 0) return true;
         TCellPtblDVData* content = Content(mr, mc);
-        if (content != nullptr && !content->FitDataToPageHeight(Sat(left()), firstOnPage, notes)) return false;
-    }
-    return true;
+        return content == nullptr || content->FitDataToPageHeight(Sat(left()), firstOnPage, notes);
+    });
 }
 
 int64_t TDVTablePrintInfo::CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int, int p, int64_t h,
@@ -822,29 +824,22 @@ int64_t TDVTablePrintInfo::CarryRowOn(TDVTablePrintPart& part, int r, int F, int
 }
 
 void TDVTablePrintInfo::UndoLastPart() {
-    int i = static_cast<int>(PartsList.size()) - 1;
-    while (i >= 0 && PartsList[static_cast<size_t>(i)] == nullptr) --i;
+    const int i = LastSliceIndex();
     if (i < 0) return;
-    TDVTablePrintPart& part = *static_cast<TDVTablePrintPart*>(PartsList[static_cast<size_t>(i)].get());
+    TDVTablePrintPart& part = *Slice(i);
     const int C = Table->ColCount();
     const int F = part.FirstRow();
     const int lastRow = part.RowIndex->Count() >= 2 ? (*part.RowIndex)[part.RowIndex->Count() - 2] : F;
     if (part.StartPages != nullptr) {
         // Continued cells give back the page they made here.
-        for (int c = 0; c < C;) {
-            int mr = 0, mc = 0;
-            TDVTableCellData* cell = MainCell(F, c, mr, mc);
-            if (cell == nullptr) {
-                ++c;
-                continue;
-            }
-            c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
-            if ((*part.StartPages)[mc] <= 0) continue;
+        EachMainCell(F, [&](TDVTableCellData*, int mr, int mc) {
+            if ((*part.StartPages)[mc] <= 0) return true;
             if (TCellPtblDVData* content = Content(mr, mc)) {
                 if ((*part.StartPages)[mc] == 1) content->TakeBackAllPages();
                 else content->TakeBackLastPage();
             }
-        }
+            return true;
+        });
     }
     // Cells that began in the slice start afresh; with a fresh first row
     // that row's cells too, or the next try would start them at their
@@ -900,16 +895,10 @@ void TDVTablePrintInfo::CollectNotes(int index, TDVCellNotes& notes, int depth) 
             for (int c = 0; c < C; ++c) visit(row, c);
     // Cells from above the slice that reach into it.
     if (F >= 0 && F < R) {
-        for (int c = 0; c < C;) {
-            int mr = 0, mc = 0;
-            TDVTableCellData* cell = MainCell(F, c, mr, mc);
-            if (cell == nullptr) {
-                ++c;
-                continue;
-            }
+        EachMainCell(F, [&](TDVTableCellData*, int mr, int mc) {
             if (mr < F && mr >= HR) visit(mr, mc);
-            c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
-        }
+            return true;
+        });
     }
     for (int row = std::max({F, HR, 0}); row <= lastRow; ++row) {
         TDVTableRow* rowObj = Table->Rows().Items(row);
@@ -945,9 +934,7 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
         notes.Source = source;
         notes.List = footnotes.get();
         notes.SeparatorCounted = footnotes != nullptr;
-        int last = static_cast<int>(PartsList.size()) - 1;
-        while (last >= 0 && PartsList[static_cast<size_t>(last)] == nullptr) --last;
-        CollectNotes(last, notes, 0);
+        CollectNotes(LastSliceIndex(), notes, 0);
         const int64_t need = countFootnotes ? notes.Height() : 0;
         if (need <= reserve || round == kRounds) {
             notes.AddTo(footnotes, freeHeight, countFootnotes);
@@ -968,9 +955,7 @@ void TDVTablePrintInfo::UndoLastPart(std::unique_ptr<TDVFootnoteRefList>& footno
     TDVCellNotes notes;
     notes.Source = footnotes != nullptr ? NotesData() : nullptr;
     if (notes.Source != nullptr) {
-        int last = static_cast<int>(PartsList.size()) - 1;
-        while (last >= 0 && PartsList[static_cast<size_t>(last)] == nullptr) --last;
-        CollectNotes(last, notes, 0);
+        CollectNotes(LastSliceIndex(), notes, 0);
         notes.RemoveFrom(footnotes);
     }
     UndoLastPart();

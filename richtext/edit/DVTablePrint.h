@@ -271,6 +271,12 @@ private:
     int64_t TopOverhead() const;
     int64_t HeadingTaken() const;
     TDVTableCellData* MainCell(int row, int col, int& mr, int& mc) const;
+    // Calls fn(cell, mr, mc) for each cell covering row, left to right,
+    // (mr, mc) its own slot, while fn answers true; false when fn stopped.
+    template <class Fn>
+    bool EachMainCell(int row, Fn&& fn) const;
+    // The index of the last slice made in PartsList; -1 when none is.
+    int LastSliceIndex() const;
     TDVTablePrintPart* LastSlice() const;
     // The cell height on the page (see SplitAt), extending the slice's lists.
     int64_t CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int r, int p, int64_t h,

@@ -28,6 +28,22 @@ inline void PutCell(TDVTableItemInfo& t, int r, int c, const std::string& text) 
     cell->AddTextItemRaw(text, 0, TDVTag{}, 0);
 }
 
+// The text of cell (r, c) of t, from the cell's editor while one edits it.
+inline std::string CellText(TDVTableItemInfo& t, int r, int c) {
+    TCustomDVData* d = t.GetCell(r, c)->GetEditingData();
+    std::string s;
+    for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
+    return s;
+}
+
+// Adds a rows x cols table after the items of cell (r, c) of t; returns it.
+inline TDVTableItemInfo* NestTable(TDVTableItemInfo& t, int r, int c, int rows, int cols) {
+    auto inner = TDVTableItemInfo::CreateWithSize(rows, cols, t.GetCell(r, c));
+    TDVTableItemInfo* in = inner.get();
+    t.GetCell(r, c)->AddItem("", std::move(inner));
+    return in;
+}
+
 // The editor's whole document as DVF.
 template <class TEditor>
 std::string DvfOf(TEditor& ed) {

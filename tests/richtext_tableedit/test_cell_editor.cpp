@@ -41,13 +41,14 @@ struct FocusedTable : TableEditor {
                                  platform::clNone, nullptr));
         return ms.AsString();
     }
-    std::string Text(int r, int c) {
-        TCustomDVData* d = t->GetCell(r, c)->GetEditingData();
-        std::string s;
-        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
-        return s;
-    }
+    std::string Text(int r, int c) { return CellText(*t, r, c); }
 };
+
+// Opens the editor of cell (r, c) of a table nested in a cell whose editor
+// is open; nullptr when it does not open.
+TDVTableInplaceEdit* OpenNested(TDVTableItemInfo& in, int r, int c) {
+    return in.StartCellEditing(r, c, true, false, false, true) ? in.InplaceEditor() : nullptr;
+}
 
 }  // namespace
 
@@ -279,9 +280,7 @@ TEST(TableCellEditor, AHandlerRaisingMidwayLeavesEveryCellItsItems) {
 
 TEST(TableCellEditor, ANestedTableRecordsThroughItsCellsEditor) {
     FocusedTable e(2, 2);
-    auto inner = TDVTableItemInfo::CreateWithSize(2, 2, e.t->GetCell(0, 0));
-    TDVTableItemInfo* in = inner.get();
-    e.t->GetCell(0, 0)->AddItem("", std::move(inner));
+    TDVTableItemInfo* in = NestTable(*e.t, 0, 0, 2, 2);
     e.ed->Format();
     TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
     ASSERT_NE(cell, nullptr);
@@ -627,16 +626,12 @@ TEST(TableCellEditor, AReadOnlyStartRefusesChangesInTheCell) {
 
 TEST(TableCellEditor, ANestedCellsEditorLivesInTheOuterOneAndEndsWithIt) {
     FocusedTable e(2, 2);
-    auto inner = TDVTableItemInfo::CreateWithSize(1, 2, e.t->GetCell(0, 0));
-    TDVTableItemInfo* in = inner.get();
-    e.t->GetCell(0, 0)->AddItem("", std::move(inner));
-    in->GetCell(0, 1)->Clear();
-    in->GetCell(0, 1)->AddTextItemRaw("dentro", 0, TDVTag{}, 0);
+    TDVTableItemInfo* in = NestTable(*e.t, 0, 0, 1, 2);
+    PutCell(*in, 0, 1, "dentro");
     e.ed->Format();
     TDVTableInplaceEdit* outer = e.t->EditCell(0, 0);
     ASSERT_NE(outer, nullptr);
-    ASSERT_TRUE(in->StartCellEditing(0, 1, true, false, false, true));
-    TDVTableInplaceEdit* nested = in->InplaceEditor();
+    TDVTableInplaceEdit* nested = OpenNested(*in, 0, 1);
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->Parent(), outer) << "a child of the control holding its table";
     EXPECT_EQ(outer->GetChildEditor(), nested);
@@ -677,17 +672,13 @@ bool NestedStepsName(const TDVUndoList& list, const TDVEditDVData* data) {
 // or the temporary ones that recorded them and are gone.
 TEST(TableCellEditor, ANestedCellsStepsOutliveTheEditorsThatMadeThem) {
     FocusedTable e(2, 2);
-    auto inner = TDVTableItemInfo::CreateWithSize(1, 2, e.t->GetCell(0, 0));
-    TDVTableItemInfo* in = inner.get();
-    e.t->GetCell(0, 0)->AddItem("", std::move(inner));
-    in->GetCell(0, 1)->Clear();
-    in->GetCell(0, 1)->AddTextItemRaw("uno", 0, TDVTag{}, 0);
+    TDVTableItemInfo* in = NestTable(*e.t, 0, 0, 1, 2);
+    PutCell(*in, 0, 1, "uno");
     in->GetCell(0, 1)->AddTextItemRaw("dos", 1, TDVTag{}, 0);
     e.ed->Format();
     const std::string before = e.Dvf();
     ASSERT_NE(e.t->EditCell(0, 0), nullptr);
-    ASSERT_TRUE(in->StartCellEditing(0, 1, true, false, false, true));
-    TDVTableInplaceEdit* nested = in->InplaceEditor();
+    TDVTableInplaceEdit* nested = OpenNested(*in, 0, 1);
     ASSERT_NE(nested, nullptr);
     nested->EditData().SelectAll();
     ASSERT_TRUE(nested->DeleteSelection());
@@ -845,6 +836,21 @@ struct CellDrag : editortest::EditorOnForm {
     std::string Dvf() { return DvfOf(*ed); }
     int Steps() { return D().UndoList().Count(); }
     std::string Fault() { return tabletest::GridFault(t->Rows()); }
+    // Whether the host holds one step, which undone gives back before (the
+    // whole drop taken back) and redone the document as it is now.
+    ::testing::AssertionResult OneStepUndoneAndRedone(const std::string& before) {
+        const std::string after = Dvf();
+        if (Steps() != 1) return ::testing::AssertionFailure() << Steps() << " steps of the host, not one";
+        ed->Undo();
+        SettleEvents();
+        if (const std::string undone = Dvf(); undone != before)
+            return ::testing::AssertionFailure() << "the undo left\n" << undone << "\nnot\n" << before;
+        ed->Redo();
+        SettleEvents();
+        if (const std::string redone = Dvf(); redone != after)
+            return ::testing::AssertionFailure() << "the redo left\n" << redone << "\nnot\n" << after;
+        return ::testing::AssertionSuccess();
+    }
     ~CellDrag() {
         platform::SetDragLoopHook(nullptr);
         platform::SetSimulatedInputState(0);
@@ -856,12 +862,7 @@ struct CellDrag : editortest::EditorOnForm {
         if (cell != nullptr) cell->ClickTime = {};  // no double click with the next press
         return cell;
     }
-    std::string Text(int r, int c) {
-        TCustomDVData* d = t->GetCell(r, c)->GetEditingData();
-        std::string s;
-        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
-        return s;
-    }
+    std::string Text(int r, int c) { return CellText(*t, r, c); }
     // The host's text, the table as "|".
     std::string HostText() {
         std::string s;
@@ -1036,14 +1037,7 @@ TEST(TableCellDrag, MovesBetweenACellAndItsHost) {
         if (e.t->InplaceEditor() != nullptr) e.t->CloseInplaceEditor();
         SettleEvents();
         EXPECT_EQ(e.Fault(), "");
-        const std::string after = e.Dvf();
-        ASSERT_EQ(e.Steps(), 1);
-        e.ed->Undo();
-        SettleEvents();
-        EXPECT_EQ(e.Dvf(), before) << "one undo takes the whole drop back";
-        e.ed->Redo();
-        SettleEvents();
-        EXPECT_EQ(e.Dvf(), after);
+        ASSERT_TRUE(e.OneStepUndoneAndRedone(before));
     }
 }
 
@@ -1090,14 +1084,7 @@ TEST(TableCellDrag, FromOneCellIntoAnother) {
         e.t->CloseInplaceEditor();
         SettleEvents();
         EXPECT_EQ(e.Fault(), "");
-        const std::string after = e.Dvf();
-        ASSERT_EQ(e.Steps(), 1) << "one step of the host";
-        e.ed->Undo();
-        SettleEvents();
-        EXPECT_EQ(e.Dvf(), before) << "one undo takes the whole drop back";
-        e.ed->Redo();
-        SettleEvents();
-        EXPECT_EQ(e.Dvf(), after);
+        ASSERT_TRUE(e.OneStepUndoneAndRedone(before));
         EXPECT_EQ(e.Text(0, 0), c.source);
         EXPECT_EQ(e.Text(1, 1), "1,1dos");
     }
@@ -1107,17 +1094,14 @@ TEST(TableCellDrag, FromOneCellIntoAnother) {
 // the editor of the outer cell, whose step the host takes when it closes.
 TEST(TableCellDrag, FromOneCellIntoAnotherOfANestedTable) {
     CellDrag e;
-    auto inner = TDVTableItemInfo::CreateWithSize(1, 2, e.t->GetCell(0, 1));
-    TDVTableItemInfo* in = inner.get();
-    e.t->GetCell(0, 1)->AddItem("", std::move(inner));
+    TDVTableItemInfo* in = NestTable(*e.t, 0, 1, 1, 2);
     PutCell(*in, 0, 0, "tres cuatro");
     PutCell(*in, 0, 1, "fuera");
     e.ed->Format();
     const std::string before = e.Dvf();
     TDVTableInplaceEdit* outer = e.Open(0, 1);
     ASSERT_NE(outer, nullptr);
-    ASSERT_TRUE(in->StartCellEditing(0, 0, true, false, false, true));
-    TDVTableInplaceEdit* cell = in->InplaceEditor();
+    TDVTableInplaceEdit* cell = OpenNested(*in, 0, 0);
     ASSERT_NE(cell, nullptr);
     cell->SelectRange(0, 6, 0, 12);  // "cuatro"
     // The point of the outer editor in the middle of the inner cell (0, 1).
@@ -1129,24 +1113,11 @@ TEST(TableCellDrag, FromOneCellIntoAnotherOfANestedTable) {
     const int effect = CellDrag::DropAt(*outer, TToolkitDragData(CellDrag::DragOf(*cell)), target);
     if (!cell->Destroying()) cell->EditData().SelectionDragEnded(effect);
     EXPECT_EQ(effect, DROPEFFECT_MOVE);
-    auto textOf = [&](int c) {
-        TCustomDVData* d = in->GetCell(0, c)->GetEditingData();
-        std::string s;
-        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
-        return s;
-    };
-    EXPECT_EQ(textOf(0), "tres ");
-    EXPECT_EQ(textOf(1), "fueracuatro");
+    EXPECT_EQ(CellText(*in, 0, 0), "tres ");
+    EXPECT_EQ(CellText(*in, 0, 1), "fueracuatro");
     e.t->CloseInplaceEditor();
     SettleEvents();
-    const std::string after = e.Dvf();
-    ASSERT_EQ(e.Steps(), 1);
-    e.ed->Undo();
-    SettleEvents();
-    EXPECT_EQ(e.Dvf(), before);
-    e.ed->Redo();
-    SettleEvents();
-    EXPECT_EQ(e.Dvf(), after);
+    EXPECT_TRUE(e.OneStepUndoneAndRedone(before));
 }
 
 TEST(TableCellDrag, AHostRangeHoldingTheTableStaysOutOfItsCells) {

@@ -38,12 +38,7 @@ struct ShownTable : TableEditor {
         x = ti->Left + cell->Left + cell->Width - 6;
         y = ti->Top + cell->Top + cell->Height / 2;
     }
-    std::string Text(int r, int c) {
-        TCustomDVData* d = t->GetCell(r, c)->GetEditingData();
-        std::string s;
-        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
-        return s;
-    }
+    std::string Text(int r, int c) { return CellText(*t, r, c); }
     void Click(int x, int y) {
         SendToolkitMouse(*ed, TToolkitMouse::Press, TMouseButton::mbLeft, x, y);
         SendToolkitMouse(*ed, TToolkitMouse::Release, TMouseButton::mbLeft, x, y);

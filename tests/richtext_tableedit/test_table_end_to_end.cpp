@@ -61,12 +61,7 @@ struct TableOnScreen : tableedit::TableEditor {
         SendToolkitKey(*ed, kToolkitKeyTab, "\t");
         SettleEvents();
     }
-    std::string Text(int r, int c) {
-        TCustomDVData* d = t->GetCell(r, c)->GetEditingData();
-        std::string s;
-        for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
-        return s;
-    }
+    std::string Text(int r, int c) { return tableedit::CellText(*t, r, c); }
     std::string Rtf() {
         TMemoryStream ms;
         EXPECT_TRUE(ed->WriteRTF(ms, false));

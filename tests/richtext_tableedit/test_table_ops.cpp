@@ -325,9 +325,7 @@ TEST(TableOps, ClearingSkipsProtectedContentAndEmptySelections) {
 
 TEST(TableOps, NestedTableChangesOnlyThroughItsCellsEditor) {
     TableEditor e(2, 2);
-    auto inner = TDVTableItemInfo::CreateWithSize(2, 2, e.t->GetCell(0, 0));
-    TDVTableItemInfo* in = inner.get();
-    e.t->GetCell(0, 0)->AddItem("", std::move(inner));
+    TDVTableItemInfo* in = NestTable(*e.t, 0, 0, 2, 2);
     EXPECT_EQ(in->RecordingEditor(), nullptr);
     EXPECT_FALSE(in->Rows().RecordsUndo());
     in->InsertRows(0, 1, -1, false);
