@@ -125,9 +125,20 @@ void TDVEditDVData::CloseChildEditorOutside(int x, int y) {
     const int d = DrawItemUnderMouse;
     const int itemNo = d >= 0 && d < DrawLines.Count() ? DrawLines.Items(d)->ItemNo : -1;
     if (itemNo >= 0 && itemNo < ItemListCount() && GetItem(itemNo) == control->InplaceEditedItem()) return;
+    auto* cell = dynamic_cast<TDVTableInplaceEdit*>(editor);
+    if (cell == nullptr || cell->Table == nullptr) {
+        DestroyChildEditor();
+        return;
+    }
     // The button went up since any press of the editor's own: it is idle.
-    if (auto* cell = dynamic_cast<TDVTableInplaceEdit*>(editor)) cell->Busy = false;
-    DestroyChildEditor();
+    // It is freed only once the messages before its release are handled: a
+    // press that ends the editor's own menu arrives while its handler runs.
+    cell->Busy = false;
+    try {
+        cell->Table->CloseInplaceEditor();
+    } catch (const std::exception&) {
+        // The editor stays; the press goes on in this document.
+    }
 }
 
 }  // namespace richtext

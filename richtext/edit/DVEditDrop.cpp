@@ -728,6 +728,10 @@ int TCustomDocViewEdit::MoveBetweenCells(platform::TMemoryStream& stream, TDVTab
         // closes it. Each cell's positions are its own: the drop point stays.
         if (from.DeleteDraggedRange(range)) {
             fromTable->HandOverEditorUndo();
+            // The source's editor runs the drag: another table's editor
+            // opening would free it at once, so it is given up here and
+            // freed after the drag.
+            if (&table != fromTable) fromTable->CloseInplaceEditor(true);
             TDVTableInplaceEdit* editor = table.EditCell(row, col, dropItemNo, dropOffs, true);
             if (editor != nullptr && editor->Cell == target) {
                 TCustomDocViewEdit& to = *editor;

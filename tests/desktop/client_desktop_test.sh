@@ -67,12 +67,14 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_
 program_pid=$!
 
 wait_window "Presentación de Velmar 3.1" >/dev/null || fail "the instructions window did not appear"
-sleep 1
+wait_focus "Presentación de Velmar 3.1" || fail "the instructions window did not take the keyboard"
+sleep 0.3
 shot client_instructions.png
 xdotool key Return
 wait_window "$question_title" >/dev/null || fail "Enter on the instructions showed no question window"
 wait_gone "Presentación de Velmar 3.1" || fail "the instructions window stayed"
-sleep 0.7
+wait_focus "$question_title" || fail "the question window did not take the keyboard"
+sleep 0.3
 
 # "a. Edad": Down chooses the first option, Down again the second.
 xdotool key --delay 40 Down Down

@@ -190,6 +190,18 @@ no_bar_drawn() {
   share=$(light_share $(( x + w - 16 )) $(( y + 2 )) 14 $(( h - 4 )))
   awk -v s="$share" 'BEGIN { exit !(s >= 0.97) }'
 }
+# wait_cell_top CELL OP Y: waits up to 8 seconds until the cell's top on
+# the screen compares with Y as test's OP asks.
+wait_cell_top() {
+  local top
+  for _ in $(seq 80); do
+    read -r _ top _ _ <<<"$(rect_of "cell $1")"
+    [ -n "$top" ] && [ "$top" "$2" "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # drag_word X Y TO_X TO_Y: a double click selects the word at (X, Y), and a
 # drag with the button held takes it to (TO_X, TO_Y) in eight moves.
 drag_word() {
@@ -200,11 +212,15 @@ drag_word() {
   sleep 0.6
   xdotool mousedown 1
   sleep 0.3
+  # Past the drag distance, then time for the program to begin its drag
+  # (it begins from a posted message; a loaded machine is slow to take it).
+  xdotool mousemove $(( x + (tx - x) / 4 )) $(( y + (ty - y) / 4 ))
+  sleep 1.5
   for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove $(( x + (tx - x) * i / 8 )) $(( y + (ty - y) * i / 8 ))
-    sleep 0.1
+    xdotool mousemove $(( x + (tx - x) * (i + 2) / 10 )) $(( y + (ty - y) * (i + 2) / 10 ))
+    sleep 0.15
   done
-  sleep 0.3
+  sleep 0.8
   xdotool mouseup 1
   sleep 0.5
 }
@@ -390,13 +406,15 @@ if start_fixture --extra 40 --height 260; then
   read -r x y w h <<<"$(rect_of "line 3")"
   xdotool mousemove $(( x + 30 )) $(( y + h / 2 ))
   xdotool click 5
-  sleep 0.5
+  wait_cell_top 0,1 -lt "$y0"
+  sleep 0.3
   shot edit_scrolled.png
   read -r _ y1 _ _ <<<"$(rect_of "cell 0,1")"
   check "the wheel scrolls the view" test "${y1:-0}" -lt "${y0:-0}"
   scrolled_dark=$(cell_dark 0,1)
   xdotool click 4
-  sleep 0.5
+  wait_cell_top 0,1 -eq "$y0"
+  sleep 0.3
   shot edit_scrolled_back.png
   back_dark=$(cell_dark 0,1)
   check "the cell's letters show after the scroll ($scrolled_dark dark pixels)" test "${scrolled_dark:-0}" -ge 40

@@ -97,3 +97,14 @@ wait_gone() {
   done
   return 1
 }
+
+# Waits up to $2 seconds (default 15) until the window with the keyboard
+# focus has a title matching $1 (keys sent before would go elsewhere).
+wait_focus() {
+  local name=$1 limit=${2:-15}
+  for _ in $(seq $(( limit * 10 ))); do
+    xdotool getwindowfocus getwindowname 2>/dev/null | grep -Eq -- "$name" && return 0
+    sleep 0.1
+  done
+  return 1
+}
