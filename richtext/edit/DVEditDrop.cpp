@@ -591,6 +591,20 @@ int TCustomDocViewEdit::DropMove(const TDataObject& data, int dropItemNo, int dr
     if (!stream || stream->Size() == 0) return platform::DROPEFFECT_NONE;
     // Deleting the range shifts a drop point after it.
     const int64_t target = at > end ? at - length : at;
+    // With undo off the move is recorded all the same, so that a failed
+    // insertion can take the deletion back; the step goes once it is done.
+    struct TRecordAnyway {
+        TDVUndoList& List;
+        const bool Off;
+        explicit TRecordAnyway(TDVUndoList& list) : List(list), Off(list.Limit == 0) {
+            if (Off) List.Limit = -1;
+        }
+        ~TRecordAnyway() {
+            if (!Off) return;
+            while (List.Count() > 0) List.TakeLast();
+            List.Limit = 0;
+        }
+    } recordAnyway(d.UndoList());
     const TUndoMarkLite before(d.UndoList());
     OpenDropBracket();
     bool ok = false;

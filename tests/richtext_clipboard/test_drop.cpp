@@ -467,9 +467,13 @@ TEST(DragMove, AMoveElsewhereDeletesTheRangeAtTheEnd) {
 
 // A move whose insertion fails after the dragged range went takes the
 // deletion back: the document as it was, no step to undo or redo, the range
-// selected again, and the end of the drag deletes nothing.
-TEST(DragMove, AnInsertionThatFailsLosesNothing) {
+// selected again, and the end of the drag deletes nothing. With undo off
+// (nothing recorded to take back) the dragged data goes back in its place.
+class DragMoveFailing : public ::testing::TestWithParam<int> {};
+
+TEST_P(DragMoveFailing, AnInsertionThatFailsLosesNothing) {
     ClipEditor e({"uno dos", "tres"});
+    e.ed->SetUndoLimit(GetParam());
     const std::string before = e.DVF();
     int raised = 0;
     e.ed->OnItemAction = [&](richtext::TCustomDocView*, richtext::TDVItemAction action, richtext::TCustomDVItemInfo*,
@@ -497,6 +501,8 @@ TEST(DragMove, AnInsertionThatFailsLosesNothing) {
     EXPECT_EQ(e.RedoCount(), 0);
     EXPECT_EQ(e.Selected(), "uno ");
 }
+
+INSTANTIATE_TEST_SUITE_P(UndoOnAndOff, DragMoveFailing, ::testing::Values(-1, 0));
 
 // The whole road of a drag begun in the editor: a press inside the
 // selection, the pointer moved past the drag distance, the loop dropping
