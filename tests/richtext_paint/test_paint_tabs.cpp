@@ -65,9 +65,11 @@ TEST(PaintTabs, LeaderDrawnBetweenTheTextAndTheStop) {
         doc.Format();
         ASSERT_EQ(doc.Count(), 3);
         EXPECT_EQ(doc.tab->Leader, c.leader);
-        const TDVDrawLineInfo& t = doc.D(1);
+        // The tab's place, kept: a new layout frees its lines.
+        const TDVDrawLineInfo& tab = doc.D(1);
+        const struct { int Left, Top, Height; } t{tab.Left, tab.Top, tab.Height};
         EXPECT_EQ(t.Left, 16);
-        const int right = t.Left + t.Width;
+        const int right = tab.Left + tab.Width;
         const TDVDrawLineInfo& after = doc.D(2);
         EXPECT_EQ(after.Left, right);
         if (c.align == TDVTabAlign::dvtaLeft) EXPECT_EQ(right, 200);
@@ -79,7 +81,7 @@ TEST(PaintTabs, LeaderDrawnBetweenTheTextAndTheStop) {
         for (int x = t.Left + 8; x + 16 <= right - 8; x += 16)
             EXPECT_GT(DarkColumns(bmp, x, x + 16, t.Top, t.Top + t.Height), 0) << x;
         // ...and nothing past the tab's rectangle on its line.
-        EXPECT_EQ(DarkColumns(bmp, right, doc.D(2).Left, 0, bmp.Height()), 0);
+        EXPECT_EQ(DarkColumns(bmp, right, after.Left, 0, bmp.Height()), 0);
 
         // Without a leader the tab is blank.
         doc.style.ParaStyles().Items(doc.style.ParaStyles().Count() - 1).Tabs.Items(0).Leader.clear();
