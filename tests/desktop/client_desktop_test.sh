@@ -14,9 +14,6 @@ set -euo pipefail
 
 program=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-out=${QUORVA_TEST_OUT:-$PWD}
-mkdir -p "$out"
-
 source "$here/x_session.sh"
 x_require xvfb-run Xvfb xauth openbox setxkbmap xprop xdotool import
 # Inside the virtual display: the window manager, the keyboard and the steps.

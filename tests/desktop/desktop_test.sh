@@ -16,9 +16,6 @@ set -euo pipefail
 
 program=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-out=${QUORVA_TEST_OUT:-$PWD}
-mkdir -p "$out"
-
 source "$here/x_session.sh"
 x_require xvfb-run Xvfb xauth openbox setxkbmap xprop xdotool xwininfo xclip import convert pdfinfo pdftotext
 # Inside the virtual display: the window manager, the keyboard and the steps.

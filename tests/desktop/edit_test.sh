@@ -27,9 +27,6 @@ set -uo pipefail
 
 program=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-out=${QUORVA_TEST_OUT:-$PWD}
-mkdir -p "$out"
-
 source "$here/x_session.sh"
 x_require xvfb-run Xvfb xauth openbox setxkbmap xprop xdotool xwininfo xclip import convert
 x_enter 280 1024x768x24 "${BASH_SOURCE[0]}" "$program"

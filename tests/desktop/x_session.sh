@@ -1,6 +1,10 @@
 # What the desktop tests share: the X tools they need, the virtual display
 # they run in, its keyboard and window manager, screenshots and waits for
-# windows. Sourced by each test script after it has set $out.
+# windows. Sourced by each test script first thing.
+
+# Where screenshots go.
+out=${QUORVA_TEST_OUT:-$PWD}
+mkdir -p "$out"
 
 # x_require TOOL...: ends the test as skipped (77) when a tool is missing.
 x_require() {
