@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace richtext {
 
@@ -67,6 +68,16 @@ public:
     // The size a printing piece carries from its own print layout (a table
     // laid out for the printer); false when the item's converted size holds.
     virtual bool GetPrintSize(int32_t& /*width*/, int32_t& /*height*/) const { return false; }
+};
+
+// A tab's piece. Which stop a tab reaches depends on the line it stands in,
+// and a document is laid out more than once over the same items (the window,
+// the printer), so the leader of the reached stop is kept here, with each
+// layout's own line, and painting and printing take it from here.
+class TDVTabDrawLineInfo : public TDVDrawLineInfo {
+public:
+    using TDVDrawLineInfo::TDVDrawLineInfo;
+    std::string Leader;
 };
 
 }  // namespace richtext

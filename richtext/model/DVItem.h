@@ -738,6 +738,10 @@ public:
     DV_ITEM_CLASS(TDVTabItemInfo)
 
     int32_t TextStyleNo = 0;
+    // The leader of the stop the tab reached when its document laid out its
+    // own items (the window's layout; a printed copy never writes it): what
+    // the tab exports. Painting and printing draw the leader their own layout
+    // kept with the tab's piece (TDVTabDrawLineInfo).
     std::string Leader;
 
     int32_t GetAssociatedTextStyleNo() const override { return TextStyleNo; }
@@ -770,8 +774,8 @@ public:
     int32_t ResolvedTextStyleNo(TDVStyle& style) const;
 
 private:
-    void DrawTab(TCanvas& canvas, const platform::TRect& r, uint32_t state, TDVStyle& style, bool printing,
-                 TDVColorMode colorMode);
+    void DrawTab(TCanvas& canvas, const platform::TRect& r, const std::string& leader, uint32_t state,
+                 TDVStyle& style, bool printing, TDVColorMode colorMode);
 };
 
 class TDVBulletItemInfo : public TDVRectItemInfo {

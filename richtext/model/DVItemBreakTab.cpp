@@ -335,8 +335,8 @@ void TDVTabItemInfo::GetPlainText(std::string& text, TDVDocumentHooks*, int, int
     text = unicode ? std::string("\t\0", 2) : std::string("\t");
 }
 
-void TDVTabItemInfo::DrawTab(TCanvas& canvas, const TRect& r, uint32_t state, TDVStyle& style, bool printing,
-                             TDVColorMode colorMode) {
+void TDVTabItemInfo::DrawTab(TCanvas& canvas, const TRect& r, const std::string& leader, uint32_t state,
+                             TDVStyle& style, bool printing, TDVColorMode colorMode) {
     // Any style number may come from a document; without text styles there is
     // nothing to draw the tab with.
     const int32_t ts = DrawableTextStyleNo(style, ResolvedTextStyleNo(style));
@@ -386,8 +386,8 @@ void TDVTabItemInfo::DrawTab(TCanvas& canvas, const TRect& r, uint32_t state, TD
         DrawLinePattern(canvas, textColor, 0, 0, platform::SaturateInt(int64_t{r.Top} + tm.tmAscent - tm.tmAscent / 3),
                         r.Right, r.Left, thickness);
 
-    if (!Leader.empty()) {
-        const int lw = canvas.TextExtentAnsi(Leader).cx;
+    if (!leader.empty()) {
+        const int lw = canvas.TextExtentAnsi(leader).cx;
         // The leader stays inside the tab: glyphs that overhang their cells
         // draw neither over the text around it nor past its line.
         const bool hadClip = canvas.HasClip();
@@ -406,7 +406,7 @@ void TDVTabItemInfo::DrawTab(TCanvas& canvas, const TRect& r, uint32_t state, TD
             int64_t x = int64_t{r.Left} + lw;
             if (vis.Left - reach > x) x += (vis.Left - reach - x) / lw * lw;
             const int64_t end = std::min(last, int64_t{vis.Right} + reach);
-            for (; x <= end; x += lw) canvas.TextOutAnsi(static_cast<int>(x), r.Top, Leader);
+            for (; x <= end; x += lw) canvas.TextOutAnsi(static_cast<int>(x), r.Top, leader);
             canvas.Brush().Style = savedBrush;
         }
         if (hadClip) canvas.SetClipRect(oldClip);
@@ -435,18 +435,31 @@ void TDVTabItemInfo::DrawTab(TCanvas& canvas, const TRect& r, uint32_t state, TD
     }
 }
 
+namespace {
+
+// The leader that the layout which made the piece found for the tab; a piece
+// of another kind (not made by a layout) has none.
+const std::string& LeaderOf(const TDVDrawLineInfo& drawItem) {
+    static const std::string kNone;
+    const auto* piece = dynamic_cast<const TDVTabDrawLineInfo*>(&drawItem);
+    return piece != nullptr ? piece->Leader : kNone;
+}
+
+}  // namespace
+
 void TDVTabItemInfo::Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
                            const TDVDrawLineInfo* drawItem) {
     if (drawItem == nullptr) return;
-    DrawTab(canvas, platform::Bounds(x, y, drawItem->Width, drawItem->Height), state, style, false,
-            TDVColorMode::dvcmColor);
+    DrawTab(canvas, platform::Bounds(x, y, drawItem->Width, drawItem->Height), LeaderOf(*drawItem), state, style,
+            false, TDVColorMode::dvcmColor);
 }
 
 void TDVTabItemInfo::Print(TCanvas& canvas, int x, int y, int, bool, bool, const TDVResolutionInfo&,
                            TDVStyle& style, const TDVDrawLineInfo* drawItem, TDVColorMode colorMode,
                            TDVDocumentHooks*) {
     if (drawItem == nullptr) return;
-    DrawTab(canvas, platform::Bounds(x, y, drawItem->Width, drawItem->Height), 0, style, true, colorMode);
+    DrawTab(canvas, platform::Bounds(x, y, drawItem->Width, drawItem->Height), LeaderOf(*drawItem), 0, style, true,
+            colorMode);
 }
 
 }  // namespace richtext

@@ -784,7 +784,12 @@ void TDVFormatter::FormatRectItem(int itemNo, TCustomDVItemInfo* item) {
     // A rectangle item: picture, control, bullet, hotspot, tab, marker...
     // Printing: the item's own printing piece (a tall picture prints in
     // parts); one measured on the printing canvas carries its own size.
-    std::unique_ptr<TDVDrawLineInfo> di = printing ? item->CreatePrintingDrawItem(&d, res) : nullptr;
+    // A tab's piece keeps the leader of the stop it reaches on this layout's
+    // line (a tab has no printing piece of its own).
+    const bool isTab = item->StyleNo == dvsTab;
+    std::unique_ptr<TDVDrawLineInfo> di;
+    if (isTab) di = d.DrawLines.Make<TDVTabDrawLineInfo>();
+    else if (printing) di = item->CreatePrintingDrawItem(&d, res);
     if (!di) di = d.DrawLines.Make<TDVDrawLineInfo>();
     int descent = 0, height = 0;
     item->AdjustToDocWidth(canvas, style, static_cast<int>(SatCoord(d.WrapWidth)), &res, printing ? di.get() : nullptr,
@@ -793,7 +798,6 @@ void TDVFormatter::FormatRectItem(int itemNo, TCustomDVItemInfo* item) {
     int64_t w = 0, h = 0;
     NonTextBoxSize(item, *di, w, h);
     const int64_t desc = std::clamp<int64_t>(descent, -kDVCoordLimit, kDVCoordLimit);
-    const bool isTab = item->StyleNo == dvsTab;
     // A tab is as tall as a line of its text style (its item has no height
     // of its own): its draw item is hit, selected and carries the caret, and
     // its leader stands on the line's baseline, on paper as on screen (the
@@ -882,8 +886,13 @@ void TDVFormatter::InsertRectItem(int itemNo, TCustomDVItemInfo* item, std::uniq
             pendingTabDrawItemNo = drawItemNo;
             pendingTabPos = stop.Position;
         }
-        // The tab fills its width with its stop's leader (none at a default stop).
-        if (auto* tab = dynamic_cast<TDVTabItemInfo*>(item)) tab->Leader = stop.Leader;
+        // The tab fills its width with its stop's leader (none at a default
+        // stop). The stop depends on this layout's line, so the leader goes
+        // with the piece; the item, which a printed copy shares, keeps only
+        // what the document's own layout found (what it exports).
+        if (auto* piece = dynamic_cast<TDVTabDrawLineInfo*>(di.get())) piece->Leader = stop.Leader;
+        if (!d.IsItemListShared())
+            if (auto* tab = dynamic_cast<TDVTabItemInfo*>(item)) tab->Leader = stop.Leader;
     }
     di->Left = SatCoord(left);
     di->Width = SatCoord(w);

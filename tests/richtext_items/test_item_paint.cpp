@@ -212,7 +212,7 @@ TEST_F(PaintTest, TabDrawsBackgroundLeaderAndArrow) {
     ts.Color = platform::clBlack;
     ts.Size = 10;
     style.SelTextColor = platform::clWhite;
-    TDVDrawLineInfo dli(0, 0, 100, 20, 0, true);
+    TDVTabDrawLineInfo dli(0, 0, 100, 20, 0, true);
 
     TBitmap sel = White(120, 30);
     TDVTabItemInfo tab;
@@ -228,7 +228,7 @@ TEST_F(PaintTest, TabDrawsBackgroundLeaderAndArrow) {
         for (int x = 0; x < 120; ++x) ASSERT_EQ(plain.Canvas().Pixels(x, y), platform::clWhite);
 
     TBitmap dots = White(120, 30);
-    tab.Leader = ".";
+    dli.Leader = ".";
     tab.Paint(10, 5, dots.Canvas(), 0, style, &dli);
     const int lw = dots.Canvas().TextExtentAnsi(".").cx;
     ASSERT_GT(lw, 0);
@@ -244,7 +244,7 @@ TEST_F(PaintTest, TabDrawsBackgroundLeaderAndArrow) {
     EXPECT_LT(lastInk, 110 - lw);  // and the last ends one leader width before the edge
 
     TBitmap arrow = White(120, 30);
-    tab.Leader.clear();
+    dli.Leader.clear();
     tab.Paint(10, 5, arrow.Canvas(), dvidsShowSpecialCharacters, style, &dli);
     EXPECT_EQ(arrow.Canvas().Pixels(60, 15), platform::clBlack);
     int ink = 0;
@@ -281,8 +281,8 @@ TEST_F(PaintTest, TabLeaderNarrowerThanAPixelEnds) {
         style.ApplyStyle(c, 0, false, 0, false, TDVBiDiMode::dvbdUnspecified);
         ASSERT_EQ(c.TextExtentAnsi(".").cx, -less);
         TDVTabItemInfo tab;
-        tab.Leader = ".";
-        TDVDrawLineInfo dli(0, 0, 150, 20, 0, true);
+        TDVTabDrawLineInfo dli(0, 0, 150, 20, 0, true);
+        dli.Leader = ".";
         tab.Paint(10, 5, c, 0, style, &dli);  // returns: the loop cannot advance
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 200; ++x) ASSERT_EQ(c.Pixels(x, y), platform::clWhite) << x << "," << y;
@@ -297,8 +297,8 @@ TEST_F(PaintTest, TabLeaderStaysInsideTheTab) {
     ts.Color = platform::clBlack;
     ts.Size = 20;
     TDVTabItemInfo tab;
-    tab.Leader = "W";
-    const TDVDrawLineInfo dli(0, 0, 150, 8, 0, true);
+    TDVTabDrawLineInfo dli(0, 0, 150, 8, 0, true);
+    dli.Leader = "W";
     for (bool clipped : {false, true}) {
         SCOPED_TRACE(clipped);
         TBitmap bmp = White(200, 60);
@@ -341,9 +341,9 @@ TEST_F(PaintTest, TabOfTheLargestWidthPaintsWhatShowsAsANarrowOneWould) {
     const int shift = lw * 2 * t * ((1 << 28) / (lw * 2 * t));
 
     TDVTabItemInfo tab;
-    tab.Leader = ".";
     TBitmap narrow = White(200, 30), wide = White(200, 30);
-    const TDVDrawLineInfo narrowLine(0, 0, 1000, 20, 0, true), wideLine(0, 0, INT_MAX / 2, 20, 0, true);
+    TDVTabDrawLineInfo narrowLine(0, 0, 1000, 20, 0, true), wideLine(0, 0, INT_MAX / 2, 20, 0, true);
+    narrowLine.Leader = wideLine.Leader = ".";
     tab.Paint(10, 5, narrow.Canvas(), 0, style, &narrowLine);
     tab.Paint(10 - shift, 5, wide.Canvas(), 0, style, &wideLine);
     int ink = 0;
@@ -368,7 +368,7 @@ TEST_F(PaintTest, TabWithAStyleNumberOutOfRangeUsesStyle0) {
     ts.Size = 10;
     std::vector<int> applied;
     style.OnApplyStyle = [&](TDVStyle&, TCanvas&, int styleNo, bool&) { applied.push_back(styleNo); };
-    TDVDrawLineInfo dli(0, 0, 100, 20, 0, true);
+    TDVTabDrawLineInfo dli(0, 0, 100, 20, 0, true);
     TCanvas measure;
     int descent0 = 0, height0 = 0;
     TDVTabItemInfo tab0;
@@ -402,7 +402,7 @@ TEST_F(PaintTest, TabWithAStyleNumberOutOfRangeUsesStyle0) {
     applied.clear();
     TDVTabItemInfo tab;
     TBitmap sel = White(120, 30);
-    tab.Leader = "-";
+    dli.Leader = "-";
     tab.Paint(10, 5, sel.Canvas(), dvidsSelected | dvidsControlFocused | dvidsShowSpecialCharacters, style, &dli);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 120; ++x) ASSERT_EQ(sel.Canvas().Pixels(x, y), platform::clWhite);
@@ -420,8 +420,8 @@ TEST_F(PaintTest, TabWithAStyleNumberOutOfRangeUsesStyle0) {
 TEST_F(PaintTest, TabPrintsWithoutStateAndSizesToTheFont) {
     TBitmap bmp = White(120, 30);
     TDVTabItemInfo tab;
-    tab.Leader = "-";
-    TDVDrawLineInfo dli(0, 0, 100, 20, 0, true);
+    TDVTabDrawLineInfo dli(0, 0, 100, 20, 0, true);
+    dli.Leader = "-";
     TDVResolutionInfo r;
     tab.Print(bmp.Canvas(), 10, 5, 110, false, false, r, style, &dli, TDVColorMode::dvcmBlackAndWhite, nullptr);
     int black = 0;

@@ -129,9 +129,11 @@ TEST(PaintTabs, HostileLeadersAndStopsStayInTheirRectangle) {
         ASSERT_TRUE(doc.tab->Leader == c.leader);
         platform::TBitmap with(300, 60), without(300, 60);
         doc.Paint(with);
-        doc.tab->Leader.clear();
+        auto* piece = dynamic_cast<TDVTabDrawLineInfo*>(&doc.D(doc.tab->DrawItemNo));
+        ASSERT_NE(piece, nullptr);
+        piece->Leader.clear();
         doc.Paint(without);
-        const TDVDrawLineInfo& t = doc.D(doc.tab->DrawItemNo);
+        const TDVDrawLineInfo& t = *piece;
         ASSERT_GT(t.Width, 0);
         int inside = 0;
         for (int y = 0; y < 60; ++y)
