@@ -31,7 +31,9 @@ function(quorva_test name dir)
     return()
   endif()
   add_executable(${name} ${_src})
-  target_link_libraries(${name} PRIVATE ${Q_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main)
+  # quorva_pinned_fonts (tests/support): the program draws with the tests'
+  # fonts also when started by hand.
+  target_link_libraries(${name} PRIVATE ${Q_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main quorva_pinned_fonts)
   target_compile_definitions(${name} PRIVATE QUORVA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   # Tests compile in half the time with less optimization, and a failed check
   # names its own file and line: light optimization and line tables in the
