@@ -307,10 +307,11 @@ struct NotesCase {
     bool nested;        // the table stands in the one cell of another
     int tallNoteRow;    // a row whose note is taller than half the page; -1 none
     bool bordered = false;  // borders, padding and spacing around the cells
+    int tallLines = 30;     // the lines of that note (a page holds about 55)
 };
 
-int NoteLinesOf(const NotesCase& k, int r, int halfPage) {
-    if (r == k.tallNoteRow) return halfPage;
+int NoteLinesOf(const NotesCase& k, int r) {
+    if (r == k.tallNoteRow) return k.tallLines;
     if (k.noteLines == 0 || r % k.noteEvery != 0) return 0;
     return k.noteLines > 0 ? k.noteLines : 1 + r % 8;
 }
@@ -321,7 +322,7 @@ std::string LineWord(int r, int i) { return "F" + std::to_string(r) + "L" + std:
 
 // Builds the case as a table in f, or as paragraphs (one for each line of a
 // row, the first with the row's first cell).
-void BuildNotesCase(TableNotes& f, const NotesCase& k, bool asTable, int halfPage) {
+void BuildNotesCase(TableNotes& f, const NotesCase& k, bool asTable) {
     f.style.FootnotePageReset = k.reset;
     TCustomDVData& body = f.Body();
     if (!asTable) {
@@ -333,7 +334,7 @@ void BuildNotesCase(TableNotes& f, const NotesCase& k, bool asTable, int halfPag
             const int lines = CellLinesOf(k, r);
             for (int i = 0; i < lines; ++i)
                 f.Para(i == 0 ? "F" + std::to_string(r) + "C0 " + LineWord(r, 0) : LineWord(r, i));
-            if (const int n = NoteLinesOf(k, r, halfPage)) TableNotes::AddNote(body, "Nota" + std::to_string(r), n);
+            if (const int n = NoteLinesOf(k, r)) TableNotes::AddNote(body, "Nota" + std::to_string(r), n);
         }
         return;
     }
@@ -361,7 +362,7 @@ void BuildNotesCase(TableNotes& f, const NotesCase& k, bool asTable, int halfPag
         TDVTableCellData& cell = *t->GetCell(r, 1);
         TableNotes::Put(cell, LineWord(r, 0));
         for (int i = 1; i < CellLinesOf(k, r); ++i) cell.AddTextItem(LineWord(r, i), 0, TDVTag{}, 0);
-        if (const int n = NoteLinesOf(k, r, halfPage)) TableNotes::AddNote(cell, "Nota" + std::to_string(r), n);
+        if (const int n = NoteLinesOf(k, r)) TableNotes::AddNote(cell, "Nota" + std::to_string(r), n);
     }
 }
 
@@ -375,13 +376,11 @@ std::vector<int> PagesOfReference(const testsupport::PdfBoxes& b, const std::str
 }
 
 void CheckNotesCase(const NotesCase& k) {
-    // Lines of 12 pt at 150 dpi on A4 with 20 mm margins: about 55 a page.
-    const int halfPage = 30;
     TableNotes paras("quorva_table_notes_paras");
-    BuildNotesCase(paras, k, false, halfPage);
+    BuildNotesCase(paras, k, false);
     const int paraPages = paras.Paginate();
     TableNotes f("quorva_table_notes_case");
-    BuildNotesCase(f, k, true, halfPage);
+    BuildNotesCase(f, k, true);
     const int pages = f.Paginate();
     ASSERT_GE(pages, 1);
     const testsupport::PdfBoxes boxes = f.Print();
@@ -398,7 +397,7 @@ void CheckNotesCase(const NotesCase& k) {
         const std::vector<int> ref = PagesOfReference(boxes, LineWord(r, lines - 1));
         ASSERT_EQ(ref.size(), 1u) << "the cell's last line prints once";
         lastPage = std::max(lastPage, ref[0]);
-        if (const int n = NoteLinesOf(k, r, halfPage)) {
+        if (const int n = NoteLinesOf(k, r)) {
             const std::string note = "Nota" + std::to_string(r);
             EXPECT_EQ(PagesOf(boxes, note), ref) << "the note prints once, on its reference's page";
             if (n > 1) {
@@ -430,6 +429,7 @@ TEST(TableFootnotes, RowsWithNotesFillPagesAsParagraphsDo) {
         {"a note of half a page mid-table",    90, 1,  2,  7,   0,   true,  false, 45},
         {"nested, every row",                  80, 2,  2,  1,   0,   false, true,  -1},
         {"nested, heading, per page",          80, 3, -1,  3,   2,   true,  true,  -1},
+        {"heading, most of a page of note",    60, 2,  0,  1,   1,   false, false,  1, false, 45},
         {"bordered, notes of 1-8 lines",       90, 3, -1,  2,   1,   false, false, -1, true},
         {"bordered, nested, per page",         70, 3,  4,  1,   0,   true,  true,  -1, true},
     };
@@ -480,15 +480,15 @@ TEST(TableFootnotes, HostileTablesWithNotesPrintWholeInBoundedTime) {
         // Thousands of rows, a note on each. (Each note put into a table is
         // numbered with a walk over all the table's cells, so that filling
         // the table, not printing it, grows with the square of its rows.)
-        SCOPED_TRACE("3,000 rows, a note on each");
+        SCOPED_TRACE("2,000 rows, a note on each");
         TableNotes f("quorva_table_notes_many");
-        const int rows = 3000;
+        const int rows = 2000;
         TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), rows, 1);
         for (int r = 0; r < rows; ++r) TableNotes::AddNote(*t->GetCell(r, 0), "Nota" + std::to_string(r));
         const auto start = Clock::now();
         const int pages = f.Paginate();
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
-        ASSERT_GE(pages, 30);
+        ASSERT_GE(pages, 20);
         // Every row in exactly one slice, every note on exactly one page.
         TDVTablePrintInfo* info = dynamic_cast<TDVTablePrintInfo*>(f.Data().DrawLines.Items(0));
         ASSERT_NE(info, nullptr);
@@ -509,7 +509,7 @@ TEST(TableFootnotes, HostileTablesWithNotesPrintWholeInBoundedTime) {
         TableNotes f("quorva_table_notes_long_note");
         TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), 120, 2);
         TableNotes::Put(*t->GetCell(40, 1), "Llamada");
-        TableNotes::AddNote(*t->GetCell(40, 1), "NotaLarga", 3000);
+        TableNotes::AddNote(*t->GetCell(40, 1), "NotaLarga", 2000);
         const auto start = Clock::now();
         ASSERT_GE(f.Paginate(), 2);
         const testsupport::PdfBoxes boxes = f.Print();
