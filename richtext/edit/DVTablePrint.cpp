@@ -978,7 +978,8 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
     // that leaves more to place.
     constexpr int kRounds = 12;
     const int64_t full = room;
-    const int64_t close = std::max<int64_t>(2, S(4));
+    // Rooms closer than this hold the same lines.
+    const int64_t nearEnough = std::max<int64_t>(2, S(4));
     int64_t tryRoom = full;
     int64_t fitting = INT64_MIN;  // the largest room whose slice fitted with its notes
     int64_t failing = INT64_MAX;  // the smallest room whose slice did not
@@ -998,9 +999,10 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
         const bool alone = part.Height > tryRoom;
         int64_t next = tryRoom;
         if (final) {
+            // Made again in the room that fitted: kept.
         } else if (fits) {
             fitting = tryRoom;
-            if (rough && failing != INT64_MAX && failing - fitting > close && round < kRounds)
+            if (rough && failing != INT64_MAX && failing - fitting > nearEnough && round < kRounds)
                 next = fitting + (failing - fitting) / 2;
         } else {
             failing = std::min(failing, tryRoom);
@@ -1009,7 +1011,7 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
                 // Between what fitted and what did not.
                 next = fitting + (failing - fitting) / 2;
                 rough = true;
-                if (failing - fitting <= close) next = tryRoom;
+                if (failing - fitting <= nearEnough) next = tryRoom;
             }
             if (next >= tryRoom && fitting != INT64_MIN) {
                 // What fitted before is made again.
