@@ -299,13 +299,13 @@ private:
     // The steps of SplitAt.
     int PlaceWholeRows(TDVTablePrintPart& part, int F, int64_t room, bool firstOnPage);
     bool CanCutRow(int r, int64_t rowRoom, bool firstOnPage);
-    // pieceBottom: the lowest bottom of the pieces of cells that go on.
+    // pieceBottom: the bottom of the lowest piece of the cells that go on.
     int64_t CarryRowOn(TDVTablePrintPart& part, int r, int F, int64_t room, bool& canCut, int64_t& pieceBottom);
     // The room to make the last slice again in so that it gives up rows or
-    // pieces from its end until the notes it references (notes, need in
-    // all) fit into full with it; tryRoom, the room it was made in, when it
-    // cannot give up more. rough: the room is cut by the notes' overflow
-    // (the slice's end lies inside a cell), so more may fit.
+    // pieces from its end until the notes it references (notes) fit into
+    // full with it; tryRoom, the room it was made in, when it cannot give up
+    // more. rough: the room is cut by the notes' overflow (the slice's end
+    // lies inside a cell), so that more may fit.
     int64_t RoomForNotes(const TDVTablePrintPart& part, const TDVCellNotes& notes, int64_t full, int64_t tryRoom,
                          bool& rough) const;
 
