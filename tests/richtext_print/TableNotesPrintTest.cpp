@@ -375,6 +375,31 @@ std::vector<int> PagesOfReference(const testsupport::PdfBoxes& b, const std::str
     return pages;
 }
 
+// The page records: a page that begins with a slice the table goes on
+// from counts the slice's own height as its text, and that text with the
+// page's notes and their separator fits the page's room.
+void ExpectSlicesAndNotesInTheRoom(TableNotes& f) {
+    TPrintableDVData& d = f.Data();
+    const int64_t room = int64_t{d.PrintAreaHeight} - d.TopMarginPix - d.BottomMarginPix;
+    const int64_t separator = f.print->PrintableView()->NoteSeparatorHeight;
+    for (int p = 1; p <= d.Pages.Count(); ++p) {
+        SCOPED_TRACE(testing::Message() << "page " << p);
+        const TDVPageInfo& page = d.Pages.Page(p);
+        if (page.StartPart > 0 && p < d.Pages.Count() && d.Pages.Page(p + 1).StartPart > 0 &&
+            d.Pages.Page(p + 1).StartDrawItemNo == page.StartDrawItemNo) {
+            auto* info = dynamic_cast<TDVTablePrintInfo*>(d.DrawLines.Items(page.StartDrawItemNo));
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(page.UsedHeight, info->Slice(page.StartPart - 1)->Height);
+        }
+        int64_t used = page.UsedHeight;
+        if (const TDVFootnoteRefList* notes = page.FootnoteRefs.get()) {
+            used += separator;
+            for (int i = 0; i < notes->Count(); ++i) used += notes->Items(i)->NoteHeight();
+        }
+        EXPECT_LE(used, room);
+    }
+}
+
 void CheckNotesCase(const NotesCase& k) {
     TableNotes paras("quorva_table_notes_paras");
     BuildNotesCase(paras, k, false);
@@ -383,6 +408,7 @@ void CheckNotesCase(const NotesCase& k) {
     BuildNotesCase(f, k, true);
     const int pages = f.Paginate();
     ASSERT_GE(pages, 1);
+    ExpectSlicesAndNotesInTheRoom(f);
     const testsupport::PdfBoxes boxes = f.Print();
     ExpectNotesBelowText(boxes, f.Foot(boxes));
     int firstPage = INT32_MAX, lastPage = 0;
