@@ -43,31 +43,59 @@ bool Empty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 // ---------------------------------------------------------------------------
 // Footnotes of cells
 
+namespace {
+
+// The note items of a page's list, to test membership in constant time.
+std::unordered_set<const TCustomDVItemInfo*> ItemsOf(const TDVFootnoteRefList* list) {
+    std::unordered_set<const TCustomDVItemInfo*> items;
+    if (list == nullptr) return items;
+    items.reserve(static_cast<size_t>(list->Count()));
+    for (const TDVFootnotePtblDVData* f : list->List) items.insert(f->FootnoteItem);
+    return items;
+}
+
+}  // namespace
+
 void TDVCellNotes::AddLine(TCustomDVFormattedData& data, int line) {
     if (Source == nullptr || line < 0 || line >= data.DrawLines.Count()) return;
     auto* item = dynamic_cast<TDVFootnoteItemInfo*>(data.GetItem(data.DrawLines.At(line)->ItemNo));
     TDVFootnotePtblDVData* note = item != nullptr ? Source->GetFootnoteForItem(item) : nullptr;
     if (note == nullptr) return;
-    for (const TRef& r : Found)
-        if (r.Note == note) return;
+    if (seen_.size() != Found.size()) {
+        // A copy made before notes were found, or a moved-from one.
+        seen_.clear();
+        for (const TRef& r : Found) seen_.insert(r.Note);
+    }
+    if (!seen_.insert(note).second) return;
     Found.push_back(TRef{note, &data, line});
 }
 
-int64_t TDVCellNotes::Height() const {
+std::vector<int64_t> TDVCellNotes::RunningHeights() const {
+    std::vector<int64_t> heights;
+    heights.reserve(Found.size());
+    const auto onList = ItemsOf(List);
     int64_t h = 0;
     bool any = false;
     for (const TRef& r : Found) {
-        if (List != nullptr && List->Find(r.Note->FootnoteItem) >= 0) continue;
-        h += std::max(0, r.Note->NoteHeight());
-        any = true;
+        if (onList.count(r.Note->FootnoteItem) == 0) {
+            h += std::max(0, r.Note->NoteHeight());
+            if (!any && !SeparatorCounted && Source != nullptr) h += std::max(0, Source->GetNoteSeparatorHeight());
+            any = true;
+        }
+        heights.push_back(h);
     }
-    if (any && !SeparatorCounted && Source != nullptr) h += std::max(0, Source->GetNoteSeparatorHeight());
-    return h;
+    return heights;
+}
+
+int64_t TDVCellNotes::Height() const {
+    const std::vector<int64_t> heights = RunningHeights();
+    return heights.empty() ? 0 : heights.back();
 }
 
 void TDVCellNotes::AddTo(std::unique_ptr<TDVFootnoteRefList>& list, int32_t& freeHeight, bool countFootnotes) const {
+    auto onList = ItemsOf(list.get());
     for (const TRef& r : Found) {
-        if (list != nullptr && list->Find(r.Note->FootnoteItem) >= 0) continue;
+        if (!onList.insert(r.Note->FootnoteItem).second) continue;
         // The reference shows the note's number on its page.
         r.Note->BoundData = r.Data;
         r.Note->BoundDrawItemNo = r.Line;
@@ -83,13 +111,15 @@ void TDVCellNotes::AddTo(std::unique_ptr<TDVFootnoteRefList>& list, int32_t& fre
 }
 
 void TDVCellNotes::RemoveFrom(std::unique_ptr<TDVFootnoteRefList>& list) const {
-    for (const TRef& r : Found) {
-        if (list == nullptr) return;
-        const int at = list->Find(r.Note->FootnoteItem);
-        if (at < 0) continue;
-        list->Delete(at);
-        if (list->Count() == 0) list.reset();
-    }
+    if (list == nullptr || Found.empty()) return;
+    std::unordered_set<const TCustomDVItemInfo*> gone;
+    gone.reserve(Found.size());
+    for (const TRef& r : Found) gone.insert(r.Note->FootnoteItem);
+    auto& v = list->List;
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [&](const TDVFootnotePtblDVData* f) { return gone.count(f->FootnoteItem) != 0; }),
+            v.end());
+    if (list->Count() == 0) list.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -288,6 +318,16 @@ void TCellPtblDVData::CollectNotes(int page, TDVCellNotes& notes, int depth) {
         } else if (TDVTablePrintInfo* nested = NestedTable(seg.First)) {
             nested->CollectNotes(seg.Part, notes, depth + 1);
         }
+    }
+}
+
+void TCellPtblDVData::HideNoteNumbers(bool hide, int depth) {
+    if (depth > kDVTableMaxNesting) return;
+    for (int i = 0; i < DrawLines.Count(); ++i) {
+        if (auto* mark = dynamic_cast<TDVNotePrintInfo*>(DrawLines.At(i))) mark->NumberHidden = hide;
+        if (TDVTablePrintInfo* nested = NestedTable(i))
+            for (const auto& content : nested->CellData)
+                if (content != nullptr) content->HideNoteNumbers(hide, depth + 1);
     }
 }
 
@@ -623,13 +663,13 @@ int64_t TDVTablePrintInfo::CellHeightOnPage(TDVTableCellData* cell, int mr, int 
     return std::max(b, c) + rowOverhead - 1;
 }
 
-bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage) {
+bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage, bool decideHeading) {
     const int R = Table->RowCount(), C = Table->ColCount();
     if (PartsList.empty() || PrintLayout.RowStarts.Count() != R) return false;
     // 1. The first row.
     TDVTablePrintPart* prev = LastSlice();
     // Decides whether the heading rows repeat (see CanSplitFirst).
-    if (prev == nullptr && HR > 0) CanSplitFirst(roomIn, firstOnPage);
+    if (prev == nullptr && HR > 0 && decideHeading) CanSplitFirst(roomIn, firstOnPage);
     int F = HR;
     if (prev != nullptr) {
         F = (*prev->RowIndex)[prev->RowIndex->Count() - 2] + (prev->LastRowComplete ? 1 : 0);
@@ -668,10 +708,14 @@ bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage) {
     bool canCut = !hasRows || CanCutRow(r, rowRoom, firstOnPage);
     if (!canCut) --r;
     part.NextStartPages = std::make_unique<TDVIntegerList>(TDVIntegerList::CreateFilled(C, 0));
-    const int64_t maxBottom = CarryRowOn(part, r, F, room, canCut);
+    int64_t pieceBottom = 0;
+    const int64_t maxBottom = CarryRowOn(part, r, F, room, canCut, pieceBottom);
+    // A cut row fills the room, or more when a piece that begins the slice
+    // is taller: the slice's height is what it shows.
+    const int64_t cutBottom = std::max(room, pieceBottom);
     // 7 of step 8: row r joins the slice.
     if (canCut) {
-        tops.Add(Sat(part.LastRowComplete ? std::max(maxBottom, int64_t{Last(tops)}) : room));
+        tops.Add(Sat(part.LastRowComplete ? std::max(maxBottom, int64_t{Last(tops)}) : cutBottom));
         index.Add(r);
         part.Height = Sat(Last(tops) + topOverhead);
     }
@@ -682,8 +726,8 @@ bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage) {
             return false;
         }
     } else {
-        SetLast(tops, Sat(room));
-        part.Height = Sat(room + topOverhead);
+        SetLast(tops, Sat(cutBottom));
+        part.Height = Sat(cutBottom + topOverhead);
     }
     return true;
 }
@@ -769,7 +813,8 @@ bool TDVTablePrintInfo::CanCutRow(int r, int64_t rowRoom, bool firstOnPage) {
 
 // The cells of row r go on in the next slice: each formats its page here
 // and notes where it goes on. The bottom of those that end in this slice.
-int64_t TDVTablePrintInfo::CarryRowOn(TDVTablePrintPart& part, int r, int F, int64_t room, bool& canCut) {
+int64_t TDVTablePrintInfo::CarryRowOn(TDVTablePrintPart& part, int r, int F, int64_t room, bool& canCut,
+                                      int64_t& pieceBottom) {
     const int C = Table->ColCount();
     const int64_t rowOverhead = RowOverhead();
     const bool ignore = (Table->Options & dvtoIgnoreContentHeight) != 0;
@@ -804,6 +849,7 @@ int64_t TDVTablePrintInfo::CarryRowOn(TDVTablePrintPart& part, int r, int F, int
         if (content->HasPages() && !content->Finished()) {
             next.Put(mc, content->PagesMade() + 1);
             part.LastRowComplete = false;
+            pieceBottom = std::max(pieceBottom, tops[k] + content->LastUsedHeight() + rowOverhead);
         } else {
             const int64_t used = fixed ? S(Len(cell->BestHeight)) : content->LastUsedHeight();
             maxBottom = std::max(maxBottom, tops[k] + used + rowOverhead);
@@ -904,6 +950,7 @@ void TDVTablePrintInfo::CollectNotes(int index, TDVCellNotes& notes, int depth) 
         TDVTableRow* rowObj = Table->Rows().Items(row);
         for (int c = 0; c < C && c < rowObj->Count(); ++c)
             if (rowObj->GetCell(c) != nullptr) visit(row, c);
+        if (depth == 0) notes.RowEnds.push_back(notes.Found.size());
     }
 }
 
@@ -921,28 +968,95 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
                                 bool countFootnotes) {
     TCustomMultiPagePtblDVData* source = NotesData();
     if (source == nullptr) return SplitAt(static_cast<int>(room), firstOnPage);
-    // The slice is made, then made again in the room its notes leave while
-    // they do not fit below it. Less room shows no more content, so the
-    // notes needed only shrink: a few rounds settle it.
-    constexpr int kRounds = 4;
-    int64_t reserve = 0;
+    // The slice is made in the room; while the notes it references do not
+    // fit below it, it is made again in less room, so that it gives up rows
+    // or pieces from its end, whose notes go with them. It never gets less
+    // room than its first piece needs: when that piece's own notes do not
+    // fit, they overrun as a body line's do. Where the end lies inside a
+    // cell (a nested table's rows, a cell's lines) the room is cut by the
+    // notes' overflow, and halved back towards the room that failed while
+    // that leaves more to place.
+    constexpr int kRounds = 12;
+    const int64_t full = room;
+    // Rooms closer than this hold the same lines.
+    const int64_t nearEnough = std::max<int64_t>(2, S(4));
+    int64_t tryRoom = full;
+    int64_t fitting = INT64_MIN;  // the largest room whose slice fitted with its notes
+    int64_t failing = INT64_MAX;  // the smallest room whose slice did not
+    bool rough = false, final = false;
     for (int round = 1;; ++round) {
         const int before = SliceCount();
-        const bool more = SplitAt(Sat(int64_t{room} - reserve), firstOnPage);
+        const bool more = SplitAt(Sat(tryRoom), firstOnPage, round == 1);
         if (SliceCount() == before) return more;
         TDVCellNotes notes;
         notes.Source = source;
         notes.List = footnotes.get();
         notes.SeparatorCounted = footnotes != nullptr;
         CollectNotes(LastSliceIndex(), notes, 0);
-        const int64_t need = countFootnotes ? notes.Height() : 0;
-        if (need <= reserve || round == kRounds) {
+        const TDVTablePrintPart& part = *LastSlice();
+        const bool fits = !countFootnotes || int64_t{part.Height} + notes.Height() <= full;
+        // A slice taller than the room it was made in is its first piece alone.
+        const bool alone = part.Height > tryRoom;
+        int64_t next = tryRoom;
+        if (final) {
+            // Made again in the room that fitted: kept.
+        } else if (fits) {
+            fitting = tryRoom;
+            if (rough && failing != INT64_MAX && failing - fitting > nearEnough && round < kRounds)
+                next = fitting + (failing - fitting) / 2;
+        } else {
+            failing = std::min(failing, tryRoom);
+            if (!alone && round < kRounds) next = RoomForNotes(part, notes, full, tryRoom, rough);
+            if (next < tryRoom && next <= fitting) {
+                // Between what fitted and what did not.
+                next = fitting + (failing - fitting) / 2;
+                rough = true;
+                if (failing - fitting <= nearEnough) next = tryRoom;
+            }
+            if (next >= tryRoom && fitting != INT64_MIN) {
+                // What fitted before is made again.
+                next = fitting;
+                final = true;
+            }
+        }
+        if (next == tryRoom) {
             notes.AddTo(footnotes, freeHeight, countFootnotes);
             return more;
         }
         UndoLastPart();
-        reserve = need;
+        tryRoom = next;
     }
+}
+
+int64_t TDVTablePrintInfo::RoomForNotes(const TDVTablePrintPart& part, const TDVCellNotes& notes, int64_t full,
+                                        int64_t tryRoom, bool& rough) const {
+    rough = true;
+    const TDVIntegerList& tops = *part.RowTops;
+    const int positions = std::min(part.RowCount(), static_cast<int>(notes.RowEnds.size()));
+    const std::vector<int64_t> running = notes.RunningHeights();
+    auto notesTo = [&](int p) -> int64_t {
+        const size_t n = notes.RowEnds[static_cast<size_t>(p)];
+        return n == 0 || running.empty() ? 0 : running[std::min(n, running.size()) - 1];
+    };
+    const int64_t topOverhead = TopOverhead();
+    const int64_t overflow = std::max<int64_t>(1, int64_t{part.Height} + (running.empty() ? 0 : running.back()) - full);
+    // The last whole row that fits with the notes of the rows up to it.
+    int best = -1;
+    for (int p = 0; p < positions; ++p) {
+        const bool whole = p + 1 < part.RowCount() || part.LastRowComplete;
+        if (!whole || int64_t{tops[p + 1]} + topOverhead + notesTo(p) > full) break;
+        best = p;
+    }
+    // None does: the first row gives up lines of its cells.
+    if (best < 0) return tryRoom - overflow;
+    // The rows up to it, and a piece of the next one in what their notes
+    // leave; failing that, a smaller piece; at least the rows up to it.
+    const int64_t rowsOnly = int64_t{tops[best + 1]} + topOverhead + 2;
+    int64_t next = full - notesTo(best);
+    rough = next >= tryRoom;
+    if (rough) next = tryRoom - overflow;
+    next = std::max(next, rowsOnly);
+    return next < tryRoom ? next : std::min(rowsOnly, tryRoom);
 }
 
 void TDVTablePrintInfo::ClearParts(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,
@@ -1101,6 +1215,22 @@ void TDVTablePrintInfo::DrawSlice(platform::TCanvas& canvas, int sliceIndex, int
     const int64_t bodyTop = HR > 0 ? int64_t{y} + tops[0] : y;
     if (HR > 0) {
         const TRect head = Intersect(clip, TRect(x, y, Sat(int64_t{x} + f.TableWidth), Sat(bodyTop)));
+        // The heading's notes print with the first slice; where the heading
+        // is repeated, numbers given per page would name other notes there.
+        const bool repeated = sliceIndex > 0;
+        auto hideNumbers = [&](bool hide) {
+            for (int r = 0; r < HR; ++r)
+                for (int c = 0; c < C; ++c)
+                    if (TCellPtblDVData* content = Content(r, c)) content->HideNoteNumbers(hide, 0);
+        };
+        if (repeated) hideNumbers(true);
+        struct Unhide {
+            decltype(hideNumbers)& fn;
+            bool on;
+            ~Unhide() {
+                if (on) fn(false);
+            }
+        } unhide{hideNumbers, repeated};
         if (!Empty(head)) Table->PaintTo(canvas, x, y, head, f, 0, HR - 1);
     }
     const TRect body =

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "richtext/edit/DVTable.h"
@@ -34,18 +35,27 @@ struct TDVCellNotes {
     const TDVFootnoteRefList* List = nullptr;
     bool SeparatorCounted = false;
     std::vector<TRef> Found;
+    // While a slice's notes are gathered: after each of its rows, the
+    // number of notes found so far.
+    std::vector<size_t> RowEnds;
 
     // Adds the footnote of the item at draw line `line` of data, if it is one.
     void AddLine(TCustomDVFormattedData& data, int line);
     // The height the notes found take beyond those on List, with the
     // separator when it is not counted yet.
     int64_t Height() const;
+    // Entry i: the height the first i + 1 notes found take (as Height).
+    std::vector<int64_t> RunningHeights() const;
     // Puts the notes not yet on list there, bound to their references; with
     // countFootnotes freeHeight loses their heights (and the separator's
     // when the list is opened).
     void AddTo(std::unique_ptr<TDVFootnoteRefList>& list, int32_t& freeHeight, bool countFootnotes) const;
     // Takes the notes off list; an emptied list is freed.
     void RemoveFrom(std::unique_ptr<TDVFootnoteRefList>& list) const;
+
+private:
+    // The notes found, for AddLine's test.
+    std::unordered_set<const TDVFootnotePtblDVData*> seen_;
 };
 
 // The printable content of one cell: shares the cell's items, laid out at
@@ -89,6 +99,9 @@ public:
     // Gathers the footnotes that page n shows (the whole content without
     // pages, as DrawPage draws it); depth counts the tables around.
     void CollectNotes(int page, TDVCellNotes& notes, int depth);
+    // Marks the note references of the content (nested tables too) to be
+    // printed without their numbers, or with them again.
+    void HideNoteNumbers(bool hide, int depth);
     // Gives back every page; the content starts afresh.
     void TakeBackAllPages();
     // Gives back the last page made (all of them when there is one).
@@ -211,8 +224,10 @@ public:
     // footnotes that the first pieces of its cells (and the heading rows
     // above the first slice) reference take their room first.
     bool CanSplitFirst(int room, bool firstOnPage, TDVCellNotes* notes = nullptr);
-    // Makes the next slice into room; true while the table needs another page.
-    bool SplitAt(int room, bool firstOnPage);
+    // Makes the next slice into room; true while the table needs another
+    // page. The first slice decides whether the heading rows repeat unless
+    // decideHeading is off (a slice made again in less room keeps that).
+    bool SplitAt(int room, bool firstOnPage, bool decideHeading = true);
     // Takes the last slice back, with the pages its cells made.
     void UndoLastPart();
     // Takes every slice back; the cells start afresh.
@@ -284,7 +299,15 @@ private:
     // The steps of SplitAt.
     int PlaceWholeRows(TDVTablePrintPart& part, int F, int64_t room, bool firstOnPage);
     bool CanCutRow(int r, int64_t rowRoom, bool firstOnPage);
-    int64_t CarryRowOn(TDVTablePrintPart& part, int r, int F, int64_t room, bool& canCut);
+    // pieceBottom: the bottom of the lowest piece of the cells that go on.
+    int64_t CarryRowOn(TDVTablePrintPart& part, int r, int F, int64_t room, bool& canCut, int64_t& pieceBottom);
+    // The room to make the last slice again in so that it gives up rows or
+    // pieces from its end until the notes it references (notes) fit into
+    // full with it; tryRoom, the room it was made in, when it cannot give up
+    // more. rough: the room is cut by the notes' overflow (the slice's end
+    // lies inside a cell), so that more may fit.
+    int64_t RoomForNotes(const TDVTablePrintPart& part, const TDVCellNotes& notes, int64_t full, int64_t tryRoom,
+                         bool& rough) const;
 
     platform::TCanvas* canvas_ = nullptr;
     // Which page of each cell (by own slot) the slice being drawn shows.

@@ -72,6 +72,7 @@ std::string TCustomDVNoteItemInfo::PrintedText(const TDVDrawLineInfo* printDrawI
                                                bool measuring) {
     const auto* info = dynamic_cast<const TDVNotePrintInfo*>(printDrawItem);
     if (info == nullptr || !IsFootnote() || !style.FootnotePageReset) return Text;
+    if (info->NumberHidden && !measuring) return {};
     if (info->PageNumber > 0) return GetNumberText(info->PageNumber);
     return measuring ? GetNumberText(4) : Text;
 }

@@ -25,6 +25,10 @@ public:
     explicit TDVNotePrintInfo(TDVDocumentHooks* data) : Data(data) {}
     TDVDocumentHooks* Data;
     int32_t PageNumber = 0;
+    // The mark is printed without its number: a heading row repeated on a
+    // page whose notes are numbered afresh, where the number it had on the
+    // table's first page would name another note.
+    bool NumberHidden = false;
     bool Measured = false;
     bool GetPrintSize(int32_t& width, int32_t& height) const override {
         if (!Measured) return false;

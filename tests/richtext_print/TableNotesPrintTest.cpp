@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -287,6 +289,295 @@ TEST(TableFootnotes, ANoteTenTablesDeep) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(PagesOf(boxes, "NotaHonda").size(), 1u);
     ExpectNotesBelowText(boxes, f.Foot(boxes));
+}
+
+namespace tablenotes {
+
+// A table of notes as users make them: a list with a note on its rows. The
+// same text and notes laid out as paragraphs tell how many pages the table
+// should take.
+struct NotesCase {
+    const char* name;
+    int rows;
+    int cellLines;      // lines of the second cell: row r has 1 + r % cellLines
+    int noteLines;      // lines of each note: 0 none; -1 row r's note has 1 + r % 8
+    int noteEvery;      // a note on every n-th row
+    int heading;        // heading rows (their cells hold "Cab<h>C<c>")
+    bool reset;         // notes numbered afresh on every page
+    bool nested;        // the table stands in the one cell of another
+    int tallNoteRow;    // a row whose note is taller than half the page; -1 none
+    bool bordered = false;  // borders, padding and spacing around the cells
+    int tallLines = 30;     // the lines of that note (a page holds about 55)
+};
+
+int NoteLinesOf(const NotesCase& k, int r) {
+    if (r == k.tallNoteRow) return k.tallLines;
+    if (k.noteLines == 0 || r % k.noteEvery != 0) return 0;
+    return k.noteLines > 0 ? k.noteLines : 1 + r % 8;
+}
+int CellLinesOf(const NotesCase& k, int r) { return 1 + r % k.cellLines; }
+// The words of row r: "F<r>C0" in its first cell, "F<r>L<i>z" on the lines
+// of its second; the note's reference stands after the last one.
+std::string LineWord(int r, int i) { return "F" + std::to_string(r) + "L" + std::to_string(i) + "z"; }
+
+// Builds the case as a table in f, or as paragraphs (one for each line of a
+// row, the first with the row's first cell).
+void BuildNotesCase(TableNotes& f, const NotesCase& k, bool asTable) {
+    f.style.FootnotePageReset = k.reset;
+    TCustomDVData& body = f.Body();
+    if (!asTable) {
+        std::string head;
+        for (int h = 0; h < k.heading; ++h)
+            for (int c = 0; c < 2; ++c) head += (head.empty() ? "" : " ") + ("Cab" + std::to_string(h) + "C" + std::to_string(c));
+        if (!head.empty()) f.Para(head);
+        for (int r = k.heading; r < k.rows; ++r) {
+            const int lines = CellLinesOf(k, r);
+            for (int i = 0; i < lines; ++i)
+                f.Para(i == 0 ? "F" + std::to_string(r) + "C0 " + LineWord(r, 0) : LineWord(r, i));
+            if (const int n = NoteLinesOf(k, r)) TableNotes::AddNote(body, "Nota" + std::to_string(r), n);
+        }
+        return;
+    }
+    TDVTableCellData* outer = k.nested ? TableNotes::AddTable(body, 1, 1)->GetCell(0, 0) : nullptr;
+    if (outer != nullptr) TableNotes::Put(*outer, "Exterior");
+    TDVTableItemInfo* t = TableNotes::AddTable(outer != nullptr ? *outer : body, k.rows, 2);
+    if (k.bordered) {
+        // What the table draws around its rows is part of each slice's height.
+        t->BorderWidth = 2;
+        t->CellBorderWidth = 1;
+        t->CellVPadding = 3;
+    } else {
+        // No room of the table's own between rows: the page counts compare
+        // the pagination alone.
+        t->CellVPadding = 0;
+        t->CellVSpacing = 0;
+        t->BorderVSpacing = 0;
+    }
+    t->HeadingRowCount = k.heading;
+    for (int r = 0; r < k.rows; ++r) {
+        if (r < k.heading) {
+            for (int c = 0; c < 2; ++c) TableNotes::Put(*t->GetCell(r, c), "Cab" + std::to_string(r) + "C" + std::to_string(c));
+            continue;
+        }
+        TDVTableCellData& cell = *t->GetCell(r, 1);
+        TableNotes::Put(cell, LineWord(r, 0));
+        for (int i = 1; i < CellLinesOf(k, r); ++i) cell.AddTextItem(LineWord(r, i), 0, TDVTag{}, 0);
+        if (const int n = NoteLinesOf(k, r)) TableNotes::AddNote(cell, "Nota" + std::to_string(r), n);
+    }
+}
+
+// The pages of the words that are word followed by nothing but digits (a
+// note's reference number).
+std::vector<int> PagesOfReference(const testsupport::PdfBoxes& b, const std::string& word) {
+    std::vector<int> pages;
+    for (const testsupport::PdfWord& w : b.words)
+        if (w.text.rfind(word, 0) == 0 && IsNumber(w.text.substr(word.size()) + "0")) pages.push_back(w.page);
+    return pages;
+}
+
+// The page records: a page that begins with a slice the table goes on
+// from counts the slice's own height as its text, and that text with the
+// page's notes and their separator fits the page's room.
+void ExpectSlicesAndNotesInTheRoom(TableNotes& f) {
+    TPrintableDVData& d = f.Data();
+    const int64_t room = int64_t{d.PrintAreaHeight} - d.TopMarginPix - d.BottomMarginPix;
+    const int64_t separator = f.print->PrintableView()->NoteSeparatorHeight;
+    for (int p = 1; p <= d.Pages.Count(); ++p) {
+        SCOPED_TRACE(testing::Message() << "page " << p);
+        const TDVPageInfo& page = d.Pages.Page(p);
+        if (page.StartPart > 0 && p < d.Pages.Count() && d.Pages.Page(p + 1).StartPart > 0 &&
+            d.Pages.Page(p + 1).StartDrawItemNo == page.StartDrawItemNo) {
+            auto* info = dynamic_cast<TDVTablePrintInfo*>(d.DrawLines.Items(page.StartDrawItemNo));
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(page.UsedHeight, info->Slice(page.StartPart - 1)->Height);
+        }
+        int64_t used = page.UsedHeight;
+        if (const TDVFootnoteRefList* notes = page.FootnoteRefs.get()) {
+            used += separator;
+            for (int i = 0; i < notes->Count(); ++i) used += notes->Items(i)->NoteHeight();
+        }
+        EXPECT_LE(used, room);
+    }
+}
+
+void CheckNotesCase(const NotesCase& k) {
+    TableNotes paras("quorva_table_notes_paras");
+    BuildNotesCase(paras, k, false);
+    const int paraPages = paras.Paginate();
+    TableNotes f("quorva_table_notes_case");
+    BuildNotesCase(f, k, true);
+    const int pages = f.Paginate();
+    ASSERT_GE(pages, 1);
+    ExpectSlicesAndNotesInTheRoom(f);
+    const testsupport::PdfBoxes boxes = f.Print();
+    ExpectNotesBelowText(boxes, f.Foot(boxes));
+    int firstPage = INT32_MAX, lastPage = 0;
+    for (int r = k.heading; r < k.rows; ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        const std::vector<int> at = PagesOf(boxes, "F" + std::to_string(r) + "C0");
+        ASSERT_EQ(at.size(), 1u) << "the row's first cell prints once";
+        firstPage = std::min(firstPage, at[0]);
+        lastPage = std::max(lastPage, at[0]);
+        const int lines = CellLinesOf(k, r);
+        for (int i = 0; i + 1 < lines; ++i) EXPECT_EQ(PagesOf(boxes, LineWord(r, i)).size(), 1u) << i;
+        const std::vector<int> ref = PagesOfReference(boxes, LineWord(r, lines - 1));
+        ASSERT_EQ(ref.size(), 1u) << "the cell's last line prints once";
+        lastPage = std::max(lastPage, ref[0]);
+        if (const int n = NoteLinesOf(k, r)) {
+            const std::string note = "Nota" + std::to_string(r);
+            EXPECT_EQ(PagesOf(boxes, note), ref) << "the note prints once, on its reference's page";
+            if (n > 1) {
+                EXPECT_EQ(PagesOf(boxes, note + "x" + std::to_string(n - 1)), ref) << "the note's last line";
+            }
+        }
+    }
+    for (int h = 0; h < k.heading; ++h)
+        for (int c = 0; c < 2; ++c) {
+            std::vector<int> want;
+            for (int p = firstPage; p <= lastPage; ++p) want.push_back(p);
+            EXPECT_EQ(PagesOfReference(boxes, "Cab" + std::to_string(h) + "C" + std::to_string(c)), want)
+                << "the heading rows stand on every page of the table";
+        }
+    // As many pages as the paragraphs take, give or take a fifth.
+    EXPECT_LE(std::abs(pages - paraPages), std::max(1, (paraPages + 4) / 5)) << pages << " pages, as paragraphs " << paraPages;
+}
+
+}  // namespace tablenotes
+
+TEST(TableFootnotes, RowsWithNotesFillPagesAsParagraphsDo) {
+    const NotesCase cases[] = {
+        // name                              rows lines note every head reset nested tall
+        {"one-line note on every row",        250, 1,  1,  1,   0,   false, false, -1},
+        {"six-line notes, three-line cells",   40, 3,  6,  1,   0,   false, false, -1},
+        {"notes of 1-8 lines, cells of 1-3",  120, 3, -1,  1,   1,   false, false, -1},
+        {"notes on some rows, per page",      150, 2,  3,  4,   1,   true,  false, -1},
+        {"a note of half a page, heading",     60, 2,  0,  1,   1,   false, false,  1},
+        {"a note of half a page mid-table",    90, 1,  2,  7,   0,   true,  false, 45},
+        {"nested, every row",                  80, 2,  2,  1,   0,   false, true,  -1},
+        {"nested, heading, per page",          80, 3, -1,  3,   2,   true,  true,  -1},
+        {"heading, most of a page of note",    60, 2,  0,  1,   1,   false, false,  1, false, 45},
+        {"bordered, notes of 1-8 lines",       90, 3, -1,  2,   1,   false, false, -1, true},
+        {"bordered, nested, per page",         70, 3,  4,  1,   0,   true,  true,  -1, true},
+    };
+    for (const NotesCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        CheckNotesCase(k);
+    }
+}
+
+TEST(TableFootnotes, ARepeatedHeadingsNoteNumberNamesNoOtherNote) {
+    // A heading row whose cell references a note, repeated over pages whose
+    // rows have notes too. The note prints once, with the table's first
+    // page. Numbered through the document its number names it wherever the
+    // heading stands; numbered per page, a repeated heading prints no
+    // number, which there would name another note.
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "numbered per page" : "numbered through");
+        TableNotes f("quorva_table_notes_heading");
+        f.style.FootnotePageReset = reset;
+        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), 150, 2);
+        t->HeadingRowCount = 1;
+        TableNotes::Put(*t->GetCell(0, 1), "Cabeza");
+        TableNotes::AddNote(*t->GetCell(0, 1), "NotaCabeza");
+        for (int r = 5; r < 150; r += 10) {
+            TableNotes::Put(*t->GetCell(r, 1), "Fila" + std::to_string(r) + "z");
+            TableNotes::AddNote(*t->GetCell(r, 1), "Nota" + std::to_string(r));
+        }
+        const int pages = f.Paginate();
+        ASSERT_GE(pages, 3);
+        const testsupport::PdfBoxes boxes = f.Print();
+        ExpectNotesBelowText(boxes, f.Foot(boxes));
+        EXPECT_EQ(PagesOf(boxes, "NotaCabeza"), std::vector<int>{1});
+        EXPECT_TRUE(Printed(f.Printed(1), "Cabeza1")) << f.Printed(1);
+        EXPECT_TRUE(Printed(f.Printed(1), "1 NotaCabeza\n")) << f.Printed(1);
+        for (int page = 2; page <= pages; ++page) {
+            SCOPED_TRACE(testing::Message() << "page " << page);
+            std::vector<std::string> heads;
+            for (const testsupport::PdfWord& w : boxes.words)
+                if (w.page == page && w.text.rfind("Cabeza", 0) == 0) heads.push_back(w.text);
+            EXPECT_EQ(heads, std::vector<std::string>{reset ? "Cabeza" : "Cabeza1"});
+        }
+    }
+}
+
+TEST(TableFootnotes, HostileTablesWithNotesPrintWholeInBoundedTime) {
+    using Clock = std::chrono::steady_clock;
+    {
+        // Thousands of rows, a note on each. (Each note put into a table is
+        // numbered with a walk over all the table's cells, so that filling
+        // the table, not printing it, grows with the square of its rows.)
+        SCOPED_TRACE("2,000 rows, a note on each");
+        TableNotes f("quorva_table_notes_many");
+        const int rows = 2000;
+        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), rows, 1);
+        for (int r = 0; r < rows; ++r) TableNotes::AddNote(*t->GetCell(r, 0), "Nota" + std::to_string(r));
+        const auto start = Clock::now();
+        const int pages = f.Paginate();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+        ASSERT_GE(pages, 20);
+        // Every row in exactly one slice, every note on exactly one page.
+        TDVTablePrintInfo* info = dynamic_cast<TDVTablePrintInfo*>(f.Data().DrawLines.Items(0));
+        ASSERT_NE(info, nullptr);
+        std::vector<int> seen(rows, 0);
+        for (int s = 0; s < info->SliceCount(); ++s) {
+            const TDVTablePrintPart& part = *info->Slice(s);
+            ASSERT_GT(part.Height, 0) << "slice " << s;
+            for (int p = 0; p < part.RowCount(); ++p) ++seen[(*part.RowIndex)[p]];
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), rows);
+        int notes = 0;
+        for (int p = 1; p <= f.Data().Pages.Count(); ++p)
+            if (const TDVFootnoteRefList* l = f.Data().Pages.Page(p).FootnoteRefs.get()) notes += l->Count();
+        EXPECT_EQ(notes, rows);
+    }
+    {
+        SCOPED_TRACE("a note of thousands of lines in a cell");
+        TableNotes f("quorva_table_notes_long_note");
+        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), 120, 2);
+        TableNotes::Put(*t->GetCell(40, 1), "Llamada");
+        TableNotes::AddNote(*t->GetCell(40, 1), "NotaLarga", 2000);
+        const auto start = Clock::now();
+        ASSERT_GE(f.Paginate(), 2);
+        const testsupport::PdfBoxes boxes = f.Print();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+        for (int r = 0; r < 120; ++r)
+            for (int c = 0; c < 2; ++c) {
+                if (r == 40 && c == 1) continue;
+                EXPECT_EQ(PagesOf(boxes, "F" + std::to_string(r) + "C" + std::to_string(c)).size(), 1u) << r;
+            }
+        const std::vector<int> at = PagesOf(boxes, "Llamada1");
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_EQ(PagesOf(boxes, "NotaLarga"), at);
+        for (const testsupport::PdfWord& w : boxes.words) {
+            EXPECT_GE(w.yMin, 0) << w.text;
+            EXPECT_LE(w.yMax, boxes.pageHeight) << w.text;
+        }
+    }
+    {
+        SCOPED_TRACE("notes in tables nested ten deep");
+        TableNotes f("quorva_table_notes_deep_rows");
+        // One column, so that ten levels keep room for the words.
+        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), 30, 1);
+        for (int level = 1; level < 10; ++level) {
+            for (int r = 0; r < t->RowCount(); r += 3)
+                TableNotes::AddNote(*t->GetCell(r, 0), "Nota" + std::to_string(level) + "r" + std::to_string(r), 2);
+            t = TableNotes::AddTable(*t->GetCell(t->RowCount() - 1, 0), 30, 1);
+        }
+        const auto start = Clock::now();
+        ASSERT_GE(f.Paginate(), 2);
+        const testsupport::PdfBoxes boxes = f.Print();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+        ExpectNotesBelowText(boxes, f.Foot(boxes));
+        for (int level = 1; level < 10; ++level)
+            for (int r = 0; r < 30; r += 3) {
+                const std::string note = "Nota" + std::to_string(level) + "r" + std::to_string(r);
+                EXPECT_EQ(PagesOf(boxes, note).size(), 1u) << note;
+                EXPECT_EQ(PagesOf(boxes, note + "x1").size(), 1u) << note;
+            }
+        // The innermost table's rows, each once.
+        for (int r = 0; r < 30; ++r)
+            EXPECT_EQ(PagesOfReference(boxes, "F" + std::to_string(r) + "C0").size(), 10u) << r;
+    }
 }
 
 #endif
