@@ -137,7 +137,9 @@ void TDVTableInplaceDVData::ShowRectangle(int x, int y, int width, int height) {
     TDVEditorDVData::ShowRectangle(x, y, width, height);
     TDVTableInplaceEdit& e = Editor();
     TDVEditDVData* around = e.ParentData;
-    if (around == nullptr || e.Finished() || e.Destroying() || around->Control() != e.Parent()) return;
+    if (around == nullptr || e.Finished() || e.Destroying() || around->IsControlDestroying() ||
+        around->Control() != e.Parent())
+        return;
     // The rectangle in the editor's window, which lies at (Left, Top) of the
     // window around; then in the document there, which goes on to the views
     // around it in turn (a nested table's cell lies in another cell's editor).
