@@ -625,6 +625,9 @@ void TCustomDocViewEdit::TypeKeyText(std::u16string_view text) {
         return;
     }
     if (!d.HasSelection()) {
+        // A key is a step of its own (or goes on a typing run): a step that
+        // an earlier edit left open (a paragraph break, say) takes nothing more.
+        d.UndoDest = dvudNowhere;
         if (d.TypeText(text)) DoChange(true);
         return;
     }

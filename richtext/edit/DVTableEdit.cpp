@@ -132,6 +132,22 @@ void TDVTableInplaceDVData::FormatDocument(bool keepPosition, bool force, bool n
     Reformatted = true;
 }
 
+void TDVTableInplaceDVData::ShowRectangle(int x, int y, int width, int height) {
+    // The editor's own document first: it scrolls only when taller than the cell.
+    TDVEditorDVData::ShowRectangle(x, y, width, height);
+    TDVTableInplaceEdit& e = Editor();
+    TDVEditDVData* around = e.ParentData;
+    if (around == nullptr || e.Finished() || e.Destroying() || around->IsControlDestroying() ||
+        around->Control() != e.Parent())
+        return;
+    // The rectangle in the editor's window, which lies at (Left, Top) of the
+    // window around; then in the document there, which goes on to the views
+    // around it in turn (a nested table's cell lies in another cell's editor).
+    const int64_t ax = int64_t{x} - GetHorzScrollOffset() + e.Left() + around->GetHorzScrollOffset();
+    const int64_t ay = int64_t{y} - GetVertScrollOffset() + e.Top() + around->GetVertScrollOffset();
+    around->ShowRectangle(SatCoord(ax), SatCoord(ay), width, height);
+}
+
 TCustomDocViewEdit* TDVTableInplaceDVData::Around() const { return ControlOf(Editor().ParentData); }
 
 TDVEditDVData* TDVTableInplaceDVData::AroundData() const { return Editor().ParentData; }

@@ -49,6 +49,9 @@ public:
     TColor GetColor() override;
     void FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
                         bool onlyTail, bool noCaching, bool flag2) override;
+    // A rectangle of the cell (the caret's, say) is shown by the editor and
+    // by every view around it: the cell may lie outside the window.
+    void ShowRectangle(int x, int y, int width, int height) override;
     // What happens inside the cell is reported to the view around it by
     // posted notifications, so that its own events fire: double clicks,
     // hyperlinks, presses and releases of the mouse.

@@ -583,10 +583,21 @@ void TDVUndoList::Redo(TDVEditDVData& data) { Replay(data, true); }
 void TDVUndoList::Replay(TDVEditDVData& data, bool redo) {
     if (groups_.empty()) throw EDocViewError(dverr::UndoEmpty);
     TDVUndoInfos* group = Last();
+    // The replay opens a step of its own in the other list (Undo and Redo of
+    // the group); it ends with the replay, however that ends. Left open, the
+    // next edit would record into the replayed group (into a typing run
+    // there, which takes no other record, and fail). A replay inside another
+    // one (a nested list's) gives the outer replay its step back.
     struct TReplaying {
         TDVEditDVData& d;
-        explicit TReplaying(TDVEditDVData& data) : d(data) { ++d.ReplayDepth; }
-        ~TReplaying() { --d.ReplayDepth; }
+        const uint8_t dest;
+        explicit TReplaying(TDVEditDVData& data) : d(data), dest(data.UndoDest) { ++d.ReplayDepth; }
+        ~TReplaying() {
+            --d.ReplayDepth;
+            d.UndoDest = d.ReplayDepth > 0 ? dest : uint8_t{dvudNowhere};
+        }
+        TReplaying(const TReplaying&) = delete;
+        TReplaying& operator=(const TReplaying&) = delete;
     } replaying(data);
     try {
         if (redo) group->Redo(data, true);

@@ -12,6 +12,7 @@
 //   line: ITEM X Y W H            (each laid-out line of the root document)
 //   cell R,C: X Y W H             (each cell of the table)
 //   inner R,C: X Y W H            (each cell of the table in C2, with --nested)
+//   view: X Y W H                 (the editor's client area)
 //   --- text
 //   the root document as plain text, an open cell's text in its place
 //
@@ -168,6 +169,7 @@ private:
             s += std::string("vbar: ") + (bar ? "1" : "0") + "\n";
         }
         s += Geometry();
+        s += ViewPlace();
         s += "--- text\n" + TextOf(*editor_);
         if (s == last_) return;
         const std::string temp = options_.state + ".tmp";
@@ -225,6 +227,9 @@ private:
             }
         return s;
     }
+
+    // Where the editor shows the document on the screen.
+    std::string ViewPlace() { return Place("view: ", 0, 0, editor_->ClientWidth(), editor_->ClientHeight()); }
 
     TOptions options_;
     TDVStyle style_;

@@ -439,6 +439,94 @@ if start_fixture --cell "0,1=B1abcde"; then
   stop_fixture
 fi
 
+# ---------------------------------------------------------------------------
+# Typing after an undo and a redo, and a cell typed into out of view.
+
+# The letters typed, one Ctrl+Z, one Ctrl+Y, letters again: the editor takes
+# them, and Enter, Backspace, further Ctrl+Z and a click after them. $1 is
+# "text" (the end of the first paragraph) or "cell" (B1); $2 the ERE before
+# the typed letters in the document's text.
+undo_redo_then_type() {
+  local where=$1 before=$2
+  scenario="typing after an undo and a redo, in the $where"
+  start_fixture || return
+  if [ "$where" = cell ]; then
+    click_cell 0,1
+    check "a click into B1 opens its editor" wait_field editor '^open 0,1$'
+  else
+    read -r _ _ lw _ <<<"$(rect_of "line 0")"
+    click_line 0 $(( lw + 20 ))
+  fi
+  type_text "hola"
+  check "the letters reach the document" wait_text "${before}hola\$"
+  key ctrl+z
+  check "Ctrl+Z takes the last letter back" wait_text "${before}hol\$"
+  key ctrl+y
+  check "Ctrl+Y brings it again" wait_text "${before}hola\$"
+  type_text "QWE"
+  check "letters typed after the redo reach the document" wait_text "${before}holaQWE\$"
+  key Return
+  type_text "x"
+  check "Enter breaks the paragraph, the next letter goes on the new one" wait_text '^x$'
+  sleep 0.3
+  shot "edit_redo_typed_$where.png"
+  key BackSpace BackSpace BackSpace
+  check "Backspace takes the letter, the break and one more" wait_text "${before}holaQW\$"
+  key ctrl+z ctrl+z ctrl+z
+  check "Ctrl+Z takes each Backspace back" wait_text '^x$'
+  key ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z
+  check "... then the letter, the break and the letters typed after the redo" wait_text "${before}hola\$"
+  check "... each a step of its own" wait_no_text '^x$'
+  click_line 3 30
+  check "a click on the last paragraph puts the caret there" wait_field caret '^3,'
+  stop_fixture
+}
+undo_redo_then_type text 'texto\. ?'
+undo_redo_then_type cell '^B1'
+
+# cell_shown R,C: the cell lies wholly inside the editor's client area.
+cell_shown() {
+  local x y w h vx vy vw vh
+  read -r x y w h <<<"$(rect_of "cell $1")"
+  read -r vx vy vw vh <<<"$(field view)"
+  [ -n "$h" ] && [ -n "$vh" ] && [ "$y" -ge "$vy" ] && [ $(( y + h )) -le $(( vy + vh )) ]
+}
+# wait_cell_shown R,C: waits up to 8 seconds for that.
+wait_cell_shown() {
+  for _ in $(seq 80); do
+    cell_shown "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+scenario="a cell typed into after a wheel scroll"
+if start_fixture --extra 60 --height 260; then
+  click_cell 0,1
+  check "a click into B1 opens its editor" wait_field editor '^open 0,1$'
+  type_text "abc"
+  check "the letters reach the cell" wait_text 'B1abc'
+  # The wheel over the text below, until the cell is out of view.
+  read -r x y w h <<<"$(rect_of "line 3")"
+  xdotool mousemove $(( x + 30 )) $(( y + h / 2 ))
+  for _ in $(seq 30); do
+    xdotool click 5
+    sleep 0.2
+    read -r _ cy _ ch <<<"$(rect_of "cell 0,1")"
+    read -r _ vy _ _ <<<"$(field view)"
+    [ -n "$ch" ] && [ -n "$vy" ] && [ $(( cy + ch )) -lt "$vy" ] && break
+  done
+  sleep 0.3
+  check "the wheel takes the cell out of view" test "$(cell_shown 0,1 && echo shown)" = ""
+  type_text "Z"
+  check "the letter reaches the cell" wait_text 'B1abcZ'
+  check "the view comes back to the cell" wait_cell_shown 0,1
+  sleep 0.3
+  shot edit_cell_typed_scrolled.png
+  check "the cell's editor stays open" wait_field editor '^open 0,1$' 2
+  stop_fixture
+fi
+
 total=$(( passed + ${#failures[@]} ))
 echo
 if [ "${#failures[@]}" -gt 0 ]; then

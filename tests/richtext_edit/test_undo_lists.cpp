@@ -281,6 +281,45 @@ TEST(UndoLists, CompositeGroupLosesOneNestedGroupPerUndo) {
     EXPECT_EQ(doc.Undo().Count(), 0);
 }
 
+// Undo and redo of a group open a step of their own in the other list and
+// end it with the replay: typing after it goes on a run of its own (or on
+// the run just redone) instead of recording into the group replayed, which
+// a typing run refuses.
+TEST(UndoLists, AReplayEndsTheStepItOpens) {
+    struct Case {
+        const char* name;
+        bool typingRun;
+        int groups;  // after the letter typed at the end
+    };
+    for (const Case& c : {Case{"a typing run", true, 1}, Case{"a step of another kind", false, 2}}) {
+        SCOPED_TRACE(c.name);
+        EditDoc doc;
+        doc.Text("abc");
+        doc.Format();
+        if (c.typingRun) {
+            Type(doc, 0, 4, "x");
+            Type(doc, 0, 5, "y");
+        } else {
+            doc.Step();
+            doc.D().Do_InsertSubstring(0, 4, "xy");
+            doc.D().UndoDest = dvudNowhere;
+        }
+        doc.D().SetCaretAt(0, 6);
+        for (const bool redo : {false, true, false, true}) {
+            if (redo) doc.Redo().Redo(doc.D());
+            else doc.Undo().Undo(doc.D());
+            EXPECT_EQ(int{doc.D().UndoDest}, int{dvudNowhere}) << (redo ? "after a redo" : "after an undo");
+        }
+        ASSERT_EQ(doc.RawText(0), "abcxy");
+        doc.D().SetCaretAt(0, 6);
+        EXPECT_TRUE(doc.D().TypeText(u"z"));
+        EXPECT_EQ(doc.RawText(0), "abcxyz");
+        EXPECT_EQ(doc.Undo().Count(), c.groups);
+        doc.Undo().Undo(doc.D());
+        EXPECT_EQ(doc.RawText(0), "abcxy") << "the letter typed goes back alone";
+    }
+}
+
 TEST(UndoLists, ClearingTheDocumentEmptiesBothListsAndTheCurrentStyles) {
     EditDoc doc;
     doc.Text("abc");

@@ -12,6 +12,7 @@
 
 #include "EditorOnForm.h"
 #include "BeepCounter.h"
+#include "ScopeGuards.h"
 #include "EditDocs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiTesting.h"
@@ -455,6 +456,100 @@ TEST(EditorKeys, CharactersOfAKey) {
         f.Key(Ctrl('Z'));
         EXPECT_EQ(f.Text(), "abcdef");
     }
+}
+
+// After an undo or a redo the editor goes on as before: the keys that come
+// next type, break and delete, each in a step of its own, and every step
+// can still be taken back and done again. No error reaches the toolkit on
+// the way (a typing run redone once left its step open, and the next letter
+// failed to record).
+TEST(EditorKeys, EditingGoesOnAfterUndoAndRedo) {
+    const TKey z = Ctrl('Z'), y = Ctrl('Y');
+    struct Case {
+        const char* what;
+        const char* doc;
+        int ci, co;
+        std::vector<TKey> keys;
+        const char* text;  // after the keys, then "QWE" typed
+        int steps;         // the undo list's groups then
+    };
+    const std::vector<Case> cases = {
+        {"typing redone in an empty document", "", 0, 1, {Ch('h'), Ch('o'), Ch('l'), Ch('a'), z, y}, "holaQWE", 1},
+        {"typing redone in a paragraph", "abc|def", 0, 4, {Ch('h'), Ch('o'), Ch('l'), Ch('a'), z, y},
+         "abcholaQWE|def", 1},
+        {"typing undone whole and redone whole", "abc", 0, 4, {Ch('h'), Ch('o'), z, z, y, y}, "abchoQWE", 1},
+        {"typing redone halfway", "abc", 0, 4, {Ch('h'), Ch('o'), Ch('l'), z, z, y}, "abchoQWE", 1},
+        {"typing undone", "abc", 0, 4, {Ch('h'), Ch('o'), z}, "abchQWE", 1},
+        {"two typing runs redone", "abc|def", 0, 4,
+         {Ch('h'), kDown, Ch('o'), z, z, y, y}, "abch|defoQWE", 2},
+        {"typing after Enter", "abc", 0, 4, {kEnter}, "abc|QWE", 2},
+        {"Enter redone", "abc", 0, 4, {kEnter, z, y}, "abc|QWE", 2},
+        {"Backspace redone", "abc", 0, 4, {kBack, z, y}, "abQWE", 2},
+        {"a typed word over a selection redone", "abcdef", 0, 5, {With(kLeft, ssShift), Ch('x'), z, y}, "abcxQWEef",
+         2},
+    };
+    std::vector<std::string> errors;
+    auto saved = Application().OnException;
+    Application().OnException = [&](const std::exception& e) { errors.push_back(e.what()); };
+    testsupport::AtScopeEnd restore([&] { Application().OnException = saved; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        EditorForm f(c.doc);
+        f.D().SetCaretAt(c.ci, c.co);
+        const std::string original = f.Text();
+        for (const TKey& k : c.keys) f.Key(k);
+        f.Type("QWE");
+        EXPECT_EQ(f.Text(), c.text);
+        EXPECT_EQ(f.D().UndoList().Count(), c.steps);
+        EXPECT_EQ(f.D().RedoList().Count(), 0);
+        // The other keys too, and each step back and forth again.
+        const std::string typed = f.Text();
+        f.Key(kEnter);
+        f.Key(kBack);
+        f.Key(kBack);
+        EXPECT_EQ(f.Text(), typed.substr(0, typed.rfind('E')) + typed.substr(typed.rfind('E') + 1));
+        const std::string edited = f.Text();
+        int undos = 0;
+        for (; f.ed->CanUndo() && undos < 100; ++undos) f.Key(z);
+        EXPECT_EQ(f.Text(), original);
+        for (int i = 0; i < undos; ++i) f.Key(y);
+        EXPECT_EQ(f.Text(), edited);
+        EXPECT_TRUE(f.D().HasCaret());
+        EXPECT_EQ(errors, std::vector<std::string>{});
+    }
+}
+
+// A redo list of thousands of typing runs (a letter typed into each of as
+// many paragraphs) goes back and forth whole: every Ctrl+Z and every Ctrl+Y
+// takes one run, none is lost, and typing goes on afterwards.
+TEST(EditorKeys, ThousandsOfTypingRunsUndoneAndRedone) {
+    constexpr int kParas = 2000;
+    std::string doc;
+    for (int i = 0; i < kParas; ++i) doc += i ? "|p" : "p";
+    EditorForm f(doc);
+    for (int i = 0; i < kParas; ++i) {
+        f.D().SetCaretAt(i, 2);
+        f.Key(Ch('x'));
+    }
+    const std::string typed = f.Text();
+    ASSERT_EQ(f.D().UndoList().Count(), kParas);
+    for (int i = 0; i < kParas; ++i) f.Key(Ctrl('Z'));
+    EXPECT_EQ(f.Text(), doc);
+    EXPECT_EQ(f.D().UndoList().Count(), 0);
+    ASSERT_EQ(f.D().RedoList().Count(), kParas);
+    for (int i = 0; i < kParas; ++i) {
+        f.Key(Ctrl('Y'));
+        ASSERT_EQ(f.D().RedoList().Count(), kParas - 1 - i);
+    }
+    EXPECT_EQ(f.Text(), typed);
+    EXPECT_EQ(f.D().UndoList().Count(), kParas);
+    EXPECT_EQ(f.Caret(), std::to_string(kParas - 1) + ":3");
+    f.Type("yz");
+    EXPECT_EQ(f.D().ItemTextAnsi(kParas - 1), "pxyz");
+    EXPECT_EQ(f.D().UndoList().Count(), kParas);
+    f.Key(Ctrl('Z'));
+    EXPECT_EQ(f.D().ItemTextAnsi(kParas - 1), "pxy");
 }
 
 }  // namespace

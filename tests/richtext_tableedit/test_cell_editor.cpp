@@ -3,6 +3,7 @@
 // cells, closing (also while busy) and style changes of selected cells run
 // in the temporary editor, and drags out of a cell's editor and between a
 // cell and the editor holding its table.
+#include <cctype>
 #include <chrono>
 #include <algorithm>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "BeepCounter.h"
+#include "ScopeGuards.h"
 #include "TableEditFixture.h"
 #include "TableTestSupport.h"
 #include "platform/ui/DragDrop.h"
@@ -114,6 +116,53 @@ TEST(TableCellEditor, TypingIsOneStepOfTheEditorAround) {
     SendToolkitKey(*e.ed, 'Z', "", platform::ssCtrl);
     EXPECT_EQ(cellUndone, "0,1abcd");
     EXPECT_EQ(e.D().GetItemRawText(0), "antesabcd") << "as in the cell";
+}
+
+// After an undo and a redo of typing in a cell, in the cell's editor and
+// in the editor around once the cell's steps are one step there, the next
+// keys type as before; nothing fails on the way.
+TEST(TableCellEditor, TypingGoesOnAfterUndoAndRedo) {
+    FocusedTable e(2, 2);
+    std::vector<std::string> errors;
+    auto saved = platform::Application().OnException;
+    platform::Application().OnException = [&](const std::exception& x) { errors.push_back(x.what()); };
+    testsupport::AtScopeEnd restore([&] { platform::Application().OnException = saved; });
+    auto keys = [](TCustomDocViewEdit& ed, const std::string& s) {
+        for (const char c : s) {
+            if (c == 'z' || c == 'y') SendToolkitKey(ed, std::toupper(c), "", platform::ssCtrl);
+            else SendToolkitKey(ed, std::toupper(c), std::string(1, c));
+        }
+    };
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    keys(*cell, "hola");
+    keys(*cell, "z");
+    EXPECT_EQ(e.Text(0, 1), "0,1hol");
+    keys(*cell, "y");
+    keys(*cell, "QWE");
+    EXPECT_EQ(e.Text(0, 1), "0,1holaQWE");
+    keys(*cell, "zzz");
+    EXPECT_EQ(e.Text(0, 1), "0,1hola");
+    keys(*cell, "yy");
+    EXPECT_EQ(e.Text(0, 1), "0,1holaQW");
+
+    // Once closed: the cell's typing is one step of the editor around.
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    const std::string typed = e.Dvf();
+    keys(*e.ed, "z");
+    SettleEvents();
+    EXPECT_EQ(e.t->GetCell(0, 1)->GetItemRawText(0), "0,1");
+    keys(*e.ed, "y");
+    SettleEvents();
+    EXPECT_EQ(e.Dvf(), typed);
+    cell = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    keys(*cell, "x");
+    EXPECT_EQ(e.Text(0, 1), "0,1holaQWx");
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    e.t->CloseInplaceEditor();
+    SettleEvents();
 }
 
 TEST(TableCellEditor, UndoWithNothingInTheCellUndoesTheEditorAround) {

@@ -2,6 +2,7 @@
 // the editor's frame and scroll bars, and a press on the text around the
 // table while the editor is open.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -141,4 +142,89 @@ TEST(TableCellEditorScreen, APressOnTheTextOutsideClosesTheCellsEditor) {
     EXPECT_EQ(e.Dvf(), before);
     EXPECT_EQ(e.t->InplaceEditor(), nullptr);
     SettleEvents();
+}
+
+namespace {
+
+// The caret of an editor in the screen's pixels: its top and bottom.
+std::pair<int, int> CaretOnScreen(TCustomDocViewEdit& editor) {
+    TDVEditDVData& d = editor.EditData();
+    const TRect r = d.CaretRectAtStop(d.CaretStop());
+    return {editor.ClientToScreen(platform::TPoint(r.Left, r.Top)).Y,
+            editor.ClientToScreen(platform::TPoint(r.Left, r.Bottom)).Y};
+}
+
+// Whether the caret of editor shows inside the client area of view.
+bool CaretShownIn(TCustomDocViewEdit& editor, TCustomDocViewEdit& view) {
+    const auto [top, bottom] = CaretOnScreen(editor);
+    const int viewTop = view.ClientToScreen(platform::TPoint(0, 0)).Y;
+    return top >= viewTop && bottom <= viewTop + view.ClientHeight();
+}
+
+}  // namespace
+
+// A key typed where the caret is out of view (the view scrolled away by the
+// wheel) brings the view back to the caret: in the text, and in a cell's
+// editor through every editor that holds the cell, in nested tables too.
+TEST(TableCellEditorScreen, TypingOutOfViewScrollsTheViewToTheCaret) {
+    struct Case {
+        const char* where;
+        int depth;  // -1: the text before the table; 0: a cell; n: a cell of a table nested n deep
+    };
+    for (const Case& c : {Case{"in the text", -1}, Case{"in a cell", 0}, Case{"in a nested table's cell", 1},
+                          Case{"ten tables deep", 10}}) {
+        SCOPED_TRACE(c.where);
+        ShownTable e;
+        // Pages of text after the table, for the view to scroll over.
+        for (int i = 0; i < 120; ++i) e.ed->AddStyledText("l\xednea " + std::to_string(i), 0, 0);
+        TDVTableItemInfo* table = e.t;
+        for (int level = 0; level < c.depth; ++level) {
+            TDVTableItemInfo* in = NestTable(*table, 0, level == 0 ? 1 : 0, 1, 1);
+            PutCell(*in, 0, 0, "n" + std::to_string(level + 1));
+            table = in;
+        }
+        e.ed->Format();
+        SettleEvents();
+        TCustomDocViewEdit* editor = e.ed.get();
+        if (c.depth < 0) {
+            e.D().SetCaretAt(0, e.D().ItemEndOffset(0));
+        } else {
+            editor = e.t->EditCell(0, 1, -2);
+            ASSERT_NE(editor, nullptr);
+            for (TDVTableItemInfo* in = e.t; in != table;) {
+                // The next table lies in the cell just opened: its last item.
+                TDVEditDVData& d = editor->EditData();
+                in = dynamic_cast<TDVTableItemInfo*>(d.GetItem(d.ItemListCount() - 1));
+                ASSERT_NE(in, nullptr);
+                ASSERT_TRUE(in->StartCellEditing(0, 0, true, false, false, true));
+                editor = in->InplaceEditor();
+                ASSERT_NE(editor, nullptr);
+            }
+            SettleEvents();
+        }
+        SendToolkitKey(*editor, 'A', "a");
+        SettleEvents();
+        ASSERT_TRUE(CaretShownIn(*editor, *e.ed));
+        // The wheel takes the view well past the table, and it stays there.
+        const int away = e.ed->ClientToScreen({0, 0}).Y - e.ed->ClientHeight() / 2;
+        for (int notch = 0; notch < 60 && CaretOnScreen(*editor).second >= away; ++notch) {
+            platform::SendToolkitWheel(*e.ed, -120, 50, e.ed->ClientHeight() / 2);
+            SettleEvents();
+        }
+        ASSERT_FALSE(CaretShownIn(*editor, *e.ed)) << "the wheel scrolled the caret out of view";
+        const int scrolled = e.ed->VPos();
+        SettleEvents();
+        EXPECT_EQ(e.ed->VPos(), scrolled) << "the view stays until a key comes";
+
+        SendToolkitKey(*editor, 'B', "b");
+        SettleEvents();
+        EXPECT_LT(e.ed->VPos(), scrolled);
+        EXPECT_TRUE(CaretShownIn(*editor, *e.ed)) << "caret " << CaretOnScreen(*editor).first << ".."
+                                                  << CaretOnScreen(*editor).second << ", view at "
+                                                  << e.ed->ClientToScreen({0, 0}).Y << " + " << e.ed->ClientHeight();
+        TDVEditDVData& d = editor->EditData();
+        EXPECT_NE(d.GetItemRawText(d.CaretItemNo()).find("ab"), std::string::npos) << "the letters went in";
+        e.t->CloseInplaceEditor();
+        SettleEvents();
+    }
 }
