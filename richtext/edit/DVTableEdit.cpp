@@ -19,6 +19,8 @@ namespace {
 
 constexpr uint8_t kCellStepKind = 13;
 constexpr int kMaxEditorSide = 10000;
+// lParam of a cell command posted for an arrow key at the cell's edge.
+constexpr intptr_t kGetOutCommand = 1;
 
 [[noreturn]] void UndoFail() { throw EDocViewError(dverr::UndoError); }
 
@@ -317,7 +319,24 @@ bool TDVTableInplaceEdit::WantsDialogKey(uint16_t key) const {
     return key == platform::VK_TAB || TDocViewEdit::WantsDialogKey(key);
 }
 
+namespace {
+
+bool IsCaretMovementKey(uint16_t key) {
+    using namespace platform;
+    return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN || key == VK_HOME || key == VK_END ||
+           key == VK_PRIOR || key == VK_NEXT;
+}
+
+}  // namespace
+
 void TDVTableInplaceEdit::KeyDown(uint16_t& key, platform::TShiftState shift) {
+    if (getOutPending_ && IsCaretMovementKey(key)) {
+        // A key held down comes faster than the cells change: it waits for
+        // the move to the next cell and goes on from there.
+        PostMessage(WM_DVCELLKEY, key, static_cast<intptr_t>(shift));
+        key = 0;
+        return;
+    }
     if (key == platform::VK_TAB && (shift & platform::ssCtrl) == 0) {
         // The cell command runs after this handler: it closes this editor.
         PostMessage(WM_DVCELLCOMMAND, (shift & platform::ssShift) != 0 ? 7 : 6, 0);
@@ -333,6 +352,38 @@ void TDVTableInplaceEdit::KeyPressW(std::u16string& text) {
     ctrlTab_ = false;
     if (text == u"\t" && !ctrlTab) return;
     TDocViewEdit::KeyPressW(text);
+}
+
+void TDVTableInplaceEdit::DoCaretGetOut(TDVGetOutDirection direction) {
+    TDocViewEdit::DoCaretGetOut(direction);
+    if (direction > TDVGetOutDirection::dvdDown || finished_ || getOutPending_) return;
+    // The command runs after the key: it closes this editor.
+    getOutPending_ = true;
+    getOutCode_ = static_cast<int>(direction);
+    PostMessage(WM_DVCELLCOMMAND, getOutCode_, kGetOutCommand);
+}
+
+void TDVTableInplaceEdit::RunGetOut() {
+    if (!getOutPending_) return;
+    getOutPending_ = false;
+    CellCommand(getOutCode_);
+}
+
+void TDVTableInplaceEdit::ForwardKey(uint16_t key, platform::TShiftState shift) {
+    if (Destroying()) return;
+    TCustomDocViewEdit* target = this;
+    if (finished_) {
+        // The caret is in another cell's editor now, or in the editor
+        // holding the table.
+        auto* holder = dynamic_cast<TCustomDocViewEdit*>(Parent());
+        if (holder == nullptr || holder->Destroying()) return;
+        target = holder->InplaceEditor();
+    }
+    if (target == nullptr || target->Destroying() || !target->Visible()) return;
+    target->DoKeyDown(key, shift);
+    // A cell command the key asked for would come after the keys still
+    // held back: it runs now (outside the key's handling, as it must).
+    if (auto* cell = dynamic_cast<TDVTableInplaceEdit*>(target)) cell->RunGetOut();
 }
 
 void TDVTableInplaceEdit::MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
@@ -366,7 +417,12 @@ void TDVTableInplaceEdit::MouseUp(platform::TMouseButton button, platform::TShif
 
 void TDVTableInplaceEdit::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
     switch (msg) {
-    case WM_DVCELLCOMMAND: CellCommand(static_cast<int>(wParam)); return;
+    case WM_DVCELLCOMMAND:
+        // An arrow key's command may have run already (see ForwardKey).
+        if (lParam == kGetOutCommand) RunGetOut();
+        else CellCommand(static_cast<int>(wParam));
+        return;
+    case WM_DVCELLKEY: ForwardKey(static_cast<uint16_t>(wParam), static_cast<platform::TShiftState>(lParam)); return;
     case WM_DVCELLUNDO:
     case WM_DVCELLREDO: {
         // The editor around takes the step; a read-only one beeps.

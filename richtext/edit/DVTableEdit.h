@@ -35,6 +35,10 @@ inline constexpr const char* InplaceEditorBusy = "Cannot destroy cell inplace ed
 inline constexpr uint32_t WM_DVCELLCOMMAND = WM_USER + 10;
 inline constexpr uint32_t WM_DVCELLUNDO = WM_USER + 11;
 inline constexpr uint32_t WM_DVCELLREDO = WM_USER + 12;
+// A movement key that came while a cell command of an arrow key was still
+// to run (the key in wParam, the shift state in lParam): it goes on after
+// the command, in the editor that has the caret then.
+inline constexpr uint32_t WM_DVCELLKEY = WM_USER + 18;
 
 class TDVTableInplaceEdit;
 
@@ -129,13 +133,23 @@ public:
 protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;
     void KeyPressW(std::u16string& text) override;
+    // An arrow key at the cell's edge: the caret goes on in the neighbouring
+    // cell, or out of the table when there is none (cell commands 0 to 3).
+    void DoCaretGetOut(TDVGetOutDirection direction) override;
     void MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
     void MouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
 
 private:
     // A cell command: moves to another cell or to an edge of this one.
     void CellCommand(int code);
+    // A movement key held back behind the cell command of an arrow key.
+    void ForwardKey(uint16_t key, platform::TShiftState shift);
+    // The cell command of an arrow key, when it has not run yet.
+    void RunGetOut();
     bool finished_ = false;
+    // The cell command of an arrow key is posted and has not run yet.
+    bool getOutPending_ = false;
+    int getOutCode_ = 0;
     bool ctrlTab_ = false;
 };
 
