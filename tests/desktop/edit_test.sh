@@ -18,7 +18,9 @@
 # another moves and one Ctrl+Z brings it back; a word dragged from the text
 # into a cell; RTF pasted from another X client into the text and into a
 # cell; the paint of a nested table's cell, of a cell while the view scrolls,
-# of a selection in a cell and of the caret after Tab.
+# of a selection in a cell and of the caret after Tab; arrow keys at each
+# edge of a cell going on in the next cell or out of the table; a click on
+# the text below cells selected by a drag ending that selection.
 #
 # Every check runs, and the failures are listed at the end. Ends 77
 # (skipped) when the X tools are missing. Screenshots go to
