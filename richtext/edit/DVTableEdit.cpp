@@ -374,8 +374,12 @@ void TDVTableInplaceEdit::ForwardKey(uint16_t key, platform::TShiftState shift) 
     TCustomDocViewEdit* target = this;
     if (finished_) {
         // The caret is in another cell's editor now, or in the editor
-        // holding the table.
+        // holding the table (or further out, when that one's cell was left
+        // too).
         auto* holder = dynamic_cast<TCustomDocViewEdit*>(Parent());
+        for (auto* cell = dynamic_cast<TDVTableInplaceEdit*>(holder); cell != nullptr && cell->finished_;
+             cell = dynamic_cast<TDVTableInplaceEdit*>(holder))
+            holder = dynamic_cast<TCustomDocViewEdit*>(cell->Parent());
         if (holder == nullptr || holder->Destroying()) return;
         target = holder->InplaceEditor();
     }

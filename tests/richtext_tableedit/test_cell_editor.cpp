@@ -342,6 +342,37 @@ TEST(TableCellEditor, HeldArrowKeysTakeEveryStepDownALongTable) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// Tables nested ten deep, each alone in the first cell of the one around:
+// Up keys queued in the innermost cell's editor climb out a table each, to
+// the root's caret before the outermost table, with nothing changed.
+TEST(TableCellEditor, UpKeysClimbOutOfTablesNestedTenDeep) {
+    constexpr int kDepth = 10;
+    FocusedTable e(2, 2);
+    std::vector<TDVTableItemInfo*> tables = {e.t};
+    for (int k = 1; k < kDepth; ++k) {
+        tables.back()->GetCell(0, 0)->Clear();
+        tables.push_back(NestTable(*tables.back(), 0, 0, 2, 2));
+    }
+    e.ed->Format();
+    const std::string before = e.Dvf();
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
+    for (int k = 1; k < kDepth && cell != nullptr; ++k) cell = OpenNested(*tables[k], 0, 0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(e.ed->InplaceEditor(), cell);
+    SettleEvents();
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kDepth; ++k) SendToolkitKey(*cell, platform::kToolkitKeyUp, "");
+    SettleEvents();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+    EXPECT_EQ(e.ed->InplaceEditor(), e.ed.get());
+    int itemNo = -1, offs = -1;
+    e.D().GetCaretPosition(itemNo, offs);
+    EXPECT_EQ(std::make_pair(itemNo, offs), std::make_pair(1, 0));
+    EXPECT_TRUE(e.ed->Focused());
+    EXPECT_EQ(e.Dvf(), before);
+}
+
 TEST(TableCellEditor, ABusyEditorRefusesToClose) {
     FocusedTable e(2, 2);
     TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
