@@ -35,10 +35,12 @@ inline constexpr const char* InplaceEditorBusy = "Cannot destroy cell inplace ed
 inline constexpr uint32_t WM_DVCELLCOMMAND = WM_USER + 10;
 inline constexpr uint32_t WM_DVCELLUNDO = WM_USER + 11;
 inline constexpr uint32_t WM_DVCELLREDO = WM_USER + 12;
-// A movement key that came while a cell command of an arrow key was still
-// to run (the key in wParam, the shift state in lParam): it goes on after
-// the command, in the editor that has the caret then.
+// A key that came while the cell command of a key (an arrow at the cell's
+// edge, Tab) was still to run (the key in wParam, the shift state in
+// lParam), and the text it typed (WM_DVCELLTEXT, the text in the payload):
+// they go on after the command, in the editor that has the caret then.
 inline constexpr uint32_t WM_DVCELLKEY = WM_USER + 18;
+inline constexpr uint32_t WM_DVCELLTEXT = WM_USER + 19;
 
 class TDVTableInplaceEdit;
 
@@ -117,6 +119,7 @@ public:
     bool CanChange() override;
     void DoChange(bool clearRedo) override;
     void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+    void DeliverMessage(platform::TPostedMessage& message) override;
     bool WantsDialogKey(uint16_t key) const override;
     void SetVPos(int pos, bool redraw) override;
     void SetHPos(int pos) override;
@@ -142,14 +145,20 @@ protected:
 private:
     // A cell command: moves to another cell or to an edge of this one.
     void CellCommand(int code);
-    // A movement key held back behind the cell command of an arrow key.
+    // A key (or its text) held back behind the cell command of an arrow
+    // key, handed to the editor that has the caret now.
+    TCustomDocViewEdit* ForwardTarget();
     void ForwardKey(uint16_t key, platform::TShiftState shift);
-    // The cell command of an arrow key, when it has not run yet.
-    void RunGetOut();
+    void ForwardText(std::u16string text);
+    // Posts the cell command of a key (an arrow at the cell's edge, Tab);
+    // keys that come before it runs wait for it.
+    void PostKeyMove(int code);
+    // That command, when it has not run yet.
+    void RunPendingMove();
     bool finished_ = false;
-    // The cell command of an arrow key is posted and has not run yet.
-    bool getOutPending_ = false;
-    int getOutCode_ = 0;
+    // The cell command of a key is posted and has not run yet.
+    bool movePending_ = false;
+    int moveCode_ = 0;
     bool ctrlTab_ = false;
 };
 

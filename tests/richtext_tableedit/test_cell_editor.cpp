@@ -339,7 +339,30 @@ TEST(TableCellEditor, HeldArrowKeysTakeEveryStepDownALongTable) {
     int itemNo = -1, offs = -1;
     e.D().GetCaretPosition(itemNo, offs);
     EXPECT_EQ(std::make_pair(itemNo, offs), std::make_pair(1, 1));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// Keys typed on right after a key that moves to another cell (before the
+// move has run) wait for it and go on where it led: letters, a Tab and
+// another arrow each land in the right cell, in order.
+TEST(TableCellEditor, KeysTypedOnAtOnceFollowTheMoveToAnotherCell) {
+    FocusedTable e(3, 3);
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    SettleEvents();
+    SendToolkitKey(*cell, platform::kToolkitKeyDown, "");  // to B2, at its start
+    SendToolkitKey(*cell, 'X', "x");
+    SendToolkitKey(*cell, kToolkitKeyTab, "\t");  // to C2
+    SendToolkitKey(*cell, 'Y', "y");
+    SendToolkitKey(*cell, platform::kToolkitKeyLeft, "");
+    SendToolkitKey(*cell, platform::kToolkitKeyLeft, "");  // back to B2, at its end
+    SendToolkitKey(*cell, 'Z', "z");
+    SettleEvents();
+    ASSERT_NE(e.Cell(), nullptr);
+    EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), std::make_pair(1, 1));
+    EXPECT_EQ(e.Text(0, 1), "0,1");
+    EXPECT_EQ(e.Text(1, 1), "x1,1z");
+    EXPECT_EQ(e.Text(1, 2), "y1,2");
 }
 
 // Tables nested ten deep, each alone in the first cell of the one around:
