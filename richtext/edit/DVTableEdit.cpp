@@ -376,6 +376,9 @@ void TDVTableInplaceEdit::PostKeyMove(int code) {
 void TDVTableInplaceEdit::RunPendingMove() {
     if (!movePending_) return;
     movePending_ = false;
+    // While the mouse holds the editor (a button down in it) it cannot
+    // close: the caret stays in the cell.
+    if (Busy) return;
     CellCommand(moveCode_);
 }
 

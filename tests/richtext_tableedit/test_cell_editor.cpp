@@ -1,6 +1,7 @@
 // Cell editors: opening an editor over a cell, typing there, what writers
 // see meanwhile, the steps handed to the editor around it, Tab walking the
-// cells, closing (also while busy) and style changes of selected cells run
+// cells, arrow keys going on into the next cell or out of the table at a
+// cell's edge (also when they come faster than the moves), closing (also while busy) and style changes of selected cells run
 // in the temporary editor, and drags out of a cell's editor and between a
 // cell and the editor holding its table.
 #include <chrono>
@@ -363,6 +364,20 @@ TEST(TableCellEditor, KeysTypedOnAtOnceFollowTheMoveToAnotherCell) {
     EXPECT_EQ(e.Text(0, 1), "0,1");
     EXPECT_EQ(e.Text(1, 1), "x1,1z");
     EXPECT_EQ(e.Text(1, 2), "y1,2");
+
+    // While a mouse button holds the editor it cannot close: the key stays
+    // in the cell, and no error reaches the user.
+    std::vector<std::string> errors;
+    auto saved = platform::Application().OnException;
+    platform::Application().OnException = [&](const std::exception& x) { errors.push_back(x.what()); };
+    e.Cell()->Busy = true;
+    SendToolkitKey(*e.Cell(), platform::kToolkitKeyRight, "");
+    SettleEvents();
+    platform::Application().OnException = saved;
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_NE(e.Cell(), nullptr);
+    EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), std::make_pair(1, 1));
+    e.Cell()->Busy = false;
 }
 
 // Tables nested ten deep, each alone in the first cell of the one around:

@@ -1,8 +1,8 @@
 // The mouse over a table in a focused editor, events sent as the toolkit
 // delivers them: hit tests of borders and cells, the cursors over edges and
 // borders, the dotted guide, border drags that resize columns and rows,
-// selecting cells, rows and columns by dragging, and when a click starts a
-// cell's editing.
+// selecting cells, rows and columns by dragging (and a press on the text
+// around ending it), and when a click starts a cell's editing.
 #include <gtest/gtest.h>
 
 #include <functional>
