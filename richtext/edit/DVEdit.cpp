@@ -653,7 +653,8 @@ void TCustomDocViewEdit::MoveKey(uint16_t key, TShiftState shift) {
         case VK_LEFT:
         case VK_RIGHT: {
             const bool forward = (key == VK_RIGHT) != rtl;
-            if (!MoveHorizontal(forward, ctrl)) FireGetOut(forward ? TDVGetOutDirection::dvdRight : TDVGetOutDirection::dvdLeft);
+            if (!MoveHorizontal(forward, ctrl))
+                DoCaretGetOut(forward ? TDVGetOutDirection::dvdRight : TDVGetOutDirection::dvdLeft);
             break;
         }
         case VK_UP:
@@ -661,7 +662,7 @@ void TCustomDocViewEdit::MoveKey(uint16_t key, TShiftState shift) {
             // An item on the next line may take the caret (a table's cell).
             if (!extend && !ctrl && EnterItemVertically(key == VK_DOWN)) return;
             if (!MoveVertical(key == VK_DOWN))
-                FireGetOut(key == VK_DOWN ? TDVGetOutDirection::dvdDown : TDVGetOutDirection::dvdUp);
+                DoCaretGetOut(key == VK_DOWN ? TDVGetOutDirection::dvdDown : TDVGetOutDirection::dvdUp);
             break;
         case VK_PRIOR:
         case VK_NEXT:
@@ -693,11 +694,11 @@ void TCustomDocViewEdit::MoveKey(uint16_t key, TShiftState shift) {
     Invalidate();
     if (extend) d.DoSelect();
     if (key == VK_HOME || key == VK_END) {
-        if (ctrl) FireGetOut(key == VK_END ? TDVGetOutDirection::dvdBottom : TDVGetOutDirection::dvdTop);
+        if (ctrl) DoCaretGetOut(key == VK_END ? TDVGetOutDirection::dvdBottom : TDVGetOutDirection::dvdTop);
     }
 }
 
-void TCustomDocViewEdit::FireGetOut(TDVGetOutDirection direction) {
+void TCustomDocViewEdit::DoCaretGetOut(TDVGetOutDirection direction) {
     if (OnCaretGetOut) OnCaretGetOut(TopLevelEditor(), direction);
 }
 

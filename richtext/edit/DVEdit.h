@@ -323,6 +323,9 @@ protected:
     // Escape while a handle of the item resizer is dragged: the drag is
     // cancelled and the answer is true; false while none is dragged.
     virtual bool CancelItemResizing();
+    // A movement key found no place further in direction: OnCaretGetOut
+    // (with the outermost editor as the sender).
+    virtual void DoCaretGetOut(TDVGetOutDirection direction);
 
     // A tick of the automatic scroll in a drag: the drop caret follows.
     void DragScrolled() override;
@@ -467,7 +470,6 @@ private:
     bool SetItemExtraProperty(int itemNo, int prop, const T& value, bool autoReformat);
     // Runs op and reports a change when the undo list shows one.
     void RunAndReport(const std::function<void()>& op);
-    void FireGetOut(TDVGetOutDirection direction);
     // Input methods and the custom caret (DVEditIME.cpp).
     void SelectInCaretParagraph(int from, int to);
     void SetComposition(const std::u16string& text);

@@ -19,6 +19,9 @@ namespace {
 
 constexpr uint8_t kCellStepKind = 13;
 constexpr int kMaxEditorSide = 10000;
+// lParam of a cell command posted for a key (an arrow at the cell's edge,
+// Tab): keys typed on before it runs wait for it.
+constexpr intptr_t kKeyMoveCommand = 1;
 
 [[noreturn]] void UndoFail() { throw EDocViewError(dverr::UndoError); }
 
@@ -333,10 +336,26 @@ bool TDVTableInplaceEdit::WantsDialogKey(uint16_t key) const {
     return key == platform::VK_TAB || TDocViewEdit::WantsDialogKey(key);
 }
 
+namespace {
+
+// The text of a key held back behind a move to another cell.
+struct TKeyText : platform::TMessagePayload {
+    std::u16string Text;
+};
+
+}  // namespace
+
 void TDVTableInplaceEdit::KeyDown(uint16_t& key, platform::TShiftState shift) {
+    if (movePending_) {
+        // Keys come faster than the cells change (an arrow held down, or
+        // typed on at once): they wait for the move to the next cell and
+        // go on from there.
+        PostMessage(WM_DVCELLKEY, key, static_cast<intptr_t>(shift));
+        key = 0;
+        return;
+    }
     if (key == platform::VK_TAB && (shift & platform::ssCtrl) == 0) {
-        // The cell command runs after this handler: it closes this editor.
-        PostMessage(WM_DVCELLCOMMAND, (shift & platform::ssShift) != 0 ? 7 : 6, 0);
+        PostKeyMove((shift & platform::ssShift) != 0 ? 7 : 6);
         key = 0;
         return;
     }
@@ -345,10 +364,77 @@ void TDVTableInplaceEdit::KeyDown(uint16_t& key, platform::TShiftState shift) {
 }
 
 void TDVTableInplaceEdit::KeyPressW(std::u16string& text) {
+    if (movePending_) {
+        auto held = std::make_unique<TKeyText>();
+        held->Text = text;
+        PostMessage(WM_DVCELLTEXT, std::move(held));
+        return;
+    }
     const bool ctrlTab = ctrlTab_;
     ctrlTab_ = false;
     if (text == u"\t" && !ctrlTab) return;
     TDocViewEdit::KeyPressW(text);
+}
+
+void TDVTableInplaceEdit::DoCaretGetOut(TDVGetOutDirection direction) {
+    TDocViewEdit::DoCaretGetOut(direction);
+    if (direction <= TDVGetOutDirection::dvdDown) PostKeyMove(static_cast<int>(direction));
+}
+
+void TDVTableInplaceEdit::PostKeyMove(int code) {
+    if (finished_ || movePending_) return;
+    // The command runs after the key's handling: it closes this editor.
+    movePending_ = true;
+    moveCode_ = code;
+    PostMessage(WM_DVCELLCOMMAND, code, kKeyMoveCommand);
+}
+
+void TDVTableInplaceEdit::RunPendingMove() {
+    if (!movePending_) return;
+    movePending_ = false;
+    // While the mouse holds the editor (a button down in it) it cannot
+    // close: the caret stays in the cell.
+    if (Busy) return;
+    CellCommand(moveCode_);
+}
+
+TCustomDocViewEdit* TDVTableInplaceEdit::ForwardTarget() {
+    if (Destroying()) return nullptr;
+    TCustomDocViewEdit* target = this;
+    if (finished_) {
+        // The caret is in another cell's editor now, or in the editor
+        // holding the table (or further out, when that one's cell was left
+        // too).
+        auto* holder = dynamic_cast<TCustomDocViewEdit*>(Parent());
+        for (auto* cell = dynamic_cast<TDVTableInplaceEdit*>(holder); cell != nullptr && cell->finished_;
+             cell = dynamic_cast<TDVTableInplaceEdit*>(holder))
+            holder = dynamic_cast<TCustomDocViewEdit*>(cell->Parent());
+        if (holder == nullptr || holder->Destroying()) return nullptr;
+        target = holder->InplaceEditor();
+    }
+    if (target == nullptr || target->Destroying() || !target->Visible()) return nullptr;
+    return target;
+}
+
+void TDVTableInplaceEdit::ForwardKey(uint16_t key, platform::TShiftState shift) {
+    TCustomDocViewEdit* target = ForwardTarget();
+    if (target == nullptr) return;
+    target->DoKeyDown(key, shift);
+    // A cell command the key asked for would come after the keys still
+    // held back: it runs now (outside the key's handling, as it must).
+    if (auto* cell = dynamic_cast<TDVTableInplaceEdit*>(target)) cell->RunPendingMove();
+}
+
+void TDVTableInplaceEdit::ForwardText(std::u16string text) {
+    if (TCustomDocViewEdit* target = ForwardTarget()) target->DoKeyPressW(std::move(text));
+}
+
+void TDVTableInplaceEdit::DeliverMessage(platform::TPostedMessage& message) {
+    if (message.Msg != WM_DVCELLTEXT) {
+        TDocViewEdit::DeliverMessage(message);
+        return;
+    }
+    if (const auto* held = dynamic_cast<const TKeyText*>(message.Payload.get())) ForwardText(held->Text);
 }
 
 void TDVTableInplaceEdit::MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
@@ -382,7 +468,12 @@ void TDVTableInplaceEdit::MouseUp(platform::TMouseButton button, platform::TShif
 
 void TDVTableInplaceEdit::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
     switch (msg) {
-    case WM_DVCELLCOMMAND: CellCommand(static_cast<int>(wParam)); return;
+    case WM_DVCELLCOMMAND:
+        // A key's command may have run already (see ForwardKey).
+        if (lParam == kKeyMoveCommand) RunPendingMove();
+        else CellCommand(static_cast<int>(wParam));
+        return;
+    case WM_DVCELLKEY: ForwardKey(static_cast<uint16_t>(wParam), static_cast<platform::TShiftState>(lParam)); return;
     case WM_DVCELLUNDO:
     case WM_DVCELLREDO: {
         // The editor around takes the step; a read-only one beeps.

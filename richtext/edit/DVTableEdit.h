@@ -35,6 +35,12 @@ inline constexpr const char* InplaceEditorBusy = "Cannot destroy cell inplace ed
 inline constexpr uint32_t WM_DVCELLCOMMAND = WM_USER + 10;
 inline constexpr uint32_t WM_DVCELLUNDO = WM_USER + 11;
 inline constexpr uint32_t WM_DVCELLREDO = WM_USER + 12;
+// A key that came while the cell command of a key (an arrow at the cell's
+// edge, Tab) was still to run (the key in wParam, the shift state in
+// lParam), and the text it typed (WM_DVCELLTEXT, the text in the payload):
+// they go on after the command, in the editor that has the caret then.
+inline constexpr uint32_t WM_DVCELLKEY = WM_USER + 18;
+inline constexpr uint32_t WM_DVCELLTEXT = WM_USER + 19;
 
 class TDVTableInplaceEdit;
 
@@ -116,6 +122,7 @@ public:
     bool CanChange() override;
     void DoChange(bool clearRedo) override;
     void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+    void DeliverMessage(platform::TPostedMessage& message) override;
     bool WantsDialogKey(uint16_t key) const override;
     void SetVPos(int pos, bool redraw) override;
     void SetHPos(int pos) override;
@@ -132,13 +139,29 @@ public:
 protected:
     void KeyDown(uint16_t& key, platform::TShiftState shift) override;
     void KeyPressW(std::u16string& text) override;
+    // An arrow key at the cell's edge: the caret goes on in the neighbouring
+    // cell, or out of the table when there is none (cell commands 0 to 3).
+    void DoCaretGetOut(TDVGetOutDirection direction) override;
     void MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
     void MouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
 
 private:
     // A cell command: moves to another cell or to an edge of this one.
     void CellCommand(int code);
+    // A key (or its text) held back behind the cell command of an arrow
+    // key, handed to the editor that has the caret now.
+    TCustomDocViewEdit* ForwardTarget();
+    void ForwardKey(uint16_t key, platform::TShiftState shift);
+    void ForwardText(std::u16string text);
+    // Posts the cell command of a key (an arrow at the cell's edge, Tab);
+    // keys that come before it runs wait for it.
+    void PostKeyMove(int code);
+    // That command, when it has not run yet.
+    void RunPendingMove();
     bool finished_ = false;
+    // The cell command of a key is posted and has not run yet.
+    bool movePending_ = false;
+    int moveCode_ = 0;
     bool ctrlTab_ = false;
 };
 

@@ -112,6 +112,10 @@ void TCustomDVFormattedData::PressSelecting(TShiftState shift, int dx, int dy, T
         ClearState(dvfsMouseSelecting);
         return;
     }
+    // A press beside an item whose inside is selected (a table's cells)
+    // ends that selection: the selection and the caret are the press's now.
+    if (PartialSelectedItem != nullptr && GetItem(DrawLines.Items(d)->ItemNo) != PartialSelectedItem)
+        UnselectPartialItem(nullptr);
     LastDrawItemNo = d;
     LastDrawItemOffs = o;
     if (!shifted || FirstDrawItemNo < 0 || FirstDrawItemNo >= DrawLines.Count()) {

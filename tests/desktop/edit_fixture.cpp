@@ -13,6 +13,7 @@
 //   cell R,C: X Y W H             (each cell of the table)
 //   inner R,C: X Y W H            (each cell of the table in C2, with --nested)
 //   view: X Y W H                 (the editor's client area)
+//   cellsel: none | R,C-R,C       (the table's selected cells, top left to bottom right)
 //   --- text
 //   the root document as plain text, an open cell's text in its place
 //
@@ -170,6 +171,7 @@ private:
         }
         s += Geometry();
         s += ViewPlace();
+        s += CellSelection();
         s += "--- text\n" + TextOf(*editor_);
         if (s == last_) return;
         const std::string temp = options_.state + ".tmp";
@@ -230,6 +232,19 @@ private:
 
     // Where the editor shows the document on the screen.
     std::string ViewPlace() { return Place("view: ", 0, 0, editor_->ClientWidth(), editor_->ClientHeight()); }
+    std::string CellSelection() {
+        TDVEditDVData& d = editor_->EditData();
+        for (int i = 0; i < d.ItemListCount(); ++i) {
+            auto* t = dynamic_cast<TDVTableItemInfo*>(d.GetItem(i));
+            int top = -1, left = -1, rows = 0, cols = 0;
+            if (t == nullptr || (t->State & TDVTableItemInfo::kStateCellsSelected) == 0 ||
+                !t->GetNormalizedSelectionBounds(top, left, rows, cols))
+                continue;
+            return "cellsel: " + std::to_string(top) + "," + std::to_string(left) + "-" +
+                   std::to_string(top + rows - 1) + "," + std::to_string(left + cols - 1) + "\n";
+        }
+        return "cellsel: none\n";
+    }
 
     TOptions options_;
     TDVStyle style_;

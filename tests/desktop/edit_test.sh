@@ -18,7 +18,11 @@
 # another moves and one Ctrl+Z brings it back; a word dragged from the text
 # into a cell; RTF pasted from another X client into the text and into a
 # cell; the paint of a nested table's cell, of a cell while the view scrolls,
-# of a selection in a cell and of the caret after Tab.
+# of a selection in a cell and of the caret after Tab; arrow keys at each
+# edge of a cell going on in the next cell or out of the table; a click on
+# the text below cells selected by a drag ending that selection; typing,
+# Ctrl+Z, Ctrl+Y and typing again, in the text and in a cell; a key typed
+# into a cell scrolled out of view bringing the view back to it.
 #
 # Every check runs, and the failures are listed at the end. Ends 77
 # (skipped) when the X tools are missing. Screenshots go to
@@ -524,6 +528,90 @@ if start_fixture --extra 60 --height 260; then
   sleep 0.3
   shot edit_cell_typed_scrolled.png
   check "the cell's editor stays open" wait_field editor '^open 0,1$' 2
+  stop_fixture
+fi
+
+# ---------------------------------------------------------------------------
+# Arrow keys at a cell's edges go on in the neighbouring cell, or out of the
+# table (the table is item 2: offset 0 before it, 1 after it).
+
+# arrow_step KEY EDITOR_ERE [CARET_ERE] DESCRIPTION: one arrow key, then the
+# editor's state (and the root caret) it should leave.
+arrow_step() {
+  local k=$1 want=$2 caret=$3 what=$4
+  key "$k"
+  check "$what" wait_field editor "$want"
+  [ -z "$caret" ] || check "$what: the caret at $caret" wait_field caret "$caret"
+}
+
+scenario="arrow keys out of a cell at each edge"
+if start_fixture; then
+  click_cell 0,1
+  wait_field editor '^open 0,1$' || true
+  arrow_step Down '^open 1,1$' "" "Down from B1 goes to B2"
+  arrow_step Up '^open 0,1$' "" "Up from B2 goes back to B1, at its end"
+  arrow_step Right '^open 0,2$' "" "Right at the end of B1 goes to C1"
+  arrow_step Left '^open 0,1$' "" "Left at the start of C1 goes to B1"
+  arrow_step Up '^closed$' '^2,0$' "Up from the first row leaves the table before it"
+  click_cell 1,2
+  wait_field editor '^open 1,2$' || true
+  arrow_step Right '^closed$' '^2,1$' "Right at the end of the last cell leaves the table after it"
+  type_text "z"
+  check "a letter typed then goes to the text after the table" wait_text '^z'
+  check "... and into no cell" wait_text '^C2$'
+  click_cell 1,0
+  wait_field editor '^open 1,0$' || true
+  arrow_step Down '^closed$' '^2,1$' "Down from the last row leaves the table after it"
+  click_cell 0,0
+  wait_field editor '^open 0,0$' || true
+  key Home
+  arrow_step Left '^closed$' '^2,0$' "Left at the start of the first cell leaves the table before it"
+  click_cell 0,1
+  wait_field editor '^open 0,1$' || true
+  arrow_step shift+Down '^open 1,1$' "" "Shift+Down at B1's last line goes to B2 too"
+  shot edit_arrows_out.png
+  stop_fixture
+fi
+
+# ---------------------------------------------------------------------------
+# Cells selected by a drag, a click on the text below the table, a letter.
+
+# Whether each of the given cell texts is a line of the document's text.
+cells_hold() {
+  local t c
+  t=$(doc_text)
+  for c in "$@"; do grep -qx -- "$c" <<<"$t" || return 1; done
+}
+
+scenario="a click outside a block of selected cells"
+if start_fixture; then
+  read -r x y w h <<<"$(rect_of "cell 0,0")"
+  read -r tx ty tw th <<<"$(rect_of "cell 1,1")"
+  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.3
+  for i in 1 2 3 4 5 6; do
+    xdotool mousemove $(( x + w / 2 + (tx + tw / 2 - x - w / 2) * i / 6 )) $(( y + h / 2 + (ty + th / 2 - y - h / 2) * i / 6 ))
+    sleep 0.15
+  done
+  xdotool mouseup 1
+  sleep 0.4
+  check "the drag selects A1..B2" wait_field cellsel '^0,0-1,1$'
+  shot edit_cells_selected.png
+  click_line 3 30
+  check "a click on the text below ends the cell selection" wait_field cellsel '^none$'
+  check "... the caret goes where the click was" wait_field caret '^3,'
+  check "... and no cell's editor is open" wait_field editor '^closed$'
+  sleep 0.3
+  read -r x y w h <<<"$(rect_of "cell 1,1")"
+  share=$(light_share $(( x + 2 )) $(( y + 2 )) $(( w - 4 )) $(( h - 4 )))
+  check "... and B2 is no longer drawn selected (light share $share)" awk -v s="$share" 'BEGIN { exit !(s >= 0.8) }'
+  type_text "q"
+  check "a letter typed then goes into the text" wait_text 'q'
+  check "... and the four cells keep their text" cells_hold A1 B1 A2 B2
+  sleep 0.4
+  shot edit_cells_click_below.png
   stop_fixture
 fi
 

@@ -1,6 +1,7 @@
 // Cell editors: opening an editor over a cell, typing there, what writers
 // see meanwhile, the steps handed to the editor around it, Tab walking the
-// cells, closing (also while busy) and style changes of selected cells run
+// cells, arrow keys going on into the next cell or out of the table at a
+// cell's edge (also when they come faster than the moves), closing (also while busy) and style changes of selected cells run
 // in the temporary editor, and drags out of a cell's editor and between a
 // cell and the editor holding its table.
 #include <cctype>
@@ -237,6 +238,226 @@ TEST(TableCellEditor, CellCommandsLeaveTheTableAtItsEdges) {
         EXPECT_EQ(itemNo, c.caretItemNo);
         EXPECT_EQ(offs, c.caretOffs);
     }
+}
+
+// Arrow keys in a cell's editor as the toolkit delivers them: inside the
+// cell the caret moves; at its edge it goes on in the neighbouring cell
+// (at its start going right or down, at its end going left or up), or
+// before (left, up) or after (right, down) the table when there is none.
+// Shift at the edge does the same: a selection inside one cell ends there.
+TEST(TableCellEditor, ArrowKeysAtACellsEdgeGoOnInTheNeighbouringCellOrOutOfTheTable) {
+    using platform::kToolkitKeyDown;
+    using platform::kToolkitKeyLeft;
+    using platform::kToolkitKeyRight;
+    using platform::kToolkitKeyUp;
+    struct Case {
+        const char* name;
+        int row, col;
+        bool fromEnd;  // the caret at the cell's end (else its start)
+        int key;
+        platform::TShiftState shift;
+        int toRow, toCol;  // the cell edited after the key; -1: none
+        bool toEnd;        // its caret at its end
+        int rootOffs;      // without a cell: the root's caret on the table (0 before, 1 after)
+    };
+    const Case cases[] = {
+        {"down from B1 to B2", 0, 1, true, kToolkitKeyDown, 0, 1, 1, false, 0},
+        {"up from B2 to B1", 1, 1, false, kToolkitKeyUp, 0, 0, 1, true, 0},
+        {"right at the end of A1", 0, 0, true, kToolkitKeyRight, 0, 0, 1, false, 0},
+        {"left at the start of B1", 0, 1, false, kToolkitKeyLeft, 0, 0, 0, true, 0},
+        {"right at the end of a row", 0, 1, true, kToolkitKeyRight, 0, 1, 0, false, 0},
+        {"left at the start of a row", 1, 0, false, kToolkitKeyLeft, 0, 0, 1, true, 0},
+        {"shift+down", 0, 0, false, kToolkitKeyDown, platform::ssShift, 1, 0, false, 0},
+        {"up from the first row", 0, 1, false, kToolkitKeyUp, 0, -1, -1, false, 0},
+        {"left at the first cell's start", 0, 0, false, kToolkitKeyLeft, 0, -1, -1, false, 0},
+        {"down from the last row", 1, 0, true, kToolkitKeyDown, 0, -1, -1, false, 1},
+        {"right at the last cell's end", 1, 1, true, kToolkitKeyRight, 0, -1, -1, false, 1},
+        {"shift+right at the last cell's end", 1, 1, true, kToolkitKeyRight, platform::ssShift, -1, -1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusedTable e(2, 2);
+        const std::string before = e.Dvf();
+        TDVTableInplaceEdit* cell = e.t->EditCell(c.row, c.col, c.fromEnd ? -2 : -1);
+        ASSERT_NE(cell, nullptr);
+        SettleEvents();
+        SendToolkitKey(*cell, c.key, "", c.shift);
+        SettleEvents();
+        TDVTableInplaceEdit* now = e.Cell();
+        if (c.toRow < 0) {
+            EXPECT_EQ(now, nullptr) << "left the table";
+            int itemNo = -1, offs = -1;
+            e.D().GetCaretPosition(itemNo, offs);
+            EXPECT_EQ(itemNo, 1);
+            EXPECT_EQ(offs, c.rootOffs);
+            EXPECT_TRUE(e.ed->Focused());
+            EXPECT_FALSE(e.D().HasSelection());
+        } else {
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(std::make_pair(now->Row, now->Col), std::make_pair(c.toRow, c.toCol));
+            TDVEditDVData& cd = now->EditData();
+            int itemNo = -1, offs = -1;
+            cd.GetCaretPosition(itemNo, offs);
+            const int last = cd.ItemListCount() - 1;
+            EXPECT_EQ(itemNo, c.toEnd ? last : 0);
+            EXPECT_EQ(offs, c.toEnd ? cd.ItemEndOffset(last) : cd.ItemStartOffset(0));
+            EXPECT_TRUE(now->Focused());
+            e.t->CloseInplaceEditor();
+            SettleEvents();
+        }
+        EXPECT_EQ(e.Dvf(), before) << "moving changes nothing";
+    }
+}
+
+// Away from the edges the arrows stay in the cell: along its text, and from
+// line to line of a cell of two paragraphs.
+TEST(TableCellEditor, ArrowKeysInsideACellStayThere) {
+    FocusedTable e(2, 2);
+    TDVTableCellData* a1 = e.t->GetCell(0, 0);
+    a1->AddTextItemRaw("segunda", 0, TDVTag{}, 0);  // a paragraph of its own
+    e.ed->Format();
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    SettleEvents();
+    auto caret = [&] {
+        int itemNo = -1, offs = -1;
+        e.Cell()->EditData().GetCaretPosition(itemNo, offs);
+        return std::make_pair(itemNo, offs);
+    };
+    SendToolkitKey(*cell, platform::kToolkitKeyRight, "");
+    SettleEvents();
+    ASSERT_EQ(e.Cell(), cell);
+    EXPECT_EQ(caret(), std::make_pair(0, 2));
+    SendToolkitKey(*cell, platform::kToolkitKeyDown, "");
+    SettleEvents();
+    ASSERT_EQ(e.Cell(), cell) << "the second line is still the cell's";
+    EXPECT_EQ(caret().first, 1);
+    SendToolkitKey(*cell, platform::kToolkitKeyUp, "");
+    SettleEvents();
+    ASSERT_EQ(e.Cell(), cell);
+    EXPECT_EQ(caret().first, 0);
+    SendToolkitKey(*cell, platform::kToolkitKeyDown, "");
+    SendToolkitKey(*cell, platform::kToolkitKeyDown, "");
+    SettleEvents();
+    ASSERT_NE(e.Cell(), nullptr);
+    EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), std::make_pair(1, 0)) << "out of the last line";
+}
+
+// Out of the last cell to the right, the letter typed next lands in the
+// text after the table, and the cells keep theirs.
+TEST(TableCellEditor, TypingAfterLeavingTheTableGoesToTheTextAroundIt) {
+    FocusedTable e(2, 2);
+    TDVTableInplaceEdit* cell = e.t->EditCell(1, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    SettleEvents();
+    SendToolkitKey(*cell, platform::kToolkitKeyRight, "");
+    SettleEvents();
+    ASSERT_EQ(e.Cell(), nullptr);
+    SendToolkitKey(*e.ed, 'X', "x");
+    SettleEvents();
+    EXPECT_EQ(e.Cell(), nullptr);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) EXPECT_EQ(e.Text(r, c), std::to_string(r) + "," + std::to_string(c));
+    std::string around;
+    for (int i = 0; i < e.D().ItemListCount(); ++i)
+        if (e.D().GetItem(i)->StyleNo >= 0) around += "[" + e.D().GetItemRawText(i) + "]";
+    EXPECT_EQ(around, "[antes][x][después]");
+}
+
+// Arrow keys held down come faster than the cells change: every key still
+// takes its step, in order, down a column of a thousand rows and back out
+// at the bottom, in bounded time.
+TEST(TableCellEditor, HeldArrowKeysTakeEveryStepDownALongTable) {
+    constexpr int kRows = 1000;
+    FocusedTable e(kRows, 2);
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 1);
+    ASSERT_NE(cell, nullptr);
+    SettleEvents();
+    const auto start = std::chrono::steady_clock::now();
+    // Queued before any of them is handled, as a key repeating does.
+    for (int k = 0; k < kRows / 2; ++k) SendToolkitKey(*cell, platform::kToolkitKeyDown, "");
+    SettleEvents();
+    ASSERT_NE(e.Cell(), nullptr);
+    EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), std::make_pair(kRows / 2, 1));
+    for (int k = 0; k < kRows / 2; ++k) {
+        TDVTableInplaceEdit* now = e.Cell();
+        ASSERT_NE(now, nullptr);
+        SendToolkitKey(*now, platform::kToolkitKeyDown, "");
+        SettleEvents();
+    }
+    EXPECT_EQ(e.Cell(), nullptr) << "out after the last row";
+    int itemNo = -1, offs = -1;
+    e.D().GetCaretPosition(itemNo, offs);
+    EXPECT_EQ(std::make_pair(itemNo, offs), std::make_pair(1, 1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// Keys typed on right after a key that moves to another cell (before the
+// move has run) wait for it and go on where it led: letters, a Tab and
+// another arrow each land in the right cell, in order.
+TEST(TableCellEditor, KeysTypedOnAtOnceFollowTheMoveToAnotherCell) {
+    FocusedTable e(3, 3);
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(cell, nullptr);
+    SettleEvents();
+    SendToolkitKey(*cell, platform::kToolkitKeyDown, "");  // to B2, at its start
+    SendToolkitKey(*cell, 'X', "x");
+    SendToolkitKey(*cell, kToolkitKeyTab, "\t");  // to C2
+    SendToolkitKey(*cell, 'Y', "y");
+    SendToolkitKey(*cell, platform::kToolkitKeyLeft, "");
+    SendToolkitKey(*cell, platform::kToolkitKeyLeft, "");  // back to B2, at its end
+    SendToolkitKey(*cell, 'Z', "z");
+    SettleEvents();
+    ASSERT_NE(e.Cell(), nullptr);
+    EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), std::make_pair(1, 1));
+    EXPECT_EQ(e.Text(0, 1), "0,1");
+    EXPECT_EQ(e.Text(1, 1), "x1,1z");
+    EXPECT_EQ(e.Text(1, 2), "y1,2");
+
+    // While a mouse button holds the editor it cannot close: the key stays
+    // in the cell, and no error reaches the user.
+    std::vector<std::string> errors;
+    auto saved = platform::Application().OnException;
+    platform::Application().OnException = [&](const std::exception& x) { errors.push_back(x.what()); };
+    e.Cell()->Busy = true;
+    SendToolkitKey(*e.Cell(), platform::kToolkitKeyRight, "");
+    SettleEvents();
+    platform::Application().OnException = saved;
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_NE(e.Cell(), nullptr);
+    EXPECT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), std::make_pair(1, 1));
+    e.Cell()->Busy = false;
+}
+
+// Tables nested ten deep, each alone in the first cell of the one around:
+// Up keys queued in the innermost cell's editor climb out a table each, to
+// the root's caret before the outermost table, with nothing changed.
+TEST(TableCellEditor, UpKeysClimbOutOfTablesNestedTenDeep) {
+    constexpr int kDepth = 10;
+    FocusedTable e(2, 2);
+    std::vector<TDVTableItemInfo*> tables = {e.t};
+    for (int k = 1; k < kDepth; ++k) {
+        tables.back()->GetCell(0, 0)->Clear();
+        tables.push_back(NestTable(*tables.back(), 0, 0, 2, 2));
+    }
+    e.ed->Format();
+    const std::string before = e.Dvf();
+    TDVTableInplaceEdit* cell = e.t->EditCell(0, 0);
+    for (int k = 1; k < kDepth && cell != nullptr; ++k) cell = OpenNested(*tables[k], 0, 0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(e.ed->InplaceEditor(), cell);
+    SettleEvents();
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kDepth; ++k) SendToolkitKey(*cell, platform::kToolkitKeyUp, "");
+    SettleEvents();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+    EXPECT_EQ(e.ed->InplaceEditor(), e.ed.get());
+    int itemNo = -1, offs = -1;
+    e.D().GetCaretPosition(itemNo, offs);
+    EXPECT_EQ(std::make_pair(itemNo, offs), std::make_pair(1, 0));
+    EXPECT_TRUE(e.ed->Focused());
+    EXPECT_EQ(e.Dvf(), before);
 }
 
 TEST(TableCellEditor, ABusyEditorRefusesToClose) {

@@ -1,8 +1,8 @@
 // The mouse over a table in a focused editor, events sent as the toolkit
 // delivers them: hit tests of borders and cells, the cursors over edges and
 // borders, the dotted guide, border drags that resize columns and rows,
-// selecting cells, rows and columns by dragging, and when a click starts a
-// cell's editing.
+// selecting cells, rows and columns by dragging (and a press on the text
+// around ending it), and when a click starts a cell's editing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -821,6 +821,52 @@ TEST(TableCellClicks, StartsPlaceTheCaretAsAsked) {
         EXPECT_EQ(d.HasSelection(false, false), c.selection);
         f.t->CloseInplaceEditor();
         SettleEvents();
+    }
+}
+
+// Cells selected by a drag, then a click on the text after the table: the
+// click ends the cell selection as a click in another cell does, the caret
+// stands where the click was, and a letter typed goes there, not over the
+// cells. With the editing option the drag begins in a cell's editor.
+TEST(TableMouseSelect, APressOnTheTextAroundEndsTheCellSelection) {
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "not editing");
+        TableEditor f;
+        if (!editing) f.t->Options &= ~dvtoEditing;
+        f.Mouse(TToolkitMouse::Press, f.CellX(0), f.CellY(0));
+        f.Mouse(TToolkitMouse::Move, f.CellX(1), f.CellY(0), ssLeft);
+        f.Mouse(TToolkitMouse::Move, f.CellX(1), f.CellY(1), ssLeft);
+        f.Mouse(TToolkitMouse::Release, f.CellX(1), f.CellY(1));
+        SettleEvents();
+        ASSERT_TRUE(f.t->IsCellSelected(0, 0));
+        ASSERT_TRUE(f.t->IsCellSelected(1, 1));
+        ASSERT_EQ(f.D().PartialSelectedItem, f.t);
+        const std::string cellsBefore = f.Text(0, 0) + f.Text(0, 1) + f.Text(1, 0) + f.Text(1, 1);
+
+        // Two characters into "después".
+        const int after = f.itemNo + 1;
+        int left = 0, top = 0;
+        f.D().ItemDocumentPosition(after, left, top);
+        const int x = left + 14 - f.D().GetHorzScrollOffset(), y = top + 4 - f.D().GetVertScrollOffset();
+        SendToolkitMouse(*f.e.ed, TToolkitMouse::Press, TMouseButton::mbLeft, x, y);
+        SendToolkitMouse(*f.e.ed, TToolkitMouse::Release, TMouseButton::mbLeft, x, y);
+        SettleEvents();
+        EXPECT_EQ(f.t->State & TDVTableItemInfo::kStateCellsSelected, 0);
+        EXPECT_FALSE(f.t->IsCellSelected(0, 0));
+        EXPECT_EQ(f.D().PartialSelectedItem, nullptr);
+        EXPECT_EQ(f.t->InplaceEditor(), nullptr);
+        EXPECT_FALSE(f.D().HasSelection());
+        int itemNo = -1, offs = -1;
+        f.D().GetCaretPosition(itemNo, offs);
+        EXPECT_EQ(itemNo, after);
+        EXPECT_GT(offs, f.D().ItemStartOffset(after)) << "where the press was";
+
+        SendToolkitKey(*f.e.ed, 'X', "x");
+        SettleEvents();
+        EXPECT_EQ(f.Text(0, 0) + f.Text(0, 1) + f.Text(1, 0) + f.Text(1, 1), cellsBefore);
+        const std::string typed = f.D().GetItemRawText(after);
+        EXPECT_NE(typed.find('x'), std::string::npos) << typed;
+        EXPECT_NE(typed.rfind("x", 0), 0u) << "not at the paragraph's start: " << typed;
     }
 }
 
