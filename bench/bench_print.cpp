@@ -116,7 +116,11 @@ struct NotesList {
         view->SetStyle(&style);
         const std::string sentence = "Resultado del factor en el departamento";
         if (asTable) {
-            auto t = TDVTableItemInfo::CreateWithSize(rows, 2, &view->DVData());
+            // In the document before its cells get their notes, which join
+            // the document's numbering as they are inserted.
+            auto owned = TDVTableItemInfo::CreateWithSize(rows, 2, &view->DVData());
+            TDVTableItemInfo* t = owned.get();
+            view->AddItem("", std::move(owned));
             for (int r = 0; r < rows; ++r) {
                 t->GetCell(r, 0)->AddStyledText("Fila " + std::to_string(r + 1), 0, -1);
                 TDVTableCellData& cell = *t->GetCell(r, 1);
@@ -125,7 +129,6 @@ struct NotesList {
             }
             t->BorderWidth = 1;
             t->CellBorderWidth = 1;
-            view->AddItem("", std::move(t));
         } else {
             for (int r = 0; r < rows; ++r) {
                 view->AddStyledText("Fila " + std::to_string(r + 1) + " " + sentence, 0, 0);

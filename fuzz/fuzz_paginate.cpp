@@ -18,6 +18,7 @@
 // area (unless its page's first piece and notes cannot fit in the area
 // at all), and the endnote pages hold every line of every endnote.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,10 +50,18 @@ constexpr int kMaxItems = 120;
 // Cells of all the tables of one document, nested ones included.
 constexpr int kMaxCells = 400;
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "fuzz_paginate: %s\n", what);
+// Says what went wrong (for the one who reads the crash) and stops.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void Fail(const char* format, ...) {
+    std::fputs("fuzz_paginate: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
     abort();
 }
+
+long long ll(int64_t v) { return static_cast<long long>(v); }
 
 int64_t NonSpace(const std::string& text) {
     int64_t n = 0;
@@ -331,7 +340,7 @@ void Check(TPrintableDVData& data, int pages) {
         for (int k = 0; k < table->SliceCount(); ++k) {
             const TDVTablePrintPart& part = *table->Slice(k);
             if (part.RowCount() == 0) continue;
-            if (part.Height < 0) Fail("a table's slice has a negative height");
+            if (part.Height < 0) Fail("a table's slice has a negative height (%d, slice %d)", part.Height, k + 1);
             const int last = (*part.RowIndex)[part.RowCount() - 1];
             for (int r = std::max(0, part.FirstRow()); r <= last && r < rows; ++r) printed[static_cast<size_t>(r)] = true;
         }
@@ -386,11 +395,13 @@ void CheckFootnotes(const Inventory& inv, const Trace& trace) {
         auto refs = trace.refPages.find(note);
         if (refs == trace.refPages.end() || refs->second.empty()) Fail("a footnote's reference is not printed");
         auto drawn = trace.notes.find(note);
-        if (drawn == trace.notes.end() || drawn->second.empty()) Fail("a footnote is not printed");
+        if (drawn == trace.notes.end() || drawn->second.empty())
+            Fail("a footnote is not printed (its reference on page %d)", *refs->second.begin());
         int64_t chars = 0;
         for (const auto& [page, on] : drawn->second) chars += on.chars;
         const int first = drawn->second.begin()->first;
-        if (first != *refs->second.begin()) Fail("a footnote prints on another page than its reference");
+        if (first != *refs->second.begin())
+            Fail("a footnote prints on page %d, its reference on page %d", first, *refs->second.begin());
         if (e.heading) {
             if (chars < e.chars) Fail("lines of a heading row's footnote are not printed");
             for (const auto& [page, on] : drawn->second)
@@ -398,8 +409,8 @@ void CheckFootnotes(const Inventory& inv, const Trace& trace) {
             continue;
         }
         if (refs->second.size() != 1) Fail("a footnote's reference prints more than once");
-        if (chars < e.chars) Fail("lines of a footnote are not printed");
-        if (chars > e.chars) Fail("lines of a footnote print twice");
+        if (chars < e.chars) Fail("lines of a footnote are not printed (%lld of %lld characters)", ll(chars), ll(e.chars));
+        if (chars > e.chars) Fail("lines of a footnote print twice (%lld of %lld characters)", ll(chars), ll(e.chars));
         // A note too tall for its page may go on over the next ones.
         int expect = first;
         for (const auto& [page, on] : drawn->second)
@@ -413,8 +424,9 @@ void CheckText(const Inventory& inv, const Trace& trace) {
     for (const auto& [item, e] : inv.text) {
         auto it = trace.chars.find(item);
         const int64_t chars = it == trace.chars.end() ? 0 : it->second;
-        if (chars < e.chars) Fail("lines of the text are not printed");
-        if (chars > e.chars && !e.heading) Fail("lines of the text print twice");
+        if (chars < e.chars) Fail("lines of the text are not printed (%lld of %lld characters)", ll(chars), ll(e.chars));
+        if (chars > e.chars && !e.heading)
+            Fail("lines of the text print twice (%lld of %lld characters)", ll(chars), ll(e.chars));
     }
 }
 
@@ -440,7 +452,7 @@ void CheckNotePlacement(TCustomPrintableDV& view, const Inventory& inv, const Tr
         for (const DrawnText& t : text->second) {
             textBottom = std::max<int64_t>(textBottom, t.span.bottom);
             auto e = inv.text.find(t.item);
-            if (e != inv.text.end() && e->second.heading) continue;
+            if (e == inv.text.end() || e->second.heading) continue;
             if (first == nullptr || t.span.bottom < first->span.bottom) first = &t;
         }
         if (first == nullptr) continue;
@@ -454,8 +466,12 @@ void CheckNotePlacement(TCustomPrintableDV& view, const Inventory& inv, const Tr
             auto on = drawn->second.find(p);
             if (on == drawn->second.end()) continue;
             for (const DrawnSpan& line : on->second.lines) {
-                if (line.top < area.Top || line.bottom > area.Bottom) Fail("a footnote prints outside the print area");
-                if (line.top < textBottom) Fail("a footnote prints over the text");
+                if (line.top < area.Top || line.bottom > area.Bottom)
+                    Fail("a footnote prints outside the print area (page %d: a line at %d..%d, the area %d..%d)", p,
+                         line.top, line.bottom, area.Top, area.Bottom);
+                if (line.top < textBottom)
+                    Fail("a footnote prints over the text (page %d: a line at %d, the text down to %lld)", p, line.top,
+                         ll(textBottom));
             }
         }
     }
@@ -503,13 +519,17 @@ void CheckPrint(platform::TForm& form, TDocView& source, Host& host) {
     inv.Take(source.DVData(), false, false);
 
     Trace trace;
-    g_trace = &trace;
-    platform::TBitmap bitmap(64, 64);
-    for (int p = 1; p <= pages; ++p) {
-        trace.page = p;
-        view.DrawPage(p, bitmap.Canvas(), false, false);
+    {
+        struct Tracing {
+            explicit Tracing(Trace& t) { g_trace = &t; }
+            ~Tracing() { g_trace = nullptr; }
+        } tracing(trace);
+        platform::TBitmap bitmap(64, 64);
+        for (int p = 1; p <= pages; ++p) {
+            trace.page = p;
+            view.DrawPage(p, bitmap.Canvas(), false, false);
+        }
     }
-    g_trace = nullptr;
     CheckText(inv, trace);
     CheckFootnotes(inv, trace);
     CheckNotePlacement(view, inv, trace, body);
