@@ -424,7 +424,9 @@ void CheckText(const Inventory& inv, const Trace& trace) {
     for (const auto& [item, e] : inv.text) {
         auto it = trace.chars.find(item);
         const int64_t chars = it == trace.chars.end() ? 0 : it->second;
-        if (chars < e.chars) Fail("lines of the text are not printed (%lld of %lld characters)", ll(chars), ll(e.chars));
+        if (chars < e.chars)
+            Fail("lines of the %s are not printed (%lld of %lld characters)", e.heading ? "heading rows' text" : "text",
+                 ll(chars), ll(e.chars));
         if (chars > e.chars && !e.heading)
             Fail("lines of the text print twice (%lld of %lld characters)", ll(chars), ll(e.chars));
     }
