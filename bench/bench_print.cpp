@@ -6,6 +6,8 @@
 // with one header row) through QTextDocument::print to a PDF QPrinter at
 // 600 dpi. Each reports pages as a rate (pages per second); the engine's
 // also the bytes held per page record and the peak bytes while printing.
+// BM_PaginateTableNotes and BM_PaginateParagraphNotes paginate a list with
+// a one-line footnote on each item, as table rows and as paragraphs.
 // The same content is written as RTF (bench_print.rtf, and one page of it
 // in bench_print_1.rtf) for an office suite's own PDF conversion; these and
 // the PDF files go to the program's temporary folder (BenchTempDir.h).
@@ -31,6 +33,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Printers.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/model/DVNote.h"
 #include "richtext/model/DVStyle.h"
 #include "richtext/view/DocView.h"
 #include "richtext/view/PtblDV.h"
@@ -88,19 +91,70 @@ struct EngineReport {
     }
 };
 
-// The report with a 600 dpi printer into a PDF file and a print component
+// A list with a one-line footnote on each item: a table of two columns
+// ("Fila N" and a sentence ending with the note's reference), one row per
+// item, or the same text and notes as paragraphs.
+struct NotesList {
+    TDVStyle style;
+    platform::TForm form;
+    std::unique_ptr<TDocView> view;
+
+    static void AddNote(TCustomDVData& data, int n) {
+        auto note = std::make_unique<TDVFootnoteItemInfo>(&data, 0, 0, false);
+        note->ParaNo = 0;
+        note->SetContinuesPara(true);
+        note->Document->Clear();
+        note->Document->AddTextItem("Nota de la fila " + std::to_string(n), 0, TDVTag{}, 0);
+        data.InsertItemAt(data.ItemListCount(), "", std::move(note));
+    }
+
+    NotesList(int rows, bool asTable) {
+        platform::Application().RequireToolkit();
+        style.TextStyles().Items(0).FontName = "Liberation Sans";
+        style.TextStyles().Items(0).Size = 10;
+        view = std::make_unique<TDocView>(&form);
+        view->SetStyle(&style);
+        const std::string sentence = "Resultado del factor en el departamento";
+        if (asTable) {
+            // In the document before its cells get their notes, which join
+            // the document's numbering as they are inserted.
+            auto owned = TDVTableItemInfo::CreateWithSize(rows, 2, &view->DVData());
+            TDVTableItemInfo* t = owned.get();
+            view->AddItem("", std::move(owned));
+            for (int r = 0; r < rows; ++r) {
+                t->GetCell(r, 0)->AddStyledText("Fila " + std::to_string(r + 1), 0, -1);
+                TDVTableCellData& cell = *t->GetCell(r, 1);
+                cell.AddStyledText(sentence, 0, -1);
+                AddNote(cell, r + 1);
+            }
+            t->BorderWidth = 1;
+            t->CellBorderWidth = 1;
+        } else {
+            for (int r = 0; r < rows; ++r) {
+                view->AddStyledText("Fila " + std::to_string(r + 1) + " " + sentence, 0, 0);
+                AddNote(view->DVData(), r + 1);
+            }
+        }
+        view->Format();
+    }
+};
+
+// A document with a 600 dpi printer into a PDF file and a print component
 // over both.
-struct EngineJob {
-    EngineReport doc;
+template <class Doc>
+struct Job {
+    Doc doc;
     platform::TPrinter printer;
     TDVPrint print;
 
-    explicit EngineJob(int blocks) : doc(blocks), print(&doc.form) {
+    template <class... Args>
+    explicit Job(Args... args) : doc(args...), print(&doc.form) {
         printer.SetResolution(600);
         printer.SetFileName(benchtemp::BenchTempFile("bench_print_engine.pdf"));
         print.SetPrinter(&printer);
     }
 };
+using EngineJob = Job<EngineReport>;
 
 void BM_Paginate(benchmark::State& state) {
     EngineJob job(BlocksFor(static_cast<int>(state.range(0))));
@@ -116,6 +170,28 @@ void BM_Paginate(benchmark::State& state) {
     state.counters["bytes_per_page_record"] = static_cast<double>(sizeof(TDVPageInfo));
 }
 BENCHMARK(BM_Paginate)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// SetSource + Paginate of N items with a note each: as table rows
+// (BM_PaginateTableNotes) and as paragraphs (BM_PaginateParagraphNotes).
+// The table should stay within twice the paragraphs' time and grow
+// linearly with the rows.
+void PaginateNotes(benchmark::State& state, bool asTable) {
+    Job<NotesList> job(static_cast<int>(state.range(0)), asTable);
+    TDVPrint& print = job.print;
+    int pages = 0;
+    for (auto _ : state) {
+        print.SetSource(job.doc.view.get());
+        pages = print.Paginate();
+        benchmark::DoNotOptimize(pages);
+    }
+    state.counters["page_count"] = pages;
+    state.counters["rows"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+void BM_PaginateTableNotes(benchmark::State& state) { PaginateNotes(state, true); }
+void BM_PaginateParagraphNotes(benchmark::State& state) { PaginateNotes(state, false); }
+BENCHMARK(BM_PaginateTableNotes)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaginateParagraphNotes)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PrintToPdf(benchmark::State& state) {
     EngineJob job(BlocksFor(static_cast<int>(state.range(0))));

@@ -3,16 +3,26 @@
 // page included), then builds paragraphs with keep-together and
 // keep-with-next options, page breaks, tall pictures that may be cut over
 // pages, full-width breaks and tables (heading rows, rows that break the
-// page, best heights, spans, a nested table), footnotes and endnotes. The
-// document is laid out on the printer's measuring canvas and cut into
-// pages; pagination must end (the fuzzer's timeout), pages must start in
-// document order, every draw line and every table row must be on some
-// page. The first pages are drawn on a small bitmap. A document with
-// endnotes also goes through the print component, whose endnote pages must
-// hold every line of every endnote.
+// page, best heights, spans, nested tables), footnotes (in the text and in
+// table cells at any depth) and endnotes. The document is laid out on the
+// printer's measuring canvas and cut into pages; pagination must end (the
+// fuzzer's timeout), pages must start in document order, every draw line
+// and every table row must be on some page. The first pages are drawn on a
+// small bitmap.
+//
+// The same document then goes through the print component on a sheet the
+// input picks, and every page is drawn while the text drawn is recorded:
+// every text item of the body and of every cell prints exactly once (the
+// heading rows' at least once), every footnote prints once, starting on
+// the page that shows its reference, below the text and inside the print
+// area (unless its page's first piece and notes cannot fit in the area
+// at all), and the endnote pages hold every line of every endnote.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,6 +47,96 @@ using namespace richtext;
 namespace {
 
 constexpr int kMaxItems = 120;
+// Cells of all the tables of one document, nested ones included.
+constexpr int kMaxCells = 400;
+
+// Says what went wrong (for the one who reads the crash) and stops.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void Fail(const char* format, ...) {
+    std::fputs("fuzz_paginate: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    abort();
+}
+
+long long ll(int64_t v) { return static_cast<long long>(v); }
+
+int64_t NonSpace(const std::string& text) {
+    int64_t n = 0;
+    for (char c : text) n += c != ' ' && c != '\0';
+    return n;
+}
+
+// What the print component drew, page by page.
+struct DrawnSpan {
+    int32_t top = 0, bottom = 0;
+};
+struct DrawnText {
+    const TCustomDVItemInfo* item;
+    DrawnSpan span;
+};
+struct Trace {
+    int page = 0;
+    // Characters (other than spaces) drawn for each text item.
+    std::map<const TCustomDVItemInfo*, int64_t> chars;
+    // The text drawn on each page (not the notes').
+    std::map<int, std::vector<DrawnText>> text;
+    // The pages on which each footnote's reference is drawn.
+    std::map<const TCustomDVItemInfo*, std::set<int>> refPages;
+    // Each footnote's text: characters drawn and its lines, page by page.
+    struct NoteOnPage {
+        int64_t chars = 0;
+        std::vector<DrawnSpan> lines;
+    };
+    std::map<const TCustomDVItemInfo*, std::map<int, NoteOnPage>> notes;
+};
+Trace* g_trace = nullptr;
+
+void RecordReference(const TCustomDVItemInfo* note, int y, const TDVDrawLineInfo* drawItem) {
+    if (g_trace == nullptr) return;
+    const int h = drawItem != nullptr ? drawItem->Height : 0;
+    g_trace->refPages[note].insert(g_trace->page);
+    g_trace->text[g_trace->page].push_back({note, {y, SatCoord(int64_t{y} + h)}});
+}
+
+// A footnote whose reference tells the trace where it is drawn: in the
+// text (Print) and in a table cell (Paint).
+class TracedFootnote : public TDVFootnoteItemInfo {
+public:
+    using TDVFootnoteItemInfo::TDVFootnoteItemInfo;
+    void Paint(int x, int y, TCanvas& canvas, uint32_t state, TDVStyle& style,
+               const TDVDrawLineInfo* drawItem) override {
+        RecordReference(this, y, drawItem);
+        TDVFootnoteItemInfo::Paint(x, y, canvas, state, style, drawItem);
+    }
+    void Print(TCanvas& canvas, int x, int y, int x2, bool preview, bool correction, const TDVResolutionInfo& r,
+               TDVStyle& style, const TDVDrawLineInfo* drawItem, TDVColorMode colorMode,
+               TDVDocumentHooks* data) override {
+        RecordReference(this, y, drawItem);
+        TDVFootnoteItemInfo::Print(canvas, x, y, x2, preview, correction, r, style, drawItem, colorMode, data);
+    }
+};
+
+// The style's text drawing, seen from the trace: the drawing context names
+// the data and the item.
+void RecordText(TDVStyle& style, const std::string& text, const platform::TRect& r) {
+    if (g_trace == nullptr) return;
+    TCustomDVData* data = style.DrawingData;
+    if (data == nullptr || style.DrawingItemNo < 0 || style.DrawingItemNo >= data->ItemListCount()) return;
+    const TCustomDVItemInfo* item = data->GetItem(style.DrawingItemNo);
+    const DrawnSpan span{r.Top, r.Bottom};
+    if (auto* note = dynamic_cast<TDVFootnotePtblDVData*>(data)) {
+        Trace::NoteOnPage& on = g_trace->notes[note->FootnoteItem][g_trace->page];
+        on.chars += NonSpace(text);
+        on.lines.push_back(span);
+        return;
+    }
+    if (dynamic_cast<TDVEndnotePtblDVData*>(data) != nullptr) return;
+    g_trace->chars[item] += NonSpace(text);
+    g_trace->text[g_trace->page].push_back({item, span});
+}
 
 struct Host : TDVPrintHost {
     platform::TPrinter printer;
@@ -75,6 +175,8 @@ void MakeSheet(TDVStyle& style) {
     while (style.ParaStyles().Count() > 1) style.ParaStyles().Delete(style.ParaStyles().Count() - 1);
     style.TextStyles().Items(0).FontName = "Arial";
     style.TextStyles().Items(0).Size = 10;
+    style.OnDrawStyleText = [](TDVStyle& st, const std::string& text, TCanvas&, int, const platform::TRect& r,
+                               uint32_t, bool&) { RecordText(st, text, r); };
     TFontInfo& big = style.TextStyles().Add();
     big.FontName = "Arial";
     big.Size = 72;
@@ -96,11 +198,30 @@ std::string Words(FuzzInput& in, int most) {
     return text.empty() ? std::string("-") : text;
 }
 
-// A table from the input: up to 12 x 5, cells of a few words or many,
-// best heights up to 3000 pixels, heading rows outside the row count too.
-std::unique_ptr<TDVTableItemInfo> MakeTable(TDVDocumentHooks* owner, FuzzInput& in, int depth) {
+// A note of a few paragraphs, or of many, at the end of data.
+template <class T>
+void AddNote(TCustomDVData& data, FuzzInput& in, int32_t para) {
+    auto note = std::make_unique<T>(&data, 0, 0, false);
+    note->ParaNo = para;
+    note->SetContinuesPara(in.Byte() % 2 == 0);
+    const int paras = in.Byte() % 8 == 0 ? 1 + in.Byte() % 200 : 1 + in.Byte() % 3;
+    for (int k = 0; k < paras; ++k) note->Document->AddTextItem(Words(in, 20), 0, TDVTag{}, 0);
+    data.InsertItemAt(data.ItemListCount(), "", std::move(note));
+}
+
+// A table from the input at the end of data: up to 12 x 5, cells of a few
+// words or many, some with a footnote, best heights up to 3000 pixels,
+// heading rows outside the row count too, and tables nested in cells up to
+// three deep while the document's cells last. The table is in the document
+// before its cells are filled, as the notes of its cells join the
+// document's numbering when they are inserted.
+void AddTable(TCustomDVData& data, FuzzInput& in, int32_t para, int depth, int& cellsLeft) {
     const int rows = 1 + in.Byte() % 12, cols = 1 + in.Byte() % 5;
-    auto table = TDVTableItemInfo::CreateWithSize(rows, cols, owner);
+    cellsLeft -= rows * cols;
+    auto owned = TDVTableItemInfo::CreateWithSize(rows, cols, &data);
+    TDVTableItemInfo* table = owned.get();
+    table->ParaNo = para;
+    data.AddItem("", std::move(owned));
     table->HeadingRowCount = static_cast<int8_t>(in.Byte()) % 16;
     if (in.Byte() % 4 == 0) table->PrintOptions &= static_cast<TDVTablePrintOptions>(~dvtoRowsSplit);
     for (int r = 0; r < rows; ++r) {
@@ -109,8 +230,12 @@ std::unique_ptr<TDVTableItemInfo> MakeTable(TDVDocumentHooks* owner, FuzzInput& 
             TDVTableCellData* cell = table->GetCell(r, c);
             if (cell == nullptr) continue;
             cell->Clear();
-            const int paras = 1 + in.Byte() % 4;
+            // The low bits the paragraphs, the high ones a note and a nested table.
+            const uint8_t pick = in.Byte();
+            const int paras = 1 + pick % 4;
             for (int k = 0; k < paras; ++k) cell->AddTextItem(Words(in, 40), 0, TDVTag{}, 0);
+            if (pick & 0x40) AddNote<TracedFootnote>(*cell, in, 0);
+            if ((pick & 0xB0) == 0xB0 && depth < 3 && cellsLeft > 0) AddTable(*cell, in, 0, depth + 1, cellsLeft);
             if (in.Byte() % 5 == 0) cell->BestHeight = (in.Byte() | in.Byte() << 8) % 3000;
         }
     }
@@ -123,25 +248,14 @@ std::unique_ptr<TDVTableItemInfo> MakeTable(TDVDocumentHooks* owner, FuzzInput& 
         } catch (const std::exception&) {
         }
     }
-    if (depth == 0 && in.Byte() % 4 == 0) {
+    if (depth == 0 && in.Byte() % 4 == 0 && cellsLeft > 0) {
         TDVTableCellData* cell = table->GetCell(0, 0);
-        if (cell != nullptr) cell->AddItem("", MakeTable(cell, in, 1));
+        if (cell != nullptr) AddTable(*cell, in, 0, 1, cellsLeft);
     }
-    return table;
-}
-
-// A note of a few paragraphs, or of many.
-template <class T>
-void AddNote(TCustomDVData& data, FuzzInput& in, int32_t para) {
-    auto note = std::make_unique<T>(&data, 0, 0, false);
-    note->ParaNo = para;
-    note->SetContinuesPara(in.Byte() % 2 == 0);
-    const int paras = in.Byte() % 8 == 0 ? 1 + in.Byte() % 200 : 1 + in.Byte() % 3;
-    for (int k = 0; k < paras; ++k) note->Document->AddTextItem(Words(in, 20), 0, TDVTag{}, 0);
-    data.InsertItemAt(data.ItemListCount(), "", std::move(note));
 }
 
 void Build(TCustomDVData& data, FuzzInput& in) {
+    int cellsLeft = kMaxCells;
     for (int n = 0; n < kMaxItems && in.left > 0; ++n) {
         // The top byte values add notes; the others keep the seeds' meaning.
         const uint8_t pick = in.Byte();
@@ -168,13 +282,11 @@ void Build(TCustomDVData& data, FuzzInput& in) {
                 break;
             }
             case 4: {
-                auto t = MakeTable(&data, in, 0);
-                t->ParaNo = para;
-                data.AddItem("", std::move(t));
+                if (cellsLeft > 0) AddTable(data, in, para, 0, cellsLeft);
                 break;
             }
             case 5:
-                AddNote<TDVFootnoteItemInfo>(data, in, para);
+                AddNote<TracedFootnote>(data, in, para);
                 break;
             case 6:
                 AddNote<TDVEndnoteItemInfo>(data, in, para);
@@ -187,12 +299,12 @@ void Build(TCustomDVData& data, FuzzInput& in) {
 
 void Check(TPrintableDVData& data, int pages) {
     const int lines = data.DrawLines.Count();
-    if (pages != data.Pages.Count()) abort();
+    if (pages != data.Pages.Count()) Fail("the page count is not the pages made");
     if (lines == 0) {
-        if (pages != 0) abort();
+        if (pages != 0) Fail("pages without draw lines");
         return;
     }
-    if (pages < 1) abort();
+    if (pages < 1) Fail("draw lines without pages");
     std::set<int> covered;
     int prev = -1, prevPart = -1;
     for (int p = 1; p <= pages; ++p) {
@@ -200,8 +312,8 @@ void Check(TPrintableDVData& data, int pages) {
         // Pages in document order; a page may begin where the last one did
         // only with a later part of the same item (or once, after an empty
         // first page).
-        if (page.StartDrawItemNo < prev) abort();
-        if (page.StartDrawItemNo == prev && page.StartPart <= prevPart && p > 2) abort();
+        if (page.StartDrawItemNo < prev) Fail("a page starts before the one above it");
+        if (page.StartDrawItemNo == prev && page.StartPart <= prevPart && p > 2) Fail("a page starts where the one above it did");
         prev = page.StartDrawItemNo;
         prevPart = page.StartPart;
         int first = 0, part = -1, last = 0;
@@ -209,9 +321,10 @@ void Check(TPrintableDVData& data, int pages) {
         for (int i = first; i <= last && i < lines; ++i) covered.insert(i);
     }
     for (int i = 0; i < lines; ++i)
-        if (!covered.count(i)) abort();
+        if (!covered.count(i)) Fail("a draw line is on no page");
     // A table cut into slices: each slice after the first begins a page,
-    // and every row is in a slice (heading rows are in every one).
+    // none is of negative height, and every row is in a slice (heading rows
+    // are in every one).
     for (int i = 0; i < lines; ++i) {
         auto* table = dynamic_cast<TDVTablePrintInfo*>(data.DrawLines.At(i));
         if (table == nullptr || table->SliceCount() == 0) continue;
@@ -219,7 +332,7 @@ void Check(TPrintableDVData& data, int pages) {
             bool begins = false;
             for (int p = 1; p <= pages && !begins; ++p)
                 begins = data.Pages.Page(p).StartDrawItemNo == i && data.Pages.Page(p).StartPart == k + 1;
-            if (!begins) abort();
+            if (!begins) Fail("a table's slice does not begin a page");
         }
         const int rows = table->Table->Rows().Count();
         std::vector<bool> printed(static_cast<size_t>(rows), false);
@@ -227,31 +340,153 @@ void Check(TPrintableDVData& data, int pages) {
         for (int k = 0; k < table->SliceCount(); ++k) {
             const TDVTablePrintPart& part = *table->Slice(k);
             if (part.RowCount() == 0) continue;
+            if (part.Height < 0) Fail("a table's slice has a negative height (%d, slice %d)", part.Height, k + 1);
             const int last = (*part.RowIndex)[part.RowCount() - 1];
             for (int r = std::max(0, part.FirstRow()); r <= last && r < rows; ++r) printed[static_cast<size_t>(r)] = true;
         }
         for (int r = 0; r < rows; ++r)
-            if (!printed[static_cast<size_t>(r)]) abort();
+            if (!printed[static_cast<size_t>(r)]) Fail("a table row is in no slice");
     }
 }
 
-// The print component over the same document: the endnote pages follow
-// the body pages and hold every line of every endnote.
-void CheckEndnotes(platform::TForm& form, TDocView& source, Host& host) {
-    TDVPrint print(&form);
-    print.SetPrinter(&host.printer);
-    print.SetLeftMarginMM(host.mm[0] % 60);
-    print.SetTopMarginMM(host.mm[1] % 60);
-    print.SetRightMarginMM(host.mm[2] % 60);
-    print.SetBottomMarginMM(host.mm[3] % 60);
-    print.SetSource(&source);
-    const int pages = print.Paginate();
-    TCustomPrintableDV& view = *print.PrintableView();
+// What the document holds: the characters of every text item of the body
+// and of the cells, and of every footnote's text. Items of heading rows
+// print on every page of their table; items of rows that cannot be cut
+// (a best height, a table kept whole) make a first piece taller than their
+// first line.
+struct Inventory {
+    struct Entry {
+        int64_t chars = 0;
+        bool heading = false, unbreakable = false;
+    };
+    std::map<const TCustomDVItemInfo*, Entry> text, notes;
+
+    void Take(TCustomDVData& data, bool heading, bool unbreakable) {
+        for (int i = 0; i < data.ItemListCount(); ++i) {
+            TCustomDVItemInfo* item = data.GetItem(i);
+            if (item->StyleNo >= 0) {
+                text[item] = {NonSpace(data.GetItemTextR(i)), heading, unbreakable};
+            } else if (auto* note = dynamic_cast<TDVFootnoteItemInfo*>(item)) {
+                Entry& e = notes[note];
+                e.heading = heading;
+                TCustomDVData& doc = *note->Document;
+                for (int k = 0; k < doc.ItemListCount(); ++k)
+                    if (doc.GetItem(k)->StyleNo >= 0) e.chars += NonSpace(doc.GetItemTextR(k));
+            } else if (auto* table = dynamic_cast<TDVTableItemInfo*>(item)) {
+                const bool whole = (table->PrintOptions & dvtoRowsSplit) == 0;
+                for (int r = 0; r < table->RowCount(); ++r) {
+                    bool fixed = false;
+                    for (int c = 0; c < table->ColCount(); ++c)
+                        if (TDVTableCellData* cell = table->GetCell(r, c)) fixed = fixed || cell->BestHeight > 0;
+                    for (int c = 0; c < table->ColCount(); ++c)
+                        if (TDVTableCellData* cell = table->GetCell(r, c))
+                            Take(*cell, heading || r < table->HeadingRowCount, unbreakable || whole || fixed);
+                }
+            }
+        }
+    }
+};
+
+// The footnotes: each prints once (a heading row's at least once, on
+// pages that repeat its reference), from the page that shows its
+// reference on.
+void CheckFootnotes(const Inventory& inv, const Trace& trace) {
+    for (const auto& [note, e] : inv.notes) {
+        auto refs = trace.refPages.find(note);
+        if (refs == trace.refPages.end() || refs->second.empty()) Fail("a footnote's reference is not printed");
+        auto drawn = trace.notes.find(note);
+        if (drawn == trace.notes.end() || drawn->second.empty())
+            Fail("a footnote is not printed (its reference on page %d)", *refs->second.begin());
+        int64_t chars = 0;
+        for (const auto& [page, on] : drawn->second) chars += on.chars;
+        const int first = drawn->second.begin()->first;
+        if (first != *refs->second.begin())
+            Fail("a footnote prints on page %d, its reference on page %d", first, *refs->second.begin());
+        if (e.heading) {
+            if (chars < e.chars) Fail("lines of a heading row's footnote are not printed");
+            for (const auto& [page, on] : drawn->second)
+                if (!refs->second.count(page)) Fail("a heading row's footnote prints on a page without its reference");
+            continue;
+        }
+        if (refs->second.size() != 1) Fail("a footnote's reference prints more than once");
+        if (chars < e.chars) Fail("lines of a footnote are not printed (%lld of %lld characters)", ll(chars), ll(e.chars));
+        if (chars > e.chars) Fail("lines of a footnote print twice (%lld of %lld characters)", ll(chars), ll(e.chars));
+        // A note too tall for its page may go on over the next ones.
+        int expect = first;
+        for (const auto& [page, on] : drawn->second)
+            if (page != expect++) Fail("a footnote's pieces are not on consecutive pages");
+    }
+}
+
+// The text of the body and of every cell prints once (heading rows at
+// least once).
+void CheckText(const Inventory& inv, const Trace& trace) {
+    for (const auto& [item, e] : inv.text) {
+        auto it = trace.chars.find(item);
+        const int64_t chars = it == trace.chars.end() ? 0 : it->second;
+        if (chars < e.chars)
+            Fail("lines of the %s are not printed (%lld of %lld characters)", e.heading ? "heading rows' text" : "text",
+                 ll(chars), ll(e.chars));
+        if (chars > e.chars && !e.heading)
+            Fail("lines of the text print twice (%lld of %lld characters)", ll(chars), ll(e.chars));
+    }
+}
+
+// The footnotes of a page stand below its text and inside the print area,
+// unless the page's first piece and its notes cannot fit in the area at
+// all (the notes then overrun, as a body note of a line that begins the
+// page does). The first piece is taken as reaching at least to the bottom
+// of the first line that is not a heading row's, with some slack for a
+// row's borders and padding.
+void CheckNotePlacement(TCustomPrintableDV& view, const Inventory& inv, const Trace& trace, int bodyPages) {
+    TPrintableDVData& d = view.PrintableData();
+    for (int p = 1; p <= bodyPages; ++p) {
+        const TDVPageInfo& page = d.Pages.Page(p);
+        if (!page.FootnoteRefs || page.FootnoteRefs->Count() == 0) continue;
+        int64_t notesHeight = view.NoteSeparatorHeight;
+        for (int i = 0; i < page.FootnoteRefs->Count(); ++i) notesHeight += page.FootnoteRefs->Items(i)->NoteHeight();
+        const platform::TRect area = d.GetPrintAreaRect(p);
+        const int64_t areaHeight = int64_t{area.Bottom} - area.Top;
+        auto text = trace.text.find(p);
+        if (text == trace.text.end()) continue;
+        const DrawnText* first = nullptr;
+        int64_t textBottom = INT64_MIN;
+        for (const DrawnText& t : text->second) {
+            textBottom = std::max<int64_t>(textBottom, t.span.bottom);
+            auto e = inv.text.find(t.item);
+            if (e == inv.text.end() || e->second.heading) continue;
+            if (first == nullptr || t.span.bottom < first->span.bottom) first = &t;
+        }
+        if (first == nullptr) continue;
+        auto e = inv.text.find(first->item);
+        if (e != inv.text.end() && e->second.unbreakable) continue;
+        const int64_t firstPiece = int64_t{first->span.bottom} - area.Top;
+        if (firstPiece + notesHeight + areaHeight / 16 > areaHeight) continue;
+        for (int i = 0; i < page.FootnoteRefs->Count(); ++i) {
+            auto drawn = trace.notes.find(page.FootnoteRefs->Items(i)->FootnoteItem);
+            if (drawn == trace.notes.end()) continue;
+            auto on = drawn->second.find(p);
+            if (on == drawn->second.end()) continue;
+            for (const DrawnSpan& line : on->second.lines) {
+                if (line.top < area.Top || line.bottom > area.Bottom)
+                    Fail("a footnote prints outside the print area (page %d: a line at %d..%d, the area %d..%d)", p,
+                         line.top, line.bottom, area.Top, area.Bottom);
+                if (line.top < textBottom)
+                    Fail("a footnote prints over the text (page %d: a line at %d, the text down to %lld)", p, line.top,
+                         ll(textBottom));
+            }
+        }
+    }
+}
+
+// The endnote pages follow the body pages and hold every line of every
+// endnote.
+void CheckEndnotes(TCustomPrintableDV& view, int pages) {
     const int body = view.PrintableData().Pages.Count();
-    if (pages != body + view.EndnotePageCount()) abort();
+    if (pages != body + view.EndnotePageCount()) Fail("the page count is not the body's and the endnotes'");
     if (body == 0 || !view.Endnotes) return;
     const TDVEndnoteList& list = *view.Endnotes;
-    if (list.Pages.empty()) abort();
+    if (list.Pages.empty()) Fail("endnotes without pages");
     for (int n = 0; n < list.Count(); ++n) {
         TDVEndnotePtblDVData* note = list.Items(n);
         const int lines = note->DrawLines.Count();
@@ -262,10 +497,44 @@ void CheckEndnotes(platform::TForm& form, TDocView& source, Host& host) {
             for (int i = first; i <= last && i < lines; ++i) covered.insert(i);
         }
         for (int i = 0; i < lines; ++i)
-            if (!covered.count(i)) abort();
+            if (!covered.count(i)) Fail("an endnote line is on no page");
     }
-    platform::TBitmap page(64, 64);
-    for (int p = std::max(1, body); p <= std::min(pages, body + 2); ++p) view.DrawPage(p, page.Canvas(), false, false);
+}
+
+// The print component over the same document on a sheet of the input's
+// choosing; every page is drawn on a small bitmap and what it draws is
+// traced.
+void CheckPrint(platform::TForm& form, TDocView& source, Host& host) {
+    TDVPrint print(&form);
+    print.SetPrinter(&host.printer);
+    print.SetLeftMarginMM(host.mm[0] % 60);
+    print.SetTopMarginMM(host.mm[1] % 60);
+    print.SetRightMarginMM(host.mm[2] % 60);
+    print.SetBottomMarginMM(host.mm[3] % 60);
+    print.SetSource(&source);
+    const int pages = print.Paginate();
+    TCustomPrintableDV& view = *print.PrintableView();
+    CheckEndnotes(view, pages);
+    const int body = view.PrintableData().Pages.Count();
+    if (body == 0) return;
+    Inventory inv;
+    inv.Take(source.DVData(), false, false);
+
+    Trace trace;
+    {
+        struct Tracing {
+            explicit Tracing(Trace& t) { g_trace = &t; }
+            ~Tracing() { g_trace = nullptr; }
+        } tracing(trace);
+        platform::TBitmap bitmap(64, 64);
+        for (int p = 1; p <= pages; ++p) {
+            trace.page = p;
+            view.DrawPage(p, bitmap.Canvas(), false, false);
+        }
+    }
+    CheckText(inv, trace);
+    CheckFootnotes(inv, trace);
+    CheckNotePlacement(view, inv, trace, body);
 }
 
 }  // namespace
@@ -299,6 +568,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const uint8_t flags = in.Byte();
     host->mirror = flags & 1;
     host->fix = flags & 2 ? TDVFixMarginsMode::dvfmmIgnore : TDVFixMarginsMode::dvfmmAutoCorrect;
+    // The higher bits: footnotes numbered through or per page, and the
+    // print component's sheet (A4, or narrow to wide and short to tall).
+    style->FootnotePageReset = (flags & 4) == 0;
+    const int sheet = flags >> 3;
+    if (sheet == 0) host->printer.SetPaperSizeMM(210, 297);
+    else host->printer.SetPaperSizeMM(70 + sheet % 6 * 40, 80 + sheet / 6 * 70);
 
     platform::TForm form;
     TDocView source(&form);
@@ -335,6 +610,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     data.Clear();
     host->footnotes.clear();
-    if (FirstEndnote(&source.DVData()) != nullptr) CheckEndnotes(form, source, *host);
+    CheckPrint(form, source, *host);
     return 0;
 }
