@@ -148,7 +148,7 @@ TEST(ImportedTableBorders, EveryCellSideIsDrawnOnTheScreen) {
 TEST(ImportedTableBorders, EveryPrintedPageShowsTheFrame) {
     for (const Case& k : kCases) {
         if (k.edge == kNoEdge) continue;
-        for (const int dpi : {96}) {
+        for (const int dpi : {96, 300, 600}) {
             SCOPED_TRACE(testing::Message() << k.name << ", " << dpi << " dpi");
             Imported im(BorderedTable(kRows, kCols, k.rowWords));
             ASSERT_EQ(im.tables.size(), 1u);
@@ -163,7 +163,12 @@ TEST(ImportedTableBorders, EveryPrintedPageShowsTheFrame) {
                 const int x = 5, y = 5;
                 TBitmap page = Paper(info.Width + 10, s.Height + 10);
                 info.DrawSlice(page.Canvas(), i, x, y, TRect(0, 0, page.Width(), page.Height()));
-                ExpectFrame(page, x, y, info.PrintLayout.TableWidth, s.Height, k.edge);
+                // The cells' lines are as thick as the printer makes a pixel
+                // of the screen; the layout's rounding may leave a device
+                // pixel beside them at the right: their middles are checked.
+                // A table border lies on the table's very edges.
+                const int d = k.edge == kBlue ? 0 : ScreenToDeviceY(1, info.Res) / 2;
+                ExpectFrame(page, x + d, y + d, info.PrintLayout.TableWidth - 2 * d, s.Height - 2 * d, k.edge);
             }
         }
     }
