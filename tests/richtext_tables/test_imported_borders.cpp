@@ -22,13 +22,15 @@ namespace {
 constexpr TColor kRed = 0x0000FF, kBlue = 0xFF0000, kPaper = 0xFFFFFF;
 constexpr TColor kNoEdge = platform::clNone;  // the outer edges are not the cells'
 
-// An RTF table of rows x cols cells 1500 twips wide, each bordered on all
-// four sides by a red single line of 10 twips (one pixel); rowWords go into
-// every row's definition. Colour 2 of the file is blue.
-std::string BorderedTable(int rows, int cols, const std::string& rowWords) {
-    std::string cellWords;
-    for (const char* side : {"t", "l", "b", "r"})
-        cellWords += std::string("\\clbrdr") + side + "\\brdrs\\brdrw10\\brdrcf1";
+// Each side of a cell bordered by a red single line of 10 twips (one pixel).
+const std::string kFourSides = "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrl\\brdrs\\brdrw10\\brdrcf1"
+                               "\\clbrdrb\\brdrs\\brdrw10\\brdrcf1\\clbrdrr\\brdrs\\brdrw10\\brdrcf1";
+
+// An RTF table of rows x cols cells 1500 twips wide, each with cellWords
+// (by default bordered on all four sides); rowWords go into every row's
+// definition. Colour 1 of the file is red, colour 2 blue.
+std::string RtfTable(int rows, int cols, const std::string& rowWords,
+                          const std::string& cellWords = kFourSides) {
     std::string rtf = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
     for (int r = 0; r < rows; ++r) {
         rtf += "\\trowd" + rowWords;
@@ -124,7 +126,7 @@ TEST(ImportedTableBorders, EveryCellSideIsDrawnOnTheScreen) {
     for (const Case& k : kCases) {
         for (const bool editor : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.name << (editor ? ", in an editor" : ", in a viewer"));
-            Imported im(BorderedTable(kRows, kCols, k.rowWords), [&](TDVRTFReaderProperties&, Doc& doc) {
+            Imported im(RtfTable(kRows, kCols, k.rowWords), [&](TDVRTFReaderProperties&, Doc& doc) {
                 if (editor) doc.data = std::make_unique<EditorDoc>(&doc.style);
                 doc.data->AreaWidth = 600;
             });
@@ -150,7 +152,7 @@ TEST(ImportedTableBorders, EveryPrintedPageShowsTheFrame) {
         if (k.edge == kNoEdge) continue;
         for (const int dpi : {96, 300, 600}) {
             SCOPED_TRACE(testing::Message() << k.name << ", " << dpi << " dpi");
-            Imported im(BorderedTable(kRows, kCols, k.rowWords));
+            Imported im(RtfTable(kRows, kCols, k.rowWords));
             ASSERT_EQ(im.tables.size(), 1u);
             std::unique_ptr<PrintDoc> print;
             TDVTablePrintInfo& info = FormatForPrinter(im.doc, print, dpi, dpi * 7);
@@ -176,7 +178,7 @@ TEST(ImportedTableBorders, EveryPrintedPageShowsTheFrame) {
 
 TEST(ImportedTableBorders, TheFrameSurvivesOurOwnRtf) {
     // Written as RTF and read back, twice: the same borders, the same place.
-    Imported first(BorderedTable(kRows, kCols, ""));
+    Imported first(RtfTable(kRows, kCols, ""));
     ASSERT_EQ(first.tables.size(), 1u);
     first.doc.Format();
     Imported second(WholeRtf(*first.doc.data));
@@ -199,6 +201,41 @@ TEST(ImportedTableBorders, TheFrameSurvivesOurOwnRtf) {
         b.PaintTo(bmp.Canvas(), 0, 0, TRect(0, 0, bmp.Width(), bmp.Height()), f);
         ExpectCellBorders(b, bmp, 0, 0);
         ExpectFrame(bmp, 0, 0, f.TableWidth, f.TableHeight, kRed);
+    }
+}
+
+
+TEST(ImportedTableBorders, GridLinesStayOnTheScreen) {
+    // Cells without borders in an editor: dotted grid lines stand in for
+    // their borders on the screen, never on paper (whole or in slices).
+    // They are looked for on the table's right edge, where no text reaches.
+    auto grid = [](TBitmap& bmp) {
+        int n = 0;
+        for (int y = 0; y < bmp.Height(); ++y)
+            n += bmp.Canvas().Pixels(bmp.Width() - 1, y) == platform::ColorToRGB(platform::clBtnFace);
+        return n;
+    };
+    Imported im(RtfTable(kRows, kCols, "", ""), [](TDVRTFReaderProperties&, Doc& doc) {
+        doc.data = std::make_unique<EditorDoc>(&doc.style);
+        doc.data->AreaWidth = 600;
+    });
+    ASSERT_EQ(im.tables.size(), 1u);
+    TDVTableItemInfo& t = im.Table();
+    im.doc.Format();
+    const TDVTableItemFormattingInfo& f = t.FormattingInfo();
+    TBitmap screen = Paper(f.TableWidth, f.TableHeight);
+    t.PaintTo(screen.Canvas(), 0, 0, TRect(0, 0, screen.Width(), screen.Height()), f);
+    EXPECT_GT(grid(screen), 0);
+    std::unique_ptr<PrintDoc> print;
+    TDVTablePrintInfo& info = FormatForPrinter(im.doc, print, 96, 672);
+    TBitmap whole = Paper(info.Width, info.Height);
+    info.DrawSlice(whole.Canvas(), 0, 0, 0, TRect(0, 0, whole.Width(), whole.Height()));
+    EXPECT_EQ(grid(whole), 0);
+    ASSERT_GE(Paginate(info, info.Height / 3 + 7), 3);
+    for (int i = 0; i < info.SliceCount(); ++i) {
+        TBitmap page = Paper(info.Width, info.Slice(i)->Height);
+        info.DrawSlice(page.Canvas(), i, 0, 0, TRect(0, 0, page.Width(), page.Height()));
+        EXPECT_EQ(grid(page), 0) << "page " << i + 1;
     }
 }
 
