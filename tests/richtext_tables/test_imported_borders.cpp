@@ -30,7 +30,7 @@ const std::string kFourSides = "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrl\\brd
 // (by default bordered on all four sides); rowWords go into every row's
 // definition. Colour 1 of the file is red, colour 2 blue.
 std::string RtfTable(int rows, int cols, const std::string& rowWords,
-                          const std::string& cellWords = kFourSides) {
+                     const std::string& cellWords = kFourSides) {
     std::string rtf = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
     for (int r = 0; r < rows; ++r) {
         rtf += "\\trowd" + rowWords;
