@@ -404,6 +404,9 @@ public:
     // Draws the content of that cell whose box (padding included) has its
     // top-left corner at (x, y) on canvas, inside clip.
     virtual void DrawCell(platform::TCanvas& canvas, int row, int col, int x, int y, const platform::TRect& clip) = 0;
+    // The device the cells are drawn for: the table's lengths (border
+    // widths, spacings, rules) are scaled to it when a slice is painted.
+    virtual const TDVResolutionInfo* Resolution() const { return nullptr; }
 };
 
 // The result of laying the table out, in device units.
@@ -777,6 +780,9 @@ private:
     // The documents holding the capture and showing the guide (nullptr: none).
     TCustomDVFormattedData* captureData_ = nullptr;
     TCustomDVFormattedData* guideData_ = nullptr;
+    // The device of the printed slice being painted (nullptr: the screen);
+    // DrawBorder scales the widths it is given to it.
+    const TDVResolutionInfo* paintRes_ = nullptr;
 
 public:
     // --- Stored form (DVTableDVF.cpp) ---

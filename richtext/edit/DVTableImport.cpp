@@ -625,6 +625,13 @@ void TableBuilder::FinishProperties(TTableSubDataInfo& rec, TDVRTFReaderProperti
     t.BorderWidth = avgWidth(rec.TableBorderSum, rec.TableBorderCount);
     if (!rec.RowsGiveVSpacing && !rec.RowsGiveHSpacing && t.BorderWidth == t.CellBorderWidth)
         t.BorderWidth = t.BorderHSpacing = t.BorderVSpacing = 0;
+    // A negative outer spacing lays the outer cells' borders over the
+    // table's own border. Reaching further out than that border, they
+    // would lie outside the table, where nothing of it is drawn: a table
+    // without a border of its own (cells bordered on all sides, no row
+    // border words) would lose its frame.
+    t.BorderHSpacing = std::max(t.BorderHSpacing, -t.BorderWidth);
+    t.BorderVSpacing = std::max(t.BorderVSpacing, -t.BorderWidth);
     if (props.AutoHideTableGridLines) t.Options |= dvtoHideGridLines;
 }
 

@@ -17,6 +17,8 @@ using platform::TRect;
 
 namespace {
 
+using dvtable::DeviceX;
+using dvtable::DeviceY;
 using dvtable::kLen;
 using dvtable::Len;
 using dvtable::Spacing;
@@ -103,7 +105,7 @@ void TDVTableItemInfo::DrawBorder(platform::TCanvas& canvas, int left, int top, 
         if (!doDefault) return;
     }
     const auto visible = [&](bool TDVBooleanRect::*side) { return visibleBorders == nullptr || visibleBorders->*side; };
-    const int64_t w = Len(width);
+    const int64_t w = DeviceY(Len(width), paintRes_);
     // Grid lines in place of hidden borders.
     if (showGrid && !printing && editing) {
         auto& pen = canvas.Pen();
@@ -280,12 +282,22 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     } restore{canvas, saved, hadClip};
     DrawX = x;
     DrawY = y;
+    // A printed slice is laid out at the printer's resolution: the table's
+    // own lengths are scaled to it as well, so that borders cover the room
+    // the layout gave them.
+    const bool printed = R > 0 && C > 0 && f.CellRects.size() == static_cast<size_t>(R) * C;
+    const TDVResolutionInfo* res = printed && f.Cells != nullptr ? f.Cells->Resolution() : nullptr;
+    struct RestoreRes {
+        const TDVResolutionInfo*& r;
+        const TDVResolutionInfo* saved;
+        ~RestoreRes() { r = saved; }
+    } restoreRes{paintRes_, paintRes_};
+    paintRes_ = res;
 
-    const int64_t bw = Len(BorderWidth), bhs = Spacing(BorderHSpacing), bvs = Spacing(BorderVSpacing);
-    const int64_t chs = Spacing(CellHSpacing), cvs = Spacing(CellVSpacing), cbw = Len(CellBorderWidth);
-    const int64_t chp = Len(CellHPadding), cvp = Len(CellVPadding);
-    (void)chp;
-    (void)cvp;
+    const int64_t bw = DeviceY(Len(BorderWidth), res), bhs = DeviceX(Spacing(BorderHSpacing), res);
+    const int64_t bvs = DeviceY(Spacing(BorderVSpacing), res);
+    const int64_t chs = DeviceX(Spacing(CellHSpacing), res), cvs = DeviceY(Spacing(CellVSpacing), res);
+    const int64_t cbw = DeviceY(Len(CellBorderWidth), res);
     const bool showGrid = (Options & dvtoHideGridLines) == 0;
     const bool editing = (State & kStateInEditor) != 0;
     TCustomDVData* holder = HoldingData();
@@ -294,7 +306,7 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     // 2. Background.
     PaintTableBackground(canvas, tableRect);
     // 3. Vertical rules.
-    const int64_t vw = Len(VRuleWidth), hw = Len(HRuleWidth);
+    const int64_t vw = DeviceX(Len(VRuleWidth), res), hw = DeviceY(Len(HRuleWidth), res);
     const bool vRules = vw != 0 && VRuleColor != platform::clNone;
     const bool hRules = hw != 0 && HRuleColor != platform::clNone;
     if (vRules && C > 0 && f.ColStarts.Count() == C) {
@@ -328,15 +340,13 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     }
     // 5. The table border.
     DrawBorder(canvas, x, y, Sat(right), Sat(bottom), BorderWidth, BorderLightColor, BorderColor, docColor,
-               BorderStyle, showGrid, editing, false, area, &VisibleBorders, -1, -1);
+               BorderStyle, showGrid, editing, printed, area, &VisibleBorders, -1, -1);
     // 6. The cells.
     if (R == 0 || C == 0 || f.RowStarts.Count() != R || f.CoverMap.size() != static_cast<size_t>(R) * C) return;
     if (lastRow < 0 || lastRow >= R) lastRow = R - 1;
     firstRow = std::max(firstRow, FindStartIndex(int64_t{area.Top} - Y, f.RowStarts));
     // A range past the grid paints no cells.
     if (firstRow > lastRow) return;
-    // A printing copy keeps the cells' boxes and draws their printable contents.
-    const bool printed = f.CellRects.size() == static_cast<size_t>(R) * C;
     // Selected cells are filled with the selection colour (the inactive one
     // while the view around has not the focus).
     int selTop = 0, selLeft = 0, selRows = 0, selCols = 0;
@@ -427,7 +437,7 @@ void TDVTableItemInfo::PaintCell(const TCellPaint& p, int row, int col, TDVTable
     DrawBorder(canvas, Sat(cl - cbw), Sat(ct - cbw), Sat(cr + cbw), Sat(cb + cbw), CellBorderWidth,
                cell->BorderLightColor != platform::clNone ? cell->BorderLightColor : CellBorderLightColor,
                cell->BorderColor != platform::clNone ? cell->BorderColor : CellBorderColor, Color,
-               CellBorderStyle, showGrid, editing, false, area, &cell->VisibleBorders, row, col);
+               CellBorderStyle, showGrid, editing, printed, area, &cell->VisibleBorders, row, col);
 }
 
 void TDVTableItemInfo::PaintFullWidth(int left, int, int top, TCanvas& canvas, uint32_t, TDVStyle&,

@@ -1192,6 +1192,10 @@ void TDVTablePrintInfo::DrawSlice(platform::TCanvas& canvas, int sliceIndex, int
     }
     f.CellRects = PrintLayout.CellRects;
     drawPages_.assign(CellData.size(), 0);
+    // A cell's bottom border stays inside the slice, above the table's own
+    // border and spacing, as the last row's does in the layout: without a
+    // table border, the cells' bottom lines are the page's frame.
+    const int64_t lowestBox = int64_t{part->Height} - S(Len(Table->BorderWidth) + Spacing(Table->BorderVSpacing)) - cbw;
     for (int r = 0; r < R; ++r) {
         TDVTableRow* rowObj = Table->Rows().Items(r);
         for (int c = 0; c < C && c < rowObj->Count(); ++c) {
@@ -1208,7 +1212,7 @@ void TDVTablePrintInfo::DrawSlice(platform::TCanvas& canvas, int sliceIndex, int
             const int e = static_cast<int>(std::clamp<int64_t>(end - F, k + 1, positions));
             TRect& box = f.CellRects[i];
             box.Top = Sat(int64_t{tops[k]} + cbw);
-            box.Bottom = Sat(std::max<int64_t>(box.Top, int64_t{tops[e]} - cbw - cvs + 1));
+            box.Bottom = Sat(std::max<int64_t>(box.Top, std::min(int64_t{tops[e]} - cbw - cvs + 1, lowestBox)));
             drawPages_[i] = CellPage(*part, r, c);
         }
     }

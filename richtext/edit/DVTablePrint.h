@@ -266,6 +266,7 @@ public:
     // --- TDVTableCellPrinter ---
     int FormatCell(int row, int col, int width) override;
     void DrawCell(platform::TCanvas& canvas, int row, int col, int x, int y, const platform::TRect& clip) override;
+    const TDVResolutionInfo* Resolution() const override { return &Res; }
 
     TCellPtblDVData* Content(int row, int col) const;
 

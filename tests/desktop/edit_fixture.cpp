@@ -26,9 +26,15 @@
 // first two, 2 the last), as if typed before the start; --nested puts a
 // table of two columns and two rows (x1 y1 / x2 y2) into cell C2; --extra
 // adds N paragraphs after the last one, for scrolling.
+//
+//   edit_fixture STATE_FILE --rtf FILE
+//
+// --rtf replaces the document by the one read from the RTF file (the state
+// reports the cells of its first table).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +60,7 @@ struct TOptions {
     bool nested = false;
     int extra = 0;
     int width = 640, height = 420;
+    std::string rtf;  // --rtf: the document read from this file
 };
 
 bool ParseOptions(int argc, char** argv, TOptions& o) {
@@ -80,6 +87,8 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
             o.width = std::atoi(argv[++i]);
         } else if (a == "--height" && hasValue) {
             o.height = std::atoi(argv[++i]);
+        } else if (a == "--rtf" && hasValue) {
+            o.rtf = argv[++i];
         } else {
             return false;
         }
@@ -141,6 +150,7 @@ public:
         }
         editor_->AddStyledText(paras[2], 0, 0);
         for (int i = 0; i < o.extra; ++i) editor_->AddStyledText("L\xEDnea " + std::to_string(i + 1) + ".", 0, 0);
+        if (!o.rtf.empty()) ReadRtf(o.rtf);
         editor_->Format();
         timer_.SetInterval(100);
         timer_.OnTimer = [this](platform::TComponent*) { WriteState(); };
@@ -151,6 +161,16 @@ public:
     }
 
 private:
+    // The document becomes the one of the RTF file, read as a file opened
+    // in the program is.
+    void ReadRtf(const std::string& fileName) {
+        std::ifstream f(fileName, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        editor_->Clear();
+        if (!f || !editor_->AppendRTF(ms)) std::fprintf(stderr, "edit_fixture: cannot read %s\n", fileName.c_str());
+    }
+
     void WriteState() {
         std::string s;
         auto* cell = dynamic_cast<TDVTableInplaceEdit*>(editor_->GetChildEditor());
@@ -260,7 +280,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: edit_fixture STATE_FILE [--cell R,C=TEXT]... [--para N=TEXT]... [--nested] "
-                     "[--extra N] [--width W] [--height H]\n");
+                     "[--extra N] [--width W] [--height H] | STATE_FILE --rtf FILE\n");
         return 2;
     }
     platform::TApplication& app = platform::Application();

@@ -22,7 +22,8 @@
 # edge of a cell going on in the next cell or out of the table; a click on
 # the text below cells selected by a drag ending that selection; typing,
 # Ctrl+Z, Ctrl+Y and typing again, in the text and in a cell; a key typed
-# into a cell scrolled out of view bringing the view back to it.
+# into a cell scrolled out of view bringing the view back to it; the outer
+# frame of a table read from RTF with every cell bordered.
 #
 # Every check runs, and the failures are listed at the end. Ends 77
 # (skipped) when the X tools are missing. Screenshots go to
@@ -612,6 +613,64 @@ if start_fixture; then
   check "... and the four cells keep their text" cells_hold A1 B1 A2 B2
   sleep 0.4
   shot edit_cells_click_below.png
+  stop_fixture
+fi
+
+# ---------------------------------------------------------------------------
+scenario="a table read from RTF, every cell bordered on all sides"
+# Fourteen rows of three cells, each with a black single border of 10 twips
+# on all four sides and no border of the table's own: the table's frame is
+# the cells' outer lines, on all four edges, also with a cell's editor open.
+frame_rows=14
+{
+  printf '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Antes de la tabla.\\par\n'
+  for r in $(seq 0 $(( frame_rows - 1 ))); do
+    printf '\\trowd'
+    for c in 1 2 3; do
+      printf '\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx%d' $(( c * 2200 ))
+    done
+    printf '\\pard\\intbl f%d a\\cell f%d b\\cell f%d c\\cell\\row\n' "$r" "$r" "$r"
+  done
+  printf '\\pard Despu\\'"'"'e9s de la tabla.\\par}\n'
+} >"$scratch/bordes.rtf"
+# The share (0..1) of dark pixels in a screen rectangle.
+dark_share() {
+  local n
+  n=$(dark_pixels "$@")
+  awk -v n="${n:-0}" -v a=$(( $3 * $4 )) 'BEGIN { printf "%.3f", (a > 0 ? n / a : 0) }'
+}
+# Checks the four outer edges of the table: the lines one pixel outside
+# its corner cells are dark, and light three pixels further out.
+check_frame() {
+  local x0 y0 w0 h0 xl yl wl hl left top right bottom w h share
+  read -r x0 y0 w0 h0 <<<"$(rect_of "cell 0,0")"
+  read -r xl yl wl hl <<<"$(rect_of "cell $(( frame_rows - 1 )),2")"
+  if [ -z "$hl" ]; then
+    bad "$1: the table's cells are not reported"
+    return
+  fi
+  left=$(( x0 - 1 )) top=$(( y0 - 1 )) right=$(( xl + wl )) bottom=$(( yl + hl ))
+  w=$(( right - left + 1 )) h=$(( bottom - top + 1 ))
+  for edge in "left $left $top 1 $h" "right $right $top 1 $h" "top $left $top $w 1" "bottom $left $bottom $w 1"; do
+    set -- "$1" $edge
+    share=$(dark_share "$3" "$4" "$5" "$6")
+    check "$1: the $2 edge is drawn (dark share $share)" awk -v s="$share" 'BEGIN { exit !(s >= 0.95) }'
+  done
+  share=$(dark_share $(( left - 3 )) "$top" 1 "$h")
+  check "$1: nothing drawn left of the frame (dark share $share)" awk -v s="$share" 'BEGIN { exit !(s <= 0.05) }'
+  share=$(dark_share "$left" $(( bottom + 3 )) "$w" 1)
+  check "$1: nothing drawn below the frame (dark share $share)" awk -v s="$share" 'BEGIN { exit !(s <= 0.05) }'
+}
+if start_fixture --rtf "$scratch/bordes.rtf" --height 480; then
+  check "the table is read with its rows" wait_text "f$(( frame_rows - 1 )) c"
+  shot edit_bordered_table.png
+  check_frame "shown"
+  # A cell's editor at the table's corner keeps the frame around it.
+  click_cell 0,0
+  check "a click into A1 opens its editor" wait_field editor '^open 0,0$'
+  sleep 0.5
+  shot edit_bordered_table_editing.png
+  check_frame "with A1's editor open"
   stop_fixture
 fi
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "PrintTestSupport.h"
 #include "TableTestSupport.h"
 
 #include "platform/gfx/Graphics.h"
@@ -15,20 +16,6 @@ using platform::TColor;
 using platform::TRect;
 
 namespace {
-
-// A document laid out for a printer: it shares the items of the screen
-// document and formats them with printing draw items at its resolution.
-struct PrintDoc : TDVCanvasFormattedData {
-    TDVResolutionInfo Res;
-    PrintDoc(TDVStyle* style, TCustomDVData& source, int dpi, int width) : TDVCanvasFormattedData(style) {
-        ShareItemsFrom(source);
-        StateFlags |= dvstPrinting;
-        Res.DeviceX = Res.DeviceY = dpi;
-        AreaWidth = width;
-        AreaHeight = 1000;
-    }
-    void FillResolutionInfo(platform::TCanvas*, TDVResolutionInfo& r) override { r = Res; }
-};
 
 // No paddings, spacings or borders, so that heights are the lines' alone.
 void Bare(TDVTableItemInfo& t) {
@@ -56,28 +43,10 @@ struct Printed {
             for (int c = 0; c < cols; ++c) Lines(table->GetCell(r, c), "r" + std::to_string(r), 1);
     }
     // Lays the document out for the printer; answers the table's draw item.
-    TDVTablePrintInfo& Format(int dpi = 96, int width = 300) {
-        doc.Format();
-        print = std::make_unique<PrintDoc>(&doc.style, *doc.data, dpi, width);
-        print->Format();
-        for (int i = 0; i < print->DrawLines.Count(); ++i)
-            if (auto* info = dynamic_cast<TDVTablePrintInfo*>(print->DrawLines.Items(i))) return *info;
-        throw std::runtime_error("no printed table");
-    }
+    TDVTablePrintInfo& Format(int dpi = 96, int width = 300) { return FormatForPrinter(doc, print, dpi, width); }
 };
 
 const int kLine = 15;  // one line of the test font
-
-// Cuts the table into slices, each on a fresh page of the given height.
-// Empty when the table is placed whole.
-int Paginate(TDVTablePrintInfo& info, int pageHeight) {
-    if (!info.InitSplit(info.Res)) return 0;
-    int guard = 0;
-    while (info.SplitAt(pageHeight, true) && ++guard < 1000) {
-    }
-    EXPECT_LT(guard, 1000) << "pagination does not end";
-    return info.SliceCount();
-}
 
 // The rows of each slice: first row, last row, whether the last is cut.
 struct SliceRows {

@@ -33,6 +33,12 @@ struct OptionsData : TDVCanvasFormattedData {
     void SetDVFOptions(uint16_t v) override { Options = v; }
 };
 
+// A holding document of an editor: its tables show their grid.
+struct EditorDoc : TDVCanvasFormattedData {
+    using TDVCanvasFormattedData::TDVCanvasFormattedData;
+    bool IsEditor() override { return true; }
+};
+
 // The whole document written as RTF; a failed write fails the test.
 inline std::string WholeRtf(TCustomDVData& data) {
     platform::TMemoryStream ms;

@@ -24,12 +24,6 @@ TBitmap Marked(int w, int h) {
     return b;
 }
 
-// A holding document of an editor: its tables show their grid.
-struct EditorDoc : TDVCanvasFormattedData {
-    using TDVCanvasFormattedData::TDVCanvasFormattedData;
-    bool IsEditor() override { return true; }
-};
-
 struct Pixel {
     int x, y;
     TColor color;

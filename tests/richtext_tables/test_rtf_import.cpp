@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GridCheck.h"
+#include "ImportTestSupport.h"
 #include "TableTestSupport.h"
 #include "platform/rtl/Classes.h"
 #include "richtext/edit/DVTableImport.h"
@@ -19,27 +20,6 @@
 using namespace tabletest;
 
 namespace {
-
-struct Imported {
-    Doc doc{600};
-    uint8_t code = 0;
-    std::vector<TDVTableItemInfo*> tables;  // top-level tables in document order
-
-    explicit Imported(const std::string& rtf,
-                      const std::function<void(TDVRTFReaderProperties&, Doc&)>& setUp = nullptr) {
-        RegisterTableItemType();
-        TDVRTFReaderProperties props;
-        if (setUp) setUp(props, doc);
-        platform::TMemoryStream ms(std::vector<uint8_t>(rtf.begin(), rtf.end()));
-        code = props.ReadFromStream(ms, doc.data.get());
-        for (int i = 0; i < doc.data->ItemListCount(); ++i)
-            if (auto* t = dynamic_cast<TDVTableItemInfo*>(doc.data->GetItem(i))) tables.push_back(t);
-    }
-    TDVTableItemInfo& Table(size_t i = 0) {
-        EXPECT_LT(i, tables.size());
-        return *tables.at(i);
-    }
-};
 
 std::string Text(TCustomDVData& d) {
     std::string s;
