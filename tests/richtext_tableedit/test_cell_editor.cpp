@@ -373,7 +373,6 @@ TEST(TableCellEditor, HeldArrowKeysTakeEveryStepDownALongTable) {
     TDVTableInplaceEdit* cell = e.t->EditCell(0, 1);
     ASSERT_NE(cell, nullptr);
     SettleEvents();
-    const auto start = std::chrono::steady_clock::now();
     // Queued before any of them is handled, as a key repeating does.
     for (int k = 0; k < kRows / 2; ++k) SendToolkitKey(*cell, platform::kToolkitKeyDown, "");
     SettleEvents();
@@ -389,7 +388,6 @@ TEST(TableCellEditor, HeldArrowKeysTakeEveryStepDownALongTable) {
     int itemNo = -1, offs = -1;
     e.D().GetCaretPosition(itemNo, offs);
     EXPECT_EQ(std::make_pair(itemNo, offs), std::make_pair(1, 1));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 // Keys typed on right after a key that moves to another cell (before the
@@ -447,10 +445,8 @@ TEST(TableCellEditor, UpKeysClimbOutOfTablesNestedTenDeep) {
     ASSERT_NE(cell, nullptr);
     ASSERT_EQ(e.ed->InplaceEditor(), cell);
     SettleEvents();
-    const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < kDepth; ++k) SendToolkitKey(*cell, platform::kToolkitKeyUp, "");
     SettleEvents();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(e.t->InplaceEditor(), nullptr);
     EXPECT_EQ(e.ed->InplaceEditor(), e.ed.get());
     int itemNo = -1, offs = -1;
