@@ -806,6 +806,24 @@ TDVDocumentHooks* TDVTableItemInfo::GetSubData(void*& position, int code) {
     return nullptr;
 }
 
+// The cells before sub's own, in the reverse of GetSubData's order, from
+// sub's place rather than from the first cell.
+bool TDVTableItemInfo::VisitSubDataBefore(const TDVDocumentHooks* sub,
+                                          const std::function<bool(TDVDocumentHooks*)>& visit) {
+    int row = -1, col = -1;
+    const auto* cell = dynamic_cast<const TDVTableCellData*>(sub);
+    if (cell == nullptr || !GetCellPosition(cell, row, col)) return TDVFullLineItemInfo::VisitSubDataBefore(sub, visit);
+    const int64_t cols = ColCount();
+    if (cols == 0) return false;
+    for (int64_t slot = int64_t{row} * cols + col - 1; slot >= 0; --slot) {
+        TDVTableRow* r = rows_->Items(static_cast<int>(slot / cols));
+        const int c = static_cast<int>(slot % cols);
+        if (c >= r->Count()) continue;
+        if (TDVTableCellData* before = r->GetCell(c); before != nullptr && visit(before)) return true;
+    }
+    return false;
+}
+
 void TDVTableItemInfo::MarkUsedStyles(TDVUsedStyles& used) {
     TDVFullLineItemInfo::MarkUsedStyles(used);
     for (TCustomDVData* cell : SubDocumentsOf(this, nullptr)) cell->MarkItemsStyles(used);

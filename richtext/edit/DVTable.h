@@ -603,6 +603,7 @@ public:
     void MovingToUndoList(int itemNo, TDVDocumentHooks* data) override;
     void MovingFromUndoList(int itemNo, TDVDocumentHooks* data) override;
     TDVDocumentHooks* GetSubData(void*& position, int code) override;
+    bool VisitSubDataBefore(const TDVDocumentHooks* sub, const std::function<bool(TDVDocumentHooks*)>& visit) override;
     // The table's paragraph style, then the items of every cell.
     void MarkUsedStyles(TDVUsedStyles& used) override;
     void RenumberStyles(TDVUsedStyles& used) override;

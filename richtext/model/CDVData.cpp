@@ -37,6 +37,24 @@ std::vector<TCustomDVData*> SubDocumentsOf(TCustomDVItemInfo* item, const TCusto
     return subs;
 }
 
+bool TCustomDVItemInfo::VisitSubDataBefore(const TDVDocumentHooks* sub,
+                                           const std::function<bool(TDVDocumentHooks*)>& visit) {
+    std::vector<TDVDocumentHooks*> before;
+    void* pos = nullptr;
+    TDVDocumentHooks* d = GetSubData(pos, 0);
+    for (int n = 0; d != nullptr && n < kMaxSubDocumentsPerItem; ++n) {
+        if (d == sub) {
+            for (auto it = before.rbegin(); it != before.rend(); ++it)
+                if (visit(*it)) return true;
+            return false;
+        }
+        before.push_back(d);
+        if (pos == nullptr) break;
+        d = GetSubData(pos, 1);
+    }
+    return false;
+}
+
 namespace {
 
 // Bound of the search for a free image file name.

@@ -55,8 +55,10 @@ TDVMarkerItemInfo* TCustomDVData::FindPreviousMarker(int itemNo, int depth) {
     GetParentItemPosition(parent, parentItem);
     if (parent == nullptr || parent == this || depth > kMaxNesting) return nullptr;
     // The cells before this one come before it.
-    for (TCustomDVData* sibling : EarlierSiblings(parent, parentItem, this))
-        if (TDVMarkerItemInfo* m = LastMarkerIn(sibling, sibling->ItemListCount(), depth + 1)) return m;
+    if (TDVMarkerItemInfo* m = FindInEarlierSiblings<TDVMarkerItemInfo>(
+            parent, parentItem, this,
+            [&](TCustomDVData* sibling) { return LastMarkerIn(sibling, sibling->ItemListCount(), depth + 1); }))
+        return m;
     return parent->FindPreviousMarker(parentItem, depth + 1);
 }
 

@@ -20,19 +20,21 @@ inline constexpr int kMaxNesting = 1000;
 
 inline bool IsTextItem(const TCustomDVItemInfo* item) { return item->StyleNo >= 0; }
 
-// The documents that the item holding d holds before d (for a table, the
-// cells before d's cell in row order), the nearest first.
-inline std::vector<TCustomDVData*> EarlierSiblings(TCustomDVData* parent, int parentItem, const TCustomDVData* d) {
-    std::vector<TCustomDVData*> before;
-    if (parentItem < 0 || parentItem >= parent->ItemListCount()) return before;
-    for (TCustomDVData* sub : SubDocumentsOf(parent->GetItem(parentItem))) {
-        if (sub == d) {
-            std::reverse(before.begin(), before.end());
-            return before;
-        }
-        before.push_back(sub);
-    }
-    return {};  // d is not among them: nothing is known to come before it
+// What find answers first (non-null) for the documents that the item
+// holding d holds before d (for a table, the cells before d's cell in row
+// order), the nearest first; null when none answers, or when d is not among
+// them (nothing is known to come before it). Only the documents up to the
+// answer are asked: numbering an item in a cell of a long table looks at
+// the cells just before it, not at all of them.
+template <class T, class Find>
+T* FindInEarlierSiblings(TCustomDVData* parent, int parentItem, const TCustomDVData* d, Find find) {
+    if (parentItem < 0 || parentItem >= parent->ItemListCount()) return nullptr;
+    T* found = nullptr;
+    parent->GetItem(parentItem)->VisitSubDataBefore(d, [&](TDVDocumentHooks* hooks) {
+        if (auto* sub = dynamic_cast<TCustomDVData*>(hooks)) found = find(sub);
+        return found != nullptr;
+    });
+    return found;
 }
 
 // A one-property object holding a style collection: the component stream of

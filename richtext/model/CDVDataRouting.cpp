@@ -265,8 +265,10 @@ TDVSeqItemInfo* TCustomDVData::FindPreviousSeqItem(int itemNo, int depth) {
     GetParentItemPosition(parent, parentItem);
     if (parent == nullptr || parent == this || depth > kMaxNesting) return nullptr;
     // The cells before this one come before it.
-    for (TCustomDVData* sibling : EarlierSiblings(parent, parentItem, this))
-        if (TDVSeqItemInfo* s = LastSeqItemIn(sibling, sibling->ItemListCount(), depth + 1)) return s;
+    if (TDVSeqItemInfo* s = FindInEarlierSiblings<TDVSeqItemInfo>(
+            parent, parentItem, this,
+            [&](TCustomDVData* sibling) { return LastSeqItemIn(sibling, sibling->ItemListCount(), depth + 1); }))
+        return s;
     // The item holding this document comes before what it holds.
     if (parentItem >= 0 && parentItem < parent->ItemListCount())
         if (auto* s = dynamic_cast<TDVSeqItemInfo*>(parent->GetItem(parentItem));

@@ -563,6 +563,11 @@ public:
         position = nullptr;
         return nullptr;
     }
+    // The nested documents held before sub, the nearest first: visit is
+    // called with each until it answers true, and then true is answered.
+    // Nothing is visited when sub is not one of them. This walks them from
+    // the first; an item holding many finds sub's place directly.
+    virtual bool VisitSubDataBefore(const TDVDocumentHooks* sub, const std::function<bool(TDVDocumentHooks*)>& visit);
     virtual bool WriteDVFSelectedCells(TStream& /*stream*/, TDVDocumentHooks* /*data*/, int /*paraNo*/) {
         return false;
     }

@@ -499,12 +499,12 @@ TEST(TableFootnotes, ARepeatedHeadingsNoteNumberNamesNoOtherNote) {
 
 TEST(TableFootnotes, HostileTablesWithNotesPrintWholeInBoundedTime) {
     {
-        // Thousands of rows, a note on each. (Each note put into a table is
-        // numbered with a walk over all the table's cells, so that filling
-        // the table, not printing it, grows with the square of its rows.)
-        SCOPED_TRACE("2,000 rows, a note on each");
+        // Ten thousand rows, a note on each (each note put into a cell is
+        // numbered after the nearest note of the cells before it, found
+        // without a walk over the whole table).
+        SCOPED_TRACE("10,000 rows, a note on each");
         TableNotes f("quorva_table_notes_many");
-        const int rows = 2000;
+        const int rows = 10000;
         TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), rows, 1);
         for (int r = 0; r < rows; ++r) TableNotes::AddNote(*t->GetCell(r, 0), "Nota" + std::to_string(r));
         const int pages = f.Paginate();
