@@ -14,10 +14,12 @@
 #include "BeepCounter.h"
 #include "TableEditFixture.h"
 #include "TableTestSupport.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/UiTesting.h"
 #include "richtext/edit/DVTableEdit.h"
 #include "richtext/view/DVDragDrop.h"
+#include "richtext/view/LinearPositions.h"
 
 using namespace tableedit;
 using editortest::SettleEvents;
@@ -799,14 +801,16 @@ public:
 
 // "antes", a 2 x 2 table whose cell (0, 0) holds "uno dos", "después" in a
 // focused host on a form that records its cell editors' drag notifications;
-// drags go to the hook, which records them and answers `answer`.
+// with secondTable, another 2 x 2 table ("t2 r,c") and "fin" follow. Drags
+// go to the hook, which records them and answers `answer`.
 struct CellDrag : editortest::EditorOnForm {
     TDVTableItemInfo* t = nullptr;
+    TDVTableItemInfo* t2 = nullptr;
     RecordingEdit* host = nullptr;
     std::vector<TDragRequest> drags;
     int answer = DROPEFFECT_NONE;
 
-    CellDrag() {
+    explicit CellDrag(bool secondTable = false) {
         style.TextStyles().Add();
         style.ParaStyles().Add();
         form.SetBounds(0, 0, 500, 400);
@@ -823,6 +827,14 @@ struct CellDrag : editortest::EditorOnForm {
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 2; ++c) Put(r, c, std::to_string(r) + "," + std::to_string(c));
         Put(0, 0, "uno dos");
+        if (secondTable) {
+            auto other = TDVTableItemInfo::CreateWithSize(2, 2, &D());
+            t2 = other.get();
+            ed->AddItem("", std::move(other));
+            ed->AddStyledText("fin", 0, 0);
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 2; ++c) PutCell(*t2, r, c, "t2 " + std::to_string(r) + "," + std::to_string(c));
+        }
         form.Show();
         ed->Format();
         ed->SetFocus();
@@ -863,11 +875,19 @@ struct CellDrag : editortest::EditorOnForm {
         return cell;
     }
     std::string Text(int r, int c) { return CellText(*t, r, c); }
-    // The host's text, the table as "|".
+    // The host's text, a table as "|".
     std::string HostText() {
         std::string s;
         for (int i = 0; i < D().ItemListCount(); ++i)
-            s += D().GetItem(i) == t ? std::string("|") : D().GetItemRawText(i);
+            s += D().GetItem(i)->StyleNo < 0 ? std::string("|") : D().GetItemRawText(i);
+        return s;
+    }
+    // The host's text and every cell's, as the editors open hold them.
+    std::string AllText() {
+        std::string s = HostText();
+        for (TDVTableItemInfo* table : {t, t2})
+            for (int r = 0; table != nullptr && r < 2; ++r)
+                for (int c = 0; c < 2; ++c) s += "|" + CellText(*table, r, c);
         return s;
     }
     // The client point in the middle of a draw item of an editor.
@@ -881,12 +901,23 @@ struct CellDrag : editortest::EditorOnForm {
         const TDVDrawLineInfo* di = D().DrawLines.Items(D().FindFirstDrawItemOfItem(0));
         return platform::TPoint(ed->ClientWidth() - 5, di->Top + di->Height / 2 - D().GetVertScrollOffset());
     }
-    // The host's point in the middle of a cell.
-    platform::TPoint InCell(int r, int c) {
-        const TDVDrawLineInfo* di = D().DrawLines.Items(D().FindFirstDrawItemOfItem(1));
-        const TDVTableCellData* cell = t->GetCell(r, c);
+    // The host's point in the middle of a cell (of t unless told).
+    platform::TPoint InCell(int r, int c, TDVTableItemInfo* table = nullptr) {
+        if (table == nullptr) table = t;
+        const TDVDrawLineInfo* di = D().DrawLines.Items(D().FindFirstDrawItemOfItem(D().IndexOfItem(table)));
+        const TDVTableCellData* cell = table->GetCell(r, c);
         return platform::TPoint(di->Left + cell->Left + cell->Width / 2,
                                 di->Top + cell->Top + cell->Height / 2 - D().GetVertScrollOffset());
+    }
+    // The text selected in an editor.
+    static std::string Selected(TCustomDocViewEdit& e) {
+        int64_t start = 0, length = 0;
+        GetLinearSelection(e, start, length);
+        if (length < 0) {
+            start += length;
+            length = -length;
+        }
+        return platform::Utf16ToUtf8(GetLinearTextRange(e, start, length));
     }
     // The drag a selection of e starts, as its data hands it to the drag loop.
     static TDragRequest DragOf(TCustomDocViewEdit& e) {
@@ -1087,6 +1118,153 @@ TEST(TableCellDrag, FromOneCellIntoAnother) {
         ASSERT_TRUE(e.OneStepUndoneAndRedone(before));
         EXPECT_EQ(e.Text(0, 0), c.source);
         EXPECT_EQ(e.Text(1, 1), "1,1dos");
+    }
+}
+
+// A move between cells, or between a cell and the text around, that fails
+// after its first part loses nothing: the document is as it was, with no
+// step to undo or redo, also with undo off, and the dragged word is
+// selected again where it was. The failures: OnCellEndEdit raising as the
+// source's editor closes, the part after the first refused (OnChanging
+// vetoing once the text changed), a handler raising as the word arrives.
+TEST(TableCellDrag, AMoveThatFailsLosesNothing) {
+    enum Move { kCellToCell, kCellToOtherTable, kCellToText, kTextToCell };
+    enum Failure { kEndEditRaises, kNextPartRefused, kArrivalRaises };
+    struct Case {
+        const char* what;
+        Move move;
+        Failure failure;
+    };
+    const Case cases[] = {
+        {"cell to cell, OnCellEndEdit raises", kCellToCell, kEndEditRaises},
+        {"cell to cell, insertion refused", kCellToCell, kNextPartRefused},
+        {"into another table, OnCellEndEdit raises", kCellToOtherTable, kEndEditRaises},
+        {"into another table, insertion refused", kCellToOtherTable, kNextPartRefused},
+        {"cell to text, OnCellEndEdit raises", kCellToText, kEndEditRaises},
+        {"cell to text, insertion refused", kCellToText, kNextPartRefused},
+        {"cell to text, the word's arrival raises", kCellToText, kArrivalRaises},
+        {"text to cell, deletion refused", kTextToCell, kNextPartRefused},
+    };
+    auto savedHandler = platform::Application().OnException;
+    platform::Application().OnException = [](const std::exception&) {};
+    for (const Case& c : cases)
+        for (const int limit : {-1, 0}) {
+            SCOPED_TRACE(std::string(c.what) + (limit == 0 ? ", undo off" : ", undo on"));
+            CellDrag e(c.move == kCellToOtherTable);
+            e.ed->SetUndoLimit(limit);
+            const std::string before = e.Dvf();
+            const std::string text = e.AllText();
+            TCustomDocViewEdit* source = e.ed.get();
+            if (c.move == kTextToCell) {
+                e.ed->SelectRange(2, 4, 2, e.D().ItemEndOffset(2));  // "pués"
+            } else {
+                TDVTableInplaceEdit* cell = e.Open(0, 0);
+                ASSERT_NE(cell, nullptr);
+                cell->SelectRange(0, 5, 0, 8);  // "dos"
+                source = cell;
+            }
+            const std::string dragged = CellDrag::Selected(*source);
+            int failures = 0;
+            auto raiseOnce = [&] {
+                if (failures++ == 0) throw std::runtime_error("el manejador falla");
+            };
+            if (c.failure == kEndEditRaises) {
+                e.t->OnCellEndEdit = [&](TDVTableItemInfo*, int, int, bool) { raiseOnce(); };
+            } else if (c.failure == kNextPartRefused) {
+                e.ed->OnChanging = [&](TCustomDocViewEdit*, bool& can) {
+                    if (e.AllText() != text) {
+                        can = false;
+                        ++failures;
+                    }
+                };
+            } else {
+                e.ed->OnItemAction = [&](TCustomDocView*, TDVItemAction action, TCustomDVItemInfo*, std::string& s) {
+                    if (action != TDVItemAction::dviaRemoving && action != TDVItemAction::dviaMovingToUndoList &&
+                        s == "dos")
+                        raiseOnce();
+                };
+            }
+            const platform::TPoint target = c.move == kCellToText         ? e.AfterAntes()
+                                            : c.move == kCellToOtherTable ? e.InCell(1, 1, e.t2)
+                                                                          : e.InCell(1, 1);
+            const int effect = CellDrag::DropAt(*e.ed, TToolkitDragData(CellDrag::DragOf(*source)), target);
+            if (!source->Destroying()) source->EditData().SelectionDragEnded(effect);
+            EXPECT_EQ(effect, DROPEFFECT_NONE);
+            EXPECT_GE(failures, 1) << "the move did fail";
+            EXPECT_EQ(e.AllText(), text);
+            if (c.move == kTextToCell) {
+                EXPECT_EQ(CellDrag::Selected(*e.ed), dragged);
+            } else {
+                TDVTableInplaceEdit* again = e.t->InplaceEditor();
+                ASSERT_NE(again, nullptr) << "the source's editor is open again";
+                EXPECT_EQ(again->Row * 10 + again->Col, 0);
+                EXPECT_EQ(CellDrag::Selected(*again), dragged);
+            }
+            e.t->OnCellEndEdit = nullptr;
+            e.ed->OnChanging = nullptr;
+            e.ed->OnItemAction = nullptr;
+            for (TDVTableItemInfo* table : {e.t, e.t2})
+                if (table != nullptr && table->InplaceEditor() != nullptr) table->CloseInplaceEditor();
+            SettleEvents();
+            EXPECT_EQ(e.Dvf(), before);
+            EXPECT_EQ(e.Steps(), 0);
+            EXPECT_EQ(e.D().RedoList().Count(), 0);
+            EXPECT_EQ(e.Fault(), "");
+        }
+    platform::Application().OnException = savedHandler;
+}
+
+// A word moved into a cell of another table: the source's table is laid out
+// again at once, so that the next paint shows what is left of the source
+// cell (its editor went without a layout of its own). With undo off the
+// move leaves no step and the target's editor records nothing afterwards.
+TEST(TableCellDrag, AMoveIntoAnotherTableRepaintsTheSourceCell) {
+    for (const int limit : {-1, 0}) {
+        SCOPED_TRACE(limit == 0 ? "undo off" : "undo on");
+        CellDrag e(true);
+        e.ed->SetUndoLimit(limit);
+        e.Put(0, 0, "uno dos tres cuatro cinco seis");
+        e.ed->Format();
+        const std::string before = e.Dvf();
+        TDVTableInplaceEdit* cell = e.Open(0, 0);
+        ASSERT_NE(cell, nullptr);
+        cell->SelectRange(0, 5, 0, 8);  // "dos"
+        const int effect =
+            CellDrag::DropAt(*e.ed, TToolkitDragData(CellDrag::DragOf(*cell)), e.InCell(1, 1, e.t2));
+        if (!cell->Destroying()) cell->EditData().SelectionDragEnded(effect);
+        EXPECT_EQ(effect, DROPEFFECT_MOVE);
+        EXPECT_EQ(CellText(*e.t, 0, 0), "uno  tres cuatro cinco seis");
+        EXPECT_EQ(CellText(*e.t2, 1, 1), "t2 1,1dos");
+        ASSERT_NE(e.t2->InplaceEditor(), nullptr);
+        SettleEvents();
+        const TDVTableCellData* source = e.t->GetCell(0, 0);
+        EXPECT_GT(source->DrawLines.Count(), 0) << "the source cell is laid out";
+        // Dark pixels inside the source cell on the host's next paint.
+        const TDVDrawLineInfo* di = e.D().DrawLines.Items(e.D().FindFirstDrawItemOfItem(e.D().IndexOfItem(e.t)));
+        platform::TBitmap shot = e.ed->ClientSnapshot();
+        const int left = di->Left + source->Left, top = di->Top + source->Top - e.D().GetVertScrollOffset();
+        int dark = 0;
+        for (int y = std::max(top, 0); y < std::min(top + source->Height, shot.Height()); ++y)
+            for (int x = std::max(left, 0); x < std::min(left + source->Width, shot.Width()); ++x) {
+                const platform::TColor px = shot.Canvas().Pixels(x, y);
+                if ((px & 0xFF) < 0x80 && ((px >> 8) & 0xFF) < 0x80 && ((px >> 16) & 0xFF) < 0x80) ++dark;
+            }
+        EXPECT_GT(dark, 20) << "the source cell's text is painted";
+        if (limit == 0) {
+            EXPECT_EQ(e.Steps(), 0);
+            EXPECT_EQ(e.t2->InplaceEditor()->UndoLimit(), 0);
+            // Typing over the moved word, which is selected.
+            SendToolkitKey(*e.t2->InplaceEditor(), 'x', "x");
+            e.t2->CloseInplaceEditor();
+            SettleEvents();
+            EXPECT_EQ(e.Steps(), 0);
+            EXPECT_EQ(CellText(*e.t2, 1, 1), "t2 1,1x");
+        } else {
+            e.t2->CloseInplaceEditor();
+            SettleEvents();
+            EXPECT_TRUE(e.OneStepUndoneAndRedone(before));
+        }
+        EXPECT_EQ(e.Fault(), "");
     }
 }
 
