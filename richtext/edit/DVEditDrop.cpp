@@ -572,6 +572,12 @@ TDVTableItemInfo* TCustomDocViewEdit::DropCell(int& row, int& col) {
 
 int TCustomDocViewEdit::DropIntoCell(const TDataObject& data, TDVTableItemInfo& table, int row, int col, int itemNo,
                                      int offs, int effect) {
+    // An editor open on a cell of another table is given up first (freed
+    // after the drop): it may run this drag, a copy out of its cell, and
+    // the target's editor opening would free it at once.
+    if (auto* open = dynamic_cast<TDVTableInplaceEdit*>(GetChildEditor());
+        open != nullptr && open->Table != &table && !CloseCellEditorForDrop())
+        return platform::DROPEFFECT_NONE;
     TDVTableInplaceEdit* editor = table.EditCell(row, col, itemNo, offs, true);
     if (editor == nullptr || editor->Cell != table.GetCell(row, col)) return platform::DROPEFFECT_NONE;
     // What the editor did before is a step of its own; the drop is the next.

@@ -1268,6 +1268,49 @@ TEST(TableCellDrag, AMoveIntoAnotherTableRepaintsTheSourceCell) {
     }
 }
 
+// A word copied out of a cell's editor into a cell of another table: the
+// source's editor, which runs the drag, is given up before the target's
+// opens and outlives the drop; the word arrives and its cell keeps it.
+TEST(TableCellDrag, ACopyIntoAnotherTableKeepsTheEditorRunningTheDrag) {
+    CellDrag e(true);
+    TDVTableInplaceEdit* cell = e.Open(0, 0);
+    ASSERT_NE(cell, nullptr);
+    cell->SelectRange(0, 5, 0, 8);  // "dos"
+    const TDragRequest request = CellDrag::DragOf(*cell);
+    const auto* source = dynamic_cast<const TDVDropSource*>(request.Data.get());
+    ASSERT_NE(source, nullptr);
+    const int effect = CellDrag::DropAt(*e.ed, TToolkitDragData(request), e.InCell(1, 1, e.t2),
+                                        platform::ssLeft | platform::ssCtrl);
+    EXPECT_EQ(source->Control(), cell) << "the editor running the drag is still there";
+    if (source->Control() != nullptr) cell->EditData().SelectionDragEnded(effect);
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    EXPECT_EQ(CellText(*e.t, 0, 0), "uno dos");
+    EXPECT_EQ(CellText(*e.t2, 1, 1), "t2 1,1dos");
+    e.t2->CloseInplaceEditor();
+    SettleEvents();
+    EXPECT_EQ(CellText(*e.t, 0, 0), "uno dos");
+    EXPECT_EQ(e.Steps(), 1);
+}
+
+// The items of a cell going back from its editor as it closes are the
+// cell's own: the document's item handlers are not told of them, so that
+// one raising (it would for an item arriving) loses nothing.
+TEST(TableCellEditor, ItemsGoingBackToTheirCellAreNotNews) {
+    CellDrag e;
+    int told = 0;
+    e.ed->OnItemAction = [&](TCustomDocView*, TDVItemAction, TCustomDVItemInfo*, std::string&) {
+        ++told;
+        throw std::runtime_error("el manejador falla");
+    };
+    TDVTableInplaceEdit* cell = e.Open(0, 0);
+    ASSERT_NE(cell, nullptr);
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(CellText(*e.t, 0, 0), "uno dos");
+    e.ed->OnItemAction = nullptr;
+}
+
 // The same between two cells of a table nested in a cell: the drop goes to
 // the editor of the outer cell, whose step the host takes when it closes.
 TEST(TableCellDrag, FromOneCellIntoAnotherOfANestedTable) {
@@ -1336,3 +1379,4 @@ TEST(TableCellDrag, ADragOverTheCellIsToldToTheHost) {
     EXPECT_EQ(n.keys & (platform::MK_LBUTTON | platform::MK_SHIFT), platform::MK_LBUTTON | platform::MK_SHIFT);
     EXPECT_EQ(e.t->GetCell(1, 0)->GetEditingData()->GetItemRawText(0), "1,0") << "nothing dropped";
 }
+
