@@ -1123,13 +1123,14 @@ TEST(TableCellDrag, FromOneCellIntoAnother) {
 
 // A move between cells, or between a cell and the text around, that fails
 // after its first part loses nothing: the document is as it was, with no
-// step to undo or redo, also with undo off, and the dragged word is
-// selected again where it was. The failures: OnCellEndEdit raising as the
+// step to undo or redo, also with undo off or with no room for another
+// step, and the dragged word is selected again where it was. The failures: OnCellEndEdit raising as the
 // source's editor closes, the part after the first refused (OnChanging
-// vetoing once the text changed), a handler raising as the word arrives.
+// vetoing once the text changed) or the first, a handler raising as the
+// word arrives.
 TEST(TableCellDrag, AMoveThatFailsLosesNothing) {
     enum Move { kCellToCell, kCellToOtherTable, kCellToText, kTextToCell };
-    enum Failure { kEndEditRaises, kNextPartRefused, kArrivalRaises };
+    enum Failure { kEndEditRaises, kNextPartRefused, kEverythingRefused, kArrivalRaises };
     struct Case {
         const char* what;
         Move move;
@@ -1144,14 +1145,22 @@ TEST(TableCellDrag, AMoveThatFailsLosesNothing) {
         {"cell to text, insertion refused", kCellToText, kNextPartRefused},
         {"cell to text, the word's arrival raises", kCellToText, kArrivalRaises},
         {"text to cell, deletion refused", kTextToCell, kNextPartRefused},
+        {"text to cell, insertion refused", kTextToCell, kEverythingRefused},
     };
     auto savedHandler = platform::Application().OnException;
     platform::Application().OnException = [](const std::exception&) {};
     for (const Case& c : cases)
-        for (const int limit : {-1, 0}) {
-            SCOPED_TRACE(std::string(c.what) + (limit == 0 ? ", undo off" : ", undo on"));
+        for (const int limit : {-1, 0, 1}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (limit == 0 ? ", undo off" : limit == 1 ? ", room for one step, taken" : ", undo on"));
             CellDrag e(c.move == kCellToOtherTable);
             e.ed->SetUndoLimit(limit);
+            if (limit == 1) {
+                // The step before goes to make room for the move's.
+                e.ed->SelectRange(0, 1, 0, 1);
+                ASSERT_TRUE(e.ed->InsertText("x"));
+                ASSERT_EQ(e.Steps(), 1);
+            }
             const std::string before = e.Dvf();
             const std::string text = e.AllText();
             TCustomDocViewEdit* source = e.ed.get();
@@ -1170,9 +1179,9 @@ TEST(TableCellDrag, AMoveThatFailsLosesNothing) {
             };
             if (c.failure == kEndEditRaises) {
                 e.t->OnCellEndEdit = [&](TDVTableItemInfo*, int, int, bool) { raiseOnce(); };
-            } else if (c.failure == kNextPartRefused) {
+            } else if (c.failure == kNextPartRefused || c.failure == kEverythingRefused) {
                 e.ed->OnChanging = [&](TCustomDocViewEdit*, bool& can) {
-                    if (e.AllText() != text) {
+                    if (c.failure == kEverythingRefused || e.AllText() != text) {
                         can = false;
                         ++failures;
                     }
@@ -1207,7 +1216,8 @@ TEST(TableCellDrag, AMoveThatFailsLosesNothing) {
                 if (table != nullptr && table->InplaceEditor() != nullptr) table->CloseInplaceEditor();
             SettleEvents();
             EXPECT_EQ(e.Dvf(), before);
-            EXPECT_EQ(e.Steps(), 0);
+            // No step of the move's; the one before stays unless it made room.
+            EXPECT_LE(e.Steps(), limit == 1 ? 1 : 0);
             EXPECT_EQ(e.D().RedoList().Count(), 0);
             EXPECT_EQ(e.Fault(), "");
         }
