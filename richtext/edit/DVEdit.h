@@ -426,6 +426,16 @@ private:
     // parts are handed over into one step here.
     int MoveBetweenCells(platform::TMemoryStream& stream, TDVTableInplaceEdit& source, TDVTableItemInfo& table,
                          int row, int col, int dropItemNo, int dropOffs);
+    // Runs the parts of a move of a dragged range as one step of this
+    // editor (the one holding the documents involved). When a part fails or
+    // raises, the editor open on a cell here closes and the step is taken
+    // back, leaving no step to redo: the documents are as they were, also
+    // with undo off (the move is recorded all the same and the step goes
+    // once it is done). Whether every part succeeded.
+    bool RunMove(const std::function<bool()>& parts);
+    // After a move that did not happen: the dragged range of a cell
+    // selected again in the cell's editor, opened anew.
+    static void SelectInCellAgain(TDVTableItemInfo& table, int row, int col, const TDragRange& range);
     // Inserts DVF at an item position of this editor's document; the
     // inserted range is selected. Whether it went in.
     bool InsertMovedAt(platform::TMemoryStream& stream, int itemNo, int offs);

@@ -69,6 +69,42 @@ struct TUndoMarkLite {
     }
 };
 
+// With undo off a move is recorded all the same, in the editor and in the
+// editor open on one of its cells (whose limit is the editor's, as is the
+// limit of one opening meanwhile), so that a part that fails can be taken
+// back; what the move recorded goes once it is done.
+class TRecordAnyway {
+public:
+    explicit TRecordAnyway(TCustomDocViewEdit& host)
+        : host_(host), off_(host.UndoLimit() == 0), steps_(host.EditData().UndoList().Count()) {
+        if (!off_) return;
+        host_.SetUndoLimit(-1);
+        if (TCustomDocViewEdit* cell = OpenCell()) cell->SetUndoLimit(-1);
+    }
+    ~TRecordAnyway() {
+        if (!off_) return;
+        TDVUndoList& list = host_.EditData().UndoList();
+        while (list.Count() > steps_) list.TakeLast();
+        host_.SetUndoLimit(0);
+        if (TCustomDocViewEdit* cell = OpenCell()) {
+            cell->EditData().UndoList().Clear();
+            cell->EditData().RedoList().Clear();
+            cell->SetUndoLimit(0);
+        }
+    }
+    TRecordAnyway(const TRecordAnyway&) = delete;
+    TRecordAnyway& operator=(const TRecordAnyway&) = delete;
+
+private:
+    TCustomDocViewEdit* OpenCell() const {
+        auto* cell = dynamic_cast<TDVTableInplaceEdit*>(host_.GetChildEditor());
+        return cell != nullptr && !cell->Finished() ? cell : nullptr;
+    }
+    TCustomDocViewEdit& host_;
+    const bool off_;
+    const int steps_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -536,6 +572,12 @@ TDVTableItemInfo* TCustomDocViewEdit::DropCell(int& row, int& col) {
 
 int TCustomDocViewEdit::DropIntoCell(const TDataObject& data, TDVTableItemInfo& table, int row, int col, int itemNo,
                                      int offs, int effect) {
+    // An editor open on a cell of another table is given up first (freed
+    // after the drop): it may run this drag, a copy out of its cell, and
+    // the target's editor opening would free it at once.
+    if (auto* open = dynamic_cast<TDVTableInplaceEdit*>(GetChildEditor());
+        open != nullptr && open->Table != &table && !CloseCellEditorForDrop())
+        return platform::DROPEFFECT_NONE;
     TDVTableInplaceEdit* editor = table.EditCell(row, col, itemNo, offs, true);
     if (editor == nullptr || editor->Cell != table.GetCell(row, col)) return platform::DROPEFFECT_NONE;
     // What the editor did before is a step of its own; the drop is the next.
@@ -591,26 +633,9 @@ int TCustomDocViewEdit::DropMove(const TDataObject& data, int dropItemNo, int dr
     if (!stream || stream->Size() == 0) return platform::DROPEFFECT_NONE;
     // Deleting the range shifts a drop point after it.
     const int64_t target = at > end ? at - length : at;
-    // With undo off the move is recorded all the same, so that a failed
-    // insertion can take the deletion back; the step goes once it is done.
-    struct TRecordAnyway {
-        TDVUndoList& List;
-        const bool Off;
-        explicit TRecordAnyway(TDVUndoList& list) : List(list), Off(list.Limit == 0) {
-            if (Off) List.Limit = -1;
-        }
-        ~TRecordAnyway() {
-            if (!Off) return;
-            while (List.Count() > 0) List.TakeLast();
-            List.Limit = 0;
-        }
-    } recordAnyway(d.UndoList());
-    const TUndoMarkLite before(d.UndoList());
-    OpenDropBracket();
-    bool ok = false;
-    try {
+    const bool ok = RunMove([&] {
         const TDVTableReadNesting nesting(TableDepth());
-        ok = InsertBracket([&] {
+        return InsertBracket([&] {
             int64_t linear = target;
             int offs = 0, itemNo = -1;
             TCustomDVData* found = nullptr;
@@ -618,26 +643,53 @@ int TCustomDocViewEdit::DropMove(const TDataObject& data, int dropItemNo, int dr
             d.SetCaretAt(itemNo, offs, true);
             return d.InsertDVFAtCaret(*stream);
         });
-    } catch (const std::exception&) {
-        // What a handler raised ends the drop.
-    }
-    CloseDropBracket();
+    });
     r.MoveDone = true;
     if (!ok) {
-        // The range went but did not arrive: the drop's step is taken back,
-        // leaving no step to redo, and the range is selected as it was.
-        if (before.Differs(d.UndoList())) {
-            const int redoSteps = d.RedoList().Count();
-            d.UndoList().Undo(d);
-            while (d.RedoList().Count() > redoSteps) d.RedoList().TakeLast();
-            SelectRange(r.StartNo, r.StartOffs, r.EndNo, r.EndOffs);
-            DoChange(false);
-        }
+        // The range went but did not arrive: it is selected as it was.
+        SelectRange(r.StartNo, r.StartOffs, r.EndNo, r.EndOffs);
         return platform::DROPEFFECT_NONE;
     }
     const int64_t to = CaretLinear(*this);
     if (to > target) SetLinearSelection(*this, target, to - target);
     return platform::DROPEFFECT_MOVE;
+}
+
+bool TCustomDocViewEdit::RunMove(const std::function<bool()>& parts) {
+    TDVEditDVData& d = EditData();
+    const TRecordAnyway recordAnyway(*this);
+    const TDVUndoInfos* earlier = d.UndoList().Last();
+    OpenDropBracket();
+    // The move's own step (not one it joined, nor an earlier one left when
+    // the list had no room).
+    const TDVUndoInfos* step = d.UndoList().Last() != earlier ? d.UndoList().Last() : nullptr;
+    bool ok = false;
+    try {
+        ok = parts();
+    } catch (const std::exception&) {
+        // What a handler raised ends the move.
+    }
+    // The editor open on a cell hands its part over into the step as it
+    // closes (a handler raising then changes nothing of that).
+    if (!ok) CloseCellEditorForDrop();
+    CloseDropBracket();
+    if (ok) return true;
+    if (step != nullptr && d.UndoList().Last() == step) {
+        const int redoSteps = d.RedoList().Count();
+        d.UndoList().Undo(d);
+        while (d.RedoList().Count() > redoSteps) d.RedoList().TakeLast();
+        DoChange(false);
+    }
+    return false;
+}
+
+void TCustomDocViewEdit::SelectInCellAgain(TDVTableItemInfo& table, int row, int col, const TDragRange& range) {
+    try {
+        if (TDVTableInplaceEdit* editor = table.EditCell(row, col, -1, 0, true); editor != nullptr)
+            editor->SelectRange(range.StartNo, range.StartOffs, range.EndNo, range.EndOffs);
+    } catch (const std::exception&) {
+        // A handler of the editor closed before raised: the cell stays closed.
+    }
 }
 
 bool TCustomDocViewEdit::DragRangeHolds(int itemNo) const {
@@ -693,39 +745,38 @@ int TCustomDocViewEdit::MoveWithCell(platform::TMemoryStream& stream, TDVTableIn
     const TDragRange range = from.dragRange_;
     from.dragRange_.MoveDone = true;
     if (table == nullptr || !range.Active) return platform::DROPEFFECT_NONE;
+    const int row = cell.Row, col = cell.Col;
     // What was done in the cell before is a step of its own.
     table->HandOverEditorUndo();
-    const TUndoMarkLite before(EditData().UndoList());
-    OpenDropBracket();
-    bool moved = false;
-    try {
+    const bool moved = RunMove([&] {
         // The cell's part first, while its editor is surely open; each part
         // leaves the other document's positions as they were (the table is
         // one item of this one).
         if (intoCell) {
-            moved = to.InsertMovedAt(stream, dropItemNo, dropOffs);
+            if (!to.InsertMovedAt(stream, dropItemNo, dropOffs)) return false;
             table->HandOverEditorUndo();
-            if (moved) from.DeleteDraggedRange(range);
-        } else {
-            moved = from.DeleteDraggedRange(range);
-            table->HandOverEditorUndo();
-            // The cell's editor closes: the host's caret goes to the drop.
-            if (moved && table->InplaceEditor() == &cell) table->CloseInplaceEditor();
-            if (moved) moved = to.InsertMovedAt(stream, dropItemNo, dropOffs);
+            return from.DeleteDraggedRange(range);
         }
-    } catch (const std::exception&) {
-        // What a handler raised ends the drop; what was done stays, one step.
+        if (!from.DeleteDraggedRange(range)) return false;
+        table->HandOverEditorUndo();
+        // The cell's editor closes: the host's caret goes to the drop.
+        if (table->InplaceEditor() == &cell) table->CloseInplaceEditor();
+        return to.InsertMovedAt(stream, dropItemNo, dropOffs);
+    });
+    if (!moved) {
+        if (intoCell) SelectRange(range.StartNo, range.StartOffs, range.EndNo, range.EndOffs);
+        else SelectInCellAgain(*table, row, col, range);
+        return platform::DROPEFFECT_NONE;
     }
-    CloseDropBracket();
-    if (!moved && !before.Differs(EditData().UndoList())) return platform::DROPEFFECT_NONE;
     DoChange(true);
-    return moved ? platform::DROPEFFECT_MOVE : platform::DROPEFFECT_NONE;
+    return platform::DROPEFFECT_MOVE;
 }
 
 int TCustomDocViewEdit::MoveBetweenCells(platform::TMemoryStream& stream, TDVTableInplaceEdit& source,
                                          TDVTableItemInfo& table, int row, int col, int dropItemNo, int dropOffs) {
     TCustomDocViewEdit& from = source;
     TDVTableItemInfo* fromTable = source.Table;
+    const int fromRow = source.Row, fromCol = source.Col;
     const TDragRange range = from.dragRange_;
     from.dragRange_.MoveDone = true;
     TDVTableCellData* target = table.GetCell(row, col);
@@ -733,35 +784,33 @@ int TCustomDocViewEdit::MoveBetweenCells(platform::TMemoryStream& stream, TDVTab
         return platform::DROPEFFECT_NONE;
     // What was done in the source's cell before is a step of its own.
     fromTable->HandOverEditorUndo();
-    const TUndoMarkLite before(EditData().UndoList());
-    OpenDropBracket();
-    bool moved = false;
-    try {
+    const bool moved = RunMove([&] {
         // The range leaves its cell while the source's editor is open, and
         // its steps are handed over before the target's editor, opening,
         // closes it. Each cell's positions are its own: the drop point stays.
-        if (from.DeleteDraggedRange(range)) {
-            fromTable->HandOverEditorUndo();
-            // The source's editor runs the drag: another table's editor
-            // opening would free it at once, so it is given up here and
-            // freed after the drag.
-            if (&table != fromTable) fromTable->CloseInplaceEditor(true);
-            TDVTableInplaceEdit* editor = table.EditCell(row, col, dropItemNo, dropOffs, true);
-            if (editor != nullptr && editor->Cell == target) {
-                TCustomDocViewEdit& to = *editor;
-                int itemNo = -1, offs = 0;
-                to.EditData().GetCaretPosition(itemNo, offs);
-                moved = to.InsertMovedAt(stream, itemNo, offs);
-                table.HandOverEditorUndo();
-            }
-        }
-    } catch (const std::exception&) {
-        // What a handler raised ends the drop; what was done stays, one step.
+        if (!from.DeleteDraggedRange(range)) return false;
+        fromTable->HandOverEditorUndo();
+        // The source's editor runs the drag: another table's editor opening
+        // would free it at once, so it is given up here (and freed after the
+        // drag). Its table is laid out again at once, so that the source
+        // cell shows what is left of it and the target's editor is placed
+        // where its table now lies.
+        if (&table != fromTable) fromTable->CloseInplaceEditor();
+        TDVTableInplaceEdit* editor = table.EditCell(row, col, dropItemNo, dropOffs, true);
+        if (editor == nullptr || editor->Cell != target) return false;
+        TCustomDocViewEdit& to = *editor;
+        int itemNo = -1, offs = 0;
+        to.EditData().GetCaretPosition(itemNo, offs);
+        if (!to.InsertMovedAt(stream, itemNo, offs)) return false;
+        table.HandOverEditorUndo();
+        return true;
+    });
+    if (!moved) {
+        SelectInCellAgain(*fromTable, fromRow, fromCol, range);
+        return platform::DROPEFFECT_NONE;
     }
-    CloseDropBracket();
-    if (!moved && !before.Differs(EditData().UndoList())) return platform::DROPEFFECT_NONE;
     DoChange(true);
-    return moved ? platform::DROPEFFECT_MOVE : platform::DROPEFFECT_NONE;
+    return platform::DROPEFFECT_MOVE;
 }
 
 // ---------------------------------------------------------------------------

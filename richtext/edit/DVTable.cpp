@@ -293,6 +293,8 @@ TDVOptions TDVTableCellData::GetOptions() {
 }
 
 void TDVTableCellData::DoItemAction(TDVItemAction action, TCustomDVItemInfo* item, std::string& text) {
+    // Items handed back from the cell's editor are no news to the document.
+    if ((Flags & dvdfItemsHandedOver) != 0) return;
     TDVTableItemInfo* t = GetTable();
     TCustomDVData* h = t != nullptr ? t->HoldingData() : nullptr;
     if (h != nullptr && h != this) h->DoItemAction(action, item, text);

@@ -298,7 +298,16 @@ void TDVTableInplaceEdit::FinishEditing(bool quiet, bool handOver) {
             d.Deselect(nullptr, false);
             d.ClearDrawLines();
             cell->Clear();
-            cell->TakeItemsFrom(&d);
+            // The items are the cell's own coming back, not new ones: the
+            // document's handlers are not told (one raising would lose them).
+            cell->Flags |= dvdfItemsHandedOver;
+            try {
+                cell->TakeItemsFrom(&d);
+            } catch (...) {
+                cell->Flags &= static_cast<uint8_t>(~dvdfItemsHandedOver);
+                throw;
+            }
+            cell->Flags &= static_cast<uint8_t>(~dvdfItemsHandedOver);
             if (cell->ItemListCount() == 0) cell->AddTextItemRaw("", 0, TDVTag{}, 0);
             cell->ForgetLayout();
             // Nothing of the editor may point at the items any more.
@@ -320,9 +329,14 @@ void TDVTableInplaceEdit::FinishEditing(bool quiet, bool handOver) {
 
 bool TDVTableInplaceEdit::CanChange() {
     TCustomDocViewEdit* root = TopLevelEditor();
-    if (root != this && root->ReadOnly()) {
-        EditData().Beep();
-        return false;
+    if (root != this) {
+        // The editor around has the say on its cells' changes too.
+        bool can = !root->ReadOnly();
+        if (can && root->OnChanging) root->OnChanging(root, can);
+        if (!can) {
+            EditData().Beep();
+            return false;
+        }
     }
     return TDocViewEdit::CanChange();
 }
@@ -673,13 +687,23 @@ void TDVTableItemInfo::CloseInplaceEditor(bool quiet, bool handOver) {
     if (editor == nullptr) return;
     if (editor->Busy) throw EDVTableInplaceError(dverr::InplaceEditorBusy);
     const bool hadFocus = editor->HasFocusInChain();
-    editor->FinishEditing(quiet, handOver);
     // Detached now, freed once the messages before the release are handled:
     // the handler running may be the editor's own.
-    auto* holder = dynamic_cast<TDVScroller*>(editor->Parent());
-    if (holder == nullptr || holder->GetChildEditor() != editor) return;
-    holder->ReleaseChildEditorLater();
-    if (hadFocus && holder->CanFocus()) holder->SetFocus();
+    auto release = [&] {
+        auto* holder = dynamic_cast<TDVScroller*>(editor->Parent());
+        if (holder == nullptr || holder->GetChildEditor() != editor) return;
+        holder->ReleaseChildEditorLater();
+        if (hadFocus && holder->CanFocus()) holder->SetFocus();
+    };
+    try {
+        editor->FinishEditing(quiet, handOver);
+    } catch (...) {
+        // Editing ended all the same (OnCellEndEdit raising comes last): the
+        // editor goes, not to take keys for a cell it no longer holds.
+        if (editor->Finished()) release();
+        throw;
+    }
+    release();
 }
 
 void TDVTableItemInfo::DropInplaceEditor() noexcept {

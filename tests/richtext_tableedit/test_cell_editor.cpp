@@ -17,10 +17,12 @@
 #include "ScopeGuards.h"
 #include "TableEditFixture.h"
 #include "TableTestSupport.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/UiTesting.h"
 #include "richtext/edit/DVTableEdit.h"
 #include "richtext/view/DVDragDrop.h"
+#include "richtext/view/LinearPositions.h"
 
 using namespace tableedit;
 using editortest::SettleEvents;
@@ -1065,14 +1067,16 @@ public:
 
 // "antes", a 2 x 2 table whose cell (0, 0) holds "uno dos", "después" in a
 // focused host on a form that records its cell editors' drag notifications;
-// drags go to the hook, which records them and answers `answer`.
+// with secondTable, another 2 x 2 table ("t2 r,c") and "fin" follow. Drags
+// go to the hook, which records them and answers `answer`.
 struct CellDrag : editortest::EditorOnForm {
     TDVTableItemInfo* t = nullptr;
+    TDVTableItemInfo* t2 = nullptr;
     RecordingEdit* host = nullptr;
     std::vector<TDragRequest> drags;
     int answer = DROPEFFECT_NONE;
 
-    CellDrag() {
+    explicit CellDrag(bool secondTable = false) {
         style.TextStyles().Add();
         style.ParaStyles().Add();
         form.SetBounds(0, 0, 500, 400);
@@ -1089,6 +1093,14 @@ struct CellDrag : editortest::EditorOnForm {
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 2; ++c) Put(r, c, std::to_string(r) + "," + std::to_string(c));
         Put(0, 0, "uno dos");
+        if (secondTable) {
+            auto other = TDVTableItemInfo::CreateWithSize(2, 2, &D());
+            t2 = other.get();
+            ed->AddItem("", std::move(other));
+            ed->AddStyledText("fin", 0, 0);
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 2; ++c) PutCell(*t2, r, c, "t2 " + std::to_string(r) + "," + std::to_string(c));
+        }
         form.Show();
         ed->Format();
         ed->SetFocus();
@@ -1129,11 +1141,19 @@ struct CellDrag : editortest::EditorOnForm {
         return cell;
     }
     std::string Text(int r, int c) { return CellText(*t, r, c); }
-    // The host's text, the table as "|".
+    // The host's text, a table as "|".
     std::string HostText() {
         std::string s;
         for (int i = 0; i < D().ItemListCount(); ++i)
-            s += D().GetItem(i) == t ? std::string("|") : D().GetItemRawText(i);
+            s += D().GetItem(i)->StyleNo < 0 ? std::string("|") : D().GetItemRawText(i);
+        return s;
+    }
+    // The host's text and every cell's, as the editors open hold them.
+    std::string AllText() {
+        std::string s = HostText();
+        for (TDVTableItemInfo* table : {t, t2})
+            for (int r = 0; table != nullptr && r < 2; ++r)
+                for (int c = 0; c < 2; ++c) s += "|" + CellText(*table, r, c);
         return s;
     }
     // The client point in the middle of a draw item of an editor.
@@ -1147,12 +1167,23 @@ struct CellDrag : editortest::EditorOnForm {
         const TDVDrawLineInfo* di = D().DrawLines.Items(D().FindFirstDrawItemOfItem(0));
         return platform::TPoint(ed->ClientWidth() - 5, di->Top + di->Height / 2 - D().GetVertScrollOffset());
     }
-    // The host's point in the middle of a cell.
-    platform::TPoint InCell(int r, int c) {
-        const TDVDrawLineInfo* di = D().DrawLines.Items(D().FindFirstDrawItemOfItem(1));
-        const TDVTableCellData* cell = t->GetCell(r, c);
+    // The host's point in the middle of a cell (of t unless told).
+    platform::TPoint InCell(int r, int c, TDVTableItemInfo* table = nullptr) {
+        if (table == nullptr) table = t;
+        const TDVDrawLineInfo* di = D().DrawLines.Items(D().FindFirstDrawItemOfItem(D().IndexOfItem(table)));
+        const TDVTableCellData* cell = table->GetCell(r, c);
         return platform::TPoint(di->Left + cell->Left + cell->Width / 2,
                                 di->Top + cell->Top + cell->Height / 2 - D().GetVertScrollOffset());
+    }
+    // The text selected in an editor.
+    static std::string Selected(TCustomDocViewEdit& e) {
+        int64_t start = 0, length = 0;
+        GetLinearSelection(e, start, length);
+        if (length < 0) {
+            start += length;
+            length = -length;
+        }
+        return platform::Utf16ToUtf8(GetLinearTextRange(e, start, length));
     }
     // The drag a selection of e starts, as its data hands it to the drag loop.
     static TDragRequest DragOf(TCustomDocViewEdit& e) {
@@ -1356,6 +1387,206 @@ TEST(TableCellDrag, FromOneCellIntoAnother) {
     }
 }
 
+// A move between cells, or between a cell and the text around, that fails
+// after its first part loses nothing: the document is as it was, with no
+// step to undo or redo, also with undo off or with no room for another
+// step, and the dragged word is selected again where it was. The failures: OnCellEndEdit raising as the
+// source's editor closes, the part after the first refused (OnChanging
+// vetoing once the text changed) or the first, a handler raising as the
+// word arrives.
+TEST(TableCellDrag, AMoveThatFailsLosesNothing) {
+    enum Move { kCellToCell, kCellToOtherTable, kCellToText, kTextToCell };
+    enum Failure { kEndEditRaises, kNextPartRefused, kEverythingRefused, kArrivalRaises };
+    struct Case {
+        const char* what;
+        Move move;
+        Failure failure;
+    };
+    const Case cases[] = {
+        {"cell to cell, OnCellEndEdit raises", kCellToCell, kEndEditRaises},
+        {"cell to cell, insertion refused", kCellToCell, kNextPartRefused},
+        {"into another table, OnCellEndEdit raises", kCellToOtherTable, kEndEditRaises},
+        {"into another table, insertion refused", kCellToOtherTable, kNextPartRefused},
+        {"cell to text, OnCellEndEdit raises", kCellToText, kEndEditRaises},
+        {"cell to text, insertion refused", kCellToText, kNextPartRefused},
+        {"cell to text, the word's arrival raises", kCellToText, kArrivalRaises},
+        {"text to cell, deletion refused", kTextToCell, kNextPartRefused},
+        {"text to cell, insertion refused", kTextToCell, kEverythingRefused},
+    };
+    auto savedHandler = platform::Application().OnException;
+    platform::Application().OnException = [](const std::exception&) {};
+    for (const Case& c : cases)
+        for (const int limit : {-1, 0, 1}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (limit == 0 ? ", undo off" : limit == 1 ? ", room for one step, taken" : ", undo on"));
+            CellDrag e(c.move == kCellToOtherTable);
+            e.ed->SetUndoLimit(limit);
+            if (limit == 1) {
+                // The step before goes to make room for the move's.
+                e.ed->SelectRange(0, 1, 0, 1);
+                ASSERT_TRUE(e.ed->InsertText("x"));
+                ASSERT_EQ(e.Steps(), 1);
+            }
+            const std::string before = e.Dvf();
+            const std::string text = e.AllText();
+            TCustomDocViewEdit* source = e.ed.get();
+            if (c.move == kTextToCell) {
+                e.ed->SelectRange(2, 4, 2, e.D().ItemEndOffset(2));  // "pués"
+            } else {
+                TDVTableInplaceEdit* cell = e.Open(0, 0);
+                ASSERT_NE(cell, nullptr);
+                cell->SelectRange(0, 5, 0, 8);  // "dos"
+                source = cell;
+            }
+            const std::string dragged = CellDrag::Selected(*source);
+            int failures = 0;
+            auto raiseOnce = [&] {
+                if (failures++ == 0) throw std::runtime_error("el manejador falla");
+            };
+            if (c.failure == kEndEditRaises) {
+                e.t->OnCellEndEdit = [&](TDVTableItemInfo*, int, int, bool) { raiseOnce(); };
+            } else if (c.failure == kNextPartRefused || c.failure == kEverythingRefused) {
+                e.ed->OnChanging = [&](TCustomDocViewEdit*, bool& can) {
+                    if (c.failure == kEverythingRefused || e.AllText() != text) {
+                        can = false;
+                        ++failures;
+                    }
+                };
+            } else {
+                e.ed->OnItemAction = [&](TCustomDocView*, TDVItemAction action, TCustomDVItemInfo*, std::string& s) {
+                    if (action != TDVItemAction::dviaRemoving && action != TDVItemAction::dviaMovingToUndoList &&
+                        s == "dos")
+                        raiseOnce();
+                };
+            }
+            const platform::TPoint target = c.move == kCellToText         ? e.AfterAntes()
+                                            : c.move == kCellToOtherTable ? e.InCell(1, 1, e.t2)
+                                                                          : e.InCell(1, 1);
+            const int effect = CellDrag::DropAt(*e.ed, TToolkitDragData(CellDrag::DragOf(*source)), target);
+            if (!source->Destroying()) source->EditData().SelectionDragEnded(effect);
+            EXPECT_EQ(effect, DROPEFFECT_NONE);
+            EXPECT_GE(failures, 1) << "the move did fail";
+            EXPECT_EQ(e.AllText(), text);
+            if (c.move == kTextToCell) {
+                EXPECT_EQ(CellDrag::Selected(*e.ed), dragged);
+            } else {
+                TDVTableInplaceEdit* again = e.t->InplaceEditor();
+                ASSERT_NE(again, nullptr) << "the source's editor is open again";
+                EXPECT_EQ(again->Row * 10 + again->Col, 0);
+                EXPECT_EQ(CellDrag::Selected(*again), dragged);
+            }
+            e.t->OnCellEndEdit = nullptr;
+            e.ed->OnChanging = nullptr;
+            e.ed->OnItemAction = nullptr;
+            for (TDVTableItemInfo* table : {e.t, e.t2})
+                if (table != nullptr && table->InplaceEditor() != nullptr) table->CloseInplaceEditor();
+            SettleEvents();
+            EXPECT_EQ(e.Dvf(), before);
+            // No step of the move's; the one before stays unless it made room.
+            EXPECT_LE(e.Steps(), limit == 1 ? 1 : 0);
+            EXPECT_EQ(e.D().RedoList().Count(), 0);
+            EXPECT_EQ(e.Fault(), "");
+        }
+    platform::Application().OnException = savedHandler;
+}
+
+// A word moved into a cell of another table: the source's table is laid out
+// again at once, so that the next paint shows what is left of the source
+// cell (its editor went without a layout of its own). With undo off the
+// move leaves no step and the target's editor records nothing afterwards.
+TEST(TableCellDrag, AMoveIntoAnotherTableRepaintsTheSourceCell) {
+    for (const int limit : {-1, 0}) {
+        SCOPED_TRACE(limit == 0 ? "undo off" : "undo on");
+        CellDrag e(true);
+        e.ed->SetUndoLimit(limit);
+        e.Put(0, 0, "uno dos tres cuatro cinco seis");
+        e.ed->Format();
+        const std::string before = e.Dvf();
+        TDVTableInplaceEdit* cell = e.Open(0, 0);
+        ASSERT_NE(cell, nullptr);
+        cell->SelectRange(0, 5, 0, 8);  // "dos"
+        const int effect =
+            CellDrag::DropAt(*e.ed, TToolkitDragData(CellDrag::DragOf(*cell)), e.InCell(1, 1, e.t2));
+        if (!cell->Destroying()) cell->EditData().SelectionDragEnded(effect);
+        EXPECT_EQ(effect, DROPEFFECT_MOVE);
+        EXPECT_EQ(CellText(*e.t, 0, 0), "uno  tres cuatro cinco seis");
+        EXPECT_EQ(CellText(*e.t2, 1, 1), "t2 1,1dos");
+        ASSERT_NE(e.t2->InplaceEditor(), nullptr);
+        SettleEvents();
+        const TDVTableCellData* source = e.t->GetCell(0, 0);
+        EXPECT_GT(source->DrawLines.Count(), 0) << "the source cell is laid out";
+        // Dark pixels inside the source cell on the host's next paint.
+        const TDVDrawLineInfo* di = e.D().DrawLines.Items(e.D().FindFirstDrawItemOfItem(e.D().IndexOfItem(e.t)));
+        platform::TBitmap shot = e.ed->ClientSnapshot();
+        const int left = di->Left + source->Left, top = di->Top + source->Top - e.D().GetVertScrollOffset();
+        int dark = 0;
+        for (int y = std::max(top, 0); y < std::min(top + source->Height, shot.Height()); ++y)
+            for (int x = std::max(left, 0); x < std::min(left + source->Width, shot.Width()); ++x) {
+                const platform::TColor px = shot.Canvas().Pixels(x, y);
+                if ((px & 0xFF) < 0x80 && ((px >> 8) & 0xFF) < 0x80 && ((px >> 16) & 0xFF) < 0x80) ++dark;
+            }
+        EXPECT_GT(dark, 20) << "the source cell's text is painted";
+        if (limit == 0) {
+            EXPECT_EQ(e.Steps(), 0);
+            EXPECT_EQ(e.t2->InplaceEditor()->UndoLimit(), 0);
+            // Typing over the moved word, which is selected.
+            SendToolkitKey(*e.t2->InplaceEditor(), 'x', "x");
+            e.t2->CloseInplaceEditor();
+            SettleEvents();
+            EXPECT_EQ(e.Steps(), 0);
+            EXPECT_EQ(CellText(*e.t2, 1, 1), "t2 1,1x");
+        } else {
+            e.t2->CloseInplaceEditor();
+            SettleEvents();
+            EXPECT_TRUE(e.OneStepUndoneAndRedone(before));
+        }
+        EXPECT_EQ(e.Fault(), "");
+    }
+}
+
+// A word copied out of a cell's editor into a cell of another table: the
+// source's editor, which runs the drag, is given up before the target's
+// opens and outlives the drop; the word arrives and its cell keeps it.
+TEST(TableCellDrag, ACopyIntoAnotherTableKeepsTheEditorRunningTheDrag) {
+    CellDrag e(true);
+    TDVTableInplaceEdit* cell = e.Open(0, 0);
+    ASSERT_NE(cell, nullptr);
+    cell->SelectRange(0, 5, 0, 8);  // "dos"
+    const TDragRequest request = CellDrag::DragOf(*cell);
+    const auto* source = dynamic_cast<const TDVDropSource*>(request.Data.get());
+    ASSERT_NE(source, nullptr);
+    const int effect = CellDrag::DropAt(*e.ed, TToolkitDragData(request), e.InCell(1, 1, e.t2),
+                                        platform::ssLeft | platform::ssCtrl);
+    EXPECT_EQ(source->Control(), cell) << "the editor running the drag is still there";
+    if (source->Control() != nullptr) cell->EditData().SelectionDragEnded(effect);
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    EXPECT_EQ(CellText(*e.t, 0, 0), "uno dos");
+    EXPECT_EQ(CellText(*e.t2, 1, 1), "t2 1,1dos");
+    e.t2->CloseInplaceEditor();
+    SettleEvents();
+    EXPECT_EQ(CellText(*e.t, 0, 0), "uno dos");
+    EXPECT_EQ(e.Steps(), 1);
+}
+
+// The items of a cell going back from its editor as it closes are the
+// cell's own: the document's item handlers are not told of them, so that
+// one raising (it would for an item arriving) loses nothing.
+TEST(TableCellEditor, ItemsGoingBackToTheirCellAreNotNews) {
+    CellDrag e;
+    int told = 0;
+    e.ed->OnItemAction = [&](TCustomDocView*, TDVItemAction, TCustomDVItemInfo*, std::string&) {
+        ++told;
+        throw std::runtime_error("el manejador falla");
+    };
+    TDVTableInplaceEdit* cell = e.Open(0, 0);
+    ASSERT_NE(cell, nullptr);
+    e.t->CloseInplaceEditor();
+    SettleEvents();
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(CellText(*e.t, 0, 0), "uno dos");
+    e.ed->OnItemAction = nullptr;
+}
+
 // The same between two cells of a table nested in a cell: the drop goes to
 // the editor of the outer cell, whose step the host takes when it closes.
 TEST(TableCellDrag, FromOneCellIntoAnotherOfANestedTable) {
@@ -1424,3 +1655,4 @@ TEST(TableCellDrag, ADragOverTheCellIsToldToTheHost) {
     EXPECT_EQ(n.keys & (platform::MK_LBUTTON | platform::MK_SHIFT), platform::MK_LBUTTON | platform::MK_SHIFT);
     EXPECT_EQ(e.t->GetCell(1, 0)->GetEditingData()->GetItemRawText(0), "1,0") << "nothing dropped";
 }
+
