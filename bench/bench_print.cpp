@@ -156,15 +156,22 @@ struct Job {
 };
 using EngineJob = Job<EngineReport>;
 
-void BM_Paginate(benchmark::State& state) {
-    EngineJob job(BlocksFor(static_cast<int>(state.range(0))));
-    TDVPrint& print = job.print;
+// The timed loop of the pagination cases: SetSource + Paginate; the last
+// page count.
+template <class J>
+int PaginateEach(benchmark::State& state, J& job) {
     int pages = 0;
     for (auto _ : state) {
-        print.SetSource(job.doc.view.get());
-        pages = print.Paginate();
+        job.print.SetSource(job.doc.view.get());
+        pages = job.print.Paginate();
         benchmark::DoNotOptimize(pages);
     }
+    return pages;
+}
+
+void BM_Paginate(benchmark::State& state) {
+    EngineJob job(BlocksFor(static_cast<int>(state.range(0))));
+    const int pages = PaginateEach(state, job);
     state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["page_count"] = pages;
     state.counters["bytes_per_page_record"] = static_cast<double>(sizeof(TDVPageInfo));
@@ -177,14 +184,7 @@ BENCHMARK(BM_Paginate)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 // linearly with the rows.
 void PaginateNotes(benchmark::State& state, bool asTable) {
     Job<NotesList> job(static_cast<int>(state.range(0)), asTable);
-    TDVPrint& print = job.print;
-    int pages = 0;
-    for (auto _ : state) {
-        print.SetSource(job.doc.view.get());
-        pages = print.Paginate();
-        benchmark::DoNotOptimize(pages);
-    }
-    state.counters["page_count"] = pages;
+    state.counters["page_count"] = PaginateEach(state, job);
     state.counters["rows"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
