@@ -12,6 +12,7 @@
 
 #include "EditorOnForm.h"
 #include "BeepCounter.h"
+#include "Sanitized.h"
 #include "ScopeGuards.h"
 #include "EditDocs.h"
 #include "platform/ui/Forms.h"
@@ -524,7 +525,8 @@ TEST(EditorKeys, EditingGoesOnAfterUndoAndRedo) {
 // many paragraphs) goes back and forth whole: every Ctrl+Z and every Ctrl+Y
 // takes one run, none is lost, and typing goes on afterwards.
 TEST(EditorKeys, ThousandsOfTypingRunsUndoneAndRedone) {
-    constexpr int kParas = 2000;
+    // Fewer under the sanitizers, where each key costs ten times as much.
+    const int kParas = testsupport::kSanitized ? 400 : 2000;
     std::string doc;
     for (int i = 0; i < kParas; ++i) doc += i ? "|p" : "p";
     EditorForm f(doc);

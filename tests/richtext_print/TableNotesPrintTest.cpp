@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../support/PdfTools.h"
+#include "../support/Sanitized.h"
 #include "PdfPrintJob.h"
 #include "richtext/edit/DVTable.h"
 #include "richtext/edit/DVTablePrint.h"
@@ -501,10 +502,10 @@ TEST(TableFootnotes, HostileTablesWithNotesPrintWholeInBoundedTime) {
     {
         // Ten thousand rows, a note on each (each note put into a cell is
         // numbered after the nearest note of the cells before it, found
-        // without a walk over the whole table).
-        SCOPED_TRACE("10,000 rows, a note on each");
+        // without a walk over the whole table); fewer under the sanitizers.
+        SCOPED_TRACE("thousands of rows, a note on each");
         TableNotes f("quorva_table_notes_many");
-        const int rows = 10000;
+        const int rows = testsupport::kSanitized ? 2000 : 10000;
         TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), rows, 1);
         for (int r = 0; r < rows; ++r) TableNotes::AddNote(*t->GetCell(r, 0), "Nota" + std::to_string(r));
         const int pages = f.Paginate();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BeepCounter.h"
+#include "Sanitized.h"
 #include "ScopeGuards.h"
 #include "TableEditFixture.h"
 #include "TableTestSupport.h"
@@ -370,7 +371,8 @@ TEST(TableCellEditor, TypingAfterLeavingTheTableGoesToTheTextAroundIt) {
 // takes its step, in order, down a column of a thousand rows and back out
 // at the bottom, in bounded time.
 TEST(TableCellEditor, HeldArrowKeysTakeEveryStepDownALongTable) {
-    constexpr int kRows = 1000;
+    // Fewer under the sanitizers, where each move costs ten times as much.
+    const int kRows = testsupport::kSanitized ? 200 : 1000;
     FocusedTable e(kRows, 2);
     TDVTableInplaceEdit* cell = e.t->EditCell(0, 1);
     ASSERT_NE(cell, nullptr);
