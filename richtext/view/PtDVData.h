@@ -259,6 +259,9 @@ protected:
 private:
     struct TPaginatorState;
     bool BreakSearch(TPaginatorState& s, bool keepItem, bool skipOwnFootnote);
+    // Puts the footnotes that draw line `line` references on the page's
+    // list (a multi-part line placed whole: those of all its content).
+    void AddLineFootnotes(TPaginatorState& s, int line);
     // The steps of FormatNextPage.
     bool SplitContinuedLine(TPaginatorState& s);
     bool FillPage(TPaginatorState& s, bool& again);

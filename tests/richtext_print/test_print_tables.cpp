@@ -147,6 +147,57 @@ bool CutRowShowsText(const TDVTablePrintInfo& info, const TDVTablePrintPart& sli
 
 }  // namespace
 
+TEST(PrintTables, APageEndingInAPieceCountsWhatItPrints) {
+    // A table and a tall picture, each in a paragraph with space before and
+    // after, go on over pages below a line of text. A page that shows a
+    // part of one that goes on counts, as its text, the part and the
+    // paragraph's spacing as the paginator fitted them: never more than its
+    // room (the notes at its foot are placed below that height).
+    for (bool picture : {false, true}) {
+        for (int dpi : {96, 150, 600}) {
+            SCOPED_TRACE(testing::Message() << (picture ? "picture" : "table") << " at " << dpi << " dpi");
+            PrintDoc doc(dpi, dpi * 3, dpi * 4);
+            TParaInfo& spaced = doc.style.ParaStyles().Add();
+            spaced.SpaceBefore = 6;
+            spaced.SpaceAfter = 4;
+            const int para = doc.style.ParaStyles().Count() - 1;
+            doc.Para("antes");
+            if (picture) {
+                doc.Source().AddPicture("", std::make_unique<platform::TBitmap>(40, 1500), para, 0);
+                static_cast<TDVGraphicItemInfo*>(doc.Source().GetItem(1))->MinHeightOnPage = 20;
+            } else {
+                AddTable(doc, 80, 2, 0)->ParaNo = para;
+            }
+            doc.Para("despues");
+            const int pages = doc.Paginate();
+            ExpectPagesCoverLines(doc.Data());
+            ASSERT_GE(pages, 3);
+            TPrintableDVData& d = doc.Data();
+            const int line = doc.LineOfItem(1);
+            const auto* item = dynamic_cast<TDVMultiDrawItemInfo*>(d.DrawLines.Items(line));
+            ASSERT_NE(item, nullptr);
+            const int32_t sb = ScreenToDeviceY(6, d.PrnRes), sa = ScreenToDeviceY(4, d.PrnRes);
+            const int64_t room = int64_t{d.PrintAreaHeight} - d.TopMarginPix - d.BottomMarginPix;
+            int checked = 0;
+            for (int p = 1; p < pages; ++p) {
+                SCOPED_TRACE(testing::Message() << "page " << p);
+                const TDVPageInfo& page = d.Pages.Page(p);
+                const TDVPageInfo& next = d.Pages.Page(p + 1);
+                if (next.StartDrawItemNo != line || next.StartPart < 2) continue;
+                const int32_t part = item->GetPart(next.StartPart - 2)->Height;
+                if (page.StartDrawItemNo == line) {
+                    EXPECT_EQ(page.UsedHeight, int64_t{sb} + part + sa);
+                } else {
+                    EXPECT_EQ(int64_t{page.StartY} + page.UsedHeight, int64_t{item->Top} + part + sa);
+                }
+                EXPECT_LE(page.UsedHeight, room);
+                ++checked;
+            }
+            EXPECT_GE(checked, 2);
+        }
+    }
+}
+
 TEST(PrintTables, ARowAtThePageEndPrintsOnce) {
     // The table's last row meets the end of page 1 at every offset from 0 to
     // one row height. Its text is printed once: the row moves whole to the
