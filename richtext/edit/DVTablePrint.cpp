@@ -852,14 +852,23 @@ int64_t TDVTablePrintInfo::CarryRowOn(TDVTablePrintPart& part, int r, int F, int
             pieceBottom = std::max(pieceBottom, tops[k] + content->LastUsedHeight() + rowOverhead);
         } else {
             const int64_t used = fixed ? S(Len(cell->BestHeight)) : content->LastUsedHeight();
-            maxBottom = std::max(maxBottom, tops[k] + used + rowOverhead);
-            if (canCut || int64_t{mr} + std::max(1, cell->RowSpan) > int64_t{r} + 1) next.Put(mc, 0);
+            const int64_t bottom = tops[k] + used + rowOverhead;
+            maxBottom = std::max(maxBottom, bottom);
+            const bool reachesBelow = int64_t{mr} + std::max(1, cell->RowSpan) > int64_t{r} + 1;
+            if (canCut || reachesBelow) next.Put(mc, 0);
+            if (!canCut && reachesBelow && bottom > Last(tops)) {
+                // A cell spanning into the row that moves on ends below the
+                // slice's last row: the rows after would not show the rest,
+                // so row r is cut below it as for a cell that goes on.
+                part.LastRowComplete = false;
+                pieceBottom = std::max(pieceBottom, bottom);
+            }
         }
     }
     if (!canCut && !part.LastRowComplete) {
-        // Row r keeps a cell that is not finished: the slice ends with row r
-        // cut, and the next one goes on with it instead of skipping the
-        // rest of that cell.
+        // Row r keeps a cell that is not finished (or that ends below the
+        // slice's rows): the slice ends with row r cut, and the next one goes
+        // on with it instead of skipping the rest of that cell.
         for (const TCont& t : covering)
             if (t.Content->HasPages() && t.Content->Finished()) next.Put(t.Col, 0);
         tops.Delete(tops.Count() - 1);
