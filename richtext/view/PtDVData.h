@@ -255,6 +255,10 @@ protected:
     // Stores the footnote list as page pageNo's (main data only).
     virtual void StorePageFootnotes(int pageNo, std::unique_ptr<TDVFootnoteRefList>& footnotes);
     void ClosePage(int pageNo, int32_t bottom);
+    // The bottom of page pageNo's text when draw line drawItemNo is its
+    // last: LineBottom, or the bottom of the one part a multi-part line
+    // shows there.
+    int32_t PageTextBottom(int pageNo, int drawItemNo);
 
 private:
     struct TPaginatorState;

@@ -72,6 +72,22 @@ int32_t TCustomMultiPagePtblDVData::LineTop(int drawItemNo) {
     return Sat(top);
 }
 
+int32_t TCustomMultiPagePtblDVData::PageTextBottom(int pageNo, int drawItemNo) {
+    // A multi-part line that began below the page's top and ended on it in
+    // one part shows that part, whose height may differ from the line's
+    // layout: the page's text ends where the part does, as it was fitted.
+    if (drawItemNo >= 0 && drawItemNo < DrawLines.Count() && pageNo >= 1 && pageNo <= Pages.Count() &&
+        Pages.Page(pageNo).StartDrawItemNo != drawItemNo) {
+        auto* multi = dynamic_cast<TDVMultiDrawItemInfo*>(DrawLines.At(drawItemNo));
+        if (multi != nullptr && multi->PartCount() == 1 && multi->PartsList[0] != nullptr) {
+            const TParaInfo* para = ParaOfItem(*this, multi->ItemNo);
+            const int32_t sa = para != nullptr ? ScreenToDeviceY(para->SpaceAfter, PrnRes) : 0;
+            return Sat(int64_t{multi->Top} + multi->PartsList[0]->Height + sa);
+        }
+    }
+    return LineBottom(drawItemNo);
+}
+
 void TCustomMultiPagePtblDVData::ClosePage(int pageNo, int32_t bottom) {
     if (pageNo < 1 || pageNo > Pages.Count()) return;
     TDVPageInfo& page = Pages.Page(pageNo);
@@ -194,7 +210,7 @@ bool TCustomMultiPagePtblDVData::BreakSearch(TPaginatorState& s, bool keepItem, 
         s.PageClosed = true;
         StorePageFootnotes(s.N, s.Footnotes);
         s.SpaceAbove = GetNextPageSpaceAbove();
-        ClosePage(s.N, LineBottom(j - 1));
+        ClosePage(s.N, PageTextBottom(s.N, j - 1));
         s.Splitting = false;
         if (keepItem) {
             if (auto* multi = dynamic_cast<TDVMultiDrawItemInfo*>(DrawLines.At(orig)))
@@ -251,7 +267,7 @@ void TCustomMultiPagePtblDVData::FormatNextPage(int& drawItemNo, int32_t& spaceA
     }
     if (!ended) {
         if (!s.PageClosed) StorePageFootnotes(s.N, s.Footnotes);
-        ClosePage(s.N, LineBottom(s.Cur - 1));
+        ClosePage(s.N, PageTextBottom(s.N, s.Cur - 1));
         RememberUsedHeight(Pages.Page(s.N).UsedHeight);
         AdjustUsedHeight(s.N);
         DoFormattingProgress(s.N, TDVPrintingStep::dvpsProceeding);
@@ -342,7 +358,7 @@ bool TCustomMultiPagePtblDVData::FillPage(TPaginatorState& s, bool& again) {
             next.StartDrawItemNo = s.Cur;
             next.StartY = -sb;
             next.StartPart = 1;
-            ClosePage(s.N, LineBottom(s.Cur - 1));
+            ClosePage(s.N, PageTextBottom(s.N, s.Cur - 1));
             DoFormattingProgress(s.N, TDVPrintingStep::dvpsProceeding);
             s.PageTop = 0;
             s.SpaceAbove = GetNextPageSpaceAbove();

@@ -198,6 +198,34 @@ TEST(PrintTables, APageEndingInAPieceCountsWhatItPrints) {
     }
 }
 
+TEST(PrintTables, ATableEndingOnItsFirstPageCountsItsSlice) {
+    // A table that begins below text and ends on the same page shows one
+    // slice, whose measured height differs from the table's layout by a few
+    // pixels. With the table the page's last line, the page's text (below
+    // which its notes are placed) ends where that slice does.
+    for (int heading : {0, 1, 6}) {
+        SCOPED_TRACE(testing::Message() << heading << " heading rows");
+        PrintDoc doc(96, 300, 2000);
+        TParaInfo& spaced = doc.style.ParaStyles().Add();
+        spaced.SpaceBefore = 6;
+        spaced.SpaceAfter = 4;
+        doc.Para("antes");
+        TDVTableItemInfo* t = AddTable(doc, 7, 3, heading);
+        t->ParaNo = doc.style.ParaStyles().Count() - 1;
+        for (int i = 0; i < 6; ++i) t->GetCell(2, 2)->AddTextItem("mas " + std::to_string(i), 0, TDVTag{}, 0);
+        ASSERT_EQ(doc.Paginate(), 1);
+        TPrintableDVData& d = doc.Data();
+        const auto* info = dynamic_cast<TDVTablePrintInfo*>(d.DrawLines.Items(doc.LineOfItem(1)));
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->PartCount(), 1);
+        const int32_t slice = info->GetPart(0)->Height;
+        EXPECT_NE(slice, info->Height) << "the slice and the layout agree: nothing is shown";
+        const TDVPageInfo& page = d.Pages.Page(1);
+        EXPECT_EQ(int64_t{page.StartY} + page.UsedHeight,
+                  int64_t{info->Top} + slice + ScreenToDeviceY(4, d.PrnRes));
+    }
+}
+
 TEST(PrintTables, ARowAtThePageEndPrintsOnce) {
     // The table's last row meets the end of page 1 at every offset from 0 to
     // one row height. Its text is printed once: the row moves whole to the
