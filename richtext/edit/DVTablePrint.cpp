@@ -1049,6 +1049,10 @@ int64_t TDVTablePrintInfo::RoomForNotes(const TDVTablePrintPart& part, const TDV
     };
     const int64_t topOverhead = TopOverhead();
     const int64_t overflow = std::max<int64_t>(1, int64_t{part.Height} + (running.empty() ? 0 : running.back()) - full);
+    // The slice ends where it does, which may be well above the room it was
+    // made in (the rows after it moved on): the cut by the overflow starts
+    // from its end, or the rounds would only come down towards it.
+    const int64_t end = std::min<int64_t>(tryRoom, part.Height);
     // The last whole row that fits with the notes of the rows up to it.
     int best = -1;
     for (int p = 0; p < positions; ++p) {
@@ -1057,13 +1061,13 @@ int64_t TDVTablePrintInfo::RoomForNotes(const TDVTablePrintPart& part, const TDV
         best = p;
     }
     // None does: the first row gives up lines of its cells.
-    if (best < 0) return tryRoom - overflow;
+    if (best < 0) return end - overflow;
     // The rows up to it, and a piece of the next one in what their notes
     // leave; failing that, a smaller piece; at least the rows up to it.
     const int64_t rowsOnly = int64_t{tops[best + 1]} + topOverhead + 2;
     int64_t next = full - notesTo(best);
     rough = next >= tryRoom;
-    if (rough) next = tryRoom - overflow;
+    if (rough) next = end - overflow;
     next = std::max(next, rowsOnly);
     return next < tryRoom ? next : std::min(rowsOnly, tryRoom);
 }

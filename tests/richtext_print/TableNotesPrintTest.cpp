@@ -534,6 +534,28 @@ TEST(TableFootnotes, RowsWithNotesFillPagesAsParagraphsDo) {
     }
 }
 
+TEST(TableFootnotes, ASliceEndingFarAboveItsRoomGivesUpLinesForItsNotes) {
+    // The heading row's note goes with the first slice, which ends after
+    // row 1 (row 2 breaks the page) far above the page's foot. While that
+    // slice and the note overrun the page by a line or two, the slice gives
+    // up lines of row 1 from its end, however far its end lies above the
+    // room it was made in: at every length of the note, the page's text and
+    // notes fit its room.
+    for (int noteLines = 20; noteLines <= 44; noteLines += 2) {
+        SCOPED_TRACE(testing::Message() << noteLines << " lines of note");
+        TableNotes f("quorva_table_notes_far_end");
+        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), 3, 2);
+        t->HeadingRowCount = 1;
+        TableNotes::Put(*t->GetCell(0, 1), "Cabeza");
+        TableNotes::AddNote(*t->GetCell(0, 1), "NotaCabeza", noteLines);
+        TDVTableCellData& tall = *t->GetCell(1, 1);
+        for (int i = 0; i < 25; ++i) tall.AddTextItem("Renglon" + std::to_string(i), 0, TDVTag{}, 0);
+        t->Rows().GetItem(2)->PageBreakBefore = true;
+        ASSERT_GE(f.Paginate(), 2);
+        ExpectSlicesAndNotesInTheRoom(f);
+    }
+}
+
 TEST(TableFootnotes, ARepeatedHeadingsNoteNumberNamesNoOtherNote) {
     // A heading row whose cell references a note, repeated over pages whose
     // rows have notes too. The note prints once, with the table's first
