@@ -73,13 +73,16 @@ int32_t TCustomMultiPagePtblDVData::LineTop(int drawItemNo) {
 }
 
 int32_t TCustomMultiPagePtblDVData::PageTextBottom(int pageNo, int drawItemNo) {
-    // A multi-part line that began below the page's top and ended on it in
-    // one part shows that part, whose height may differ from the line's
-    // layout: the page's text ends where the part does, as it was fitted.
+    // A multi-part line alone on its line that began below the page's top
+    // and ended on it in one part shows that part, whose height may differ
+    // from the line's layout: the page's text ends where the part does, as
+    // it was fitted.
     if (drawItemNo >= 0 && drawItemNo < DrawLines.Count() && pageNo >= 1 && pageNo <= Pages.Count() &&
         Pages.Page(pageNo).StartDrawItemNo != drawItemNo) {
         auto* multi = dynamic_cast<TDVMultiDrawItemInfo*>(DrawLines.At(drawItemNo));
-        if (multi != nullptr && multi->PartCount() == 1 && multi->PartsList[0] != nullptr) {
+        const bool alone = multi != nullptr && multi->FromNewLine &&
+                           (drawItemNo + 1 >= DrawLines.Count() || DrawLines.At(drawItemNo + 1)->FromNewLine);
+        if (alone && multi->PartCount() == 1 && multi->PartsList[0] != nullptr) {
             const TParaInfo* para = ParaOfItem(*this, multi->ItemNo);
             const int32_t sa = para != nullptr ? ScreenToDeviceY(para->SpaceAfter, PrnRes) : 0;
             return Sat(int64_t{multi->Top} + multi->PartsList[0]->Height + sa);
