@@ -349,22 +349,28 @@ void Check(TPrintableDVData& data, int pages) {
     }
 }
 
-// The heading rows a table may repeat on its pages: none when every row is
-// one, when a cell of the last one reaches below it, or when the table is
-// never cut (its rows may not split and no later row breaks the page).
+// How a table prints: cut into slices below the heading rows it repeats
+// on each page (none when every row is one or a cell of the last one
+// reaches below it), or kept whole when it may not be cut (its rows may not
+// split and no later row breaks the page) or every row is a heading row.
 // Rows it never repeats are body rows, printed once like any text.
-int RepeatedHeadingRows(TDVTableItemInfo& table) {
+struct TablePrinting {
+    int repeated = 0;
+    bool whole = false;
+};
+TablePrinting HowPrinted(TDVTableItemInfo& table) {
     const int rows = table.RowCount();
     const int count = std::clamp<int>(table.HeadingRowCount, 0, rows);
-    if (count == 0 || count >= rows) return 0;
-    for (int c = 0; c < table.ColCount(); ++c) {
+    int heading = count;
+    for (int c = 0; c < table.ColCount() && heading > 0; ++c) {
         int mr = 0, mc = 0;
         const TDVTableCellData* cell = table.Rows().GetMainCell(count - 1, c, mr, mc);
-        if (cell != nullptr && mr + std::max(1, cell->RowSpan) > count) return 0;
+        if (cell != nullptr && mr + std::max(1, cell->RowSpan) > count) heading = 0;
     }
     bool mayCut = (table.PrintOptions & dvtoRowsSplit) != 0;
     for (int r = count + 1; r < rows && !mayCut; ++r) mayCut = table.Rows().GetItem(r)->PageBreakBefore;
-    return mayCut ? count : 0;
+    if (!mayCut || rows <= heading) return {0, true};
+    return {heading, false};
 }
 
 // What the document holds: the characters of every text item of the body
@@ -391,8 +397,7 @@ struct Inventory {
                 for (int k = 0; k < doc.ItemListCount(); ++k)
                     if (doc.GetItem(k)->StyleNo >= 0) e.chars += NonSpace(doc.GetItemTextR(k));
             } else if (auto* table = dynamic_cast<TDVTableItemInfo*>(item)) {
-                const bool whole = (table->PrintOptions & dvtoRowsSplit) == 0;
-                const int repeated = RepeatedHeadingRows(*table);
+                const auto [repeated, whole] = HowPrinted(*table);
                 for (int r = 0; r < table->RowCount(); ++r) {
                     bool fixed = false;
                     for (int c = 0; c < table->ColCount(); ++c)
