@@ -349,11 +349,35 @@ void Check(TPrintableDVData& data, int pages) {
     }
 }
 
+// How a table prints: cut into slices below the heading rows it repeats
+// on each page (none when every row is one or a cell of the last one
+// reaches below it), or kept whole when it may not be cut (its rows may not
+// split and no later row breaks the page) or every row is a heading row.
+// Rows it never repeats are body rows, printed once like any text.
+struct TablePrinting {
+    int repeated = 0;
+    bool whole = false;
+};
+TablePrinting HowPrinted(TDVTableItemInfo& table) {
+    const int rows = table.RowCount();
+    const int count = std::clamp<int>(table.HeadingRowCount, 0, rows);
+    int heading = count;
+    for (int c = 0; c < table.ColCount() && heading > 0; ++c) {
+        int mr = 0, mc = 0;
+        const TDVTableCellData* cell = table.Rows().GetMainCell(count - 1, c, mr, mc);
+        if (cell != nullptr && mr + std::max(1, cell->RowSpan) > count) heading = 0;
+    }
+    bool mayCut = (table.PrintOptions & dvtoRowsSplit) != 0;
+    for (int r = count + 1; r < rows && !mayCut; ++r) mayCut = table.Rows().GetItem(r)->PageBreakBefore;
+    if (!mayCut || rows <= heading) return {0, true};
+    return {heading, false};
+}
+
 // What the document holds: the characters of every text item of the body
-// and of the cells, and of every footnote's text. Items of heading rows
-// print on every page of their table; items of rows that cannot be cut
-// (a best height, a table kept whole) make a first piece taller than their
-// first line.
+// and of the cells, and of every footnote's text. Items of the heading rows
+// a table repeats print on every page of their table; items of rows that
+// cannot be cut (a best height, a table kept whole) make a first piece
+// taller than their first line.
 struct Inventory {
     struct Entry {
         int64_t chars = 0;
@@ -373,14 +397,14 @@ struct Inventory {
                 for (int k = 0; k < doc.ItemListCount(); ++k)
                     if (doc.GetItem(k)->StyleNo >= 0) e.chars += NonSpace(doc.GetItemTextR(k));
             } else if (auto* table = dynamic_cast<TDVTableItemInfo*>(item)) {
-                const bool whole = (table->PrintOptions & dvtoRowsSplit) == 0;
+                const auto [repeated, whole] = HowPrinted(*table);
                 for (int r = 0; r < table->RowCount(); ++r) {
                     bool fixed = false;
                     for (int c = 0; c < table->ColCount(); ++c)
                         if (TDVTableCellData* cell = table->GetCell(r, c)) fixed = fixed || cell->BestHeight > 0;
                     for (int c = 0; c < table->ColCount(); ++c)
                         if (TDVTableCellData* cell = table->GetCell(r, c))
-                            Take(*cell, heading || r < table->HeadingRowCount, unbreakable || whole || fixed);
+                            Take(*cell, heading || r < repeated, unbreakable || whole || fixed);
                 }
             }
         }
@@ -458,6 +482,11 @@ void CheckNotePlacement(TCustomPrintableDV& view, const Inventory& inv, const Tr
             if (first == nullptr || t.span.bottom < first->span.bottom) first = &t;
         }
         if (first == nullptr) continue;
+        // A page whose text itself runs below the print area (a piece that
+        // cannot be cut, taller than the page, below the first line: a
+        // table kept whole in a cell that goes on) has no room for its notes
+        // inside the area either.
+        if (textBottom > area.Bottom) continue;
         auto e = inv.text.find(first->item);
         if (e != inv.text.end() && e->second.unbreakable) continue;
         const int64_t firstPiece = int64_t{first->span.bottom} - area.Top;

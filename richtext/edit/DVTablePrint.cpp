@@ -852,14 +852,23 @@ int64_t TDVTablePrintInfo::CarryRowOn(TDVTablePrintPart& part, int r, int F, int
             pieceBottom = std::max(pieceBottom, tops[k] + content->LastUsedHeight() + rowOverhead);
         } else {
             const int64_t used = fixed ? S(Len(cell->BestHeight)) : content->LastUsedHeight();
-            maxBottom = std::max(maxBottom, tops[k] + used + rowOverhead);
-            if (canCut || int64_t{mr} + std::max(1, cell->RowSpan) > int64_t{r} + 1) next.Put(mc, 0);
+            const int64_t bottom = tops[k] + used + rowOverhead;
+            maxBottom = std::max(maxBottom, bottom);
+            const bool reachesBelow = int64_t{mr} + std::max(1, cell->RowSpan) > int64_t{r} + 1;
+            if (canCut || reachesBelow) next.Put(mc, 0);
+            if (!canCut && reachesBelow && bottom > Last(tops)) {
+                // A cell spanning into the row that moves on ends below the
+                // slice's last row: the rows after would not show the rest,
+                // so row r is cut below it as for a cell that goes on.
+                part.LastRowComplete = false;
+                pieceBottom = std::max(pieceBottom, bottom);
+            }
         }
     }
     if (!canCut && !part.LastRowComplete) {
-        // Row r keeps a cell that is not finished: the slice ends with row r
-        // cut, and the next one goes on with it instead of skipping the
-        // rest of that cell.
+        // Row r keeps a cell that is not finished (or that ends below the
+        // slice's rows): the slice ends with row r cut, and the next one goes
+        // on with it instead of skipping the rest of that cell.
         for (const TCont& t : covering)
             if (t.Content->HasPages() && t.Content->Finished()) next.Put(t.Col, 0);
         tops.Delete(tops.Count() - 1);
@@ -1040,6 +1049,10 @@ int64_t TDVTablePrintInfo::RoomForNotes(const TDVTablePrintPart& part, const TDV
     };
     const int64_t topOverhead = TopOverhead();
     const int64_t overflow = std::max<int64_t>(1, int64_t{part.Height} + (running.empty() ? 0 : running.back()) - full);
+    // The slice ends where it does, which may be well above the room it was
+    // made in (the rows after it moved on): the cut by the overflow starts
+    // from its end, or the rounds would only come down towards it.
+    const int64_t end = std::min<int64_t>(tryRoom, part.Height);
     // The last whole row that fits with the notes of the rows up to it.
     int best = -1;
     for (int p = 0; p < positions; ++p) {
@@ -1048,13 +1061,13 @@ int64_t TDVTablePrintInfo::RoomForNotes(const TDVTablePrintPart& part, const TDV
         best = p;
     }
     // None does: the first row gives up lines of its cells.
-    if (best < 0) return tryRoom - overflow;
+    if (best < 0) return end - overflow;
     // The rows up to it, and a piece of the next one in what their notes
     // leave; failing that, a smaller piece; at least the rows up to it.
     const int64_t rowsOnly = int64_t{tops[best + 1]} + topOverhead + 2;
     int64_t next = full - notesTo(best);
     rough = next >= tryRoom;
-    if (rough) next = tryRoom - overflow;
+    if (rough) next = end - overflow;
     next = std::max(next, rowsOnly);
     return next < tryRoom ? next : std::min(rowsOnly, tryRoom);
 }

@@ -173,9 +173,17 @@ bool TDVMultiImagePrintInfo::InitSplit(const TDVResolutionInfo& /*r*/) {
     return true;
 }
 
+int64_t TDVMultiImagePrintInfo::ScreenRoom(int32_t room) const {
+    // The nearest screen length may print a pixel or more taller than the
+    // room: a part cut at it would end below the page's text.
+    int64_t y = DeviceToScreenY(room, res_);
+    while (y > 0 && ScreenToDeviceY(Clamp32(y), res_) > room) --y;
+    return y;
+}
+
 bool TDVMultiImagePrintInfo::CanSplitFirst(int32_t height, const TDVResolutionInfo& /*r*/, bool /*firstOnPage*/,
                                            bool /*separatorCounted*/, bool /*countFootnotes*/) {
-    const int64_t y = DeviceToScreenY(height, res_);
+    const int64_t y = ScreenRoom(height);
     const int64_t s = Item->Spacing, m = Item->MinHeightOnPage, h = ImageHeight();
     if (y < 1 || !PrintsToBitmap() || m < 1 || y < 2 * s + m) return false;
     if (h - y >= m) return true;
@@ -191,7 +199,7 @@ bool TDVMultiImagePrintInfo::SplitAt(int32_t y, const TDVResolutionInfo& /*r*/, 
     auto* last = dynamic_cast<TDVImagePrintPart*>(PartsList.back().get());
     if (last == nullptr) throw EDocViewError(dverr::InternalPrintingError);
     if (m >= last->ImgHeight) return false;
-    const int64_t ys = int64_t{DeviceToScreenY(y, res_)} - 2 * s;
+    const int64_t ys = ScreenRoom(y) - 2 * s;
     const int64_t rest = int64_t{last->ImgHeight} - ys;
     if (m > rest || m > ys) return false;
     last->ImgHeight = Clamp32(ys);

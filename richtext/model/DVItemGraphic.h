@@ -141,6 +141,8 @@ public:
 private:
     int32_t ImageHeight() const;
     bool PrintsToBitmap() const;
+    // The largest screen length that prints no taller than room device pixels.
+    int64_t ScreenRoom(int32_t room) const;
     TDVStyle* style_;
     TDVResolutionInfo res_;
 };

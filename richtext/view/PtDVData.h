@@ -255,10 +255,17 @@ protected:
     // Stores the footnote list as page pageNo's (main data only).
     virtual void StorePageFootnotes(int pageNo, std::unique_ptr<TDVFootnoteRefList>& footnotes);
     void ClosePage(int pageNo, int32_t bottom);
+    // The bottom of page pageNo's text when draw line drawItemNo is its
+    // last: LineBottom, or the bottom of the one part a multi-part line
+    // shows there.
+    int32_t PageTextBottom(int pageNo, int drawItemNo);
 
 private:
     struct TPaginatorState;
     bool BreakSearch(TPaginatorState& s, bool keepItem, bool skipOwnFootnote);
+    // Puts the footnotes that draw line `line` references on the page's
+    // list (a multi-part line placed whole: those of all its content).
+    void AddLineFootnotes(TPaginatorState& s, int line);
     // The steps of FormatNextPage.
     bool SplitContinuedLine(TPaginatorState& s);
     bool FillPage(TPaginatorState& s, bool& again);

@@ -72,6 +72,25 @@ int32_t TCustomMultiPagePtblDVData::LineTop(int drawItemNo) {
     return Sat(top);
 }
 
+int32_t TCustomMultiPagePtblDVData::PageTextBottom(int pageNo, int drawItemNo) {
+    // A multi-part line alone on its line that began below the page's top
+    // and ended on it in one part shows that part, whose height may differ
+    // from the line's layout: the page's text ends where the part does, as
+    // it was fitted.
+    if (drawItemNo >= 0 && drawItemNo < DrawLines.Count() && pageNo >= 1 && pageNo <= Pages.Count() &&
+        Pages.Page(pageNo).StartDrawItemNo != drawItemNo) {
+        auto* multi = dynamic_cast<TDVMultiDrawItemInfo*>(DrawLines.At(drawItemNo));
+        const bool alone = multi != nullptr && multi->FromNewLine &&
+                           (drawItemNo + 1 >= DrawLines.Count() || DrawLines.At(drawItemNo + 1)->FromNewLine);
+        if (alone && multi->PartCount() == 1 && multi->PartsList[0] != nullptr) {
+            const TParaInfo* para = ParaOfItem(*this, multi->ItemNo);
+            const int32_t sa = para != nullptr ? ScreenToDeviceY(para->SpaceAfter, PrnRes) : 0;
+            return Sat(int64_t{multi->Top} + multi->PartsList[0]->Height + sa);
+        }
+    }
+    return LineBottom(drawItemNo);
+}
+
 void TCustomMultiPagePtblDVData::ClosePage(int pageNo, int32_t bottom) {
     if (pageNo < 1 || pageNo > Pages.Count()) return;
     TDVPageInfo& page = Pages.Page(pageNo);
@@ -79,6 +98,25 @@ void TCustomMultiPagePtblDVData::ClosePage(int pageNo, int32_t bottom) {
 }
 
 void TCustomMultiPagePtblDVData::StorePageFootnotes(int, std::unique_ptr<TDVFootnoteRefList>&) {}
+
+void TCustomMultiPagePtblDVData::AddLineFootnotes(TPaginatorState& s, int line) {
+    TDVDrawLineInfo* d = DrawLines.At(line);
+    if (auto* note = dynamic_cast<TDVFootnoteItemInfo*>(GetItem(d->ItemNo))) {
+        TDVFootnotePtblDVData* f = GetFootnoteForItem(note);
+        if (f != nullptr && (!s.Footnotes || s.Footnotes->Find(note) < 0)) {
+            f->BoundData = this;
+            f->BoundDrawItemNo = line;
+            if (s.CountFootnotes) s.FreeHeight = Sat(int64_t{s.FreeHeight} - f->NoteHeight());
+            if (!s.Footnotes) {
+                s.Footnotes = std::make_unique<TDVFootnoteRefList>();
+                if (s.CountFootnotes) s.FreeHeight = Sat(int64_t{s.FreeHeight} - GetNoteSeparatorHeight());
+            }
+            s.Footnotes->Add(f);
+        }
+    }
+    if (auto* multi = dynamic_cast<TDVMultiDrawItemInfo*>(d))
+        multi->AddAllFootnotes(s.Footnotes, s.FreeHeight, s.CountFootnotes);
+}
 
 bool TCustomMultiPagePtblDVData::BreakSearch(TPaginatorState& s, bool keepItem, bool skipOwnFootnote) {
     const int count = DrawLines.Count();
@@ -137,6 +175,10 @@ bool TCustomMultiPagePtblDVData::BreakSearch(TPaginatorState& s, bool keepItem, 
     }
     // Never back before the page's own start: pages stay in document order.
     j = std::max(j, start);
+    // A line kept on the page although it does not fit takes its notes
+    // along, as any line placed on the page does (they overrun with it).
+    if (!IsNoteData())
+        for (int b = orig; b < j && b < count; ++b) AddLineFootnotes(s, b);
     // What moves to the next page takes its footnotes and parts back.
     if (s.Footnotes && !IsNoteData()) {
         for (int b = orig; b >= j; --b) {
@@ -171,7 +213,7 @@ bool TCustomMultiPagePtblDVData::BreakSearch(TPaginatorState& s, bool keepItem, 
         s.PageClosed = true;
         StorePageFootnotes(s.N, s.Footnotes);
         s.SpaceAbove = GetNextPageSpaceAbove();
-        ClosePage(s.N, LineBottom(j - 1));
+        ClosePage(s.N, PageTextBottom(s.N, j - 1));
         s.Splitting = false;
         if (keepItem) {
             if (auto* multi = dynamic_cast<TDVMultiDrawItemInfo*>(DrawLines.At(orig)))
@@ -228,7 +270,7 @@ void TCustomMultiPagePtblDVData::FormatNextPage(int& drawItemNo, int32_t& spaceA
     }
     if (!ended) {
         if (!s.PageClosed) StorePageFootnotes(s.N, s.Footnotes);
-        ClosePage(s.N, LineBottom(s.Cur - 1));
+        ClosePage(s.N, PageTextBottom(s.N, s.Cur - 1));
         RememberUsedHeight(Pages.Page(s.N).UsedHeight);
         AdjustUsedHeight(s.N);
         DoFormattingProgress(s.N, TDVPrintingStep::dvpsProceeding);
@@ -246,8 +288,6 @@ bool TCustomMultiPagePtblDVData::SplitContinuedLine(TPaginatorState& s) {
         const TParaInfo* para = ParaOfItem(*this, d->ItemNo);
         const int32_t sb = para != nullptr ? ScreenToDeviceY(para->SpaceBefore, PrnRes) : 0;
         const int32_t sa = para != nullptr ? ScreenToDeviceY(para->SpaceAfter, PrnRes) : 0;
-        const int32_t sbsa =
-            para != nullptr ? ScreenToDeviceY(Sat(int64_t{para->SpaceBefore} + para->SpaceAfter), PrnRes) : 0;
         s.Room = Sat(int64_t{s.Room} + s.FreeHeight);
         const bool firstOnPage = Pages.Page(s.N).StartDrawItemNo == s.Cur;
         const int partsBefore = d->PartCount();
@@ -258,13 +298,16 @@ bool TCustomMultiPagePtblDVData::SplitContinuedLine(TPaginatorState& s) {
             next.StartY = -sb;
             next.StartPart = d->PartCount();
             StorePageFootnotes(s.N, s.Footnotes);
+            // The page's text ends where the part placed on it does: the
+            // part and its paragraph's spacing, each measured as the room
+            // for the part was (the space before lies above d->Top).
             const int32_t h = d->GetPart(d->PartCount() - 2)->Height;
             TDVPageInfo& page = Pages.Page(s.N);
             if (page.StartDrawItemNo == s.Cur) {
                 page.StartY2 = Sat(int64_t{d->Top} + d->Height - h - sb);
-                page.UsedHeight = Sat(int64_t{h} + sbsa);
+                page.UsedHeight = Sat(int64_t{h} + sb + sa);
             } else {
-                ClosePage(s.N, Sat(int64_t{d->Top} + h + sbsa));
+                ClosePage(s.N, Sat(int64_t{d->Top} + h + sa));
             }
             DoFormattingProgress(s.N, TDVPrintingStep::dvpsProceeding);
             s.SpaceAbove = GetNextPageSpaceAbove();
@@ -318,7 +361,7 @@ bool TCustomMultiPagePtblDVData::FillPage(TPaginatorState& s, bool& again) {
             next.StartDrawItemNo = s.Cur;
             next.StartY = -sb;
             next.StartPart = 1;
-            ClosePage(s.N, LineBottom(s.Cur - 1));
+            ClosePage(s.N, PageTextBottom(s.N, s.Cur - 1));
             DoFormattingProgress(s.N, TDVPrintingStep::dvpsProceeding);
             s.PageTop = 0;
             s.SpaceAbove = GetNextPageSpaceAbove();
@@ -339,20 +382,7 @@ bool TCustomMultiPagePtblDVData::FillPage(TPaginatorState& s, bool& again) {
             ++s.Cur;
             continue;
         }
-        if (auto* note = dynamic_cast<TDVFootnoteItemInfo*>(item)) {
-            TDVFootnotePtblDVData* f = GetFootnoteForItem(note);
-            if (f != nullptr && (!s.Footnotes || s.Footnotes->Find(note) < 0)) {
-                f->BoundData = this;
-                f->BoundDrawItemNo = s.Cur;
-                if (s.CountFootnotes) s.FreeHeight = Sat(int64_t{s.FreeHeight} - f->NoteHeight());
-                if (!s.Footnotes) {
-                    s.Footnotes = std::make_unique<TDVFootnoteRefList>();
-                    if (s.CountFootnotes) s.FreeHeight = Sat(int64_t{s.FreeHeight} - GetNoteSeparatorHeight());
-                }
-                s.Footnotes->Add(f);
-            }
-        }
-        if (multi != nullptr) multi->AddAllFootnotes(s.Footnotes, s.FreeHeight, s.CountFootnotes);
+        AddLineFootnotes(s, s.Cur);
         if (limit() < bottom) {
             BreakSearch(s, false, false);
             return false;

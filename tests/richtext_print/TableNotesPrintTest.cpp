@@ -272,6 +272,75 @@ TEST(TableFootnotes, AWholeTableMovedOnTakesItsNotes) {
     ExpectNotesBelowText(boxes, f.Foot(boxes));
 }
 
+TEST(TableFootnotes, ATableKeptWholeTallerThanThePageKeepsItsNotes) {
+    // A table that is not cut into slices (rows may not split, or every
+    // row repeats as a heading) and is taller than a page stands alone on
+    // its page and overruns it; the note of a cell in its first row, or of
+    // a table nested there, is that page's all the same (placed below the
+    // text, it overruns with it).
+    const struct {
+        const char* name;
+        bool headings;  // every row a heading row (else rows may not split)
+        bool nested;
+    } cases[] = {
+        {"rows may not split", false, false},
+        {"rows may not split, nested", false, true},
+        {"every row a heading", true, false},
+        {"every row a heading, nested", true, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TableNotes f("quorva_table_notes_kept_whole");
+        f.Para("Cuerpo");
+        const int rows = 150;
+        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), rows, 2);
+        if (k.headings) t->HeadingRowCount = rows;
+        else t->PrintOptions = static_cast<TDVTablePrintOptions>(t->PrintOptions & ~dvtoRowsSplit);
+        TDVTableCellData* cell = t->GetCell(0, 1);
+        if (k.nested) cell = TableNotes::AddTable(*cell, 1, 1)->GetCell(0, 0);
+        TableNotes::Put(*cell, "Llamada");
+        TableNotes::AddNote(*cell, "NotaTabla", 3);
+        const TCustomDVItemInfo* note = cell->GetItem(cell->ItemListCount() - 1);
+        f.Para("Final");
+        const int pages = f.Paginate();
+        ASSERT_GE(pages, 2);
+        TPrintableDVData& d = f.Data();
+        const int line = d.FindFirstDrawItemOfItem(1);
+        for (int p = 1; p <= pages; ++p) {
+            SCOPED_TRACE(testing::Message() << "page " << p);
+            int first = 0, part = -1, last = 0;
+            d.GetPageDrawRange(p, first, part, last);
+            const TDVFootnoteRefList* list = d.Pages.Page(p).FootnoteRefs.get();
+            const bool listed = list != nullptr && list->Find(note) >= 0;
+            EXPECT_EQ(listed, first <= line && line <= last);
+        }
+    }
+}
+
+TEST(TableFootnotes, ACellSpanningIntoARowThatMovesOnPrintsWhole) {
+    // The second cell of the first row spans the table's three rows; the
+    // third row cannot be cut (its fixed height is taller than a page), so
+    // the first slice ends after row two. The spanning cell's lines, which
+    // reach below row two, go on in the first slice (or in the next where
+    // they run past the page): each prints once.
+    for (int lines : {40, 150}) {
+        SCOPED_TRACE(testing::Message() << lines << " lines in the spanning cell");
+        TableNotes f("quorva_table_notes_span");
+        f.Para("Cuerpo");
+        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), 3, 2);
+        ASSERT_TRUE(t->MergeCells(0, 1, 1, 3));
+        TDVTableCellData& span = *t->GetCell(0, 1);
+        TableNotes::Put(span, "Largo0");
+        for (int i = 1; i < lines; ++i) span.AddTextItem("Largo" + std::to_string(i), 0, TDVTag{}, 0);
+        t->GetCell(2, 0)->BestHeight = 3000;
+        f.Para("Final");
+        ASSERT_GE(f.Paginate(), 2);
+        const testsupport::PdfBoxes boxes = f.Print();
+        for (int i = 0; i < lines; ++i) EXPECT_EQ(PagesOf(boxes, "Largo" + std::to_string(i)).size(), 1u) << i;
+        for (const char* word : {"F0C0", "F1C0", "F2C0", "Final"}) EXPECT_EQ(PagesOf(boxes, word).size(), 1u) << word;
+    }
+}
+
 TEST(TableFootnotes, ANoteTenTablesDeep) {
     // A note in the innermost cell of tables nested ten deep, every level
     // with rows that may be cut: printed in bounded time, on the page of its
@@ -460,6 +529,28 @@ TEST(TableFootnotes, RowsWithNotesFillPagesAsParagraphsDo) {
     for (const NotesCase& k : cases) {
         SCOPED_TRACE(k.name);
         CheckNotesCase(k);
+    }
+}
+
+TEST(TableFootnotes, ASliceEndingFarAboveItsRoomGivesUpLinesForItsNotes) {
+    // The heading row's note goes with the first slice, which ends after
+    // row 1 (row 2 breaks the page) far above the page's foot. While that
+    // slice and the note overrun the page by a line or two, the slice gives
+    // up lines of row 1 from its end, however far its end lies above the
+    // room it was made in: at every length of the note, the page's text and
+    // notes fit its room.
+    for (int noteLines = 20; noteLines <= 44; noteLines += 2) {
+        SCOPED_TRACE(testing::Message() << noteLines << " lines of note");
+        TableNotes f("quorva_table_notes_far_end");
+        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), 3, 2);
+        t->HeadingRowCount = 1;
+        TableNotes::Put(*t->GetCell(0, 1), "Cabeza");
+        TableNotes::AddNote(*t->GetCell(0, 1), "NotaCabeza", noteLines);
+        TDVTableCellData& tall = *t->GetCell(1, 1);
+        for (int i = 0; i < 25; ++i) tall.AddTextItem("Renglon" + std::to_string(i), 0, TDVTag{}, 0);
+        t->Rows().GetItem(2)->PageBreakBefore = true;
+        ASSERT_GE(f.Paginate(), 2);
+        ExpectSlicesAndNotesInTheRoom(f);
     }
 }
 

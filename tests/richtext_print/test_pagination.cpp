@@ -204,6 +204,35 @@ TEST(Pagination, TallPictureSplitsOverPages) {
     EXPECT_EQ(total, 1000);
 }
 
+TEST(Pagination, APicturesPartPrintsNoTallerThanItsRoom) {
+    // The picture is cut in screen pixels: the part must not come back to
+    // the printer a pixel or more taller than the room it was cut for,
+    // whatever the two resolutions.
+    TDVGraphicItemInfo pic(nullptr, std::make_unique<platform::TBitmap>(10, 3000), 0);
+    pic.MinHeightOnPage = 5;
+    pic.Spacing = 2;
+    const struct {
+        int screen, device;
+    } resolutions[] = {{96, 600}, {96, 150}, {96, 300}, {120, 96}, {72, 96}};
+    for (const auto& [screen, device] : resolutions) {
+        SCOPED_TRACE(testing::Message() << screen << " dpi on screen, " << device << " on paper");
+        TDVResolutionInfo r;
+        r.ScreenX = r.ScreenY = screen;
+        r.DeviceX = r.DeviceY = device;
+        for (int32_t room = 100; room < 160; ++room) {
+            TDVMultiImagePrintInfo info(&pic, nullptr, r);
+            ASSERT_TRUE(info.InitSplit(r));
+            std::unique_ptr<TDVFootnoteRefList> notes;
+            int32_t free = 0;
+            ASSERT_TRUE(info.CanSplitFirst(room, r, false, false, false)) << room;
+            ASSERT_TRUE(info.SplitAt(room, r, false, notes, free, false)) << room;
+            ASSERT_EQ(info.PartCount(), 2);
+            EXPECT_LE(info.GetPart(0)->Height, room);
+            EXPECT_EQ(info.GetPart(0)->GetImgHeight() + info.GetPart(1)->GetImgHeight(), 3000);
+        }
+    }
+}
+
 namespace {
 
 // A multi-part line that claims to need another page without ever making

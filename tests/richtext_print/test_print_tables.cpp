@@ -147,6 +147,85 @@ bool CutRowShowsText(const TDVTablePrintInfo& info, const TDVTablePrintPart& sli
 
 }  // namespace
 
+TEST(PrintTables, APageEndingInAPieceCountsWhatItPrints) {
+    // A table and a tall picture, each in a paragraph with space before and
+    // after, go on over pages below a line of text. A page that shows a
+    // part of one that goes on counts, as its text, the part and the
+    // paragraph's spacing as the paginator fitted them: never more than its
+    // room (the notes at its foot are placed below that height).
+    for (bool picture : {false, true}) {
+        for (int dpi : {96, 150, 600}) {
+            SCOPED_TRACE(testing::Message() << (picture ? "picture" : "table") << " at " << dpi << " dpi");
+            PrintDoc doc(dpi, dpi * 3, dpi * 4);
+            TParaInfo& spaced = doc.style.ParaStyles().Add();
+            spaced.SpaceBefore = 6;
+            spaced.SpaceAfter = 4;
+            const int para = doc.style.ParaStyles().Count() - 1;
+            doc.Para("antes");
+            if (picture) {
+                doc.Source().AddPicture("", std::make_unique<platform::TBitmap>(40, 1500), para, 0);
+                static_cast<TDVGraphicItemInfo*>(doc.Source().GetItem(1))->MinHeightOnPage = 20;
+            } else {
+                AddTable(doc, 80, 2, 0)->ParaNo = para;
+            }
+            doc.Para("despues");
+            const int pages = doc.Paginate();
+            ExpectPagesCoverLines(doc.Data());
+            ASSERT_GE(pages, 3);
+            TPrintableDVData& d = doc.Data();
+            const int line = doc.LineOfItem(1);
+            const auto* item = dynamic_cast<TDVMultiDrawItemInfo*>(d.DrawLines.Items(line));
+            ASSERT_NE(item, nullptr);
+            const int32_t sb = ScreenToDeviceY(6, d.PrnRes), sa = ScreenToDeviceY(4, d.PrnRes);
+            const int64_t room = int64_t{d.PrintAreaHeight} - d.TopMarginPix - d.BottomMarginPix;
+            int checked = 0;
+            for (int p = 1; p < pages; ++p) {
+                SCOPED_TRACE(testing::Message() << "page " << p);
+                const TDVPageInfo& page = d.Pages.Page(p);
+                const TDVPageInfo& next = d.Pages.Page(p + 1);
+                if (next.StartDrawItemNo != line || next.StartPart < 2) continue;
+                const int32_t part = item->GetPart(next.StartPart - 2)->Height;
+                if (page.StartDrawItemNo == line) {
+                    EXPECT_EQ(page.UsedHeight, int64_t{sb} + part + sa);
+                } else {
+                    EXPECT_EQ(int64_t{page.StartY} + page.UsedHeight, int64_t{item->Top} + part + sa);
+                }
+                EXPECT_LE(page.UsedHeight, room);
+                ++checked;
+            }
+            EXPECT_GE(checked, 2);
+        }
+    }
+}
+
+TEST(PrintTables, ATableEndingOnItsFirstPageCountsItsSlice) {
+    // A table that begins below text and ends on the same page shows one
+    // slice, whose measured height differs from the table's layout by a few
+    // pixels. With the table the page's last line, the page's text (below
+    // which its notes are placed) ends where that slice does.
+    for (int heading : {0, 1, 6}) {
+        SCOPED_TRACE(testing::Message() << heading << " heading rows");
+        PrintDoc doc(96, 300, 2000);
+        TParaInfo& spaced = doc.style.ParaStyles().Add();
+        spaced.SpaceBefore = 6;
+        spaced.SpaceAfter = 4;
+        doc.Para("antes");
+        TDVTableItemInfo* t = AddTable(doc, 7, 3, heading);
+        t->ParaNo = doc.style.ParaStyles().Count() - 1;
+        for (int i = 0; i < 6; ++i) t->GetCell(2, 2)->AddTextItem("mas " + std::to_string(i), 0, TDVTag{}, 0);
+        ASSERT_EQ(doc.Paginate(), 1);
+        TPrintableDVData& d = doc.Data();
+        const auto* info = dynamic_cast<TDVTablePrintInfo*>(d.DrawLines.Items(doc.LineOfItem(1)));
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->PartCount(), 1);
+        const int32_t slice = info->GetPart(0)->Height;
+        EXPECT_NE(slice, info->Height) << "the slice and the layout agree: nothing is shown";
+        const TDVPageInfo& page = d.Pages.Page(1);
+        EXPECT_EQ(int64_t{page.StartY} + page.UsedHeight,
+                  int64_t{info->Top} + slice + ScreenToDeviceY(4, d.PrnRes));
+    }
+}
+
 TEST(PrintTables, ARowAtThePageEndPrintsOnce) {
     // The table's last row meets the end of page 1 at every offset from 0 to
     // one row height. Its text is printed once: the row moves whole to the
