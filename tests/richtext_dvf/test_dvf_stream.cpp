@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "DvfTestDocs.h"
 #include "platform/rtl/FileIO.h"
@@ -785,6 +786,52 @@ TEST_F(Dvf, ReadingAtTheCaretGoesThroughTheEditor) {
             EXPECT_EQ(target.FirstCP(), read->Checkpoint.get());
             EXPECT_EQ(b->ParaNo, 1);
         }
+    }
+}
+
+// A handler that raises as a read puts its items in ends the read: the
+// maps the read built go with it, and the next reads (inserted, at the
+// caret, a load) build and use their own.
+class TRaisingDoc : public TCaretDoc {
+public:
+    bool Raise = false;
+    void DoItemAction(TDVItemAction action, TCustomDVItemInfo*, std::string&) override {
+        if (Raise && action == TDVItemAction::dviaInserting) throw std::runtime_error("el manejador falla");
+    }
+};
+
+TEST_F(Dvf, AHandlerRaisingWhileItemsGoInLeavesNoMapsBehind) {
+    TDvfDoc src;
+    src.Style = &style;
+    src.DVFOptions = dvfoSaveTextStyles | dvfoSaveParaStyles;
+    src.AddTextItem("uno", 1, {}, 0);
+    src.AddTextItem(Wide(u"dos"), 2, {}, 1);
+    const std::string bytes = SaveDVF(src);
+    auto texts = [](TCustomDVData& d) {
+        std::vector<std::string> r;
+        for (int i = 0; i < d.ItemListCount(); ++i) r.push_back(d.GetItemRawText(i));
+        return r;
+    };
+    const std::vector<std::string> read = texts(src);
+    for (const bool atCaret : {false, true}) {
+        SCOPED_TRACE(atCaret ? "caret" : "plain");
+        TRaisingDoc target;
+        target.Style = &style;
+        target.AddTextItem("mine", 0, {}, 0);
+        target.Raise = true;
+        {
+            platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            EXPECT_THROW(target.InsertDVF(ms, 1, nullptr, nullptr, nullptr, false, atCaret), std::runtime_error);
+        }
+        EXPECT_EQ(target.GetDVFStyleMaps(), nullptr);
+        target.Raise = false;
+        {
+            platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            ASSERT_TRUE(target.InsertDVF(ms, 0, nullptr, nullptr, nullptr, false, atCaret));
+        }
+        EXPECT_EQ(target.GetDVFStyleMaps(), nullptr);
+        ASSERT_TRUE(LoadDVF(target, bytes));
+        EXPECT_EQ(texts(target), read);
     }
 }
 
