@@ -682,6 +682,13 @@ TEST(DragMove, LabelsAndTablesGoWithTheRange) {
         {"labels moved", 1, 1, 3, 1, 5, kMove, "uno dos//" + table + "/cinco[#I]tres[nota][#II]"},
         {"labels copied", 1, 1, 3, 1, 5, kCopy, "uno dos/tres[nota][#I]/" + table + "/cinco[#II]tres[nota][#III]"},
         {"labels pasted", 1, 1, 3, 1, 0, kPaste, "uno dostres[nota][#I]/tres[nota][#II]/" + table + "/cinco[#III]"},
+        // A range only touching the table leaves it where it is.
+        {"labels moved, the range ending before the table", 1, 1, 4, 0, 5, kMove,
+         "uno dos/" + table + "/cinco[#I]tres[nota][#II]"},
+        {"labels copied, the range ending before the table", 1, 1, 4, 0, 5, kCopy,
+         "uno dos/tres[nota][#I]/" + table + "/cinco[#II]tres[nota][#III]"},
+        {"text moved, the range starting after the table", 4, 1, 5, 3, 0, kMove,
+         "uno dosci/tres[nota][#I]/" + table + "/nco[#II]"},
         {"a table moved", 4, 0, 4, 1, 0, kMove, "uno dos/" + table + "/tres[nota][#I]//cinco[#II]"},
         {"a table copied", 4, 0, 4, 1, 0, kCopy, "uno dos/" + table + "/tres[nota][#I]/" + table + "/cinco[#II]"},
         {"a table and labels moved", 3, 0, 5, 2, 0, kMove, "uno dos[#I]/" + table + "/c/tres[nota]inco[#II]"},

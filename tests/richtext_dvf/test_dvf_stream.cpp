@@ -12,6 +12,7 @@
 #include "DvfTestDocs.h"
 #include "platform/rtl/FileIO.h"
 #include "richtext/model/DVBack.h"
+#include "richtext/model/DVLabelItem.h"
 #include "richtext/model/DVRTF.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -613,6 +614,44 @@ TEST_F(Dvf, SelectionInsideAListParagraph) {
     EXPECT_TRUE(d.GetItem(1)->GetContinuesPara());
     EXPECT_EQ(d.GetItemRawText(2), "ne");
     EXPECT_EQ(d.GetItem(2)->ParaNo, 1);
+}
+
+// A selection that only touches an item that is not text (ending right
+// before it, starting right after it) writes the text it holds, not the
+// item; one that holds the item writes it.
+TEST_F(Dvf, SelectionTouchingAnItemLeavesItOut) {
+    doc.AddTextItem("ab", 0, {}, 0);
+    auto label = std::make_unique<TDVLabelItemInfo>(&doc, "L", 0);
+    label->ParaNo = 0;
+    label->SetContinuesPara(true);
+    doc.InsertItemAt(1, "", std::move(label));
+    doc.AddTextItem("cd", 0, {}, -1);
+    struct Case {
+        TDVSelectionRange sel;
+        std::string items;
+    };
+    const Case cases[] = {
+        {{0, 2, 1, 0}, "b"},      {{1, 1, 2, 2}, "c"},     {{0, 2, 1, 1}, "b|L"},
+        {{1, 0, 2, 2}, "L|c"},    {{1, 0, 1, 1}, "L"},     {{0, 1, 2, 3}, "ab|L|cd"},
+        {{2, 2, 1, 0}, "L|c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        doc.HasSelection = true;
+        doc.Selection = c.sel;
+        platform::TMemoryStream ms;
+        ASSERT_TRUE(doc.WriteDVF(ms, dvfsSelection, platform::clNone, nullptr, nullptr));
+        TDvfDoc d;
+        d.Style = &style;
+        ASSERT_TRUE(LoadDVF(d, ms.AsString()));
+        std::string items;
+        for (int i = 0; i < d.ItemListCount(); ++i) {
+            if (i > 0) items += "|";
+            auto* l = dynamic_cast<TDVLabelItemInfo*>(d.GetItem(i));
+            items += l != nullptr ? l->Text : d.GetItemRawText(i);
+        }
+        EXPECT_EQ(items, c.items);
+    }
 }
 
 // The every-kind document inserted into a document whose sheet lacks its
