@@ -27,7 +27,9 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiTesting.h"
 #include "richtext/edit/DVEdit.h"
+#include "richtext/edit/DVTable.h"
 #include "richtext/edit/DVTableEdit.h"
+#include "richtext/model/DVItemGraphic.h"
 #include "richtext/model/DVLabelItem.h"
 #include "richtext/view/DVDragDrop.h"
 #include "richtext/view/LinearPositions.h"
@@ -108,15 +110,6 @@ std::string Letters(TCustomDVData& d) {
     std::string s = Chars(d);
     s.erase(std::remove_if(s.begin(), s.end(), [](char ch) { return ch < 'a' || ch > 'z'; }), s.end());
     return s;
-}
-
-// Whether the selection of d takes in an item that is not text.
-bool RangeHoldsObjects(TDVEditDVData& d) {
-    int sn = -1, so = 0, en = -1, eo = 0;
-    d.DoGetSelBounds(sn, so, en, eo, true);
-    for (int i = std::max(sn, 0); i <= en && i < d.ItemListCount(); ++i)
-        if (d.GetItem(i)->StyleNo < 0) return true;
-    return false;
 }
 
 struct Editor {
@@ -312,10 +305,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int64_t selFrom = in.Below(op >= 2 ? 12 : 40);
         const int64_t selLen = in.Below(30) - 5;
         SetLinearSelection(*source, selFrom, selLen);
-        // Ranges of text only: DVF inserted at the caret leaves out the
-        // label items and tables it holds (the insertion's fault, not the
-        // drops'), which a move would lose.
-        if (RangeHoldsObjects(source->EditData())) continue;
         // The drop point.
         int x = in.Below(440) - 10;
         int y = in.Below(340) - 10;
@@ -384,6 +373,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Application().RequireToolkit();
+    // As the programs do when they start: without the label and table item
+    // types the moved DVF reads without them.
+    RegisterStandardItemTypes();
+    RegisterTableItemType();
     Application().OnException = [](const std::exception&) {};
     RunOnceToWarmUp(512);
     // The toolkit's font caches fill on the first use of each path: a run

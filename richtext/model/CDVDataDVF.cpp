@@ -240,6 +240,19 @@ bool TDVFWriter::Write(int scope, TColor color, const TDVBackground* background,
         }
         d_.ClampItemNo(firstItem);
         d_.ClampItemNo(lastItem);
+        // A selection only touching an item that is not text, right after
+        // its start or right before its end, leaves it out, as the editor
+        // leaves it out when it deletes or drags the range.
+        if (scope == dvfsSelection && firstItem < lastItem && d_.GetItem(firstItem)->StyleNo < 0 &&
+            firstOffs >= d_.ItemEndOffset(firstItem)) {
+            ++firstItem;
+            firstOffs = d_.ItemStartOffset(firstItem);
+        }
+        if (scope == dvfsSelection && firstItem < lastItem && d_.GetItem(lastItem)->StyleNo < 0 &&
+            lastOffs <= d_.ItemStartOffset(lastItem)) {
+            --lastItem;
+            lastOffs = d_.ItemEndOffset(lastItem);
+        }
     }
     WriteHead(scope, color, background);
     // A page carries the markers before it, so that its numbers continue.

@@ -806,9 +806,15 @@ bool TCustomDVData::ReadDVF(TStream& stream, int& index, TColor* color, TDVBackg
     // A document read inside another stream uses that stream's maps; the
     // maps in force for this read are this document's until it ends.
     TDVFStyleMaps* outer = GetDVFStyleMaps();
-    TDVFStyleMaps* const saved = dvfStyleMaps_;
     if (outer != nullptr) reader.Maps = *outer;
     reader.Maps.Depth = depth;
+    // The reader's maps die with it: the ones before come back however the
+    // read ends, also when an item's handler raises while the items go in.
+    struct TRestoreMaps {
+        TCustomDVData& data;
+        TDVFStyleMaps* const saved;
+        ~TRestoreMaps() { data.SetDVFStyleMaps(saved); }
+    } restoreMaps{*this, dvfStyleMaps_};
     SetDVFStyleMaps(&reader.Maps);
     bool ok = false;
     try {
@@ -820,7 +826,7 @@ bool TCustomDVData::ReadDVF(TStream& stream, int& index, TColor* color, TDVBackg
     }
     reader.Finish();
     if (ok) reader.Commit(index);
-    SetDVFStyleMaps(saved);
+    SetDVFStyleMaps(restoreMaps.saved);
     DoneDVFReading(reader.Maps, atCaret, ok);
     return ok;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,7 +19,10 @@
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/UiTesting.h"
 #include "richtext/edit/DVTable.h"
+#include "richtext/model/DVItemGraphic.h"
+#include "richtext/model/DVLabelItem.h"
 #include "richtext/model/DVRTFReaderProps.h"
+#include "richtext/model/DVSeqItem.h"
 #include "richtext/view/DVDragDrop.h"
 
 using namespace cliptest;
@@ -597,4 +601,123 @@ TEST(DropEffect, AnotherEditorsDragCopies) {
     EXPECT_EQ(other.Text(), "cinco");
     e.D().SelectionDragEnded(DROPEFFECT_NONE);
     other.D().SelectionDragEnded(DROPEFFECT_COPY);
+}
+
+namespace {
+
+// "uno dos" / "tres", a label and a numbered label / a 2x2 table / "cinco"
+// and a numbered label: the items a drag of whole paragraphs carries
+// besides text. The program registers these item types as it starts.
+void AddLabelsAndTable(ClipEditor& e) {
+    richtext::RegisterStandardItemTypes();
+    richtext::RegisterTableItemType();
+    richtext::TDVEditDVData& d = e.D();
+    auto seq = [&] {
+        auto s = std::make_unique<richtext::TDVSeqItemInfo>(&d, "n", richtext::TDVSeqType::dvseqUpperRoman, 0, 0,
+                                                            false);
+        s->ParaNo = 0;
+        s->SetContinuesPara(true);
+        d.InsertItemAt(d.ItemListCount(), "", std::move(s));
+    };
+    auto label = std::make_unique<richtext::TDVLabelItemInfo>(&d, "nota", 0);
+    label->ParaNo = 0;
+    label->SetContinuesPara(true);
+    d.InsertItemAt(d.ItemListCount(), "", std::move(label));
+    seq();
+    auto table = richtext::TDVTableItemInfo::CreateWithSize(2, 2, &d);
+    for (int r = 0; r < 2; ++r)
+        for (int col = 0; col < 2; ++col)
+            table->GetCell(r, col)->AddStyledText("c" + std::to_string(r) + std::to_string(col), 0, -1);
+    table->ParaNo = 0;
+    d.InsertItemAt(d.ItemListCount(), "", std::move(table));
+    e.ed->AddStyledText("cinco", 0, 0);
+    seq();
+    e.ed->Format();
+    editortest::SettleEvents();
+}
+
+// The items of a document: texts, "[label]", "[#number]" for a numbered
+// label, "[table a b c d]" with its cells' texts; "/" before a paragraph.
+std::string Items(richtext::TCustomDVData& d) {
+    std::string s;
+    for (int i = 0; i < d.ItemListCount(); ++i) {
+        richtext::TCustomDVItemInfo* item = d.GetItem(i);
+        if (i > 0 && item->StartsParagraph()) s += "/";
+        if (item->StyleNo >= 0) {
+            s += d.GetItemRawText(i);
+        } else if (auto* seq = dynamic_cast<richtext::TDVSeqItemInfo*>(item)) {
+            s += "[#" + seq->GetNumberText(seq->Counter) + "]";
+        } else if (auto* label = dynamic_cast<richtext::TDVLabelItemInfo*>(item)) {
+            s += "[" + label->Text + "]";
+        } else if (auto* t = dynamic_cast<richtext::TDVTableItemInfo*>(item)) {
+            s += "[table";
+            for (int r = 0; r < t->RowCount(); ++r)
+                for (int c = 0; c < t->ColCount(); ++c)
+                    if (richtext::TDVTableCellData* cell = t->GetCell(r, c)) s += " " + Items(*cell->GetEditingData());
+            s += "]";
+        } else {
+            s += "<" + std::to_string(item->StyleNo) + ">";
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+// A dragged range holding a label, a numbered label or a table moves or
+// copies them with its text (the number counted where they land, the
+// cells' texts); a paste of the range does the same. Each is one step
+// whose undo gives the document back.
+TEST(DragMove, LabelsAndTablesGoWithTheRange) {
+    enum TWay { kMove, kCopy, kPaste };
+    struct Case {
+        const char* what;
+        int startNo, startOffs, endNo, endOffs;  // the range
+        int dropLine;                            // past the end of this item's line
+        TWay way;
+        std::string expected;
+    };
+    const std::string table = "[table c00 c01 c10 c11]";
+    const std::vector<Case> cases = {
+        {"labels moved", 1, 1, 3, 1, 5, kMove, "uno dos//" + table + "/cinco[#I]tres[nota][#II]"},
+        {"labels copied", 1, 1, 3, 1, 5, kCopy, "uno dos/tres[nota][#I]/" + table + "/cinco[#II]tres[nota][#III]"},
+        {"labels pasted", 1, 1, 3, 1, 0, kPaste, "uno dostres[nota][#I]/tres[nota][#II]/" + table + "/cinco[#III]"},
+        // A range only touching the table leaves it where it is.
+        {"labels moved, the range ending before the table", 1, 1, 4, 0, 5, kMove,
+         "uno dos/" + table + "/cinco[#I]tres[nota][#II]"},
+        {"labels copied, the range ending before the table", 1, 1, 4, 0, 5, kCopy,
+         "uno dos/tres[nota][#I]/" + table + "/cinco[#II]tres[nota][#III]"},
+        {"text moved, the range starting after the table", 4, 1, 5, 3, 0, kMove,
+         "uno dosci/tres[nota][#I]/" + table + "/nco[#II]"},
+        {"a table moved", 4, 0, 4, 1, 0, kMove, "uno dos/" + table + "/tres[nota][#I]//cinco[#II]"},
+        {"a table copied", 4, 0, 4, 1, 0, kCopy, "uno dos/" + table + "/tres[nota][#I]/" + table + "/cinco[#II]"},
+        {"a table and labels moved", 3, 0, 5, 2, 0, kMove, "uno dos[#I]/" + table + "/c/tres[nota]inco[#II]"},
+        {"a table pasted", 4, 0, 4, 1, 6, kPaste, "uno dos/tres[nota][#I]/" + table + "/cinco[#II]/" + table},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipEditor e({"uno dos", "tres"});
+        AddLabelsAndTable(e);
+        ASSERT_EQ(Items(e.D()), "uno dos/tres[nota][#I]/" + table + "/cinco[#II]");
+        const std::string before = e.DVF();
+        e.ed->SelectRange(c.startNo, c.startOffs, c.endNo, c.endOffs);
+        const int y = LineY(e, c.dropLine);
+        if (c.way == kPaste) {
+            platform::TMemoryStream copied;
+            copied.WriteString(e.SelectionDVF());
+            copied.SetPosition(0);
+            e.D().SetCaretAt(c.dropLine, e.D().ItemEndOffset(c.dropLine));
+            EXPECT_TRUE(e.ed->InsertDVFFromStream(copied));
+        } else {
+            const TToolkitDragData data(OwnDrag(e));
+            const int effect = DropAt(e, data, e.ed->ClientWidth() - 5, y,
+                                      c.way == kCopy ? platform::ssLeft | platform::ssCtrl : platform::ssLeft);
+            e.D().SelectionDragEnded(effect);
+            EXPECT_EQ(effect, c.way == kCopy ? DROPEFFECT_COPY : DROPEFFECT_MOVE);
+        }
+        EXPECT_EQ(Items(e.D()), c.expected);
+        ASSERT_EQ(e.UndoCount(), 1);
+        e.ed->Undo();
+        EXPECT_EQ(e.DVF(), before);
+    }
 }

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "DvfTestDocs.h"
 #include "platform/rtl/FileIO.h"
 #include "richtext/model/DVBack.h"
+#include "richtext/model/DVLabelItem.h"
 #include "richtext/model/DVRTF.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -614,6 +616,44 @@ TEST_F(Dvf, SelectionInsideAListParagraph) {
     EXPECT_EQ(d.GetItem(2)->ParaNo, 1);
 }
 
+// A selection that only touches an item that is not text (ending right
+// before it, starting right after it) writes the text it holds, not the
+// item; one that holds the item writes it.
+TEST_F(Dvf, SelectionTouchingAnItemLeavesItOut) {
+    doc.AddTextItem("ab", 0, {}, 0);
+    auto label = std::make_unique<TDVLabelItemInfo>(&doc, "L", 0);
+    label->ParaNo = 0;
+    label->SetContinuesPara(true);
+    doc.InsertItemAt(1, "", std::move(label));
+    doc.AddTextItem("cd", 0, {}, -1);
+    struct Case {
+        TDVSelectionRange sel;
+        std::string items;
+    };
+    const Case cases[] = {
+        {{0, 2, 1, 0}, "b"},      {{1, 1, 2, 2}, "c"},     {{0, 2, 1, 1}, "b|L"},
+        {{1, 0, 2, 2}, "L|c"},    {{1, 0, 1, 1}, "L"},     {{0, 1, 2, 3}, "ab|L|cd"},
+        {{2, 2, 1, 0}, "L|c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        doc.HasSelection = true;
+        doc.Selection = c.sel;
+        platform::TMemoryStream ms;
+        ASSERT_TRUE(doc.WriteDVF(ms, dvfsSelection, platform::clNone, nullptr, nullptr));
+        TDvfDoc d;
+        d.Style = &style;
+        ASSERT_TRUE(LoadDVF(d, ms.AsString()));
+        std::string items;
+        for (int i = 0; i < d.ItemListCount(); ++i) {
+            if (i > 0) items += "|";
+            auto* l = dynamic_cast<TDVLabelItemInfo*>(d.GetItem(i));
+            items += l != nullptr ? l->Text : d.GetItemRawText(i);
+        }
+        EXPECT_EQ(items, c.items);
+    }
+}
+
 // The every-kind document inserted into a document whose sheet lacks its
 // styles: merging adds them and every reference follows.
 TEST_F(Dvf, EveryKindInsertedMapsItsStyles) {
@@ -785,6 +825,52 @@ TEST_F(Dvf, ReadingAtTheCaretGoesThroughTheEditor) {
             EXPECT_EQ(target.FirstCP(), read->Checkpoint.get());
             EXPECT_EQ(b->ParaNo, 1);
         }
+    }
+}
+
+// A handler that raises as a read puts its items in ends the read: the
+// maps the read built go with it, and the next reads (inserted, at the
+// caret, a load) build and use their own.
+class TRaisingDoc : public TCaretDoc {
+public:
+    bool Raise = false;
+    void DoItemAction(TDVItemAction action, TCustomDVItemInfo*, std::string&) override {
+        if (Raise && action == TDVItemAction::dviaInserting) throw std::runtime_error("el manejador falla");
+    }
+};
+
+TEST_F(Dvf, AHandlerRaisingWhileItemsGoInLeavesNoMapsBehind) {
+    TDvfDoc src;
+    src.Style = &style;
+    src.DVFOptions = dvfoSaveTextStyles | dvfoSaveParaStyles;
+    src.AddTextItem("uno", 1, {}, 0);
+    src.AddTextItem(Wide(u"dos"), 2, {}, 1);
+    const std::string bytes = SaveDVF(src);
+    auto texts = [](TCustomDVData& d) {
+        std::vector<std::string> r;
+        for (int i = 0; i < d.ItemListCount(); ++i) r.push_back(d.GetItemRawText(i));
+        return r;
+    };
+    const std::vector<std::string> read = texts(src);
+    for (const bool atCaret : {false, true}) {
+        SCOPED_TRACE(atCaret ? "caret" : "plain");
+        TRaisingDoc target;
+        target.Style = &style;
+        target.AddTextItem("mine", 0, {}, 0);
+        target.Raise = true;
+        {
+            platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            EXPECT_THROW(target.InsertDVF(ms, 1, nullptr, nullptr, nullptr, false, atCaret), std::runtime_error);
+        }
+        EXPECT_EQ(target.GetDVFStyleMaps(), nullptr);
+        target.Raise = false;
+        {
+            platform::TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            ASSERT_TRUE(target.InsertDVF(ms, 0, nullptr, nullptr, nullptr, false, atCaret));
+        }
+        EXPECT_EQ(target.GetDVFStyleMaps(), nullptr);
+        ASSERT_TRUE(LoadDVF(target, bytes));
+        EXPECT_EQ(texts(target), read);
     }
 }
 
