@@ -148,15 +148,18 @@ int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width) {
         ClearDrawLines();
         DocumentHeight = 0;
         wholeHeight_ = 0;
+        hasNested_ = false;
         return 0;
     }
     FormatDocument(false, true, true, 0, &canvas, false, false, false);
     int64_t bottom = 0;
-    for (int i = 0; i < DrawLines.Count() && bottom >= 0; ++i) {
+    hasNested_ = false;
+    for (int i = 0; i < DrawLines.Count(); ++i) {
         const TDVDrawLineInfo* di = DrawLines.At(i);
-        bottom = NestedTable(i) != nullptr ? -1 : std::max(bottom, int64_t{di->Top} + di->Height);
+        hasNested_ = hasNested_ || dynamic_cast<const TDVTablePrintInfo*>(di) != nullptr;
+        bottom = std::max(bottom, int64_t{di->Top} + di->Height);
     }
-    wholeHeight_ = bottom < 0 ? -1 : Sat(bottom);
+    wholeHeight_ = hasNested_ ? -1 : Sat(bottom);
     return std::max(0, DocumentHeight);
 }
 
@@ -204,7 +207,7 @@ bool TCellPtblDVData::BlankLine(int first, int last) const {
 }
 
 TDVTablePrintInfo* TCellPtblDVData::NestedTable(int line) const {
-    if (line < 0 || line >= DrawLines.Count()) return nullptr;
+    if (!hasNested_ || line < 0 || line >= DrawLines.Count()) return nullptr;
     return dynamic_cast<TDVTablePrintInfo*>(DrawLines.At(line));
 }
 

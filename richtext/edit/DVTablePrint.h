@@ -165,6 +165,8 @@ private:
     // The bottom of the lowest draw line as FormatTo left them; -1 when a
     // nested table is among them.
     int wholeHeight_ = 0;
+    // Whether a nested table is among the draw lines FormatTo made.
+    bool hasNested_ = false;
     int curLine_ = 0;
     bool splitting_ = false;
     int lastUsedHeight_ = 0;
