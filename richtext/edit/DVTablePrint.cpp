@@ -147,15 +147,34 @@ int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width) {
     if (GetDVStyle() == nullptr || ItemListCount() == 0) {
         ClearDrawLines();
         DocumentHeight = 0;
+        wholeHeight_ = 0;
+        hasNested_ = false;
         return 0;
     }
     FormatDocument(false, true, true, 0, &canvas, false, false, false);
+    int64_t bottom = 0;
+    hasNested_ = false;
+    for (int i = 0; i < DrawLines.Count(); ++i) {
+        const TDVDrawLineInfo* di = DrawLines.At(i);
+        hasNested_ = hasNested_ || dynamic_cast<const TDVTablePrintInfo*>(di) != nullptr;
+        bottom = std::max(bottom, int64_t{di->Top} + di->Height);
+    }
+    wholeHeight_ = hasNested_ ? -1 : Sat(bottom);
     return std::max(0, DocumentHeight);
+}
+
+bool TCellPtblDVData::WholeFits(int height, int& used) const {
+    // A first page of a content without nested tables is one run from the
+    // top: it uses the lowest line's bottom when every line fits.
+    if (pages_ != nullptr || wholeHeight_ < 0 || wholeHeight_ > height) return false;
+    used = wholeHeight_;
+    return true;
 }
 
 TDVFontInfoCache* TCellPtblDVData::GetFontInfoCache(platform::TCanvas* canvas, TCustomDVFormattedData* data) {
     TDVFontInfoCache* shared = TDVItemFormattedData::GetFontInfoCache(canvas, data);
-    return shared != nullptr && shared->Canvas == canvas ? shared : nullptr;
+    if (shared != nullptr && shared->Canvas == canvas) return shared;
+    return table_ != nullptr ? table_->CellFontCache(canvas, GetDVStyle()) : nullptr;
 }
 
 bool TCellPtblDVData::Finished() const { return DrawLines.Count() == 0 || curLine_ >= DrawLines.Count(); }
@@ -188,7 +207,7 @@ bool TCellPtblDVData::BlankLine(int first, int last) const {
 }
 
 TDVTablePrintInfo* TCellPtblDVData::NestedTable(int line) const {
-    if (line < 0 || line >= DrawLines.Count()) return nullptr;
+    if (!hasNested_ || line < 0 || line >= DrawLines.Count()) return nullptr;
     return dynamic_cast<TDVTablePrintInfo*>(DrawLines.At(line));
 }
 
@@ -540,8 +559,20 @@ void TDVTablePrintInfo::LayOut(platform::TCanvas& canvas, int docWidth) {
     PrintLayout.Cells = this;
     Table->LayoutForPrint(docWidth, Res, PrintLayout);
     canvas_ = nullptr;
+    // The canvas may be gone before the next layout.
+    cellFonts_.reset();
     Width = std::max(0, PrintLayout.TableWidth);
     Height = std::max(0, PrintLayout.TableHeight);
+}
+
+TDVFontInfoCache* TDVTablePrintInfo::CellFontCache(platform::TCanvas* canvas, TDVStyle* style) {
+    // Only the canvas being laid out on is known to live.
+    if (canvas == nullptr || canvas != canvas_ || style == nullptr) return nullptr;
+    if (cellFonts_ == nullptr || cellFonts_->Style != style)
+        cellFonts_ = std::make_unique<TDVFontInfoCacheLowResource>(nullptr, canvas, canvas, style, false);
+    // Each cell starts from a canvas whose font it does not know.
+    cellFonts_->ForgetSelection();
+    return cellFonts_.get();
 }
 
 int TDVTablePrintInfo::FormatCell(int row, int col, int width) {
@@ -644,7 +675,11 @@ int64_t TDVTablePrintInfo::CellHeightOnPage(TDVTableCellData* cell, int mr, int 
     TCellPtblDVData* content = Content(mr, mc);
     int64_t c = 0;
     if (content != nullptr) {
-        if (sp <= 1) {
+        int whole = 0;
+        if (sp <= 1 && content->WholeFits(Sat(h), whole)) {
+            // What the trial below would find, without making a page.
+            c = whole;
+        } else if (sp <= 1) {
             // A trial: the content is measured, then starts afresh.
             content->FormatNextPage(Sat(h));
             c = content->Finished() ? content->LastUsedHeight() : h + 100;

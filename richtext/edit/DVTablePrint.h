@@ -13,6 +13,7 @@
 #include "richtext/model/DVClasses.h"
 #include "richtext/model/DVItemGraphic.h"
 #include "richtext/view/DVDataList.h"
+#include "richtext/view/DVFontCache.h"
 #include "richtext/view/PtDVData.h"
 
 namespace richtext {
@@ -77,7 +78,8 @@ public:
     int FormatTo(platform::TCanvas& canvas, int width);
     int ContentHeight() const { return DocumentHeight; }
     // The document's font cache measures on the screen: on the printer's
-    // canvas the content measures with fonts of its own.
+    // canvas the content measures with the fonts its table keeps for the
+    // cells it lays out.
     TDVFontInfoCache* GetFontInfoCache(platform::TCanvas* canvas, TCustomDVFormattedData* data) override;
 
     // --- Pages ---
@@ -102,6 +104,11 @@ public:
     // Marks the note references of the content (nested tables too) to be
     // printed without their numbers, or with them again.
     void HideNoteNumbers(bool hide, int depth);
+    // The height a first page made now into height would use, when it
+    // would hold the whole content: the content has no pages yet, no nested
+    // table, and its lowest line ends within height. False otherwise (only
+    // FormatNextPage answers then).
+    bool WholeFits(int height, int& used) const;
     // Gives back every page; the content starts afresh.
     void TakeBackAllPages();
     // Gives back the last page made (all of them when there is one).
@@ -155,6 +162,11 @@ private:
     TDVTablePrintInfo* table_;
     TDVResolutionInfo res_;
     int width_ = 0;
+    // The bottom of the lowest draw line as FormatTo left them; -1 when a
+    // nested table is among them.
+    int wholeHeight_ = 0;
+    // Whether a nested table is among the draw lines FormatTo made.
+    bool hasNested_ = false;
     int curLine_ = 0;
     bool splitting_ = false;
     int lastUsedHeight_ = 0;
@@ -265,6 +277,9 @@ public:
 
     // --- TDVTableCellPrinter ---
     int FormatCell(int row, int col, int width) override;
+    // One font cache for all the cells laid out on canvas by LayOut (null
+    // outside it): each style is measured once for the table, not per cell.
+    TDVFontInfoCache* CellFontCache(platform::TCanvas* canvas, TDVStyle* style);
     void DrawCell(platform::TCanvas& canvas, int row, int col, int x, int y, const platform::TRect& clip) override;
     const TDVResolutionInfo* Resolution() const override { return &Res; }
 
@@ -311,6 +326,7 @@ private:
                          bool& rough) const;
 
     platform::TCanvas* canvas_ = nullptr;
+    std::unique_ptr<TDVFontInfoCacheLowResource> cellFonts_;
     // Which page of each cell (by own slot) the slice being drawn shows.
     std::vector<int> drawPages_;
 };

@@ -83,6 +83,14 @@ private:
 class TDVFontInfoCacheLowResource : public TDVFontInfoCache {
 public:
     using TDVFontInfoCache::TDVFontInfoCache;
+    // Keeps the measured entries but forgets what the canvas has selected:
+    // the next entry asked for is selected again, as in a new cache. Lets
+    // one cache serve many small documents formatted on one canvas in turn.
+    void ForgetSelection() {
+        selected_ = -2;
+        LastStyleNo = -1;
+        UserFlag = false;
+    }
 
 protected:
     void Select(TDVFontInfoCacheItem& item, int styleNo, TDVBiDiMode biDiMode, int height) override;

@@ -81,6 +81,43 @@ TEST(PrintTables, CellTextMeasuresAtThePrinterResolution) {
     }
 }
 
+TEST(PrintTables, CellsAfterANestedTableMeasureInTheirOwnFont) {
+    // A table's cells are laid out one after another on the printer's canvas;
+    // a nested table in the first selects its own, large font there, and the
+    // cells after it still measure in the font of their text.
+    PrintDoc doc(300, 300 * 6, 300 * 8);
+    TFontInfo& big = doc.style.TextStyles().Add();
+    big.FontName = "Arial";
+    big.Size = 40;
+    doc.Para("Fila 1");
+    TDVTableItemInfo* t = AddTable(doc, 3, 1, 0);
+    TDVTableCellData* first = t->GetCell(0, 0);
+    first->Clear();
+    first->AddTextItem("Fila 0", 0, TDVTag{}, 0);
+    auto inner = TDVTableItemInfo::CreateWithSize(1, 1, first);
+    inner->GetCell(0, 0)->Clear();
+    inner->GetCell(0, 0)->AddTextItem("grande", 1, TDVTag{}, 0);
+    first->AddItem("", std::move(inner));
+    // Shown on the screen first: the screen's fonts are not the printer's.
+    doc.source->Format();
+    ASSERT_GE(doc.Paginate(), 1);
+    const TDVDrawLineInfo& para = doc.Line(doc.LineOfItem(0));
+    auto* info = dynamic_cast<TDVTablePrintInfo*>(doc.Data().DrawLines.Items(doc.LineOfItem(1)));
+    ASSERT_NE(info, nullptr);
+    TCellPtblDVData* withNested = info->Content(0, 0);
+    ASSERT_NE(withNested, nullptr);
+    EXPECT_GT(withNested->ContentHeight(), 3 * para.Height);
+    for (int r = 1; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        TCellPtblDVData* content = info->Content(r, 0);
+        ASSERT_NE(content, nullptr);
+        ASSERT_EQ(content->DrawLines.Count(), 1);
+        EXPECT_EQ(content->DrawLines.Items(0)->Height, para.Height);
+        // "Fila 1": the paragraph's text in the paragraph's font.
+        if (r == 1) EXPECT_EQ(content->DrawLines.Items(0)->Width, para.Width);
+    }
+}
+
 namespace {
 
 // A table shaped as the workbench's descriptive tables: eleven columns, a
