@@ -114,7 +114,9 @@ TEST(PrintTables, CellsAfterANestedTableMeasureInTheirOwnFont) {
         ASSERT_EQ(content->DrawLines.Count(), 1);
         EXPECT_EQ(content->DrawLines.Items(0)->Height, para.Height);
         // "Fila 1": the paragraph's text in the paragraph's font.
-        if (r == 1) EXPECT_EQ(content->DrawLines.Items(0)->Width, para.Width);
+        if (r == 1) {
+            EXPECT_EQ(content->DrawLines.Items(0)->Width, para.Width);
+        }
     }
 }
 
