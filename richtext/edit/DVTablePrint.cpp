@@ -746,8 +746,9 @@ bool TDVTablePrintInfo::SplitAt(int roomIn, bool firstOnPage, bool decideHeading
     int64_t pieceBottom = 0;
     const int64_t maxBottom = CarryRowOn(part, r, F, room, canCut, pieceBottom);
     // A cut row fills the room, or more when a piece that begins the slice
-    // is taller: the slice's height is what it shows.
-    const int64_t cutBottom = std::max(room, pieceBottom);
+    // is taller (in a cell that goes on, or in one that ends with it, as a
+    // nested table kept whole): the slice's height is what it shows.
+    const int64_t cutBottom = std::max({room, pieceBottom, maxBottom});
     // 7 of step 8: row r joins the slice.
     if (canCut) {
         tops.Add(Sat(part.LastRowComplete ? std::max(maxBottom, int64_t{Last(tops)}) : cutBottom));

@@ -341,6 +341,55 @@ TEST(TableFootnotes, ACellSpanningIntoARowThatMovesOnPrintsWhole) {
     }
 }
 
+TEST(TableFootnotes, ATableKeptWholeInACutRowOverrunsWithItsRow) {
+    // The first cell of a row cut over pages holds a line and a nested table
+    // kept whole (rows may not split, or every row a heading row) taller
+    // than the print area but not than the paper (a deep bottom margin).
+    // The second cell goes on over three pages. The nested table moves to
+    // the second page, where it begins its cell's page alone and ends
+    // there: it overruns the print area as a body line does, and the row
+    // cut on that page reaches down to it, so none of its lines is lost.
+    const struct {
+        const char* name;
+        bool headings;
+    } cases[] = {
+        {"rows may not split", false},
+        {"every row a heading", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TableNotes f("quorva_table_kept_whole_in_cut_row");
+        f.print->SetBottomMarginMM(120);
+        f.Para("Cuerpo");
+        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), 1, 2);
+        TableNotes::Put(*t->GetCell(0, 0), "Antes");
+        const int nestedRows = 40;
+        TDVTableItemInfo* nested = TableNotes::AddTable(*t->GetCell(0, 0), nestedRows, 1);
+        for (int r = 0; r < nestedRows; ++r) TableNotes::Put(*nested->GetCell(r, 0), "Anidada" + std::to_string(r));
+        if (k.headings) nested->HeadingRowCount = nestedRows;
+        else nested->PrintOptions = static_cast<TDVTablePrintOptions>(nested->PrintOptions & ~dvtoRowsSplit);
+        TDVTableCellData& tall = *t->GetCell(0, 1);
+        TableNotes::Put(tall, "Largo0");
+        const int lines = 100;
+        for (int i = 1; i < lines; ++i) tall.AddTextItem("Largo" + std::to_string(i), 0, TDVTag{}, 0);
+        f.Para("Final");
+        ASSERT_GE(f.Paginate(), 3);
+        const testsupport::PdfBoxes boxes = f.Print();
+        double lowest = 0;
+        for (int r = 0; r < nestedRows; ++r) {
+            const std::string word = "Anidada" + std::to_string(r);
+            const std::vector<int> pages = PagesOf(boxes, word);
+            EXPECT_EQ(pages, std::vector<int>{2}) << word;
+            for (const testsupport::PdfWord& w : boxes.words)
+                if (w.text == word) lowest = std::max(lowest, w.yMax);
+        }
+        // The case holds: the nested table does overrun the print area.
+        EXPECT_GT(lowest, f.Foot(boxes));
+        for (int i = 0; i < lines; ++i) EXPECT_EQ(PagesOf(boxes, "Largo" + std::to_string(i)).size(), 1u) << i;
+        for (const char* word : {"Cuerpo", "Antes", "Final"}) EXPECT_EQ(PagesOf(boxes, word).size(), 1u) << word;
+    }
+}
+
 TEST(TableFootnotes, ANoteTenTablesDeep) {
     // A note in the innermost cell of tables nested ten deep, every level
     // with rows that may be cut: printed in bounded time, on the page of its
