@@ -1,0 +1,225 @@
+# What the desktop editing tests share: the virtual X session around the
+# fixture (edit_fixture), its state file, the checks and their summary, X
+# input and pixel readings. Sourced by edit_test.sh and the other
+# edit_*_test.sh scripts, each with the fixture's path as $1 and its own
+# time limit in $edit_seconds (default 280).
+#
+# A script sets `scenario`, runs `start_fixture [OPTIONS]`, drives it with
+# the helpers below, calls `check DESCRIPTION COMMAND...` and `stop_fixture`,
+# and ends with `edit_summary`.
+
+program=$(realpath "$1")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/x_session.sh"
+x_require xvfb-run Xvfb xauth openbox setxkbmap xprop xdotool xwininfo xclip import convert
+x_enter "${edit_seconds:-280}" 1024x768x24 "${BASH_SOURCE[1]}" "$program"
+x_start
+state=$scratch/state.txt
+window=""
+
+passed=0
+failures=()
+scenario=""
+ok() {
+  echo "ok: $scenario: $1"
+  passed=$(( passed + 1 ))
+}
+bad() {
+  local n=${#failures[@]}
+  echo "FAILED: $scenario: $1"
+  failures+=("$scenario: $1")
+  shot "edit_failure_$(( n + 1 )).png"
+  echo "--- state file"
+  sed -n '1,/^--- text/p' "$state" 2>/dev/null | grep -v '^line:\|^cell \|^inner ' || true
+  doc_text
+  echo
+}
+# check DESCRIPTION COMMAND...: one check, passed when the command succeeds.
+check() {
+  local what=$1
+  shift
+  if "$@"; then ok "$what"; else bad "$what"; fi
+}
+
+# --- The fixture and its state file
+
+# The text part of the state (the document as plain text).
+doc_text() { sed -n '/^--- text$/,$p' "$state" 2>/dev/null | tail -n +2 | tr -d '\r'; }
+# A field of the state's head ("editor", "caret", "steps", ...).
+field() { sed -n '1,/^--- text$/p' "$state" 2>/dev/null | awk -v k="$1:" '$1 == k { $1 = ""; sub(/^ /, ""); print; exit }'; }
+# "X Y W H" of a cell ("cell 0,1") or "ITEM X Y W H" of the first line of an item ("line 3").
+rect_of() {
+  case $1 in
+  line\ *) sed -n '1,/^--- text$/p' "$state" | awk -v i="${1#line }" '$1 == "line:" && $2 == i { print $3, $4, $5, $6; exit }' ;;
+  *) sed -n '1,/^--- text$/p' "$state" | awk -v k="${1%% *}" -v p="${1#* }:" '$1 == k && $2 == p { print $3, $4, $5, $6; exit }' ;;
+  esac
+}
+
+# Waits up to $2 seconds (default 8) for the document's text to hold a line matching the ERE $1.
+wait_text() {
+  local limit=${2:-8}
+  for _ in $(seq $(( limit * 10 ))); do
+    doc_text | grep -Eq -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits for the document's text to hold no line matching $1.
+wait_no_text() {
+  local limit=${2:-8}
+  for _ in $(seq $(( limit * 10 ))); do
+    [ -s "$state" ] && ! doc_text | grep -Eq -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits for a field of the state to match the ERE $2.
+wait_field() {
+  local limit=${3:-8}
+  for _ in $(seq $(( limit * 10 ))); do
+    field "$1" | grep -Eq -- "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts the fixture with the given options and waits for its window and state.
+start_fixture() {
+  rm -f "$state"
+  "$program" "$state" "$@" >>"$scratch/fixture.log" 2>&1 &
+  program_pid=$!
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name "Edición en celdas" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && [ -s "$state" ] && grep -q '^cell 1,2:' "$state" && break
+    sleep 0.1
+  done
+  if [ -z "$window" ] || [ ! -s "$state" ]; then
+    bad "the fixture's window did not appear"
+    return 1
+  fi
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  # The first paint and the focus.
+  sleep 0.5
+  return 0
+}
+
+stop_fixture() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$program_pid" ] && wait "$program_pid" 2>/dev/null
+  program_pid=""
+}
+
+click_screen() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.15
+  xdotool click 1
+  sleep 0.3
+}
+# A click into a cell (R,C) near its right end: the caret goes to the end of its text.
+click_cell() {
+  local x y w h
+  read -r x y w h <<<"$(rect_of "${2:-cell} $1")"
+  [ -n "$h" ] || return 1
+  click_screen $(( x + w - 10 )) $(( y + h / 2 ))
+}
+# A click into the first line of item $1, $2 pixels from its left.
+click_line() {
+  local x y w h
+  read -r x y w h <<<"$(rect_of "line $1")"
+  [ -n "$h" ] || return 1
+  click_screen $(( x + $2 )) $(( y + h / 2 ))
+}
+type_text() {
+  xdotool type --delay 60 "$1"
+  sleep 0.2
+}
+key() {
+  xdotool key "$@"
+  sleep 0.3
+}
+
+# --- Pixels
+
+# The number of dark pixels (less than half as bright as white) in a screen rectangle.
+dark_pixels() {
+  local x=$1 y=$2 w=$3 h=$4
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$scratch/crop.png" 2>/dev/null
+  convert "$scratch/crop.png" -colorspace gray -threshold 50% -negate -format "%[fx:round(mean*w*h)]" info:
+}
+# The share (0..1) of light (near white) pixels in a screen rectangle.
+light_share() {
+  local x=$1 y=$2 w=$3 h=$4
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$scratch/crop.png" 2>/dev/null
+  convert "$scratch/crop.png" -colorspace gray -threshold 90% -format "%[fx:mean]" info:
+}
+# Whether two dark-pixel counts agree, within a caret's blinking (30 pixels) and 12%.
+similar() {
+  awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = -d; m = (a > b ? a : b) * 0.12; if (m < 30) m = 30; exit !(d <= m) }'
+}
+# The dark pixels of a cell's rectangle, less a pixel of its border on each side.
+cell_dark() {
+  local x y w h
+  read -r x y w h <<<"$(rect_of "${2:-cell} $1")"
+  dark_pixels $(( x + 1 )) $(( y + 1 )) $(( w - 2 )) $(( h - 2 ))
+}
+# The cell's right strip, where a vertical scroll bar would stand: light?
+no_bar_drawn() {
+  local x y w h share
+  read -r x y w h <<<"$(rect_of "cell $1")"
+  share=$(light_share $(( x + w - 16 )) $(( y + 2 )) 14 $(( h - 4 )))
+  awk -v s="$share" 'BEGIN { exit !(s >= 0.97) }'
+}
+# wait_cell_top CELL OP Y: waits up to 8 seconds until the cell's top on
+# the screen compares with Y as test's OP asks.
+wait_cell_top() {
+  local top
+  for _ in $(seq 80); do
+    read -r _ top _ _ <<<"$(rect_of "cell $1")"
+    [ -n "$top" ] && [ "$top" "$2" "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# drag_word X Y TO_X TO_Y: a double click selects the word at (X, Y), and a
+# drag with the button held takes it to (TO_X, TO_Y) in eight moves.
+drag_word() {
+  local x=$1 y=$2 tx=$3 ty=$4 i
+  xdotool mousemove "$x" "$y"
+  sleep 0.2
+  xdotool click --repeat 2 --delay 80 1
+  sleep 0.6
+  xdotool mousedown 1
+  sleep 0.3
+  # Past the drag distance, then time for the program to begin its drag
+  # (it begins from a posted message; a loaded machine is slow to take it).
+  xdotool mousemove $(( x + (tx - x) / 4 )) $(( y + (ty - y) / 4 ))
+  sleep 1.5
+  for i in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $(( x + (tx - x) * (i + 2) / 10 )) $(( y + (ty - y) * (i + 2) / 10 ))
+    sleep 0.15
+  done
+  sleep 0.8
+  xdotool mouseup 1
+  sleep 0.5
+}
+
+steps_undo() { field steps | awk '{ print $1 }'; }
+
+export HOME=$scratch QT_QPA_PLATFORM=xcb
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0
+
+# Prints the failed checks and the count; the status tells whether all passed.
+edit_summary() {
+  total=$(( passed + ${#failures[@]} ))
+  echo
+  if [ "${#failures[@]}" -gt 0 ]; then
+    echo "failed checks:"
+    for f in "${failures[@]}"; do echo "  $f"; done
+    echo "--- fixture output"
+    cat "$scratch/fixture.log" 2>/dev/null | tail -n 40 || true
+  fi
+  echo "edit test: $passed passed, ${#failures[@]} failed (of $total checks)"
+  [ "${#failures[@]}" -eq 0 ]
+}
