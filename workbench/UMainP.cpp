@@ -416,6 +416,9 @@ void TfrmMain::SetUpReportView() {
     DVPrint1.SetTopMarginMM(20);
     DVPrint1.SetBottomMarginMM(20);
     DVPrint1.PreviewCorrection = true;
+    // The report prints on white paper: the view's screen colour (clBtnFace)
+    // is no colour of the document, so the pages are not filled with it.
+    DVPrint1.SetTransparentBackground(true);
     // Text styles: "Normal text" Arial 9, "Heading", "Subheading",
     // "Keywords", "Jump 1" and "Jump 2"; paragraph styles "Paragraph Style"
     // and "Centered". The sheet's defaults are these, in Arial.

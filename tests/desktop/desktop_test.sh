@@ -17,7 +17,7 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/x_session.sh"
-x_require xvfb-run Xvfb xauth openbox setxkbmap xprop xdotool xwininfo xclip import convert pdfinfo pdftotext
+x_require xvfb-run Xvfb xauth openbox setxkbmap xprop xdotool xwininfo xclip import convert pdfinfo pdftotext pdftoppm
 # Inside the virtual display: the window manager, the keyboard and the steps.
 x_enter 150 1280x900x24 "${BASH_SOURCE[0]}" "$program"
 x_start
@@ -172,7 +172,15 @@ awk -v w="$width" -v h="$height" 'BEGIN { exit !(w > h) }' || fail "the printed 
 text=$(pdftotext "$pdf" -)
 grep -q "Informe:" <<<"$text" || fail "the PDF lacks the heading"
 grep -Eq "19[.,]35" <<<"$text" || fail "the PDF lacks the figures"
-echo "printed $(pdfinfo "$pdf" | awk '/^Pages/ {print $2}') landscape pages"
+# White paper: no page is filled with the view's grey (#C0C0C0) behind the
+# text; only the edges of letters and lines take a few grey pixels.
+pdftoppm -r 40 -png "$pdf" "$scratch/page"
+for page in "$scratch"/page*.png; do
+  grey=$(convert "$page" -fuzz 4% -fill white +opaque "#C0C0C0" -fill black -opaque "#C0C0C0" \
+    -format "%[fx:1-mean]" info:)
+  awk -v s="$grey" 'BEGIN { exit !(s < 0.02) }' || fail "$(basename "$page") of the printed report is ${grey} grey"
+done
+echo "printed $(pdfinfo "$pdf" | awk '/^Pages/ {print $2}') landscape pages on white paper"
 
 # "Archivar" into a new name: an RTF file.
 rtf=$scratch/informe-nuevo.rtf

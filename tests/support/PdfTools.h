@@ -125,3 +125,40 @@ inline PdfBoxes PdfWordBoxes(const std::string& path) {
 }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+// One page rendered by pdftoppm: 8-bit RGB, row by row.
+struct PdfRaster {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+// Page `page` (1-based) of a PDF at `dpi`, through pdftoppm's PPM output.
+inline PdfRaster PdfPageRaster(const std::string& path, int page, int dpi) {
+    PdfRaster out;
+    const std::string ppm = RunPdfTool("pdftoppm", "-r " + std::to_string(dpi) + " -f " + std::to_string(page) +
+                                                       " -l " + std::to_string(page) + " -singlefile " +
+                                                       ShellQuote(path));
+    // "P6", width, height, the largest value (255), one blank, the samples.
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> out.width >> out.height >> maxValue;
+    if (magic != "P6" || out.width <= 0 || out.height <= 0 || maxValue != 255) {
+        ADD_FAILURE() << "pdftoppm gave no picture of page " << page << " of " << path;
+        return {};
+    }
+    const size_t start = static_cast<size_t>(in.tellg()) + 1;
+    const size_t bytes = static_cast<size_t>(out.width) * out.height * 3;
+    if (ppm.size() < start + bytes) {
+        ADD_FAILURE() << "pdftoppm's picture of page " << page << " is cut short";
+        return {};
+    }
+    out.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(start),
+                   ppm.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+    return out;
+}
+
+}  // namespace testsupport

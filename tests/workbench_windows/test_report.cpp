@@ -5,6 +5,7 @@
 #include "ScopeGuards.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,9 +24,11 @@
 #include "richtext/model/DVDocParams.h"
 #include "richtext/model/DVItem.h"
 #include "richtext/model/DVItemGraphic.h"
+#include "workbench/UEscritura.h"
 #include "workbench/UInforme.h"
 #include "workbench/UPuntuaciones.h"
 #include "workbench/UTablas.h"
+#include "workbench/UTodo.h"
 
 using namespace platform;
 using namespace quorva;
@@ -410,6 +413,143 @@ TEST_F(ReportTest, ImprimirPrintsTheReportLandscapeWithEveryFigure) {
                                ": no existe la carpeta " + (KeepDir(buildDir_) / "no_existe").string());
     Printer().SetFileName("");
     Printer().SetCopies(1);
+}
+
+// A study of a user's size: 19 descriptive questions of 2 to 14 answers
+// each (answer 10 on written as "(10)"), and `count` questionnaires whose
+// answers and items run over every answer and option.
+std::string LargeStudyFile(int count, std::vector<int>& answerCounts) {
+    TStringList header;
+    answerCounts.clear();
+    for (int q = 0; q < 19; ++q) {
+        const int answers = 2 + (q * 5) % 13;
+        answerCounts.push_back(answers);
+        header.Add(Utf8ToCp1252(std::string(1, static_cast<char>('a' + q)) + ". Pregunta número " +
+                                std::to_string(q + 1) + " sobre el puesto y el centro de trabajo"));
+        for (int a = 1; a <= answers; ++a)
+            header.Add(Utf8ToCp1252(">Respuesta " + std::to_string(a) + " de la pregunta " + std::to_string(q + 1)));
+    }
+    std::string file = HeaderFileBytes(header);
+    for (int i = 0; i < count; ++i) {
+        std::string codes;
+        for (int q = 0; q < 19; ++q) {
+            const int a = 1 + (i + q) % answerCounts[static_cast<size_t>(q)];
+            codes += a <= 9 ? std::to_string(a) : "(" + std::to_string(a) + ")";
+        }
+        std::string items;
+        for (int k = 1; k <= 89; ++k)
+            items += static_cast<char>('1' + (i * 13 + k * 5 + i * k / 3) % ItemOptionCount(k));
+        file += "\"q" + std::to_string(i) + "\",\"" + codes + "\",\"" + items + "\"\r\n";
+    }
+    return file;
+}
+
+// Every page of a printed report is white paper: nothing fills the print
+// area behind the text, the tables and the chart (a grey fill covers most of
+// it; the edges of letters and lines take a few grey pixels). Returns the
+// number of pages.
+int ExpectWhitePages(const std::string& pdf) {
+    constexpr int kDpi = 60;
+    const int pages = testsupport::PdfPageCount(pdf);
+    EXPECT_GT(pages, 0) << pdf;
+    // The print component's margins of 20 mm.
+    const int margin = static_cast<int>(20.0 / 25.4 * kDpi);
+    for (int p = 1; p <= pages; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        const testsupport::PdfRaster page = testsupport::PdfPageRaster(pdf, p, kDpi);
+        if (page.width <= 2 * margin || page.height <= 2 * margin) {
+            ADD_FAILURE() << page.width << " x " << page.height;
+            continue;
+        }
+        long area = 0, white = 0, grey = 0;
+        for (int y = margin + 2; y < page.height - margin - 2; ++y)
+            for (int x = margin + 2; x < page.width - margin - 2; ++x) {
+                const unsigned char* px = page.At(x, y);
+                ++area;
+                if (px[0] >= 245 && px[1] >= 245 && px[2] >= 245) ++white;
+                if (std::abs(px[0] - 0xC0) <= 12 && std::abs(px[1] - 0xC0) <= 12 && std::abs(px[2] - 0xC0) <= 12)
+                    ++grey;
+            }
+        ::testing::Test::RecordProperty(std::filesystem::path(pdf).stem().string() + "_page" + std::to_string(p) +
+                                            "_white_permille",
+                                        static_cast<int>(white * 1000 / area));
+        EXPECT_LT(grey * 50, area) << grey << " grey pixels of " << area;
+        EXPECT_GT(white * 2, area) << white << " white pixels of " << area;
+    }
+    return pages;
+}
+
+TEST_F(ReportTest, ImprimirPrintsOnWhitePaperAtAUsersSize) {
+    win->ReportFormatSettings = TFormatSettings::FromLocale("es_ES");
+    std::vector<int> answerCounts;
+    const std::string path = dir.Path("estudio_grande.txt");
+    WriteFile(path, LargeStudyFile(600, answerCounts));
+    hook.files.push_back(path);
+    Menu("Selección Archivo");
+    ASSERT_EQ(win->Data.ValidQuestionnaires.size(), 600u);
+    ASSERT_EQ(win->Data.Questions.size(), 19u);
+    // Every answer of every question chosen: the whole file, and the
+    // report's "Colectivo" lists all of them.
+    int chosen = 0;
+    for (int i = 0; i < win->LbIz.Count(); ++i)
+        if (win->Data.LeftList[i].rfind(">", 0) == 0) {
+            win->LbIz.ClickItem(i);
+            win->LbIz.DblClick();
+            ++chosen;
+        }
+    win->Button1.Click();
+    ASSERT_TRUE(win->Data.ProfileComputed);
+    ASSERT_EQ(win->Data.Study.SelectedCount(), 600);
+    hook.Take();
+
+    PdfPrintUi printUi;
+    Menu("Informe");
+    const std::string report = (KeepDir(buildDir_) / "informe_blanco.pdf").string();
+    std::filesystem::remove(report);
+    printUi.pdf = report;
+    Popup("Imprimir");
+    EXPECT_TRUE(hook.Take().empty());
+    ASSERT_TRUE(std::filesystem::exists(report));
+    const int reportPages = ExpectWhitePages(report);
+    RecordProperty("report_pages", reportPages);
+    std::string text;
+    for (int p = 1; p <= reportPages; ++p) text += testsupport::PdfPageText(report, p) + "\n";
+    EXPECT_NE(text.find("Informe:"), std::string::npos);
+    EXPECT_NE(text.find("Seleccionados 600 cuestionarios"), std::string::npos);
+    EXPECT_EQ(text.find("##"), std::string::npos);
+    for (const std::string& figure : ExpectedFigures(win->Data.Study, win->ReportFormatSettings)) {
+        const std::string trimmed = figure.substr(figure.find_first_not_of(' '));
+        EXPECT_NE(text.find(trimmed), std::string::npos) << trimmed;
+    }
+    // Each chosen answer once in "Colectivo".
+    size_t listed = 0;
+    for (size_t at = text.find(">Respuesta "); at != std::string::npos; at = text.find(">Respuesta ", at + 1)) ++listed;
+    EXPECT_EQ(listed, static_cast<size_t>(chosen));
+
+    Menu("Datos descriptivos");
+    const std::string tables = (KeepDir(buildDir_) / "datos_descriptivos_blanco.pdf").string();
+    std::filesystem::remove(tables);
+    printUi.pdf = tables;
+    Popup("Imprimir");
+    EXPECT_TRUE(hook.Take().empty());
+    ASSERT_TRUE(std::filesystem::exists(tables));
+    const int tablePages = ExpectWhitePages(tables);
+    RecordProperty("descriptive_pages", tablePages);
+    EXPECT_GT(tablePages, 3);
+    text.clear();
+    for (int p = 1; p <= tablePages; ++p) text += testsupport::PdfPageText(tables, p) + "\n";
+    EXPECT_NE(text.find("Datos descriptivos"), std::string::npos);
+    EXPECT_NE(text.find("600"), std::string::npos);
+    // Every question's heading once, in order.
+    size_t from = 0;
+    for (int q = 1; q <= 19; ++q) {
+        const std::string heading = "Pregunta número " + std::to_string(q) + " sobre";
+        const size_t at = text.find(heading, from);
+        ASSERT_NE(at, std::string::npos) << heading;
+        EXPECT_EQ(text.find(heading, at + 1), std::string::npos) << heading;
+        from = at;
+    }
+    Printer().SetFileName("");
 }
 
 // The picture group "{\pict ... }" of an RTF text (the first one) and where it starts.
