@@ -15,9 +15,10 @@
 // every text item of the body and of every cell prints exactly once (the
 // heading rows' at least once), every footnote prints once, starting on
 // the page that shows its reference, below the text and inside the print
-// area (unless its page's first piece and notes cannot fit in the area
-// at all), and the endnote pages hold every line of every endnote.
+// area (unless the page's first piece and that piece's notes cannot fit in
+// the area), and the endnote pages hold every line of every endnote.
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -223,7 +224,20 @@ void AddTable(TCustomDVData& data, FuzzInput& in, int32_t para, int depth, int& 
     table->ParaNo = para;
     data.AddItem("", std::move(owned));
     table->HeadingRowCount = static_cast<int8_t>(in.Byte()) % 16;
-    if (in.Byte() % 4 == 0) table->PrintOptions &= static_cast<TDVTablePrintOptions>(~dvtoRowsSplit);
+    // The low bits whether rows may be cut, the others the borders, each
+    // scaled to the printer's resolution: the table's, the cells' and the
+    // spacing around the cells.
+    const uint8_t look = in.Byte();
+    if (look % 4 == 0) table->PrintOptions &= static_cast<TDVTablePrintOptions>(~dvtoRowsSplit);
+    static const int32_t kBorders[] = {0, 1, 2, 7};
+    table->BorderWidth = kBorders[look >> 2 & 3];
+    table->CellBorderWidth = kBorders[look >> 4 & 3];
+    if (look >> 6 != 0) {
+        const int32_t spacing = kBorders[look >> 6] - 1;
+        table->CellVSpacing = table->CellHSpacing = spacing;
+        table->BorderVSpacing = table->BorderHSpacing = spacing;
+        table->CellVPadding = table->CellHPadding = kBorders[look >> 6];
+    }
     for (int r = 0; r < rows; ++r) {
         table->Rows().GetItem(r)->PageBreakBefore = in.Byte() % 6 == 0;
         for (int c = 0; c < cols; ++c) {
@@ -375,24 +389,33 @@ TablePrinting HowPrinted(TDVTableItemInfo& table) {
 
 // What the document holds: the characters of every text item of the body
 // and of the cells, and of every footnote's text. Items of the heading rows
-// a table repeats print on every page of their table; items of rows that
-// cannot be cut (a best height, a table kept whole) make a first piece
-// taller than their first line.
+// a table repeats print on every page of their table. Each item knows the
+// cells it stands in, from the outermost table in: which of them are kept
+// whole and which are in rows of a fixed height (which cannot be cut), to
+// find a page's first piece.
+struct Level {
+    const TDVTableItemInfo* table;
+    const TCustomDVData* cell;
+    int row, lastRow;  // the rows the cell covers
+    bool whole, fixed;
+};
 struct Inventory {
     struct Entry {
         int64_t chars = 0;
-        bool heading = false, unbreakable = false;
+        bool heading = false;
+        std::vector<Level> path;
     };
     std::map<const TCustomDVItemInfo*, Entry> text, notes;
 
-    void Take(TCustomDVData& data, bool heading, bool unbreakable) {
+    void Take(TCustomDVData& data, bool heading, const std::vector<Level>& path) {
         for (int i = 0; i < data.ItemListCount(); ++i) {
             TCustomDVItemInfo* item = data.GetItem(i);
             if (item->StyleNo >= 0) {
-                text[item] = {NonSpace(data.GetItemTextR(i)), heading, unbreakable};
+                text[item] = {NonSpace(data.GetItemTextR(i)), heading, path};
             } else if (auto* note = dynamic_cast<TDVFootnoteItemInfo*>(item)) {
                 Entry& e = notes[note];
                 e.heading = heading;
+                e.path = path;
                 TCustomDVData& doc = *note->Document;
                 for (int k = 0; k < doc.ItemListCount(); ++k)
                     if (doc.GetItem(k)->StyleNo >= 0) e.chars += NonSpace(doc.GetItemTextR(k));
@@ -403,8 +426,12 @@ struct Inventory {
                     for (int c = 0; c < table->ColCount(); ++c)
                         if (TDVTableCellData* cell = table->GetCell(r, c)) fixed = fixed || cell->BestHeight > 0;
                     for (int c = 0; c < table->ColCount(); ++c)
-                        if (TDVTableCellData* cell = table->GetCell(r, c))
-                            Take(*cell, heading || r < repeated, unbreakable || whole || fixed);
+                        if (TDVTableCellData* cell = table->GetCell(r, c)) {
+                            std::vector<Level> inner = path;
+                            const int last = r + std::max(1, cell->RowSpan) - 1;
+                            inner.push_back({table, cell, r, last, whole, fixed});
+                            Take(*cell, heading || r < repeated, inner);
+                        }
                 }
             }
         }
@@ -456,41 +483,105 @@ void CheckText(const Inventory& inv, const Trace& trace) {
     }
 }
 
+// What a page must hold however little room it has: its first piece. In
+// the body, the first line; in a table kept whole, the whole table; in a
+// table cut into slices, the first piece of each cell of the slice's first
+// row (the cells printed on the page that cover the first row printed to
+// its end by one of them); a row of a fixed height cannot be cut at all.
+struct DrawnEntry {
+    const DrawnText* drawn;
+    const Inventory::Entry* entry;
+};
+struct FirstPiece {
+    int64_t bottom = INT64_MIN;
+    std::set<const TCustomDVItemInfo*> items;
+    bool uncut = false;  // a row of a fixed height in it: its height is not seen in its text
+};
+void FindFirstPiece(const std::vector<DrawnEntry>& drawn, size_t depth, FirstPiece& out) {
+    if (drawn.empty()) return;
+    const DrawnEntry* top = &drawn.front();
+    for (const DrawnEntry& d : drawn)
+        if (d.drawn->span.top < top->drawn->span.top) top = &d;
+    auto take = [&](const DrawnEntry& d) {
+        out.bottom = std::max<int64_t>(out.bottom, d.drawn->span.bottom);
+        out.items.insert(d.drawn->item);
+    };
+    if (top->entry->path.size() == depth) {
+        // The container's own first line: what begins above its first run's end.
+        for (const DrawnEntry& d : drawn)
+            if (d.entry->path.size() == depth && d.drawn->span.top < top->drawn->span.bottom) take(d);
+        return;
+    }
+    const Level& level = top->entry->path[depth];
+    if (level.whole || level.fixed) {
+        for (const DrawnEntry& d : drawn) {
+            if (d.entry->path.size() <= depth || d.entry->path[depth].table != level.table) continue;
+            take(d);
+            for (size_t k = depth; k < d.entry->path.size(); ++k) out.uncut = out.uncut || d.entry->path[k].fixed;
+        }
+        return;
+    }
+    // A slice: the cells of its first row.
+    std::map<const TCustomDVData*, std::vector<DrawnEntry>> cells;
+    int firstEnd = INT32_MAX;
+    for (const DrawnEntry& d : drawn) {
+        if (d.entry->path.size() <= depth || d.entry->path[depth].table != level.table) continue;
+        cells[d.entry->path[depth].cell].push_back(d);
+        firstEnd = std::min(firstEnd, d.entry->path[depth].lastRow);
+    }
+    for (const auto& [cell, in] : cells) {
+        const Level& at = in.front().entry->path[depth];
+        if (at.row > firstEnd) continue;
+        out.uncut = out.uncut || at.fixed;
+        FindFirstPiece(in, depth + 1, out);
+    }
+}
+
 // The footnotes of a page stand below its text and inside the print area,
-// unless the page's first piece and its notes cannot fit in the area at
-// all (the notes then overrun, as a body note of a line that begins the
-// page does). The first piece is taken as reaching at least to the bottom
-// of the first line that is not a heading row's, with some slack for a
-// row's borders and padding.
+// unless the page's first piece and its own notes cannot fit in the area
+// (the notes then overrun, as a body note of a line that begins the page
+// does), with some slack for a row's borders and padding.
 void CheckNotePlacement(TCustomPrintableDV& view, const Inventory& inv, const Trace& trace, int bodyPages) {
     TPrintableDVData& d = view.PrintableData();
     for (int p = 1; p <= bodyPages; ++p) {
         const TDVPageInfo& page = d.Pages.Page(p);
         if (!page.FootnoteRefs || page.FootnoteRefs->Count() == 0) continue;
-        int64_t notesHeight = view.NoteSeparatorHeight;
-        for (int i = 0; i < page.FootnoteRefs->Count(); ++i) notesHeight += page.FootnoteRefs->Items(i)->NoteHeight();
         const platform::TRect area = d.GetPrintAreaRect(p);
         const int64_t areaHeight = int64_t{area.Bottom} - area.Top;
         auto text = trace.text.find(p);
         if (text == trace.text.end()) continue;
-        const DrawnText* first = nullptr;
         int64_t textBottom = INT64_MIN;
+        std::vector<DrawnEntry> body;
+        std::set<const TCustomDVItemInfo*> headingRefs;
         for (const DrawnText& t : text->second) {
             textBottom = std::max<int64_t>(textBottom, t.span.bottom);
-            auto e = inv.text.find(t.item);
-            if (e == inv.text.end() || e->second.heading) continue;
-            if (first == nullptr || t.span.bottom < first->span.bottom) first = &t;
+            const Inventory::Entry* e = nullptr;
+            if (auto it = inv.text.find(t.item); it != inv.text.end()) e = &it->second;
+            else if (auto n = inv.notes.find(t.item); n != inv.notes.end()) e = &n->second;
+            if (e == nullptr) continue;
+            // The repeated heading rows stand above every slice; their notes
+            // go with the first one.
+            if (e->heading) headingRefs.insert(t.item);
+            else body.push_back({&t, e});
         }
-        if (first == nullptr) continue;
+        if (body.empty()) continue;
         // A page whose text itself runs below the print area (a piece that
         // cannot be cut, taller than the page, below the first line: a
         // table kept whole in a cell that goes on) has no room for its notes
         // inside the area either.
         if (textBottom > area.Bottom) continue;
-        auto e = inv.text.find(first->item);
-        if (e != inv.text.end() && e->second.unbreakable) continue;
-        const int64_t firstPiece = int64_t{first->span.bottom} - area.Top;
-        if (firstPiece + notesHeight + areaHeight / 16 > areaHeight) continue;
+        FirstPiece first;
+        FindFirstPiece(body, 0, first);
+        if (first.uncut) continue;
+        // The notes that must stand on the page: those of its first piece
+        // and of the heading rows.
+        int64_t ownNotes = view.NoteSeparatorHeight;
+        for (int i = 0; i < page.FootnoteRefs->Count(); ++i) {
+            const TDVFootnotePtblDVData* f = page.FootnoteRefs->Items(i);
+            if (first.items.count(f->FootnoteItem) || headingRefs.count(f->FootnoteItem)) ownNotes += f->NoteHeight();
+        }
+        const int64_t firstPiece = first.bottom - area.Top;
+        if (firstPiece + ownNotes + areaHeight / 16 > areaHeight) continue;
         for (int i = 0; i < page.FootnoteRefs->Count(); ++i) {
             auto drawn = trace.notes.find(page.FootnoteRefs->Items(i)->FootnoteItem);
             if (drawn == trace.notes.end()) continue;
@@ -547,7 +638,7 @@ void CheckPrint(platform::TForm& form, TDocView& source, Host& host) {
     const int body = view.PrintableData().Pages.Count();
     if (body == 0) return;
     Inventory inv;
-    inv.Take(source.DVData(), false, false);
+    inv.Take(source.DVData(), false, {});
 
     Trace trace;
     {

@@ -597,12 +597,13 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
     if (source == nullptr) return SplitAt(static_cast<int>(room), firstOnPage);
     // The slice is made in the room; while the notes it references do not
     // fit below it, it is made again in less room, so that it gives up rows
-    // or pieces from its end, whose notes go with them. It never gets less
-    // room than its first piece needs: when that piece's own notes do not
-    // fit, they overrun as a body line's do. Where the end lies inside a
-    // cell (a nested table's rows, a cell's lines) the room is cut by the
-    // notes' overflow, and halved back towards the room that failed while
-    // that leaves more to place.
+    // or pieces from its end, whose notes go with them. It never holds less
+    // than its first piece (each cell of its first row gives at least its
+    // first line, or a nested table kept whole that begins it): when that
+    // piece's own notes do not fit, they overrun as a body line's do. Where
+    // the end lies inside a cell (a nested table's rows, a cell's lines) the
+    // room is cut by the notes' overflow, and halved back towards the room
+    // that failed while that leaves more to place.
     constexpr int kRounds = 12;
     const int64_t full = room;
     // Rooms closer than this hold the same lines.
@@ -610,7 +611,9 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
     int64_t tryRoom = full;
     int64_t fitting = INT64_MIN;  // the largest room whose slice fitted with its notes
     int64_t failing = INT64_MAX;  // the smallest room whose slice did not
-    bool rough = false, final = false;
+    bool rough = false, final = false, leastTried = false;
+    // A room in which the slice is its first piece alone.
+    constexpr int64_t least = 1;
     for (int round = 1;; ++round) {
         const int before = SliceCount();
         const bool more = SplitAt(Sat(tryRoom), firstOnPage, round == 1);
@@ -622,7 +625,8 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
         CollectNotes(LastSliceIndex(), notes, 0);
         const TDVTablePrintPart& part = *LastSlice();
         const bool fits = !countFootnotes || int64_t{part.Height} + notes.Height() <= full;
-        // A slice taller than the room it was made in is its first piece alone.
+        // A slice taller than the room it was made in is its first piece
+        // (in one cell at least): the rows' ends do not tell where it may end.
         const bool alone = part.Height > tryRoom;
         int64_t next = tryRoom;
         if (final) {
@@ -633,7 +637,22 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
                 next = fitting + (failing - fitting) / 2;
         } else {
             failing = std::min(failing, tryRoom);
-            if (!alone && round < kRounds) next = RoomForNotes(part, notes, full, tryRoom, rough);
+            if (!alone && round < kRounds) {
+                next = RoomForNotes(part, notes, full, tryRoom, rough);
+            } else if (alone && round < kRounds) {
+                // A piece that begins the slice fills it (a nested table kept
+                // whole beside shorter cells), yet the other cells may end
+                // earlier and take their notes with them. The first piece
+                // alone shows whether any slice fits: if it does, the rooms
+                // between are halved; if not, it is kept, its notes overrunning.
+                if (fitting == INT64_MIN && !leastTried && tryRoom > least) {
+                    next = least;
+                    leastTried = true;
+                    rough = true;
+                } else if (fitting != INT64_MIN && failing - fitting > nearEnough) {
+                    next = fitting + (failing - fitting) / 2;
+                }
+            }
             if (next < tryRoom && next <= fitting) {
                 // Between what fitted and what did not.
                 next = fitting + (failing - fitting) / 2;

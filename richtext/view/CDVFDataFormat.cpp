@@ -62,6 +62,14 @@ void TDVFormatter::DeleteDrawItem(int index) {
     --drawItemNo;
 }
 
+void TDVFormatter::CanvasTouched() {
+    // An item laid out on the canvas may leave its own font selected there
+    // (a table lays out its cells on it, each in its own fonts): the next
+    // text selects its style again, in the cache as here.
+    lastTextStyleNo = -1;
+    if (cache != nullptr) cache->CanvasTouched();
+}
+
 void TDVFormatter::SelectTextStyle(int styleNo, TDVBiDiMode biDi) {
     if (lastTextStyleNo == styleNo && fontItem != nullptr) return;
     fontItem = &cache->GetItem(styleNo, biDi);
@@ -751,7 +759,7 @@ void TDVFormatter::FormatFullWidthItem(int itemNo, TCustomDVItemInfo* item) {
         int descent = 0, height = 0;
         item->AdjustToDocWidth(canvas, style, static_cast<int>(lineRight), &res, printing ? di.get() : nullptr,
                                noCaching, printing, descent, height);
-        lastTextStyleNo = -1;
+        CanvasTouched();
         // Printing: an item laid out for the printer (a table) carries
         // its own size; its screen size scaled up would leave the text
         // after it overlapping it or standing off.
@@ -794,7 +802,7 @@ void TDVFormatter::FormatRectItem(int itemNo, TCustomDVItemInfo* item) {
     int descent = 0, height = 0;
     item->AdjustToDocWidth(canvas, style, static_cast<int>(SatCoord(d.WrapWidth)), &res, printing ? di.get() : nullptr,
                            noCaching, printing, descent, height);
-    lastTextStyleNo = -1;
+    CanvasTouched();
     int64_t w = 0, h = 0;
     NonTextBoxSize(item, *di, w, h);
     const int64_t desc = std::clamp<int64_t>(descent, -kDVCoordLimit, kDVCoordLimit);

@@ -70,6 +70,8 @@ struct TDVFormatter {
     void InsertDrawItem(std::unique_ptr<TDVDrawLineInfo> item);
     void DeleteDrawItem(int index);
     void SelectTextStyle(int styleNo, TDVBiDiMode biDi);
+    // After an item was laid out on the canvas.
+    void CanvasTouched();
     void GetItemIndents(int itemNo, bool firstLine, int64_t& left, int64_t& paraLeft, int64_t& right);
     void RaiseLine(int64_t needed);
     TDVLineSpacingType spacingType(int itemNo);

@@ -49,6 +49,10 @@ public:
     // outside the text styles gets the entry of the invalid-style object.
     TDVFontInfoCacheItem& GetItem(int styleNo, TDVBiDiMode biDiMode = TDVBiDiMode::dvbdUnspecified);
     int Count() const { return static_cast<int>(items_.size()); }
+    // Something else has selected a font into the measuring canvas (an
+    // item laid out on it, as a table laying out its cells): the next entry
+    // asked for selects its style again before it measures.
+    virtual void CanvasTouched() { LastStyleNo = -1; }
 
 protected:
     // Selects the style into the entry's canvas (when the kind needs it).
@@ -87,9 +91,12 @@ public:
     // the next entry asked for is selected again, as in a new cache. Lets
     // one cache serve many small documents formatted on one canvas in turn.
     void ForgetSelection() {
+        CanvasTouched();
+        UserFlag = false;
+    }
+    void CanvasTouched() override {
         selected_ = -2;
         LastStyleNo = -1;
-        UserFlag = false;
     }
 
 protected:

@@ -390,6 +390,64 @@ TEST(TableFootnotes, ATableKeptWholeInACutRowOverrunsWithItsRow) {
     }
 }
 
+TEST(TableFootnotes, ANestedTableKeptWholeBesideACellLeavesItsLinesForTheNote) {
+    // A row that breaks the page begins page 2 below the repeated heading
+    // row: its first cell begins with a nested table of heading rows only,
+    // printed whole, most of a page tall; the cell beside it goes on over
+    // pages and one of
+    // its early lines references a note of a third of a page. The slice
+    // cannot end above the nested table, but the cell beside it can end
+    // before the reference: the reference and its note move on together, and
+    // no note runs out of the print area. With the reference on the cell's
+    // first line nothing can move: the note stays with it and overruns.
+    for (int refLine : {12, 0}) {
+        SCOPED_TRACE(testing::Message() << "the reference on line " << refLine);
+        TableNotes f("quorva_table_notes_whole_nested");
+        f.Para("Cuerpo");
+        TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), 4, 2);
+        t->HeadingRowCount = 1;
+        t->Rows().GetItem(2)->PageBreakBefore = true;
+        TDVTableCellData& first = *t->GetCell(2, 0);
+        first.Clear();
+        const int nestedLines = 34;
+        TDVTableItemInfo* nested = TableNotes::AddTable(first, 1, 1);
+        nested->HeadingRowCount = 1;
+        TDVTableCellData& inner = *nested->GetCell(0, 0);
+        TableNotes::Put(inner, "Anidada0");
+        for (int i = 1; i < nestedLines; ++i) inner.AddTextItem("Anidada" + std::to_string(i), 0, TDVTag{}, 0);
+        first.AddTextItem("Despues", 0, TDVTag{}, 0);
+        TDVTableCellData& beside = *t->GetCell(2, 1);
+        beside.Clear();
+        const int lines = 80;
+        for (int i = 0; i < lines; ++i) {
+            beside.AddTextItem("Linea" + std::to_string(i), 0, TDVTag{}, 0);
+            if (i == refLine) TableNotes::AddNote(beside, "NotaLarga", 18);
+        }
+        f.Para("Final");
+        ASSERT_GE(f.Paginate(), 3);
+        const testsupport::PdfBoxes boxes = f.Print();
+        // The line with the reference ends with the note's number.
+        auto word = [&](int i) { return "Linea" + std::to_string(i) + (i == refLine ? "1" : ""); };
+        const std::vector<int> ref = PagesOf(boxes, word(refLine));
+        ASSERT_EQ(ref.size(), 1u);
+        EXPECT_EQ(PagesOf(boxes, "NotaLarga"), ref);
+        EXPECT_EQ(PagesOf(boxes, "Anidada0"), std::vector<int>{2});
+        for (int i = 0; i < nestedLines; ++i) EXPECT_EQ(PagesOf(boxes, "Anidada" + std::to_string(i)).size(), 1u) << i;
+        for (int i = 0; i < lines; ++i) EXPECT_EQ(PagesOf(boxes, word(i)).size(), 1u) << i;
+        // The heading row repeats above the row on page 2.
+        const std::vector<int> heading = PagesOf(boxes, "F0C0");
+        EXPECT_NE(std::find(heading.begin(), heading.end(), 2), heading.end());
+        if (refLine > 0) {
+            EXPECT_EQ(ref, std::vector<int>{3});
+            ExpectNotesBelowText(boxes, f.Foot(boxes));
+        } else {
+            // Nothing else shares the page with the note's overrun.
+            EXPECT_EQ(ref, std::vector<int>{2});
+            EXPECT_EQ(PagesOf(boxes, "Linea1"), std::vector<int>{3});
+        }
+    }
+}
+
 TEST(TableFootnotes, ANoteTenTablesDeep) {
     // A note in the innermost cell of tables nested ten deep, every level
     // with rows that may be cut: printed in bounded time, on the page of its
