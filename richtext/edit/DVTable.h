@@ -889,9 +889,10 @@ public:
 
     // The main cell next to the cell at (row, col) (its own slot) in the
     // direction: 0 left, 1 up, 2 right, 3 down, 6 next, 7 previous (4 and 5
-    // find nothing). Left from the first column and right from the last go
-    // on in row-major order (none from the first row, or from a cell that
-    // reaches the last row). nullptr (-1, -1) when there is none.
+    // find nothing). Left and right are the previous and the next cell in
+    // reading order (row-major, by the slot where each cell begins), as 7
+    // and 6 are; up and down the cell above the slot or below the span.
+    // nullptr (-1, -1) when there is none.
     TDVTableCellData* FindNeighbourCell(int row, int col, int direction, int& newRow, int& newCol) const;
     // The row and column of the slot holding cell; false (-1, -1) when the
     // table does not hold it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 
 namespace richtext {
 
@@ -25,12 +26,32 @@ constexpr intptr_t kKeyMoveCommand = 1;
 
 [[noreturn]] void UndoFail() { throw EDocViewError(dverr::UndoError); }
 
+// While a cell's own items move between the cell and an editor's document
+// (and while that document is emptied of them), the document that takes
+// them does not tell the item handlers: they are not new to the document.
+class TItemsHandedOver {
+public:
+    explicit TItemsHandedOver(TCustomDVData& data) : data_(data), was_((data.Flags & dvdfItemsHandedOver) != 0) {
+        data_.Flags |= dvdfItemsHandedOver;
+    }
+    ~TItemsHandedOver() {
+        if (!was_) data_.Flags &= static_cast<uint8_t>(~dvdfItemsHandedOver);
+    }
+    TItemsHandedOver(const TItemsHandedOver&) = delete;
+    TItemsHandedOver& operator=(const TItemsHandedOver&) = delete;
+
+private:
+    TCustomDVData& data_;
+    bool was_;
+};
+
 // The cell's items moved into an editor's document, and back whatever
 // happens (a cell never keeps a partial content).
 class TCellItemsLent {
 public:
     TCellItemsLent(TDVTableCellData& cell, TDVEditDVData& data) : cell_(cell), data_(data) {
         cell_.Deselect(nullptr, false);
+        TItemsHandedOver quiet(data_);
         data_.Clear();
         data_.TakeItemsFrom(&cell_);
         cell_.ClearDrawLines();
@@ -47,7 +68,10 @@ public:
             data_.Deselect(nullptr, false);
             data_.ClearDrawLines();
             cell_.Clear();
-            cell_.TakeItemsFrom(&data_);
+            {
+                TItemsHandedOver quiet(cell_);
+                cell_.TakeItemsFrom(&data_);
+            }
             if (cell_.ItemListCount() == 0) cell_.AddTextItemRaw("", 0, TDVTag{}, 0);
             cell_.ForgetLayout();
             // Nothing of the editor may point at the items any more.
@@ -198,6 +222,15 @@ void TDVTableInplaceDVData::DoDVMouseDown(int button, int shift, int itemNo, int
     PostMouse(3, button, shift, itemNo, x, y);
 }
 
+void TDVTableInplaceDVData::DoItemAction(TDVItemAction action, TCustomDVItemInfo* item, std::string& text) {
+    if ((Flags & dvdfItemsHandedOver) != 0) return;
+    // Items made, changed or removed here are the document's: the cell
+    // tells the document holding its table, as it does of its own items.
+    TDVTableInplaceEdit& e = Editor();
+    if (e.Cell != nullptr && !e.Finished()) e.Cell->DoItemAction(action, item, text);
+    else TDVEditorDVData::DoItemAction(action, item, text);
+}
+
 int TDVTableInplaceDVData::SelectionDragEffects() {
     TDVTableInplaceEdit& e = Editor();
     e.Busy = false;
@@ -273,6 +306,7 @@ void TDVTableInplaceEdit::TakeCellItems() {
     if (Cell == nullptr) return;
     TDVEditDVData& d = EditData();
     Cell->Deselect(nullptr, false);
+    TItemsHandedOver quiet(d);
     d.Clear();
     d.TakeItemsFrom(Cell);
     Cell->ClearDrawLines();
@@ -431,8 +465,33 @@ TCustomDocViewEdit* TDVTableInplaceEdit::ForwardTarget() {
 }
 
 void TDVTableInplaceEdit::ForwardKey(uint16_t key, platform::TShiftState shift) {
+    using namespace platform;
+    refusedText_ = 0;
     TCustomDocViewEdit* target = ForwardTarget();
     if (target == nullptr) return;
+    // The key meets what it would meet typed there: Enter and Esc that the
+    // editor does not want go to the form's buttons, a Tab it does not want
+    // moves the focus on; neither they nor their text reach the editor.
+    if (key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) {
+        TForm* form = target->ParentForm();
+        const char16_t text = key == VK_TAB ? u'\t' : key == VK_RETURN ? u'\r' : u'\x1b';
+        if (key != VK_TAB && !target->WantsDialogKey(key) && form != nullptr && form->DialogKey(key)) {
+            refusedText_ = text;
+            return;
+        }
+        if (key == VK_TAB && !target->WantsDialogKey(VK_TAB)) {
+            refusedText_ = text;
+            uint16_t k = key;
+            target->FireKeyDown(k, shift);
+            char typed = '\t';
+            target->FireKeyPress(typed);
+            // A handler that cleared the key or its character keeps the focus.
+            if (k != 0 && typed != 0 && (shift & (ssCtrl | ssAlt)) == 0 && form != nullptr &&
+                !target->Destroying())
+                form->SelectNext(target, (shift & ssShift) == 0);
+            return;
+        }
+    }
     target->DoKeyDown(key, shift);
     // A cell command the key asked for would come after the keys still
     // held back: it runs now (outside the key's handling, as it must).
@@ -440,6 +499,10 @@ void TDVTableInplaceEdit::ForwardKey(uint16_t key, platform::TShiftState shift) 
 }
 
 void TDVTableInplaceEdit::ForwardText(std::u16string text) {
+    // The text of a key the editor did not take goes nowhere either.
+    const char16_t refused = refusedText_;
+    refusedText_ = 0;
+    if (refused != 0 && text.size() == 1 && text[0] == refused) return;
     if (TCustomDocViewEdit* target = ForwardTarget()) target->DoKeyPressW(std::move(text));
 }
 
@@ -573,6 +636,11 @@ TCustomDVData* TDVTableTemporalEditorData::GetOuterEnclosingData() {
 
 TCustomDVData* TDVTableTemporalEditorData::GetOutermostData() {
     return Root != nullptr ? Root->EditData().GetOutermostData() : TDVEditorDVData::GetOutermostData();
+}
+
+void TDVTableTemporalEditorData::DoItemAction(TDVItemAction action, TCustomDVItemInfo* item, std::string& text) {
+    if ((Flags & dvdfItemsHandedOver) != 0) return;
+    if (Root != nullptr && !Root->Destroying()) Root->EditData().DoItemAction(action, item, text);
 }
 
 TDVTableTemporalEditor::TDVTableTemporalEditor(TCustomDocViewEdit& root)

@@ -69,6 +69,10 @@ public:
     void DoDVDblClick(const std::string& clickedWord, int styleNo) override;
     void DoDVMouseUp(int button, int shift, int itemNo, int x, int y) override;
     void DoDVMouseDown(int button, int shift, int itemNo, int x, int y) override;
+    // Items made or changed in the cell are told to the item handlers of
+    // the document holding the table; the cell's own items coming in or
+    // going back are not.
+    void DoItemAction(TDVItemAction action, TCustomDVItemInfo* item, std::string& text) override;
     // A drag of the editor's selection begins: the press that began it is
     // over (the drag loop takes its release), and the view around is told.
     int SelectionDragEffects() override;
@@ -163,6 +167,9 @@ private:
     bool movePending_ = false;
     int moveCode_ = 0;
     bool ctrlTab_ = false;
+    // The character of the last held key that the editor getting it did not
+    // take (a Tab it does not want, say): its text is dropped too.
+    char16_t refusedText_ = 0;
 };
 
 // The editor behind operations on cells without an in-place editor.
@@ -173,6 +180,9 @@ public:
     // events and the document-wide lists are asked there.
     TCustomDVData* GetOuterEnclosingData() override;
     TCustomDVData* GetOutermostData() override;
+    // Items made while it works on a cell are the root document's news;
+    // the cell's own items lent to it and given back are not.
+    void DoItemAction(TDVItemAction action, TCustomDVItemInfo* item, std::string& text) override;
     // The editor the temporary one is made over.
     TCustomDocViewEdit* Root = nullptr;
 };

@@ -372,24 +372,22 @@ TDVTableCellData* TDVTableItemInfo::FindNeighbourCell(int row, int col, int dire
     };
     const int64_t here = int64_t{row} * colCount + col;
     switch (direction) {
+    // Left and right walk the cells in reading order, as Tab does: with
+    // merged cells the cell beside may begin in a row above (going there
+    // would skip or repeat cells), and a cell spanning down to the last row
+    // is not the last one while cells of that row follow it. Every cell is
+    // reached once; only the first and the last have no neighbour.
     case 0:
-        if (col > 0) return rows_->GetMainCell(row, col - 1, newRow, newCol);
-        return row == 0 ? nullptr : step(here, -1);
+    case 7: return step(here, -1);
+    case 2:
+    case 6: return step(here, 1);
     case 1:
         return row == 0 ? nullptr : rows_->GetMainCell(row - 1, col, newRow, newCol);
-    case 2: {
-        const int64_t right = int64_t{col} + cell->ColSpan;
-        if (right < colCount) return rows_->GetMainCell(row, static_cast<int>(right), newRow, newCol);
-        if (int64_t{row} + cell->RowSpan >= rowCount) return nullptr;
-        return step(here, 1);
-    }
     case 3: {
         const int64_t below = int64_t{row} + cell->RowSpan;
         if (below >= rowCount) return nullptr;
         return rows_->GetMainCell(static_cast<int>(below), col, newRow, newCol);
     }
-    case 6: return step(here, 1);
-    case 7: return step(here, -1);
     default: return nullptr;
     }
 }

@@ -337,7 +337,8 @@ TEST(TableOps, NestedTableChangesOnlyThroughItsCellsEditor) {
 
 TEST(TableOps, NeighbourCellsOfAGridWithAMerge) {
     // 3 x 3 with a 2 x 2 merge at (0, 0): main cells (0,0) (0,2) (1,2) (2,0)
-    // (2,1) (2,2). Per cell, directions 0 to 7; "-" none.
+    // (2,1) (2,2). Per cell, directions 0 to 7; "-" none. Left and right go
+    // in reading order as previous and next do (left from (1,2) is (0,2)).
     struct Case {
         int row, col;
         const char* expected[8];
@@ -345,7 +346,7 @@ TEST(TableOps, NeighbourCellsOfAGridWithAMerge) {
     const Case cases[] = {
         {0, 0, {"-", "-", "0,2", "2,0", "-", "-", "0,2", "-"}},
         {0, 2, {"0,0", "-", "1,2", "1,2", "-", "-", "1,2", "0,0"}},
-        {1, 2, {"0,0", "0,2", "2,0", "2,2", "-", "-", "2,0", "0,2"}},
+        {1, 2, {"0,2", "0,2", "2,0", "2,2", "-", "-", "2,0", "0,2"}},
         {2, 0, {"1,2", "0,0", "2,1", "-", "-", "-", "2,1", "1,2"}},
         {2, 1, {"2,0", "0,0", "2,2", "-", "-", "-", "2,2", "2,0"}},
         {2, 2, {"2,1", "1,2", "-", "-", "-", "-", "-", "2,1"}},
