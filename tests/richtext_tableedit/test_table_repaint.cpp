@@ -84,6 +84,8 @@ struct Shown : TableEditor {
     // "antes", a table of `rows` rows and three columns, "después", and
     // `more` paragraphs after it.
     Shown(int rows, int more) : TableEditor(rows, 3) {
+        // As the program does at its start: moves and pastes carry tables.
+        RegisterTableItemType();
         for (int i = 0; i < more; ++i) ed->AddStyledText("linea " + std::to_string(i + 1), 0, 0);
         ed->Format();
         ed->SetFocus();
@@ -144,6 +146,7 @@ TEST(TableRepaint, WhereADeletedTableStoodIsPaintedAnew) {
     struct Way {
         const char* what;
         std::function<void(Shown&)> prepare, remove;
+        bool keepsTable = false;  // the table moves elsewhere
     };
     const std::vector<Way> ways = {
         {"Backspace twice at the start of the line below",
@@ -169,7 +172,8 @@ TEST(TableRepaint, WhereADeletedTableStoodIsPaintedAnew) {
          [](Shown& e) {
              // The range lands at the end, below the text that moves up.
              e.DropAfter(e.D().ItemListCount() - 1);
-         }},
+         },
+         true},
     };
     struct Size {
         int rows, more;
@@ -184,10 +188,7 @@ TEST(TableRepaint, WhereADeletedTableStoodIsPaintedAnew) {
             const std::string before = e.Dvf();
             const Stale gone = e.Run([&] { way.remove(e); });
             EXPECT_EQ(gone.count, 0) << "after the table went: " << gone.Describe();
-            const bool moved = std::string(way.what).find("moved") != std::string::npos;
-            if (!moved) {
-                EXPECT_FALSE(HasTable(e.D()));
-            }
+            EXPECT_EQ(HasTable(e.D()), way.keepsTable);
             const Stale back = e.Run([&] { e.ed->Undo(); });
             EXPECT_EQ(back.count, 0) << "after the undo: " << back.Describe();
             EXPECT_EQ(e.Dvf(), before);
@@ -197,7 +198,6 @@ TEST(TableRepaint, WhereADeletedTableStoodIsPaintedAnew) {
 
 // A table pasted at the caret and taken away by Ctrl+Z leaves no trace.
 TEST(TableRepaint, TheUndoOfATablesInsertionPaintsWhereItStood) {
-    RegisterTableItemType();  // the RTF reader builds tables
     for (const int rows : {2, 200}) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
         Shown e(2, 3);
