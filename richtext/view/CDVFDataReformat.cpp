@@ -477,13 +477,19 @@ void TCustomDVFormattedData::SetParaRangeBand(TParaRangeFormat& s, TDVFormatter&
     const int drawDelta = s.drawDelta, oldHeight = s.oldHeight, vs = s.vs;
     const int64_t delta = s.delta, extra = s.extra, startY = s.startY;
     const int64_t lm = s.lm, rm = s.rm, bmg = s.bmg;
-    // The band to repaint.
+    // The band to repaint: from the range's first line down to its new
+    // bottom; when lines moved or went, down to the lower of the document's
+    // old and new bottoms, so that nothing stays painted where a line or an
+    // item no longer stands. A range that reaches the document's end has no
+    // line after it to measure the move by: its old lines may have stood
+    // lower than its new ones (a table replaced by an empty line, the same
+    // count of items and draw items), so it always takes the old bottom in.
     const int64_t bandTop = startY - 10 - vs;
     int64_t bandBottom = f.baseline + f.lineDescent + extra + 10 - vs;
-    if (delta != 0 || drawDelta != 0 || itemsAdded != 0)
-        bandBottom = std::min<int64_t>(std::max<int64_t>(int64_t{DocumentHeight} - bmg - vs + 10,
-                                                         int64_t{oldHeight} - bmg + 10),
-                                       areaH);
+    if (s.toEnd || delta != 0 || drawDelta != 0 || itemsAdded != 0)
+        bandBottom = std::min<int64_t>(
+            std::max({bandBottom, int64_t{DocumentHeight} - bmg - vs + 10, int64_t{oldHeight} - bmg - vs + 10}),
+            areaH);
     ReformatBand = platform::TRect(0, SatCoord(bandTop), areaW, SatCoord(bandBottom));
     if (DocumentHeight != oldHeight) {
         UpdateVScrollBar();
