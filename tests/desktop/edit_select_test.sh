@@ -110,7 +110,7 @@ if start_fixture --rtf "$scratch/tabla.rtf"; then
   check "... the letter stands once" test "$(doc_text | grep -o q | wc -l)" = 1
   q_line=$(line_of "" q)
   check "... after the table (line ${q_line:-none}, C3 on line $(line_of C3))" test "${q_line:-0}" -gt "$(line_of C3)"
-  check "... and not inside the paragraph below" wait_text '^Despu.s de la tabla\.$'
+  check "... as a paragraph of its own, not inside the one below" wait_text '^q$'
   sleep 0.3
   shot edit_select_beside.png
   stop_fixture
