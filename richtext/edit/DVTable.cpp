@@ -337,8 +337,25 @@ void TDVTableCellData::GetOutermostOrigin(int& x, int& y) {
 void TDVTableCellData::PaintToBuffer(int itemNo, platform::TRect& r, bool& useBitmap,
                                      std::unique_ptr<platform::TBitmap>& bitmap, TColor& color, bool computeRect) {
     TDVItemFormattedData::PaintToBuffer(itemNo, r, useBitmap, bitmap, color, computeRect);
-    if (useBitmap || itemNo < 0 || itemNo >= ItemListCount()) return;
+    if (itemNo < 0 || itemNo >= ItemListCount()) return;
     TDVTableItemInfo* t = GetTable();
+    // A selected cell (its table in the document's selection, or one of the
+    // table's selected cells) lies on the selection colour, unless its
+    // paragraph has a colour of its own.
+    if (TDVStyle* style = GetDVStyle(); style != nullptr && t != nullptr &&
+                                        style->ParaStyles()[GetItem(itemNo)->ParaNo].Background.Color == platform::clNone) {
+        int row = -1, col = -1;
+        const bool selected = HasState(kSelectedAsWhole) ||
+                              ((t->State & TDVTableItemInfo::kStateCellsSelected) != 0 &&
+                               t->GetCellPosition(this, row, col) && t->IsCellSelected(row, col));
+        const TColor selColor = HasFocusInChain() ? style->SelColor : style->InactiveSelColor;
+        if (selected && selColor != platform::clNone) {
+            useBitmap = false;
+            color = selColor;
+            return;
+        }
+    }
+    if (useBitmap) return;
     // A colour of the cell's own (or of its paragraph) hides the table's picture.
     if (t == nullptr || Color != platform::clNone || color != GetColor()) return;
     TDVBackground* tb = t->Background();

@@ -558,9 +558,10 @@ public:
     // --- Painting (DVTablePaint.cpp) ---
     // Paints rows firstRow..lastRow of the layout f with the table's top-left
     // corner at (x, y) on canvas, inside clip (canvas coordinates). lastRow
-    // -1: the last row.
+    // -1: the last row. selected: the table lies in its document's
+    // selection, and every cell is drawn selected (not when printing).
     void PaintTo(platform::TCanvas& canvas, int x, int y, const platform::TRect& clip,
-                 const TDVTableItemFormattingInfo& f, int firstRow = 0, int lastRow = -1);
+                 const TDVTableItemFormattingInfo& f, int firstRow = 0, int lastRow = -1, bool selected = false);
     void PaintFullWidth(int left, int right, int top, TCanvas& canvas, uint32_t state, TDVStyle& style,
                         const platform::TRect& clip, const TDVDrawLineInfo* drawItem) override;
     void PaintTableBackground(platform::TCanvas& canvas, const platform::TRect& r);

@@ -246,10 +246,13 @@ struct TDVTableItemInfo::TCellPaint {
     bool showGrid, editing, printed;
     int selTop, selLeft, selRows, selCols;
     TColor selColor;
+    // The document's selection covers the whole table: every cell is drawn
+    // selected, its text too.
+    bool wholeSelected;
 };
 
 void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TRect& clip,
-                               const TDVTableItemFormattingInfo& f, int firstRow, int lastRow) {
+                               const TDVTableItemFormattingInfo& f, int firstRow, int lastRow, bool selected) {
     if (++paintDepth > kDVTableMaxNesting) {
         --paintDepth;
         return;
@@ -348,9 +351,15 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     // A range past the grid paints no cells.
     if (firstRow > lastRow) return;
     // Selected cells are filled with the selection colour (the inactive one
-    // while the view around has not the focus).
+    // while the view around has not the focus). A table inside the
+    // document's selection has all its cells selected.
     int selTop = 0, selLeft = 0, selRows = 0, selCols = 0;
-    const bool selection = !printed && GetNormalizedSelectionBounds(selTop, selLeft, selRows, selCols);
+    const bool wholeSelected = selected && !printed;
+    if (wholeSelected) {
+        selRows = R;
+        selCols = C;
+    }
+    const bool selection = wholeSelected || (!printed && GetNormalizedSelectionBounds(selTop, selLeft, selRows, selCols));
     TColor selColor = platform::clNone;
     if (selection)
         if (TDVStyle* style = HoldingData() != nullptr ? HoldingData()->GetDVStyle() : nullptr) {
@@ -359,7 +368,7 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
             selColor = focused ? style->SelColor : style->InactiveSelColor;
         }
     const TCellPaint p{canvas, f, area, X, Y, C, cbw, showGrid, editing, printed,
-                       selTop, selLeft, selRows, selCols, selColor};
+                       selTop, selLeft, selRows, selCols, selColor, wholeSelected};
     // Cells reaching into the first painted row from above, each once.
     if (firstRow > 0) {
         std::unordered_set<int32_t> painted;
@@ -428,6 +437,17 @@ void TDVTableItemInfo::PaintCell(const TCellPaint& p, int row, int col, TDVTable
             if (f.Cells != nullptr)
                 f.Cells->DrawCell(canvas, row, col, Sat(cl), Sat(ct), cellClip);
         } else {
+            // A cell of a selected table is a document selected as a whole
+            // while it is drawn.
+            const bool wasWhole = cell->HasState(TCustomDVFormattedData::kSelectedAsWhole);
+            if (p.wholeSelected) cell->SetState(TCustomDVFormattedData::kSelectedAsWhole);
+            struct Restore {
+                TDVTableCellData* c;
+                bool was;
+                ~Restore() {
+                    if (!was) c->ClearState(TCustomDVFormattedData::kSelectedAsWhole);
+                }
+            } restoreWhole{cell, wasWhole};
             cell->PaintDrawLines(canvas, TRect(0, 0, cellClip.Right, cellClip.Bottom), 0, 0, false, false, false,
                                  false);
         }
@@ -440,7 +460,7 @@ void TDVTableItemInfo::PaintCell(const TCellPaint& p, int row, int col, TDVTable
                CellBorderStyle, showGrid, editing, printed, area, &cell->VisibleBorders, row, col);
 }
 
-void TDVTableItemInfo::PaintFullWidth(int left, int, int top, TCanvas& canvas, uint32_t, TDVStyle&,
+void TDVTableItemInfo::PaintFullWidth(int left, int, int top, TCanvas& canvas, uint32_t state, TDVStyle&,
                                       const TRect& clip, const TDVDrawLineInfo* drawItem) {
     int64_t x = left;
     if (drawItem != nullptr) {
@@ -452,7 +472,7 @@ void TDVTableItemInfo::PaintFullWidth(int left, int, int top, TCanvas& canvas, u
             return;
         }
     }
-    PaintTo(canvas, Sat(x), top, clip, FormattingInfo());
+    PaintTo(canvas, Sat(x), top, clip, FormattingInfo(), 0, -1, (state & dvidsSelected) != 0);
 }
 
 }  // namespace richtext

@@ -108,14 +108,17 @@ void TCustomDVFormattedData::PressSelecting(TShiftState shift, int dx, int dy, T
         return;
     }
     SelectingInfo.reset();
+    // A press off an item whose inside is selected (a table's cells) ends
+    // that selection: the selection and the caret are the press's now. The
+    // loose hit beside the item (right of a table, on its line) names the
+    // item too, so only a press on the item itself keeps its selection.
+    if (PartialSelectedItem != nullptr &&
+        (pd < 0 || GetItem(DrawLines.Items(pd)->ItemNo) != PartialSelectedItem))
+        UnselectPartialItem(nullptr);
     if (d < 0) {
         ClearState(dvfsMouseSelecting);
         return;
     }
-    // A press beside an item whose inside is selected (a table's cells)
-    // ends that selection: the selection and the caret are the press's now.
-    if (PartialSelectedItem != nullptr && GetItem(DrawLines.Items(d)->ItemNo) != PartialSelectedItem)
-        UnselectPartialItem(nullptr);
     LastDrawItemNo = d;
     LastDrawItemOffs = o;
     if (!shifted || FirstDrawItemNo < 0 || FirstDrawItemNo >= DrawLines.Count()) {

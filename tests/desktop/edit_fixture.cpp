@@ -14,6 +14,7 @@
 //   inner R,C: X Y W H            (each cell of the table in C2, with --nested)
 //   view: X Y W H                 (the editor's client area)
 //   cellsel: none | R,C-R,C       (the table's selected cells, top left to bottom right)
+//   selcolor: R G B               (the colour of the selection in the focused editor)
 //   --- text
 //   the root document as plain text, an open cell's text in its place
 //
@@ -192,6 +193,9 @@ private:
         s += Geometry();
         s += ViewPlace();
         s += CellSelection();
+        const platform::TColor sel = platform::ColorToRGB(style_.SelColor);
+        s += "selcolor: " + std::to_string(platform::GetRValue(sel)) + " " + std::to_string(platform::GetGValue(sel)) +
+             " " + std::to_string(platform::GetBValue(sel)) + "\n";
         s += "--- text\n" + TextOf(*editor_);
         if (s == last_) return;
         const std::string temp = options_.state + ".tmp";

@@ -5,6 +5,7 @@
 // around ending it), and when a click starts a cell's editing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -824,50 +825,114 @@ TEST(TableCellClicks, StartsPlaceTheCaretAsAsked) {
     }
 }
 
-// Cells selected by a drag, then a click on the text after the table: the
-// click ends the cell selection as a click in another cell does, the caret
-// stands where the click was, and a letter typed goes there, not over the
-// cells. With the editing option the drag begins in a cell's editor.
-TEST(TableMouseSelect, APressOnTheTextAroundEndsTheCellSelection) {
-    for (const bool editing : {false, true}) {
-        SCOPED_TRACE(editing ? "editing" : "not editing");
-        TableEditor f;
-        if (!editing) f.t->Options &= ~dvtoEditing;
-        f.Mouse(TToolkitMouse::Press, f.CellX(0), f.CellY(0));
-        f.Mouse(TToolkitMouse::Move, f.CellX(1), f.CellY(0), ssLeft);
-        f.Mouse(TToolkitMouse::Move, f.CellX(1), f.CellY(1), ssLeft);
-        f.Mouse(TToolkitMouse::Release, f.CellX(1), f.CellY(1));
-        SettleEvents();
-        ASSERT_TRUE(f.t->IsCellSelected(0, 0));
-        ASSERT_TRUE(f.t->IsCellSelected(1, 1));
-        ASSERT_EQ(f.D().PartialSelectedItem, f.t);
-        const std::string cellsBefore = f.Text(0, 0) + f.Text(0, 1) + f.Text(1, 0) + f.Text(1, 1);
+// Cells selected by a drag, then a click off the table: on the text after
+// it, on the text before it, on the empty page below, or in the empty space
+// beside the table on a row's height. Each click ends the cell selection as
+// a click in another cell does, the caret stands where the click put it,
+// and a letter typed goes there, not over the cells. With the editing
+// option the drag begins in a cell's editor.
+TEST(TableMouseSelect, APressOffTheTableEndsTheCellSelection) {
+    enum Place { TextAfter, TextBefore, PageBelow, BesideTable };
+    const struct {
+        const char* name;
+        Place place;
+    } places[] = {
+        {"on the text after", TextAfter},
+        {"on the text before", TextBefore},
+        {"on the empty page below", PageBelow},
+        {"beside the table", BesideTable},
+    };
+    for (const auto& place : places)
+        for (const bool editing : {false, true}) {
+            SCOPED_TRACE(std::string(place.name) + (editing ? ", editing" : ", not editing"));
+            TableEditor f;
+            if (!editing) f.t->Options &= ~dvtoEditing;
+            f.Mouse(TToolkitMouse::Press, f.CellX(0), f.CellY(0));
+            f.Mouse(TToolkitMouse::Move, f.CellX(1), f.CellY(0), ssLeft);
+            f.Mouse(TToolkitMouse::Move, f.CellX(1), f.CellY(1), ssLeft);
+            f.Mouse(TToolkitMouse::Release, f.CellX(1), f.CellY(1));
+            SettleEvents();
+            ASSERT_TRUE(f.t->IsCellSelected(0, 0));
+            ASSERT_TRUE(f.t->IsCellSelected(1, 1));
+            ASSERT_EQ(f.D().PartialSelectedItem, f.t);
+            auto cells = [&f] {
+                std::string s;
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) s += f.Text(r, c) + "|";
+                return s;
+            };
+            const std::string cellsBefore = cells();
 
-        // Two characters into "después".
-        const int after = f.itemNo + 1;
-        int left = 0, top = 0;
-        f.D().ItemDocumentPosition(after, left, top);
-        const int x = left + 14 - f.D().GetHorzScrollOffset(), y = top + 4 - f.D().GetVertScrollOffset();
-        SendToolkitMouse(*f.e.ed, TToolkitMouse::Press, TMouseButton::mbLeft, x, y);
-        SendToolkitMouse(*f.e.ed, TToolkitMouse::Release, TMouseButton::mbLeft, x, y);
-        SettleEvents();
-        EXPECT_EQ(f.t->State & TDVTableItemInfo::kStateCellsSelected, 0);
-        EXPECT_FALSE(f.t->IsCellSelected(0, 0));
-        EXPECT_EQ(f.D().PartialSelectedItem, nullptr);
-        EXPECT_EQ(f.t->InplaceEditor(), nullptr);
-        EXPECT_FALSE(f.D().HasSelection());
-        int itemNo = -1, offs = -1;
-        f.D().GetCaretPosition(itemNo, offs);
-        EXPECT_EQ(itemNo, after);
-        EXPECT_GT(offs, f.D().ItemStartOffset(after)) << "where the press was";
+            int x = 0, y = 0;
+            auto textPoint = [&](int itemNo) {
+                int left = 0, top = 0;
+                f.D().ItemDocumentPosition(itemNo, left, top);
+                x = left + 14 - f.D().GetHorzScrollOffset();  // two characters in
+                y = top + 4 - f.D().GetVertScrollOffset();
+            };
+            switch (place.place) {
+                case TextAfter: textPoint(f.itemNo + 1); break;
+                case TextBefore: textPoint(f.itemNo - 1); break;
+                case PageBelow:
+                    x = f.X(f.CellX(1));
+                    y = 440;
+                    break;
+                case BesideTable:
+                    x = f.X(f.F().TableWidth + 60);
+                    y = f.Y(f.CellY(1));
+                    break;
+            }
+            SendToolkitMouse(*f.e.ed, TToolkitMouse::Press, TMouseButton::mbLeft, x, y);
+            SendToolkitMouse(*f.e.ed, TToolkitMouse::Release, TMouseButton::mbLeft, x, y);
+            SettleEvents();
+            EXPECT_EQ(f.t->State & TDVTableItemInfo::kStateCellsSelected, 0);
+            EXPECT_FALSE(f.t->IsCellSelected(0, 0));
+            EXPECT_EQ(f.D().PartialSelectedItem, nullptr);
+            EXPECT_EQ(f.t->InplaceEditor(), nullptr);
+            EXPECT_FALSE(f.D().HasSelection());
+            int itemNo = -1, offs = -1;
+            f.D().GetCaretPosition(itemNo, offs);
+            switch (place.place) {
+                case TextAfter:
+                case TextBefore: {
+                    const int pressed = place.place == TextAfter ? f.itemNo + 1 : f.itemNo - 1;
+                    EXPECT_EQ(itemNo, pressed);
+                    EXPECT_GT(offs, f.D().ItemStartOffset(pressed)) << "where the press was";
+                    break;
+                }
+                case PageBelow: EXPECT_EQ(itemNo, f.itemNo + 1) << "on the last line"; break;
+                case BesideTable:
+                    EXPECT_EQ(itemNo, f.itemNo);
+                    EXPECT_EQ(offs, 1) << "after the table";
+                    break;
+            }
 
-        SendToolkitKey(*f.e.ed, 'X', "x");
-        SettleEvents();
-        EXPECT_EQ(f.Text(0, 0) + f.Text(0, 1) + f.Text(1, 0) + f.Text(1, 1), cellsBefore);
-        const std::string typed = f.D().GetItemRawText(after);
-        EXPECT_NE(typed.find('x'), std::string::npos) << typed;
-        EXPECT_NE(typed.rfind("x", 0), 0u) << "not at the paragraph's start: " << typed;
-    }
+            SendToolkitKey(*f.e.ed, 'X', "x");
+            SettleEvents();
+            EXPECT_EQ(cells(), cellsBefore);
+            // The letter stands once in the text around the table, where
+            // the caret was.
+            std::string around;
+            int letterItem = -1;
+            for (int i = 0; i < f.D().ItemListCount(); ++i) {
+                if (f.D().GetItem(i) == f.t) continue;
+                const std::string text = f.D().GetItemRawText(i);
+                if (letterItem < 0 && text.find('x') != std::string::npos) letterItem = i;
+                around += text;
+            }
+            EXPECT_EQ(std::count(around.begin(), around.end(), 'x'), 1) << around;
+            ASSERT_GE(letterItem, 0);
+            const std::string typed = f.D().GetItemRawText(letterItem);
+            if (place.place == BesideTable) {
+                EXPECT_EQ(letterItem, f.itemNo + 1) << "right after the table";
+                EXPECT_EQ(typed.find('x'), 0u) << typed;
+            } else if (place.place == PageBelow) {
+                EXPECT_EQ(letterItem, f.itemNo + 1) << typed;
+            } else {
+                EXPECT_EQ(letterItem, itemNo);
+                EXPECT_EQ(typed.find('x'), static_cast<size_t>(offs - 1)) << typed;
+            }
+        }
 }
 
 TEST(TableMouse, IgnoredWhileCountedAndWithoutCells) {

@@ -405,6 +405,44 @@ TEST(TablePaint, BuffersBehindCellItemsShowTheTablePicture) {
     EXPECT_EQ(color, 0x808080u);
 }
 
+// Behind an item of a selected cell lies the selection colour: while the
+// cell's document is selected as a whole (its table inside the document's
+// selection) or the cell is one of the table's selected cells. A colour of
+// the item's paragraph comes first; a cell not selected keeps its own.
+TEST(TablePaint, BuffersBehindItemsOfSelectedCellsTakeTheSelectionColour) {
+    constexpr TColor kSel = 0x3C8CF0, kCell = 0x808080, kPara = 0x00FF00;
+    Doc doc(300);
+    doc.style.SelColor = kSel;
+    doc.style.InactiveSelColor = kSel;
+    TDVTableItemInfo* t = AddTable(*doc.data, 2, 2);
+    doc.Format();
+    TDVTableCellData* cell = t->GetCell(0, 1);
+    cell->Color = kCell;
+    t->GetCell(1, 0)->Color = kCell;
+    auto behind = [](TDVTableCellData* c) {
+        TRect r(0, 0, 10, 4);
+        bool useBitmap = true;
+        std::unique_ptr<TBitmap> buffer;
+        TColor color = platform::clNone;
+        c->PaintToBuffer(0, r, useBitmap, buffer, color, false);
+        EXPECT_FALSE(useBitmap);
+        return color;
+    };
+    EXPECT_EQ(behind(cell), kCell);
+    cell->SetState(TCustomDVFormattedData::kSelectedAsWhole);
+    EXPECT_EQ(behind(cell), kSel);
+    cell->ClearState(TCustomDVFormattedData::kSelectedAsWhole);
+    t->SelectCells(0, 0, 0, 1);
+    EXPECT_EQ(behind(cell), kSel);
+    EXPECT_EQ(behind(t->GetCell(1, 0)), kCell) << "not among the selected cells";
+    int paraNo = 0;
+    doc.AddPara(paraNo).Background.Color = kPara;
+    cell->GetItem(0)->ParaNo = paraNo;
+    EXPECT_EQ(behind(cell), kPara);
+    t->DeselectCells();
+    EXPECT_EQ(behind(cell), kPara);
+}
+
 TEST(TablePaint, FindStartIndexAndAlignOffsets) {
     TDVIntegerList starts;
     for (int v : {2, 20, 40, 60}) starts.Add(v);
