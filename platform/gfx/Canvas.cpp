@@ -3,6 +3,7 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPixmap>
 #include <QPolygon>
 
@@ -534,6 +535,37 @@ void TCanvas::FillRect(const TRect& rc) {
     if (p == nullptr || rc.IsEmpty() || impl_->brush.Style == TBrushStyle::bsClear) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     FillVisible(*p, impl_->Visible(), TBox::Of(rc), ToQColor(impl_->brush.Color));
+}
+
+void TCanvas::FillRects(const std::vector<TRect>& rects) {
+    QPainter* p = impl_->Painter();
+    if (p == nullptr || rects.empty() || impl_->brush.Style == TBrushStyle::bsClear) return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QColor c = ToQColor(impl_->brush.Color);
+    const TRect area = impl_->Visible();
+    QPaintEngine* engine = p->paintEngine();
+    if (engine == nullptr || engine->isExtended()) {
+        // The raster engines fill each rectangle directly.
+        for (const TRect& rc : rects)
+            if (!rc.IsEmpty()) FillVisible(*p, area, TBox::Of(rc), c);
+        return;
+    }
+    std::vector<QRect> parts;
+    parts.reserve(rects.size());
+    for (const TRect& rc : rects) {
+        if (rc.IsEmpty()) continue;
+        const QRect r = VisiblePart(TBox::Of(rc), area);
+        if (!r.isEmpty()) parts.push_back(r);
+    }
+    if (parts.empty()) return;
+    // What QPainter::fillRect does for such an engine, once for all.
+    const QPen oldPen = p->pen();
+    const QBrush oldBrush = p->brush();
+    p->setPen(Qt::NoPen);
+    p->setBrush(c);
+    p->drawRects(parts.data(), static_cast<int>(parts.size()));
+    p->setBrush(oldBrush);
+    p->setPen(oldPen);
 }
 
 void TCanvas::FrameRect(const TRect& rc) {

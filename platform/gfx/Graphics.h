@@ -345,6 +345,10 @@ public:
     void Polyline(const std::vector<TPoint>& points);
     // Fills left..right-1, top..bottom-1 with the brush (pen and pen mode play no part).
     void FillRect(const TRect& r);
+    // Fills each rectangle as FillRect does, in one drawing call: the same
+    // pixels, at the cost of one fill on devices that record their drawing
+    // (a PDF printer writes one path instead of a fill per rectangle).
+    void FillRects(const std::vector<TRect>& rects);
     // A one-pixel frame in the brush colour on the rectangle's outermost pixels.
     void FrameRect(const TRect& r);
     // Inverts every other pixel (those whose x + y is even) of the one-pixel

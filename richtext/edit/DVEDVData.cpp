@@ -257,6 +257,7 @@ void TDVEditDVData::Do_DeleteItem(int itemNo, bool& fullReformat) {
     fullReformat = ParaMinWidthOf(itemNo) >= DocMinWidth();
     if (ItemCheckpoint(itemNo) != nullptr) Do_DeleteCP(itemNo);
     TDVItemEntry& e = Items()[static_cast<size_t>(itemNo)];
+    const TDVNumberingHold hold(*this);
     if (list != nullptr) {
         auto rec = std::make_unique<TDVUndoDeleteItemInfo>();
         TDVUndoDeleteItemInfo* raw = rec.get();
@@ -283,6 +284,7 @@ void TDVEditDVData::Do_DeleteItems(int startItemNo, int endItemNo, bool& fullRef
     fullReformat = RangeMinWidthOf(startItemNo, endItemNo) >= DocMinWidth();
     for (int i = startItemNo; i <= endItemNo; ++i)
         if (ItemCheckpoint(i) != nullptr) Do_DeleteCP(i);
+    const TDVNumberingHold hold(*this);
     if (list != nullptr) {
         auto rec = std::make_unique<TDVUndoDeleteItemsInfo>();
         TDVUndoDeleteItemsInfo* raw = rec.get();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "richtext/edit/DVTable.h"
 #include "richtext/view/DocView.h"
@@ -26,18 +27,42 @@ int Sat(int64_t v) { return SatCoord(v); }
 
 thread_local int paintDepth = 0;
 
-// A solid one-pixel line with both end pixels, by filling.
-void HLine(platform::TCanvas& c, int64_t x1, int64_t x2, int64_t y, TColor color) {
-    if (x2 < x1) return;
-    c.Brush().Style = platform::TBrushStyle::bsSolid;
-    c.Brush().Color = color;
-    c.FillRect(TRect(Sat(x1), Sat(y), Sat(x2 + 1), Sat(y + 1)));
-}
-void VLine(platform::TCanvas& c, int64_t x, int64_t y1, int64_t y2, TColor color) {
-    if (y2 < y1) return;
-    c.Brush().Style = platform::TBrushStyle::bsSolid;
-    c.Brush().Color = color;
-    c.FillRect(TRect(Sat(x), Sat(y1), Sat(x + 1), Sat(y2 + 1)));
+// The rectangles of one colour of a border, filled in one call at the end.
+class TBand {
+public:
+    TBand() { rects_.clear(); }
+    TBand(const TBand&) = delete;
+    TBand& operator=(const TBand&) = delete;
+    // A solid one-pixel line with both end pixels.
+    void H(int64_t x1, int64_t x2, int64_t y) {
+        if (x2 >= x1) rects_.emplace_back(Sat(x1), Sat(y), Sat(x2 + 1), Sat(y + 1));
+    }
+    void V(int64_t x, int64_t y1, int64_t y2) {
+        if (y2 >= y1) rects_.emplace_back(Sat(x), Sat(y1), Sat(x + 1), Sat(y2 + 1));
+    }
+    // The pixels l..r, t..b.
+    void Box(int64_t l, int64_t t, int64_t r, int64_t b) {
+        if (r >= l && b >= t) rects_.emplace_back(Sat(l), Sat(t), Sat(r + 1), Sat(b + 1));
+    }
+    void Fill(platform::TCanvas& c, TColor color) {
+        if (rects_.empty()) return;
+        c.Brush().Style = platform::TBrushStyle::bsSolid;
+        c.Brush().Color = color;
+        c.FillRects(rects_);
+        rects_.clear();
+    }
+
+private:
+    // One buffer for the thread: a border is drawn without drawing another.
+    static thread_local std::vector<TRect> rects_;
+};
+thread_local std::vector<TRect> TBand::rects_;
+
+// Whether a border's lengths lie well inside the coordinates' range, where
+// bands and lines saturate alike.
+bool Unsaturated(int64_t l, int64_t t, int64_t r, int64_t b) {
+    constexpr int64_t kFar = int64_t{1} << 30;
+    return l > -kFar && t > -kFar && r < kFar && b < kFar;
 }
 
 bool SameRGB(TColor a, TColor b) { return platform::ColorToRGB(a) == platform::ColorToRGB(b); }
@@ -80,7 +105,12 @@ void TDVTableItemInfo::DrawVRule(platform::TCanvas& canvas, int x, int top, int 
     const int64_t first = int64_t{x} - width / 2;
     // Only the lines inside the clip's columns.
     const int64_t from = std::max<int64_t>(first, clip.Left), to = std::min<int64_t>(first + width - 1, clip.Right - 1);
-    for (int64_t cx = from; cx <= to; ++cx) VLine(canvas, cx, y1, y2, VRuleColor);
+    // The rule's lines as one band.
+    if (to >= from && y2 >= y1) {
+        canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+        canvas.Brush().Color = VRuleColor;
+        canvas.FillRect(TRect(Sat(from), Sat(y1), Sat(to + 1), Sat(y2 + 1)));
+    }
 }
 
 void TDVTableItemInfo::DrawHRule(platform::TCanvas& canvas, int y, int left, int right, int width, const TRect& clip) {
@@ -89,7 +119,11 @@ void TDVTableItemInfo::DrawHRule(platform::TCanvas& canvas, int y, int left, int
     const int64_t from = std::max<int64_t>(first, clip.Top), to = std::min<int64_t>(first + width - 1, clip.Bottom - 1);
     const int64_t x1 = std::max<int64_t>(left, int64_t{clip.Left} - 1);
     const int64_t x2 = std::min<int64_t>(int64_t{right} - 1, clip.Right);
-    for (int64_t cy = from; cy <= to; ++cy) HLine(canvas, x1, x2, cy, HRuleColor);
+    if (to >= from && x2 >= x1) {
+        canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+        canvas.Brush().Color = HRuleColor;
+        canvas.FillRect(TRect(Sat(x1), Sat(from), Sat(x2 + 1), Sat(to + 1)));
+    }
 }
 
 void TDVTableItemInfo::DrawBorder(platform::TCanvas& canvas, int left, int top, int right, int bottom, int width,
@@ -143,16 +177,19 @@ void TDVTableItemInfo::DrawBorder(platform::TCanvas& canvas, int left, int top, 
     const int64_t L = left, T = top, R1 = int64_t{right} - 1, B1 = int64_t{bottom} - 1;
     // Rings past the middle of the rectangle would be reversed lines.
     const int64_t rings = std::min<int64_t>(w, std::max<int64_t>(0, std::min(R1 - L, B1 - T) / 2 + 1));
+    // A border wider than a pixel (any border printed at a finer
+    // resolution than the screen's) is filled as bands where that covers
+    // the same pixels as its lines, each colour in one call.
+    TBand band;
     if (style == TDVTableBorderStyle::dvtbColor) {
         if (color == platform::clNone) return;
         if (visibleBorders == nullptr || visibleBorders->IsAllEqual(true)) {
             const int64_t pw = std::min<int64_t>(w, std::max<int64_t>(0, std::min(R1 - L, B1 - T) + 1));
-            canvas.Brush().Style = platform::TBrushStyle::bsSolid;
-            canvas.Brush().Color = color;
-            canvas.FillRect(TRect(Sat(L), Sat(T), right, Sat(T + pw)));
-            canvas.FillRect(TRect(Sat(L), Sat(B1 - pw + 1), right, bottom));
-            canvas.FillRect(TRect(Sat(L), Sat(T), Sat(L + pw), bottom));
-            canvas.FillRect(TRect(Sat(R1 - pw + 1), Sat(T), right, bottom));
+            band.Box(L, T, int64_t{right} - 1, T + pw - 1);
+            band.Box(L, B1 - pw + 1, int64_t{right} - 1, int64_t{bottom} - 1);
+            band.Box(L, T, L + pw - 1, int64_t{bottom} - 1);
+            band.Box(R1 - pw + 1, T, int64_t{right} - 1, int64_t{bottom} - 1);
+            band.Fill(canvas, color);
             return;
         }
         const bool overlapping = (Options & dvtoOverlappingCorners) != 0;
@@ -161,11 +198,12 @@ void TDVTableItemInfo::DrawBorder(platform::TCanvas& canvas, int left, int top, 
             const int64_t r = overlapping ? R1 : R1 - i, b = overlapping ? B1 : B1 - i;
             int64_t y1 = t, y2 = b;
             CutRows(y1, y2, clip);
-            if (visible(&TDVBooleanRect::Left)) VLine(canvas, L + i, y1, y2, color);
-            if (visible(&TDVBooleanRect::Right)) VLine(canvas, R1 - i, y1, y2, color);
-            if (visible(&TDVBooleanRect::Top)) HLine(canvas, l, r, T + i, color);
-            if (visible(&TDVBooleanRect::Bottom)) HLine(canvas, l, r, B1 - i, color);
+            if (visible(&TDVBooleanRect::Left)) band.V(L + i, y1, y2);
+            if (visible(&TDVBooleanRect::Right)) band.V(R1 - i, y1, y2);
+            if (visible(&TDVBooleanRect::Top)) band.H(l, r, T + i);
+            if (visible(&TDVBooleanRect::Bottom)) band.H(l, r, B1 - i);
         }
+        band.Fill(canvas, color);
         return;
     }
     TColor topLeft = color, bottomRight = lightColor;
@@ -177,18 +215,35 @@ void TDVTableItemInfo::DrawBorder(platform::TCanvas& canvas, int left, int top, 
     case TDVTableBorderStyle::dvtbRaisedColor: topLeft = lightColor; bottomRight = color; break;
     default: topLeft = color; bottomRight = lightColor; break;
     }
-    for (int64_t i = 0; i < rings; ++i) {
-        if (visible(&TDVBooleanRect::Top)) HLine(canvas, L + i, R1 - i, T + i, topLeft);
-        int64_t y1 = T + i, y2 = B1 - i;
-        CutRows(y1, y2, clip);
-        if (visible(&TDVBooleanRect::Left)) VLine(canvas, L + i, y1, y2, topLeft);
+    // Every side shown and no row cut by the clip: the left-and-top colour
+    // fills the top band (both upper corners) and the left band below it;
+    // the right-and-bottom colour then covers the right side's columns down
+    // to the bottom band and the bottom side's rows out to the right edge,
+    // which leaves the corners split on their diagonals as the lines do.
+    const bool allSides = visibleBorders == nullptr || visibleBorders->IsAllEqual(true);
+    if (allSides && rings > 0 && T >= int64_t{clip.Top} - 1 && B1 <= clip.Bottom && Unsaturated(L, T, R1, B1)) {
+        band.Box(L, T, R1, T + rings - 1);
+        band.Box(L, T + rings, L + rings - 1, B1);
+        band.Fill(canvas, topLeft);
+        for (int64_t j = 0; j < rings; ++j) band.V(R1 - j, T + j, B1 - rings);
+        for (int64_t i = 0; i < rings; ++i) band.H(L + i, R1, B1 - i);
+        band.Fill(canvas, bottomRight);
+        return;
     }
     for (int64_t i = 0; i < rings; ++i) {
-        if (visible(&TDVBooleanRect::Bottom)) HLine(canvas, L + i, R1 - i, B1 - i, bottomRight);
+        if (visible(&TDVBooleanRect::Top)) band.H(L + i, R1 - i, T + i);
         int64_t y1 = T + i, y2 = B1 - i;
         CutRows(y1, y2, clip);
-        if (visible(&TDVBooleanRect::Right)) VLine(canvas, R1 - i, y1, y2, bottomRight);
+        if (visible(&TDVBooleanRect::Left)) band.V(L + i, y1, y2);
     }
+    band.Fill(canvas, topLeft);
+    for (int64_t i = 0; i < rings; ++i) {
+        if (visible(&TDVBooleanRect::Bottom)) band.H(L + i, R1 - i, B1 - i);
+        int64_t y1 = T + i, y2 = B1 - i;
+        CutRows(y1, y2, clip);
+        if (visible(&TDVBooleanRect::Right)) band.V(R1 - i, y1, y2);
+    }
+    band.Fill(canvas, bottomRight);
 }
 
 bool TDVTableItemInfo::SkipGridSide(int row, int col, int side) {

@@ -663,6 +663,23 @@ private:
     friend class TDVFWriter;
 };
 
+// While it lives, the sequence items (notes among them) that leave the
+// document's sequence list leave holes in it and the items after them are
+// numbered again once, when the hold ends: clearing a document or deleting
+// a table of many notes costs what the list holds, not that times the
+// notes. Holds nest.
+class TDVNumberingHold {
+public:
+    explicit TDVNumberingHold(TCustomDVData& data);
+    ~TDVNumberingHold();
+    TDVNumberingHold(const TDVNumberingHold&) = delete;
+    TDVNumberingHold& operator=(const TDVNumberingHold&) = delete;
+
+private:
+    TCustomDVData& data_;
+    TDVSeqList* list_;
+};
+
 // Tests and simple hosts: a root document answering settings from fields.
 class TDVRootData : public TCustomDVData {
 public:

@@ -133,6 +133,7 @@ void TCustomDVData::FreeItem(std::unique_ptr<TCustomDVItemInfo> item) {
 void TCustomDVData::DeleteItems(int firstItemNo, int count) {
     if (IsItemListShared() || firstItemNo < 0 || count <= 0 || firstItemNo >= ItemListCount()) return;
     count = std::min(count, ItemListCount() - firstItemNo);
+    const TDVNumberingHold hold(*this);
     for (int i = firstItemNo; i < firstItemNo + count; ++i) DestroyItem(i);
     items_->erase(items_->begin() + firstItemNo, items_->begin() + firstItemNo + count);
     NoteItemsChanged();
@@ -146,7 +147,9 @@ void TCustomDVData::Clear() {
     StartMarkerLevel = -1;
     if (!IsItemListShared()) {
         // The markers leave together, and the markers of other documents
-        // in the same list are counted once afterwards.
+        // in the same list are counted once afterwards; so do the notes
+        // and other sequence items, those of tables and notes inside too.
+        const TDVNumberingHold hold(*this);
         ReleaseMarkers(*items_);
         for (int i = 0; i < ItemListCount(); ++i) DestroyItem(i);
         items_->clear();

@@ -287,22 +287,23 @@ void TCustomDVData::RegisterSeqItem(int itemNo, TDVSeqItemInfo* item) {
 void TCustomDVData::UnregisterSeqItem(TDVSeqItemInfo* item) {
     TDVSeqList* list = item->RegisteredList();
     if (list == nullptr) return;
-    const int at = item->GetIndexInList(list);
-    const std::string name = item->SeqName;
-    list->Remove(item);
-    if (list->Count() == 0) {
-        if (list == GetSeqList(false)) DestroySeqList();
-        return;
-    }
     // The document that keeps the list, being cleared, takes every item with
     // it: nothing is left to number again.
-    if ((Flags & dvdfClearing) != 0 && list == seqList_.get()) return;
-    // The rest of the name counts again from where the item was.
-    for (int i = std::max(0, at); i < list->Count(); ++i)
-        if (SameSeqName(list->Items(i)->SeqName, name)) {
-            list->RecalcCounters(i);
-            break;
-        }
+    if ((Flags & dvdfClearing) != 0 && list == seqList_.get()) list->Remove(item);
+    else list->RemoveAndRenumber(item);
+    // A held list goes (when emptied) as its hold ends.
+    if (!list->Held() && list->Count() == 0 && list == GetSeqList(false)) DestroySeqList();
+}
+
+TDVNumberingHold::TDVNumberingHold(TCustomDVData& data) : data_(data), list_(data.GetSeqList(false)) {
+    if (list_ != nullptr) list_->Hold();
+}
+
+TDVNumberingHold::~TDVNumberingHold() {
+    // A held list is not destroyed: it is still the document's.
+    if (list_ == nullptr) return;
+    list_->Release();
+    if (!list_->Held() && list_->Count() == 0 && list_ == data_.GetSeqList(false)) data_.DestroySeqList();
 }
 
 void TCustomDVData::DestroyMarkerList() {

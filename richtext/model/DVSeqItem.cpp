@@ -46,18 +46,47 @@ bool SameSeqName(std::string_view a, std::string_view b) {
 
 TDVSeqList::~TDVSeqList() {
     for (TDVSeqItemInfo* item : items_) {
+        if (item == nullptr) continue;
         item->list_ = nullptr;
         item->IndexInList = -1;
     }
 }
 
+void TDVSeqList::Pack() const {
+    if (holes_ == 0) return;
+    size_t w = 0;
+    int from = -1;
+    for (size_t r = 0; r < items_.size(); ++r) {
+        if (static_cast<int>(r) == pendingFrom_) from = static_cast<int>(w);
+        if (TDVSeqItemInfo* item = items_[r]) {
+            items_[w] = item;
+            item->IndexInList = static_cast<int32_t>(w);
+            ++w;
+        }
+    }
+    if (pendingFrom_ >= 0 && from < 0) from = static_cast<int>(w);
+    items_.resize(w);
+    holes_ = 0;
+    pendingFrom_ = from;
+}
+
+int TDVSeqList::SlotOf(const TDVSeqItemInfo* item) const {
+    const int i = item->IndexInList;
+    if (i >= 0 && static_cast<size_t>(i) < items_.size() && items_[static_cast<size_t>(i)] == item) return i;
+    Pack();
+    const auto it = std::find(items_.begin(), items_.end(), item);
+    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
 int TDVSeqList::IndexOf(const TDVSeqItemInfo* item) const {
+    Pack();
     const auto it = std::find(items_.begin(), items_.end(), item);
     return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
 
 void TDVSeqList::InsertAfter(TDVSeqItemInfo* item, TDVSeqItemInfo* prev) {
     if (item->list_ != nullptr) item->list_->Remove(item);
+    Pack();
     int at = 0;
     if (prev != nullptr) {
         const int p = prev->GetIndexInList(this);
@@ -66,17 +95,64 @@ void TDVSeqList::InsertAfter(TDVSeqItemInfo* item, TDVSeqItemInfo* prev) {
     items_.insert(items_.begin() + at, item);
     item->list_ = this;
     item->IndexInList = at;
+    if (pendingFrom_ > at) ++pendingFrom_;
 }
 
 void TDVSeqList::Remove(TDVSeqItemInfo* item) {
-    const int i = item->GetIndexInList(this);
-    if (i < 0) return;
-    items_.erase(items_.begin() + i);
+    if (Held()) {
+        const int i = SlotOf(item);
+        if (i < 0) return;
+        items_[static_cast<size_t>(i)] = nullptr;
+        ++holes_;
+    } else {
+        Pack();
+        const int i = SlotOf(item);
+        if (i < 0) return;
+        items_.erase(items_.begin() + i);
+    }
     item->list_ = nullptr;
     item->IndexInList = -1;
 }
 
+void TDVSeqList::RemoveAndRenumber(TDVSeqItemInfo* item) {
+    const int at = SlotOf(item);
+    if (at < 0) return;
+    const std::string name = item->SeqName;
+    if (Held()) {
+        Remove(item);
+        if (pendingFrom_ < 0 || at < pendingFrom_) pendingFrom_ = at;
+        if (std::none_of(pendingNames_.begin(), pendingNames_.end(),
+                         [&](const std::string& n) { return SameSeqName(n, name); }))
+            pendingNames_.push_back(name);
+        return;
+    }
+    Remove(item);
+    // The rest of the name counts again from where the item was.
+    for (int i = std::min(at, Count()); i < Count(); ++i)
+        if (SameSeqName(items_[static_cast<size_t>(i)]->SeqName, name)) {
+            RecalcCounters(i);
+            break;
+        }
+}
+
+void TDVSeqList::Release() {
+    if (holds_ == 0 || --holds_ > 0) return;
+    Pack();
+    const int from = pendingFrom_;
+    std::vector<std::string> names = std::move(pendingNames_);
+    pendingNames_.clear();
+    pendingFrom_ = -1;
+    if (from < 0) return;
+    for (const std::string& name : names)
+        for (int i = from; i < Count(); ++i)
+            if (SameSeqName(items_[static_cast<size_t>(i)]->SeqName, name)) {
+                RecalcCounters(i);
+                break;
+            }
+}
+
 void TDVSeqList::RecalcCounters(int from) {
+    Pack();
     if (from < 0 || from >= Count()) return;
     const std::string key = items_[static_cast<size_t>(from)]->SeqName;
     // The counter of the nearest earlier item of the name.

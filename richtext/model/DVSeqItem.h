@@ -16,6 +16,11 @@ inline constexpr int32_t dvsSequence = -202;
 class TDVSeqItemInfo;
 
 // The document's sequence items in document order (not owning).
+//
+// While the list is held (many items leaving at once: a document cleared,
+// a table deleted), a removed item leaves a hole and the numbers after it
+// are counted again once, when the last hold ends; the holes go before
+// anything else reads the list, so that readers always see it packed.
 class TDVSeqList {
 public:
     TDVSeqList() = default;
@@ -24,17 +29,43 @@ public:
     TDVSeqList(const TDVSeqList&) = delete;
     TDVSeqList& operator=(const TDVSeqList&) = delete;
 
-    int Count() const { return static_cast<int>(items_.size()); }
-    TDVSeqItemInfo* Items(int index) const { return items_[static_cast<size_t>(index)]; }
+    int Count() const {
+        Pack();
+        return static_cast<int>(items_.size());
+    }
+    TDVSeqItemInfo* Items(int index) const {
+        Pack();
+        return items_[static_cast<size_t>(index)];
+    }
     int IndexOf(const TDVSeqItemInfo* item) const;
     // Inserts right after prev (at 0 for nullptr) and keeps the index in the item.
     void InsertAfter(TDVSeqItemInfo* item, TDVSeqItemInfo* prev);
     void Remove(TDVSeqItemInfo* item);
+    // Removes the item; the items of its name after its place are numbered
+    // again (when the hold ends, while held).
+    void RemoveAndRenumber(TDVSeqItemInfo* item);
     // Renumbers the items of the name of the item at from, from there on.
     void RecalcCounters(int from);
 
+    bool Held() const { return holds_ > 0; }
+    void Hold() { ++holds_; }
+    // Ends a hold; the last one renumbers what the removals left to count.
+    void Release();
+
 private:
-    std::vector<TDVSeqItemInfo*> items_;
+    // Takes the holes out, keeping each item's index and the place the
+    // pending renumbering starts from.
+    void Pack() const;
+    // The item's slot, holes counted (-1: not in the list).
+    int SlotOf(const TDVSeqItemInfo* item) const;
+
+    mutable std::vector<TDVSeqItemInfo*> items_;
+    mutable size_t holes_ = 0;
+    // The first slot whose numbers are to be counted again and the names
+    // to count (-1: none), while held.
+    mutable int pendingFrom_ = -1;
+    std::vector<std::string> pendingNames_;
+    int holds_ = 0;
 };
 
 // Whether two sequence names are the same one: ASCII letters fold.

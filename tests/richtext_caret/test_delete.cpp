@@ -10,6 +10,8 @@
 
 #include "BeepCounter.h"
 #include "EditDocs.h"
+#include "richtext/edit/DVTable.h"
+#include "richtext/model/DVNote.h"
 #include "richtext/model/DVSeqItem.h"
 
 namespace {
@@ -591,6 +593,99 @@ TEST(UndoRedo, LaterNumbersAreLaidOutAgain) {
         TDVEditDVData& d = doc.D();
         d.SetCaretAt(r.sequence ? 0 : 1, 2);
         EXPECT_TRUE(RunEdit(doc, [&] { r.op(d); }));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Notes leaving many at once (a table of them deleted, a cell or the
+// document cleared) leave the rest numbered 1, 2, ... in document order,
+// the numbers counted once when the last of them has gone.
+TDVFootnoteItemInfo* AddNote(TCustomDVData& data) {
+    auto note = std::make_unique<TDVFootnoteItemInfo>(&data, 0, 0, false);
+    note->ParaNo = 0;
+    note->SetContinuesPara(true);
+    note->Document->Clear();
+    note->Document->AddTextItem("nota", 0, TDVTag{}, 0);
+    TDVFootnoteItemInfo* raw = note.get();
+    data.InsertItemAt(data.ItemListCount(), "", std::move(note));
+    return raw;
+}
+
+// Every registered note's number, in list order.
+std::vector<int> Numbers(TCustomDVData& d) {
+    std::vector<int> n;
+    if (TDVSeqList* list = d.GetSeqList(false))
+        for (int i = 0; i < list->Count(); ++i) {
+            EXPECT_NE(list->Items(i), nullptr);
+            if (list->Items(i) != nullptr) n.push_back(list->Items(i)->Counter);
+        }
+    return n;
+}
+
+std::vector<int> OneTo(int n) {
+    std::vector<int> v;
+    for (int i = 1; i <= n; ++i) v.push_back(i);
+    return v;
+}
+
+constexpr int kRows = 40;
+
+TEST(NotesLeaving, TheRestAreNumberedInOrder) {
+    struct Case {
+        const char* what;
+        std::function<void(EditDoc&, TDVTableItemInfo&)> op;
+        int left;  // notes left
+    };
+    const Case cases[] = {
+        {"the table deleted by the editor, without undo",
+         [](EditDoc& doc, TDVTableItemInfo&) {
+             doc.D().UndoList().Limit = 0;
+             doc.D().SelectRange(2, 0, 2, 1);
+             EXPECT_TRUE(doc.D().DeleteSelection());
+         },
+         2},
+        {"the table's item deleted", [](EditDoc& doc, TDVTableItemInfo&) { doc.D().DeleteItems(2, 1); }, 2},
+        {"a cell cleared", [](EditDoc&, TDVTableItemInfo& t) { t.GetCell(5, 0)->Clear(); }, kRows + 1},
+        {"the first note and the table deleted together",
+         [](EditDoc& doc, TDVTableItemInfo&) { doc.D().DeleteItems(1, 2); }, 1},
+        {"a note read while others leave",
+         [](EditDoc& doc, TDVTableItemInfo& t) {
+             const TDVNumberingHold hold(doc.D());
+             t.GetCell(0, 0)->Clear();
+             t.GetCell(3, 0)->Clear();
+             // The list shows no holes meanwhile.
+             TDVSeqList* list = doc.D().GetSeqList(false);
+             ASSERT_NE(list, nullptr);
+             EXPECT_EQ(list->Count(), kRows);
+             for (int i = 0; i < list->Count(); ++i) EXPECT_NE(list->Items(i), nullptr);
+             // And one that joins meanwhile finds its place.
+             AddNote(*t.GetCell(1, 0));
+             t.GetCell(7, 0)->Clear();
+         },
+         kRows},
+        {"the document cleared", [](EditDoc& doc, TDVTableItemInfo&) { doc.D().Clear(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc;
+        doc.Text("antes");
+        AddNote(doc.D());
+        auto owned = TDVTableItemInfo::CreateWithSize(kRows, 1, &doc.D());
+        TDVTableItemInfo* table = owned.get();
+        doc.D().InsertItemAt(2, "", std::move(owned));
+        for (int r = 0; r < kRows; ++r) AddNote(*table->GetCell(r, 0));
+        doc.Text("despues");
+        TDVFootnoteItemInfo* last = AddNote(doc.D());
+        doc.view->Format();
+        ASSERT_EQ(Numbers(doc.D()), OneTo(kRows + 2));
+        ASSERT_EQ(last->Counter, kRows + 2);
+        c.op(doc, *table);
+        EXPECT_EQ(Numbers(doc.D()), OneTo(c.left));
+        if (c.left == 0) EXPECT_EQ(doc.D().GetSeqList(false), nullptr);
+        else EXPECT_EQ(last->Counter, c.left);
     }
 }
 

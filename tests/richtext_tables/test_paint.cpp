@@ -2,6 +2,9 @@
 // cells and the bounds that keep hostile lengths inside the table.
 #include "TableTestSupport.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "PngWriter.h"
 #include "platform/gfx/Graphics.h"
 
@@ -69,6 +72,108 @@ TEST(TablePaint, ThreeDimensionalBorders) {
         ExpectPixels(bmp, c.pixels);
         ExpectPixels(bmp, {{100, 10, kMark}, {10, 50, kMark}, {50, 25, kMark}});
     }
+}
+
+// A border wider than a pixel (every border printed finer than the screen)
+// covers the pixels its rings of lines cover, in their colours: the lines
+// as the border's rules give them, drawn here one by one, against what
+// DrawBorder paints, pixel for pixel, for widths, shapes too narrow for
+// all their rings, hidden sides, clips that cut the rows and every style
+// that draws rings.
+TEST(TablePaint, WideBordersCoverThePixelsOfTheirRings) {
+    using S = TDVTableBorderStyle;
+    constexpr int kW = 72, kH = 60;
+    constexpr TColor light = 0x00A0C0E0, dark = 0x00203040;
+    struct Style {
+        S style;
+        TColor topLeft, bottomRight;
+    };
+    const Style styles[] = {{S::dvtbRaisedColor, light, dark}, {S::dvtbLoweredColor, dark, light},
+                            {S::dvtbColor, dark, dark}};
+    const TRect shapes[] = {TRect(3, 4, 63, 44), TRect(10, 6, 15, 50), TRect(8, 10, 60, 13), TRect(20, 20, 21, 40)};
+    auto sides = [](bool l, bool t, bool r, bool b) {
+        TDVBooleanRect v(true);
+        v.Left = l, v.Top = t, v.Right = r, v.Bottom = b;
+        return v;
+    };
+    const TDVBooleanRect visibles[] = {sides(true, true, true, true), sides(true, true, false, true),
+                                       sides(true, true, false, false), sides(false, false, true, true),
+                                       sides(false, true, false, false)};
+    const TRect clips[] = {TRect(0, 0, kW, kH), TRect(0, 20, kW, 30), TRect(0, 0, kW, 8)};
+    for (const Style& st : styles)
+        for (int width : {1, 2, 3, 6})
+            for (const TRect& r : shapes)
+                for (const TDVBooleanRect& vis : visibles)
+                    for (const TRect& clip : clips)
+                        for (bool overlapping : {false, true}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << "style " << static_cast<int>(st.style) << ", width " << width << ", rect "
+                                         << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom
+                                         << ", sides " << vis.Left << vis.Top << vis.Right << vis.Bottom << ", clip "
+                                         << clip.Top << ".." << clip.Bottom << ", overlapping " << overlapping);
+                            // The expected pixels: each ring's lines in order.
+                            std::vector<TColor> want(static_cast<size_t>(kW) * kH, Rgb(kMark));
+                            auto put = [&](int x, int y, TColor c) {
+                                if (x >= 0 && y >= 0 && x < kW && y < kH)
+                                    want[static_cast<size_t>(y) * kW + x] = Rgb(c);
+                            };
+                            auto hline = [&](int x1, int x2, int y, TColor c) {
+                                for (int x = x1; x <= x2; ++x) put(x, y, c);
+                            };
+                            auto vline = [&](int x, int y1, int y2, TColor c) {
+                                y1 = std::max(y1, clip.Top - 1);
+                                y2 = std::min(y2, clip.Bottom);
+                                for (int y = y1; y <= y2; ++y) put(x, y, c);
+                            };
+                            const int L = r.Left, T = r.Top, R1 = r.Right - 1, B1 = r.Bottom - 1;
+                            const bool all = vis.IsAllEqual(true);
+                            const int rings = std::min(width, std::max(0, std::min(R1 - L, B1 - T) / 2 + 1));
+                            // A border wholly outside the clip is not drawn.
+                            const bool outside = clip.Left > r.Right || clip.Right < r.Left ||
+                                                 clip.Top > r.Bottom || clip.Bottom < r.Top;
+                            if (outside) {
+                            } else if (st.style == S::dvtbColor && all) {
+                                const int pw = std::min(width, std::max(0, std::min(R1 - L, B1 - T) + 1));
+                                for (int i = 0; i < pw; ++i) {
+                                    hline(L, R1, T + i, dark);
+                                    hline(L, R1, B1 - i, dark);
+                                    for (int y = T; y <= B1; ++y) {
+                                        put(L + i, y, dark);
+                                        put(R1 - i, y, dark);
+                                    }
+                                }
+                            } else if (st.style == S::dvtbColor) {
+                                for (int i = 0; i < rings; ++i) {
+                                    const int l = overlapping ? L : L + i, t = overlapping ? T : T + i;
+                                    const int rr = overlapping ? R1 : R1 - i, b = overlapping ? B1 : B1 - i;
+                                    if (vis.Left) vline(L + i, t, b, dark);
+                                    if (vis.Right) vline(R1 - i, t, b, dark);
+                                    if (vis.Top) hline(l, rr, T + i, dark);
+                                    if (vis.Bottom) hline(l, rr, B1 - i, dark);
+                                }
+                            } else {
+                                for (int i = 0; i < rings; ++i) {
+                                    if (vis.Top) hline(L + i, R1 - i, T + i, st.topLeft);
+                                    if (vis.Left) vline(L + i, T + i, B1 - i, st.topLeft);
+                                }
+                                for (int i = 0; i < rings; ++i) {
+                                    if (vis.Bottom) hline(L + i, R1 - i, B1 - i, st.bottomRight);
+                                    if (vis.Right) vline(R1 - i, T + i, B1 - i, st.bottomRight);
+                                }
+                            }
+                            auto t = TDVTableItemInfo::CreateWithSize(1, 1, nullptr);
+                            if (overlapping) t->Options |= dvtoOverlappingCorners;
+                            TBitmap bmp = Marked(kW, kH);
+                            t->DrawBorder(bmp.Canvas(), r.Left, r.Top, r.Right, r.Bottom, width, light, dark,
+                                          platform::clWindow, st.style, false, false, true, clip, &vis, -1, -1);
+                            int off = 0;
+                            for (int y = 0; y < kH; ++y)
+                                for (int x = 0; x < kW; ++x)
+                                    if (bmp.Canvas().Pixels(x, y) != want[static_cast<size_t>(y) * kW + x] &&
+                                        ++off <= 3)
+                                        ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+                            EXPECT_EQ(off, 0);
+                        }
 }
 
 TEST(TablePaint, ColourFramesAndGridLines) {
