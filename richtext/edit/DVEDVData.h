@@ -110,6 +110,21 @@ public:
     TDVUndoList* GetUndoList();
     void NotifyOwnerChanging();
 
+    // Where the last undo or redo of a table cell's steps left the caret:
+    // the path of tables and cells down to the cell (outermost first: the
+    // table's item number in the document of the hop before, the cell's row
+    // and column) and the caret in that cell's document. Empty: no cell's
+    // steps were replayed. The editor control clears it before an undo or
+    // redo and opens the cell's editor there afterwards.
+    struct TCellCaretHop {
+        int ItemNo = -1, Row = -1, Col = -1;
+    };
+    struct TCellCaret {
+        std::vector<TCellCaretHop> Path;
+        int CaretItemNo = -1, CaretOffs = 0;
+    };
+    TCellCaret ReplayedCellCaret;
+
     // --- The caret (DVEDVCaret.cpp) ---
     // The stops of the caret's line; valid for the current layout only.
     TDVCharPosCollection CharEnds;

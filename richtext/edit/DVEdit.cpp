@@ -9,6 +9,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/Dialogs.h"
 #include "richtext/edit/DVEDVPrivate.h"
+#include "richtext/edit/DVTableEdit.h"
 #include "richtext/model/DVUni.h"
 
 namespace richtext {
@@ -367,6 +368,16 @@ bool TCustomDocViewEdit::ApplyParaStyleTemplate(int templateIndex) {
 void TCustomDocViewEdit::Undo() { UndoOrRedo(false); }
 void TCustomDocViewEdit::Redo() { UndoOrRedo(true); }
 
+void TCustomDocViewEdit::UndoForInner(bool redo) {
+    struct TAsking {
+        int& n;
+        explicit TAsking(int& counter) : n(counter) { ++n; }
+        ~TAsking() { --n; }
+    } asking(innerAsking_);
+    if (redo) Redo();
+    else Undo();
+}
+
 void TCustomDocViewEdit::UndoOrRedo(bool redo) {
     TDVEditDVData& d = EditData();
     if (readOnly_) {
@@ -379,23 +390,33 @@ void TCustomDocViewEdit::UndoOrRedo(bool redo) {
     if (auto* child = dynamic_cast<TCustomDocViewEdit*>(GetChildEditor())) {
         // The in-place editor takes back its own steps; this editor's wait
         // until it is closed, which must not happen inside its handlers.
+        // Asked from outside it, the in-place editor closes at once.
         if (redo ? child->CanRedo() : child->CanUndo()) {
-            if (redo) child->Redo();
+            if (innerAsking_ > 0) child->UndoForInner(redo);
+            else if (redo) child->Redo();
             else child->Undo();
-        } else if (ownSteps(this)) {
+        } else if (ownSteps(this) && innerAsking_ > 0) {
             PostMessage(redo ? WM_DVREDOAFTEREDITOR : WM_DVUNDOAFTEREDITOR, 0, 0);
+        } else if (ownSteps(this)) {
+            DestroyChildEditor();
+            if (GetChildEditor() == nullptr) UndoOrRedo(redo);
+            return;
         } else {
             d.Beep();
         }
     } else if (ownSteps(this)) {
         if (LiveSpellingThread() != nullptr) LiveSpellingRestart();
+        d.ReplayedCellCaret = {};
         if (redo) d.RedoList().Redo(d);
         else d.UndoList().Undo(d);
         DoChange(false);
+        if (Visible()) MakeActiveControl();
+        // A cell's steps: the caret goes back into that cell.
+        EditReplayedCell(d);
+        return;
     } else if (TCustomDocViewEdit* top = TopLevelEditor(); top != this) {
         // An in-place editor with nothing of its own: the outermost editor's steps.
-        if (redo) top->Redo();
-        else top->Undo();
+        top->UndoForInner(redo);
         return;
     } else {
         d.Beep();

@@ -212,6 +212,10 @@ public:
     bool ApplyParaStyleTemplate(int templateIndex);
     virtual void Undo();
     virtual void Redo();
+    // Undo (redo) asked of this editor by an in-place editor inside it, from
+    // that editor's own handlers: an editor to close first closes from a
+    // posted message, not inside them.
+    void UndoForInner(bool redo);
     bool CanUndo();
     bool CanRedo();
     void ClearUndo();
@@ -470,6 +474,8 @@ private:
     void PlaceAtItem(int itemNo, int offs);
     // Undo or Redo: see DVEdit.cpp.
     void UndoOrRedo(bool redo);
+    // Above 0 while an in-place editor inside asks for an undo or redo.
+    int innerAsking_ = 0;
     // Ctrl pressed alone: hyperlinks become active (DVEditJump.cpp).
     void CtrlPressed();
     // Runs op (one step of undoType) and reports a change when the undo

@@ -555,8 +555,7 @@ void TDVTableInplaceEdit::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t 
     case WM_DVCELLREDO: {
         // The editor around takes the step; a read-only one beeps.
         TCustomDocViewEdit* top = TopLevelEditor();
-        if (msg == WM_DVCELLUNDO) top->Undo();
-        else top->Redo();
+        top->UndoForInner(msg == WM_DVCELLREDO);
         return;
     }
     default: TDocViewEdit::HandleMessage(msg, wParam, lParam);
@@ -1084,10 +1083,23 @@ void TDVUndoCellModify::Undo(TDVEditDVData& data) {
     {
         TCellItemsLent lent(*cell, td);
         FormatOver(temp, *cell);
+        td.ReplayedCellCaret = {};
         while (UndoList->Count() > 0) {
             if (IsRedo) UndoList->Redo(td);
             else UndoList->Undo(td);
         }
+        // The caret goes where the replay left it in the cell, or further
+        // down, in a nested table's cell whose steps it replayed.
+        TDVEditDVData::TCellCaret at;
+        at.Path.push_back({ItemNo, Row, Col});
+        if (!td.ReplayedCellCaret.Path.empty()) {
+            at.Path.insert(at.Path.end(), td.ReplayedCellCaret.Path.begin(), td.ReplayedCellCaret.Path.end());
+            at.CaretItemNo = td.ReplayedCellCaret.CaretItemNo;
+            at.CaretOffs = td.ReplayedCellCaret.CaretOffs;
+        } else {
+            td.GetCaretPosition(at.CaretItemNo, at.CaretOffs);
+        }
+        data.ReplayedCellCaret = std::move(at);
         std::unique_ptr<TDVUndoList> reverse = td.TakeUndoList(!IsRedo);
         RehomeSteps(*reverse, &data);
         if (TDVUndoList* list = data.GetUndoList(); list != nullptr && reverse->Count() > 0) {
@@ -1143,6 +1155,31 @@ void TDVUndoMultiCellsModify::Undo(TDVEditDVData& data) {
     if (TDVUndoList* list = data.GetUndoList(); list != nullptr && reverse->UndoList->Count() > 0)
         list->AddInfo(std::move(reverse));
     ReformatTableIn(data, *table, ItemNo);
+}
+
+bool EditReplayedCell(TDVEditDVData& data) {
+    TDVEditDVData::TCellCaret at = std::move(data.ReplayedCellCaret);
+    data.ReplayedCellCaret = {};
+    if (at.Path.empty()) return false;
+    TDVEditDVData* in = &data;
+    for (size_t i = 0; i < at.Path.size(); ++i) {
+        const TDVEditDVData::TCellCaretHop& hop = at.Path[i];
+        auto* table = hop.ItemNo >= 0 && hop.ItemNo < in->ItemListCount()
+                          ? dynamic_cast<TDVTableItemInfo*>(in->GetItem(hop.ItemNo))
+                          : nullptr;
+        const bool last = i + 1 == at.Path.size();
+        TDVTableInplaceEdit* editor =
+            table != nullptr ? table->EditCell(hop.Row, hop.Col, last ? at.CaretItemNo : -1, last ? at.CaretOffs : 0, true)
+                             : nullptr;
+        if (editor == nullptr) {
+            // No editor there (the table takes no editing, say): the caret
+            // stands before the table that holds the change.
+            if (i == 0 && table != nullptr) data.SetCaretAt(hop.ItemNo, 0);
+            break;
+        }
+        in = &editor->EditData();
+    }
+    return true;
 }
 
 }  // namespace richtext

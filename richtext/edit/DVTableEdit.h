@@ -220,6 +220,13 @@ public:
     void Undo(TDVEditDVData& data) override;
 };
 
+// After an undo or redo in data that replayed a cell's steps: opens that
+// cell's editor (and, for a nested table's cell, the editors down to it)
+// with the caret where the replay left it; the view scrolls to show it.
+// When no editor can open there, the caret goes before the outermost table.
+// Clears data's note; false when there was none.
+bool EditReplayedCell(TDVEditDVData& data);
+
 // A style operation applied to several cells: one nested group per cell, in
 // the order of Rows and Cols; each replay takes every cell's group back.
 class TDVUndoMultiCellsModify : public TDVCompositeUndo {

@@ -13,7 +13,7 @@
 # text, also after the window is hidden and shown again; the text's letters
 # likewise; a click on the text outside the table closes the cell's editor,
 # puts the caret there, and Ctrl+Z then takes the cell's typing back as one
-# step; no scroll bar in a cell's editor, one line high or four; Ctrl+Z
+# step, the caret back in the cell; no scroll bar in a cell's editor, one line high or four; Ctrl+Z
 # takes typing back a character at a time in the text and in a cell alike; a word dragged from one cell to
 # another moves and one Ctrl+Z brings it back; a word dragged from the text
 # into a cell; RTF pasted from another X client into the text and into a
@@ -85,7 +85,7 @@ if start_fixture; then
   key ctrl+z
   check "Ctrl+Z after the click takes the cell's typing back" wait_no_text 'B1abcde'
   check "... as one step, the cell as it was" wait_text 'B1'
-  check "... in the editor around (no cell editor opened)" wait_field editor '^closed$' 2
+  check "... in the editor around, the caret back in B1" wait_field editor '^open 0,1$' 2
   stop_fixture
 fi
 

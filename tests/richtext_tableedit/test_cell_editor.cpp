@@ -110,6 +110,11 @@ TEST(TableCellEditor, TypingIsOneStepOfTheEditorAround) {
     EXPECT_EQ(e.Dvf(), typed);
     e.ed->Undo();
     EXPECT_EQ(e.Dvf(), before);
+    // The undo took the caret back into the cell.
+    EXPECT_EQ(e.t->EditedRow(), 0);
+    EXPECT_EQ(e.t->EditedCol(), 1);
+    e.t->CloseInplaceEditor();
+    SettleEvents();
 
     // The same keys in the text before the table.
     e.D().UndoList().Clear();
@@ -156,7 +161,7 @@ TEST(TableCellEditor, TypingGoesOnAfterUndoAndRedo) {
     const std::string typed = e.Dvf();
     keys(*e.ed, "z");
     SettleEvents();
-    EXPECT_EQ(e.t->GetCell(0, 1)->GetItemRawText(0), "0,1");
+    EXPECT_EQ(e.Text(0, 1), "0,1");
     keys(*e.ed, "y");
     SettleEvents();
     EXPECT_EQ(e.Dvf(), typed);
@@ -503,6 +508,8 @@ TEST(TableCellEditor, StructuralChangesCloseTheEditorAndDeletionsReopenIt) {
     EXPECT_EQ(e.t->RowCount(), 3);
     EXPECT_EQ(e.Text(2, 1), "2,1");
     // With no editor open, a deletion opens none.
+    e.t->CloseInplaceEditor();
+    SettleEvents();
     e.t->DeleteRows(1, 1, false);
     SettleEvents();
     EXPECT_EQ(e.t->InplaceEditor(), nullptr);
@@ -868,7 +875,7 @@ TEST(TableCellEditor, TheControlAroundOwnsTheEditorAndClosingThroughItEndsEditin
     EXPECT_EQ(e.t->GetCell(0, 1)->GetItemRawText(0), "0,1x") << "the items went home";
     ASSERT_EQ(e.Steps(), 1) << "the typing was handed over";
     e.ed->Undo();
-    EXPECT_EQ(e.t->GetCell(0, 1)->GetItemRawText(0), "0,1");
+    EXPECT_EQ(e.Text(0, 1), "0,1");
 }
 
 TEST(TableCellEditor, AReadOnlyStartRefusesChangesInTheCell) {
@@ -916,9 +923,10 @@ TEST(TableCellEditor, ANestedCellsEditorLivesInTheOuterOneAndEndsWithIt) {
     EXPECT_EQ(in->GetCell(0, 1)->GetItemRawText(0), "dentroz");
     ASSERT_EQ(e.Steps(), 1);
     e.ed->Undo();
-    EXPECT_EQ(in->GetCell(0, 1)->GetItemRawText(0), "dentro");
+    EXPECT_EQ(CellText(*in, 0, 1), "dentro");
+    EXPECT_EQ(e.ed->InplaceEditor(), in->InplaceEditor()) << "the caret is back in the nested cell";
     e.ed->Redo();
-    EXPECT_EQ(in->GetCell(0, 1)->GetItemRawText(0), "dentroz");
+    EXPECT_EQ(CellText(*in, 0, 1), "dentroz");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // A cell's editor as the screen shows it: what typing marks for painting,
 // the editor's frame and scroll bars, and a press on the text around the
 // table while the editor is open.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,7 @@ using platform::TToolkitMouse;
 namespace {
 
 struct ShownTable : TableEditor {
-    ShownTable() : TableEditor(2, 3) {
+    explicit ShownTable(int rows = 2, int cols = 3) : TableEditor(rows, cols) {
         ed->SetFocus();
         SettleEvents();
     }
@@ -140,7 +141,10 @@ TEST(TableCellEditorScreen, APressOnTheTextOutsideClosesTheCellsEditor) {
     EXPECT_EQ(e.Steps(), 1);
     e.ed->Undo();
     EXPECT_EQ(e.Dvf(), before);
-    EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+    ASSERT_NE(e.t->InplaceEditor(), nullptr) << "the undo takes the caret back into the cell";
+    EXPECT_EQ(e.t->EditedRow(), 0);
+    EXPECT_EQ(e.t->EditedCol(), 1);
+    e.t->CloseInplaceEditor();
     SettleEvents();
 }
 
@@ -227,4 +231,169 @@ TEST(TableCellEditorScreen, TypingOutOfViewScrollsTheViewToTheCaret) {
         e.t->CloseInplaceEditor();
         SettleEvents();
     }
+}
+
+// An undo or redo of a cell's typing once the caret has left the cell puts
+// the caret back into that cell, where the typing was, with the view showing
+// it: the next letter goes there. The caret left for another cell, for the
+// text, or for the text and a cut and a paste there; Ctrl+Z takes every
+// step back down to the cell's typing, Ctrl+Y then makes that typing again.
+// Also in a table taller than the view, the cell far from the caret.
+TEST(TableCellEditorScreen, UndoingACellsTypingPutsTheCaretBackInTheCell) {
+    enum class Leave { ForACell, ForTheText, ForACutAndAPaste };
+    struct Case {
+        const char* what;
+        int rows;
+        int row;  // the typing goes into cell (row, 1)
+        Leave leave;
+        bool redo;
+    };
+    const Case cases[] = {
+        {"another cell, undo", 3, 0, Leave::ForACell, false},
+        {"another cell, undo and redo", 3, 0, Leave::ForACell, true},
+        {"the text, undo", 3, 0, Leave::ForTheText, false},
+        {"the text, undo and redo", 3, 0, Leave::ForTheText, true},
+        {"a cut and a paste, undo", 3, 0, Leave::ForACutAndAPaste, false},
+        {"a cut and a paste, undo and redo", 3, 0, Leave::ForACutAndAPaste, true},
+        {"200 rows, another cell far above, undo", 200, 190, Leave::ForACell, false},
+        {"200 rows, another cell far above, undo and redo", 200, 190, Leave::ForACell, true},
+        {"200 rows, the text far above, undo", 200, 190, Leave::ForTheText, false},
+        {"200 rows, a cut and a paste far above, undo and redo", 200, 190, Leave::ForACutAndAPaste, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownTable e(c.rows, 3);
+        const std::string cellBefore = e.t->GetCell(c.row, 1)->GetItemRawText(0);
+        const std::string textBefore = e.D().GetItemRawText(0);
+        // Keys go where the keyboard's focus is: the innermost editor.
+        auto key = [&](int k, const std::string& text, platform::TShiftState shift = 0) {
+            TCustomDocViewEdit* inner = e.ed->InplaceEditor();
+            SendToolkitKey(*inner, k, text, shift);
+            SettleEvents();
+        };
+        // A click on a point of the document, scrolled into view first.
+        auto clickAt = [&](int x, int y) {
+            e.D().ShowRectangle(x - 10, y - 10, 20, 20);
+            SettleEvents();
+            e.Click(x - e.D().GetHorzScrollOffset(), y - e.D().GetVertScrollOffset());
+        };
+        auto clickCell = [&](int r, int col) {
+            const TDVDrawLineInfo* ti = ShownTable::LineOf(e.D(), 1);
+            const TDVTableCellData* cell = e.t->GetCell(r, col);
+            clickAt(ti->Left + cell->Left + cell->Width - 6, ti->Top + cell->Top + cell->Height / 2);
+        };
+        // A click at the end of the first line, "antes".
+        auto clickText = [&] {
+            const TDVDrawLineInfo* di = ShownTable::LineOf(e.D(), 0);
+            clickAt(di->Left + di->Width + 8, di->Top + di->Height / 2);
+        };
+
+        clickCell(c.row, 1);
+        ASSERT_NE(e.t->InplaceEditor(), nullptr);
+        key('Z', "Z");
+        key('Z', "Z");
+        ASSERT_EQ(e.Text(c.row, 1), cellBefore + "ZZ");
+        int undos = 2;
+        switch (c.leave) {
+        case Leave::ForACell:
+            clickCell(0, 2);
+            ASSERT_EQ(e.t->EditedRow(), 0);
+            ASSERT_EQ(e.t->EditedCol(), 2);
+            key('Q', "Q");
+            ASSERT_EQ(e.Text(0, 2), "0,2Q");
+            break;
+        case Leave::ForTheText:
+            clickText();
+            ASSERT_EQ(e.t->InplaceEditor(), nullptr);
+            key('Q', "Q");
+            ASSERT_EQ(e.D().GetItemRawText(0), textBefore + "Q");
+            break;
+        case Leave::ForACutAndAPaste:
+            clickText();
+            ASSERT_EQ(e.t->InplaceEditor(), nullptr);
+            key(platform::kToolkitKeyHome, "", platform::ssShift);
+            key('X', "\x18", platform::ssCtrl);
+            ASSERT_EQ(e.D().GetItemRawText(0), "");
+            key('V', "\x16", platform::ssCtrl);
+            ASSERT_EQ(e.D().GetItemRawText(0), textBefore);
+            undos = 3;
+            break;
+        }
+        for (int i = 0; i < undos; ++i) key('Z', "\x1a", platform::ssCtrl);
+        EXPECT_EQ(e.D().GetItemRawText(0), textBefore) << "every step after the cell's typing taken back";
+        std::string typedAt = cellBefore;
+        if (c.redo) {
+            key('Y', "\x19", platform::ssCtrl);
+            typedAt += "ZZ";
+        }
+        ASSERT_NE(e.t->InplaceEditor(), nullptr) << "the caret is back in the cell";
+        EXPECT_EQ(e.t->EditedRow(), c.row);
+        EXPECT_EQ(e.t->EditedCol(), 1);
+        EXPECT_EQ(e.Text(c.row, 1), typedAt);
+        TCustomDocViewEdit* inner = e.ed->InplaceEditor();
+        EXPECT_EQ(inner, e.t->InplaceEditor());
+        EXPECT_TRUE(inner->Focused()) << "the keyboard goes to the cell";
+        EXPECT_TRUE(CaretShownIn(*inner, *e.ed))
+            << "caret " << CaretOnScreen(*inner).first << ".." << CaretOnScreen(*inner).second << ", view at "
+            << e.ed->ClientToScreen({0, 0}).Y << " + " << e.ed->ClientHeight();
+
+        key('R', "R");
+        EXPECT_EQ(e.Text(c.row, 1), typedAt + "R") << "the letter lands where the typing was";
+        EXPECT_EQ(e.D().GetItemRawText(0), textBefore);
+        if (c.leave == Leave::ForACell) {
+            EXPECT_EQ(e.Text(0, 2), "0,2");
+        }
+        e.t->CloseInplaceEditor();
+        SettleEvents();
+    }
+}
+
+// The same for a cell of a table nested in a cell: the undo opens the
+// editors down to the nested cell, and the letter goes there.
+TEST(TableCellEditorScreen, UndoingANestedCellsTypingPutsTheCaretBackInThatCell) {
+    ShownTable e(3, 3);
+    TDVTableItemInfo* in = NestTable(*e.t, 0, 1, 2, 2);
+    PutCell(*in, 1, 0, "n");
+    e.ed->Format();
+    SettleEvents();
+    const std::string textAfter = e.D().GetItemRawText(2);
+    auto key = [&](int k, const std::string& text, platform::TShiftState shift = 0) {
+        SendToolkitKey(*e.ed->InplaceEditor(), k, text, shift);
+        SettleEvents();
+    };
+    TDVTableInplaceEdit* outer = e.t->EditCell(0, 1, -2);
+    ASSERT_NE(outer, nullptr);
+    TDVEditDVData& od = outer->EditData();
+    in = dynamic_cast<TDVTableItemInfo*>(od.GetItem(od.ItemListCount() - 1));
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(in->StartCellEditing(1, 0, true, false, false, true));
+    SettleEvents();
+    ASSERT_EQ(e.ed->InplaceEditor(), in->InplaceEditor());
+    key('Z', "Z");
+    key('Z', "Z");
+    ASSERT_EQ(CellText(*in, 1, 0), "nZZ");
+    const TDVDrawLineInfo* last = ShownTable::LineOf(e.D(), 2);
+    ASSERT_NE(last, nullptr);
+    e.Click(last->Left + last->Width + 8, last->Top + last->Height / 2);
+    ASSERT_EQ(e.t->InplaceEditor(), nullptr);
+    key('Q', "Q");
+    key('Z', "\x1a", platform::ssCtrl);
+    key('Z', "\x1a", platform::ssCtrl);
+    EXPECT_EQ(e.D().GetItemRawText(2), textAfter);
+
+    ASSERT_NE(e.t->InplaceEditor(), nullptr) << "the outer cell's editor opens";
+    EXPECT_EQ(e.t->EditedRow(), 0);
+    EXPECT_EQ(e.t->EditedCol(), 1);
+    TDVEditDVData& od2 = e.t->InplaceEditor()->EditData();
+    in = dynamic_cast<TDVTableItemInfo*>(od2.GetItem(od2.ItemListCount() - 1));
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(in->InplaceEditor(), nullptr) << "and in it the nested cell's";
+    EXPECT_EQ(in->EditedRow(), 1);
+    EXPECT_EQ(in->EditedCol(), 0);
+    EXPECT_EQ(e.ed->InplaceEditor(), in->InplaceEditor());
+    EXPECT_TRUE(in->InplaceEditor()->Focused());
+    key('R', "R");
+    EXPECT_EQ(CellText(*in, 1, 0), "nR");
+    e.t->CloseInplaceEditor();
+    SettleEvents();
 }

@@ -132,6 +132,10 @@ struct Series {
         if (steps == 0) return;
         e.ed->Undo();
         editortest::SettleEvents();
+        // An undo of a cell's typing opens that cell's editor; the series
+        // changes the table with no editor open.
+        e.t->CloseInplaceEditor();
+        editortest::SettleEvents();
         ASSERT_EQ(e.Fault(), "") << e.Grid() << log;
         ASSERT_EQ(e.LayoutFault(), "") << log;
         steps = e.Steps();
@@ -142,6 +146,10 @@ struct Series {
         log += "\nredo";
         if (e.RedoSteps() == 0) return;
         e.ed->Redo();
+        editortest::SettleEvents();
+        // An undo of a cell's typing opens that cell's editor; the series
+        // changes the table with no editor open.
+        e.t->CloseInplaceEditor();
         editortest::SettleEvents();
         ASSERT_EQ(e.Fault(), "") << e.Grid() << log;
         ASSERT_EQ(e.LayoutFault(), "") << log;
