@@ -1,3 +1,56 @@
+# Precompiled headers, for clang. Every test program and fuzz target reads
+# GoogleTest (or libFuzzer's entry), much of the standard library and the
+# engine's widest headers; compiled once per kind of program (a holder target
+# with that kind's flags, quorva_pch_holder) and reused by each of its
+# programs (REUSE_FROM), clang reads them in a fraction of the time. gcc's
+# precompiled header of the same headers is some 190 MB and loads no faster
+# than the headers parse at -O1, so gcc builds go without. Only headers that
+# depend on no program's own definitions belong here, and no Qt header.
+set(QUORVA_PCH_HEADERS
+  <algorithm> <cstdlib> <cstring> <filesystem> <fstream> <functional> <map>
+  <memory> <set> <sstream> <string> <vector>
+  [["platform/rtl/Classes.h"]] [["platform/rtl/SysUtils.h"]]
+  [["platform/gfx/Graphics.h"]] [["platform/ui/Forms.h"]]
+  [["richtext/view/DocView.h"]] [["richtext/edit/DVTable.h"]])
+
+# quorva_pch_holder(NAME FRAMEWORK_HEADER [LIBS ...]): an object library that
+# only compiles the precompiled header of one kind of program. LIBS give it
+# the usage requirements (definitions, include folders) that every program of
+# the kind shares; a program may add definitions and folders of its own.
+function(quorva_pch_holder name header)
+  if(NOT QUORVA_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR TARGET ${name})
+    return()
+  endif()
+  set(_anchor ${CMAKE_BINARY_DIR}/quorva_pch_anchor.cpp)
+  if(NOT EXISTS ${_anchor})
+    file(WRITE ${_anchor} "// compiles only the precompiled header\n")
+  endif()
+  add_library(${name} OBJECT ${_anchor})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  # ccache caches compiles that use it with pch_defines,time_macros in its
+  # sloppiness (.ci/run sets it).
+  target_precompile_headers(${name} PRIVATE ${header} ${QUORVA_PCH_HEADERS})
+endfunction()
+
+# quorva_use_pch(TARGET HOLDER): TARGET compiles with HOLDER's precompiled header.
+function(quorva_use_pch target holder)
+  if(NOT QUORVA_PCH OR NOT TARGET ${holder})
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# quorva_test_compile_options(TARGET): a test program's optimization and debug
+# information (see quorva_test).
+function(quorva_test_compile_options target)
+  set(_rel -O1)
+  if(QUORVA_TEST_DEBUG_INFO)
+    list(APPEND _rel -g1)
+  endif()
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:${_rel}>" "$<$<CONFIG:Debug>:-O0>")
+endfunction()
+
 # A folder without sources yet still gives a (empty) library, so that the tree
 # configures while its units are being written.
 function(quorva_add_static name)
@@ -37,11 +90,22 @@ function(quorva_test name dir)
   target_compile_definitions(${name} PRIVATE QUORVA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   # Tests compile in half the time with less optimization, and a failed check
   # names its own file and line: light optimization and line tables in the
-  # optimized build, none under the sanitizers (whose libraries keep theirs).
-  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>" "$<$<CONFIG:Debug>:-O0>")
+  # optimized build (QUORVA_TEST_DEBUG_INFO), none under the sanitizers (whose
+  # libraries keep theirs).
+  quorva_test_compile_options(${name})
+  quorva_use_pch(${name} quorva_test_pch)
   if(NOT Q_SHARDS)
     set(Q_SHARDS 1)
   endif()
+  # A first run has no record of the tests' times: CTest starts the entries
+  # of most COST first, and the size of a program's sources is a fair guess
+  # at its time, so that the longest do not start last and leave a core idle.
+  set(_bytes 0)
+  foreach(f ${_src})
+    file(SIZE ${f} _size)
+    math(EXPR _bytes "${_bytes} + ${_size}")
+  endforeach()
+  math(EXPR _cost "${_bytes} / (1024 * ${Q_SHARDS}) + 1")
   math(EXPR _last "${Q_SHARDS} - 1")
   foreach(i RANGE ${_last})
     set(_test ${name})
@@ -50,7 +114,8 @@ function(quorva_test name dir)
     endif()
     add_test(NAME ${_test} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${_test} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${Q_SHARDS};GTEST_SHARD_INDEX=${i}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${Q_SHARDS};GTEST_SHARD_INDEX=${i}"
+      COST ${_cost})
   endforeach()
 endfunction()
 
