@@ -332,16 +332,12 @@ void TDVTableInplaceEdit::FinishEditing(bool quiet, bool handOver) {
             d.Deselect(nullptr, false);
             d.ClearDrawLines();
             cell->Clear();
-            // The items are the cell's own coming back, not new ones: the
-            // document's handlers are not told (one raising would lose them).
-            cell->Flags |= dvdfItemsHandedOver;
-            try {
+            {
+                // The items are the cell's own coming back, not new ones: the
+                // document's handlers are not told (one raising would lose them).
+                TItemsHandedOver back(*cell);
                 cell->TakeItemsFrom(&d);
-            } catch (...) {
-                cell->Flags &= static_cast<uint8_t>(~dvdfItemsHandedOver);
-                throw;
             }
-            cell->Flags &= static_cast<uint8_t>(~dvdfItemsHandedOver);
             if (cell->ItemListCount() == 0) cell->AddTextItemRaw("", 0, TDVTag{}, 0);
             cell->ForgetLayout();
             // Nothing of the editor may point at the items any more.

@@ -47,12 +47,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/edit_common.sh"
 
 # The cells the state lists ("R,C" each), row by row: the reading order.
 listed_cells() { sed -n '1,/^--- text$/p' "$state" | awk '$1 == "cell" { sub(/:$/, "", $2); print $2 }'; }
-# The cell's text as the document's text shows it (each cell a line).
-cells_hold() {
-  local t c
-  t=$(doc_text)
-  for c in "$@"; do grep -qx -- "$c" <<<"$t" || return 1; done
-}
 
 expected="0,0 0,1 0,2 0,3 1,0 1,2 1,3 2,0 2,2 2,3 3,0 3,1 3,2"
 names=(A1 B1 C1 D1 A2 C2 D2 A3 C3 D3 A4 B4 C4)

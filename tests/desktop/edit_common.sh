@@ -55,33 +55,36 @@ rect_of() {
   esac
 }
 
+# Whether each of the given texts is a line of the document's text (a
+# cell's text is a line of its own there).
+cells_hold() {
+  local t c
+  t=$(doc_text)
+  for c in "$@"; do grep -qx -- "$c" <<<"$t" || return 1; done
+}
+
+# wait_until SECONDS COMMAND...: runs the command every tenth of a second
+# until it succeeds (status 0) or the seconds have passed (status 1).
+wait_until() {
+  local limit=$1
+  shift
+  for _ in $(seq $(( limit * 10 ))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The state read into a word before grep (grep -q ending early would cut
+# a pipe from the state's reader, which pipefail counts as a failure).
+text_has() { grep -Eq -- "$1" <<<"$(doc_text)"; }
+text_lacks() { [ -s "$state" ] && ! grep -Eq -- "$1" <<<"$(doc_text)"; }
+field_is() { grep -Eq -- "$2" <<<"$(field "$1")"; }
 # Waits up to $2 seconds (default 8) for the document's text to hold a line matching the ERE $1.
-wait_text() {
-  local limit=${2:-8}
-  for _ in $(seq $(( limit * 10 ))); do
-    doc_text | grep -Eq -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_text() { wait_until "${2:-8}" text_has "$1"; }
 # Waits for the document's text to hold no line matching $1.
-wait_no_text() {
-  local limit=${2:-8}
-  for _ in $(seq $(( limit * 10 ))); do
-    [ -s "$state" ] && ! doc_text | grep -Eq -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_no_text() { wait_until "${2:-8}" text_lacks "$1"; }
 # Waits for a field of the state to match the ERE $2.
-wait_field() {
-  local limit=${3:-8}
-  for _ in $(seq $(( limit * 10 ))); do
-    field "$1" | grep -Eq -- "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_field() { wait_until "${3:-8}" field_is "$1" "$2"; }
 
 # Starts the fixture with the given options and waits for its window and state.
 start_fixture() {
@@ -170,17 +173,14 @@ no_bar_drawn() {
   share=$(light_share $(( x + w - 16 )) $(( y + 2 )) 14 $(( h - 4 )))
   awk -v s="$share" 'BEGIN { exit !(s >= 0.97) }'
 }
-# wait_cell_top CELL OP Y: waits up to 8 seconds until the cell's top on
-# the screen compares with Y as test's OP asks.
-wait_cell_top() {
+# cell_top_is CELL OP Y: the cell's top on the screen compares with Y as
+# test's OP asks; wait_cell_top waits up to 8 seconds for it.
+cell_top_is() {
   local top
-  for _ in $(seq 80); do
-    read -r _ top _ _ <<<"$(rect_of "cell $1")"
-    [ -n "$top" ] && [ "$top" "$2" "$3" ] && return 0
-    sleep 0.1
-  done
-  return 1
+  read -r _ top _ _ <<<"$(rect_of "cell $1")"
+  [ -n "$top" ] && [ "$top" "$2" "$3" ]
 }
+wait_cell_top() { wait_until 8 cell_top_is "$@"; }
 
 # drag_word X Y TO_X TO_Y: a double click selects the word at (X, Y), and a
 # drag with the button held takes it to (TO_X, TO_Y) in eight moves.

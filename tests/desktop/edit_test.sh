@@ -377,13 +377,6 @@ fi
 # ---------------------------------------------------------------------------
 # Cells selected by a drag, a click on the text below the table, a letter.
 
-# Whether each of the given cell texts is a line of the document's text.
-cells_hold() {
-  local t c
-  t=$(doc_text)
-  for c in "$@"; do grep -qx -- "$c" <<<"$t" || return 1; done
-}
-
 scenario="a click outside a block of selected cells"
 if start_fixture; then
   read -r x y w h <<<"$(rect_of "cell 0,0")"

@@ -29,7 +29,6 @@ constexpr platform::TColor kSeparatorGray = static_cast<platform::TColor>(0x8080
 struct NotesFixture : printtest::PdfPrintJob {
     explicit NotesFixture(const std::string& name) : PdfPrintJob(name) {}
 
-    TPrintableDVData& Data() { return print->PrintableView()->PrintableData(); }
     TCustomPrintableDV& View() { return *print->PrintableView(); }
 
     void Para(const std::string& text) { source->AddStyledText(text, 0, 0); }
@@ -46,12 +45,6 @@ struct NotesFixture : printtest::PdfPrintJob {
         T* raw = note.get();
         d.InsertItemAt(d.ItemListCount(), "", std::move(note));
         return raw;
-    }
-
-    int Paginate() {
-        source->Format();
-        print->SetSource(source.get());
-        return print->Paginate();
     }
 
     // The room of a page's text (device pixels).

@@ -41,6 +41,14 @@ struct PdfPrintJob {
         print->SetPrinter(&printer);
     }
     ~PdfPrintJob() { std::remove(pdf.c_str()); }
+
+    richtext::TPrintableDVData& Data() { return print->PrintableView()->PrintableData(); }
+    // Lays the source out and cuts it into pages; the number of pages.
+    int Paginate() {
+        source->Format();
+        print->SetSource(source.get());
+        return print->Paginate();
+    }
     PdfPrintJob(const PdfPrintJob&) = delete;
     PdfPrintJob& operator=(const PdfPrintJob&) = delete;
 };

@@ -24,8 +24,6 @@ namespace cellfonts {
 struct CellFonts : printtest::PdfPrintJob {
     explicit CellFonts(const std::string& name) : PdfPrintJob(name) {}
 
-    TPrintableDVData& Data() { return print->PrintableView()->PrintableData(); }
-
     // A text style of the sheet in size points (made once per size).
     int Style(int size) {
         auto it = styles_.find(size);
@@ -34,12 +32,6 @@ struct CellFonts : printtest::PdfPrintJob {
         f.FontName = "Liberation Sans";
         f.Size = size;
         return styles_[size] = style.TextStyles().Count() - 1;
-    }
-
-    int Paginate() {
-        source->Format();
-        print->SetSource(source.get());
-        return print->Paginate();
     }
     TDVTablePrintInfo* Table() {
         TPrintableDVData& d = Data();

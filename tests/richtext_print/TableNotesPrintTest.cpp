@@ -28,7 +28,6 @@ namespace tablenotes {
 struct TableNotes : printtest::PdfPrintJob {
     explicit TableNotes(const std::string& name) : PdfPrintJob(name) {}
 
-    TPrintableDVData& Data() { return print->PrintableView()->PrintableData(); }
     TCustomDVData& Body() { return source->DVData(); }
 
     void Para(const std::string& text) { source->AddStyledText(text, 0, 0); }
@@ -63,11 +62,6 @@ struct TableNotes : printtest::PdfPrintJob {
         cell.AddTextItem(text, 0, TDVTag{}, 0);
     }
 
-    int Paginate() {
-        source->Format();
-        print->SetSource(source.get());
-        return print->Paginate();
-    }
     // Prints and reads the words back.
     testsupport::PdfBoxes Print() {
         print->Print("Notas", 1, false);
@@ -394,12 +388,12 @@ TEST(TableFootnotes, ANestedTableKeptWholeBesideACellLeavesItsLinesForTheNote) {
     // A row that breaks the page begins page 2 below the repeated heading
     // row: its first cell begins with a nested table of heading rows only,
     // printed whole, most of a page tall; the cell beside it goes on over
-    // pages and one of
-    // its early lines references a note of a third of a page. The slice
-    // cannot end above the nested table, but the cell beside it can end
-    // before the reference: the reference and its note move on together, and
-    // no note runs out of the print area. With the reference on the cell's
-    // first line nothing can move: the note stays with it and overruns.
+    // pages and one of its early lines references a note of a third of a
+    // page. The slice cannot end above the nested table, but the cell beside
+    // it can end before the reference: the reference and its note move on
+    // together, and no note runs out of the print area. With the reference
+    // on the cell's first line nothing can move: the note stays with it and
+    // overruns.
     for (int refLine : {12, 0}) {
         SCOPED_TRACE(testing::Message() << "the reference on line " << refLine);
         TableNotes f("quorva_table_notes_whole_nested");

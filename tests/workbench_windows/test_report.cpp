@@ -130,7 +130,23 @@ protected:
         ASSERT_NE(item, nullptr) << caption;
         item->Click();
     }
+    // "Imprimir" of the view shown into the PDF file `name`, in the folder
+    // kept for a person to look at; the file's path.
+    std::string PrintInto(PdfPrintUi& printUi, const std::string& name) {
+        const std::string pdf = (KeepDir(buildDir_) / name).string();
+        std::filesystem::remove(pdf);
+        printUi.pdf = pdf;
+        Popup("Imprimir");
+        return pdf;
+    }
 };
+
+// The text of the first `pages` pages of a PDF, one after the other.
+std::string PagesText(const std::string& pdf, int pages) {
+    std::string all;
+    for (int p = 1; p <= pages; ++p) all += testsupport::PdfPageText(pdf, p) + "\n";
+    return all;
+}
 
 TEST_F(ReportTest, InformeShowsHeadingsChartAndTheFilledTemplate) {
     win->ReportFormatSettings = TFormatSettings::FromLocale("es_ES");
@@ -357,18 +373,14 @@ TEST_F(ReportTest, ImprimirPrintsTheReportLandscapeWithEveryFigure) {
     EXPECT_EQ(printUi.dialogs, 1);
     EXPECT_TRUE(hook.Take().empty());
 
-    const std::string pdf = (KeepDir(buildDir_) / "informe.pdf").string();
-    std::filesystem::remove(pdf);
-    printUi.pdf = pdf;
-    Popup("Imprimir");
+    const std::string pdf = PrintInto(printUi, "informe.pdf");
     EXPECT_TRUE(hook.Take().empty());
     ASSERT_TRUE(std::filesystem::exists(pdf));
     const auto info = testsupport::PdfInfo(pdf);
     EXPECT_EQ(info.at("Title"), "Informe QUORVA 3.1");
     const int pages = testsupport::PdfPageCount(pdf);
     ASSERT_GT(pages, 1);
-    std::string all;
-    for (int p = 1; p <= pages; ++p) all += testsupport::PdfPageText(pdf, p) + "\n";
+    const std::string all = PagesText(pdf, pages);
     EXPECT_EQ(all.find("##"), std::string::npos);
     for (const std::string& figure : ExpectedFigures(win->Data.Study, win->ReportFormatSettings)) {
         // pdftotext gives UTF-8 and drops the leading blanks of a field.
@@ -384,10 +396,7 @@ TEST_F(ReportTest, ImprimirPrintsTheReportLandscapeWithEveryFigure) {
 
     // The descriptive tables print the same way.
     Menu("Datos descriptivos");
-    const std::string tables = (KeepDir(buildDir_) / "datos_descriptivos.pdf").string();
-    std::filesystem::remove(tables);
-    printUi.pdf = tables;
-    Popup("Imprimir");
+    const std::string tables = PrintInto(printUi, "datos_descriptivos.pdf");
     ASSERT_TRUE(std::filesystem::exists(tables));
     const std::string first = testsupport::PdfPageText(tables, 1);
     EXPECT_NE(first.find("Datos descriptivos"), std::string::npos);
@@ -504,16 +513,12 @@ TEST_F(ReportTest, ImprimirPrintsOnWhitePaperAtAUsersSize) {
 
     PdfPrintUi printUi;
     Menu("Informe");
-    const std::string report = (KeepDir(buildDir_) / "informe_blanco.pdf").string();
-    std::filesystem::remove(report);
-    printUi.pdf = report;
-    Popup("Imprimir");
+    const std::string report = PrintInto(printUi, "informe_blanco.pdf");
     EXPECT_TRUE(hook.Take().empty());
     ASSERT_TRUE(std::filesystem::exists(report));
     const int reportPages = ExpectWhitePages(report);
     RecordProperty("report_pages", reportPages);
-    std::string text;
-    for (int p = 1; p <= reportPages; ++p) text += testsupport::PdfPageText(report, p) + "\n";
+    std::string text = PagesText(report, reportPages);
     EXPECT_NE(text.find("Informe:"), std::string::npos);
     EXPECT_NE(text.find("Seleccionados 600 cuestionarios"), std::string::npos);
     EXPECT_EQ(text.find("##"), std::string::npos);
@@ -527,17 +532,13 @@ TEST_F(ReportTest, ImprimirPrintsOnWhitePaperAtAUsersSize) {
     EXPECT_EQ(listed, static_cast<size_t>(chosen));
 
     Menu("Datos descriptivos");
-    const std::string tables = (KeepDir(buildDir_) / "datos_descriptivos_blanco.pdf").string();
-    std::filesystem::remove(tables);
-    printUi.pdf = tables;
-    Popup("Imprimir");
+    const std::string tables = PrintInto(printUi, "datos_descriptivos_blanco.pdf");
     EXPECT_TRUE(hook.Take().empty());
     ASSERT_TRUE(std::filesystem::exists(tables));
     const int tablePages = ExpectWhitePages(tables);
     RecordProperty("descriptive_pages", tablePages);
     EXPECT_GT(tablePages, 3);
-    text.clear();
-    for (int p = 1; p <= tablePages; ++p) text += testsupport::PdfPageText(tables, p) + "\n";
+    text = PagesText(tables, tablePages);
     EXPECT_NE(text.find("Datos descriptivos"), std::string::npos);
     EXPECT_NE(text.find("600"), std::string::npos);
     // Every question's heading once, in order.
