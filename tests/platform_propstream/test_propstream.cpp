@@ -63,11 +63,11 @@ struct TBase : TPropObject {
     }
 };
 
-enum class TAlign { Left, Right, Center };
+enum class TSampleAlign { Left, Right, Center };
 
 struct TSample : TBase {
     double Scale = 1.0;
-    TAlign Align = TAlign::Left;
+    TSampleAlign Align = TSampleAlign::Left;
     uint64_t Styles = 0;  // bits: Bold, Italic, Underline
     std::string Blob;
     bool Hidden = false;
@@ -84,7 +84,7 @@ struct TSample : TBase {
             TPropClassOf<TSample> k("TSample", &BaseClass());
             k.Float("Scale", [](const TSample& o) { return o.Scale; }, [](TSample& o, double v) { o.Scale = v; }, 1.0);
             k.Enum("Align", {"alLeft", "alRight", "alCenter"}, [](const TSample& o) { return static_cast<int>(o.Align); },
-                   [](TSample& o, int64_t v) { o.Align = static_cast<TAlign>(v); }, 0);
+                   [](TSample& o, int64_t v) { o.Align = static_cast<TSampleAlign>(v); }, 0);
             k.Set("Styles", {"fsBold", "fsItalic", "fsUnderline"}, [](const TSample& o) { return o.Styles; },
                   [](TSample& o, int64_t v) { o.Styles = static_cast<uint64_t>(v); }, 0);
             k.Binary("Blob", [](const TSample& o) { return o.Blob; },
@@ -116,7 +116,7 @@ TSample MakeFull() {
     s.StyleName = "Heading";
     s.Number = -42;
     s.Scale = 2.5;
-    s.Align = TAlign::Center;
+    s.Align = TSampleAlign::Center;
     s.Styles = 0b101;
     s.Blob = std::string("\0\x01\xff", 3);
     s.Hidden = true;
@@ -180,7 +180,7 @@ TEST(PropStream, RoundTripsEveryKindAndDefinedProperties) {
     EXPECT_EQ(b.StyleName, "Heading");
     EXPECT_EQ(b.Number, -42);
     EXPECT_EQ(b.Scale, 2.5);
-    EXPECT_EQ(b.Align, TAlign::Center);
+    EXPECT_EQ(b.Align, TSampleAlign::Center);
     EXPECT_EQ(b.Styles, 0b101u);
     EXPECT_EQ(b.Blob, std::string("\0\x01\xff", 3));
     EXPECT_TRUE(b.Hidden);
@@ -232,7 +232,7 @@ TEST(PropStream, SkipsUnknownNamesAndValuesThatDoNotFit) {
     TSample s;
     std::string error;
     ASSERT_TRUE(Read(b.s, s, &error)) << error;
-    EXPECT_EQ(s.Align, TAlign::Left);
+    EXPECT_EQ(s.Align, TSampleAlign::Left);
     EXPECT_EQ(s.Styles, 0b10u);
     EXPECT_EQ(s.Number, 0);
     EXPECT_EQ(s.Scale, 3.0);
@@ -327,7 +327,7 @@ TEST(PropStream, LeavesTheStreamAfterWhatWasRead) {
 
 TEST(PropStream, EnumOutOfRangeIsAWriteError) {
     TSample s;
-    s.Align = static_cast<TAlign>(7);
+    s.Align = static_cast<TSampleAlign>(7);
     TMemoryStream m;
     EXPECT_THROW(WritePropStream(m, s), EWriteError);
 }
