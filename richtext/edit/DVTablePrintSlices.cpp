@@ -45,7 +45,10 @@ std::unordered_set<const TCustomDVItemInfo*> ItemsOf(const TDVFootnoteRefList* l
 
 void TDVCellNotes::AddLine(TCustomDVFormattedData& data, int line) {
     if (Source == nullptr || line < 0 || line >= data.DrawLines.Count()) return;
-    auto* item = dynamic_cast<TDVFootnoteItemInfo*>(data.GetItem(data.DrawLines.At(line)->ItemNo));
+    TCustomDVItemInfo* any = data.GetItem(data.DrawLines.At(line)->ItemNo);
+    // Most lines are text, which is never a note: no cast asked of them.
+    if (any == nullptr || any->StyleNo >= 0) return;
+    auto* item = dynamic_cast<TDVFootnoteItemInfo*>(any);
     TDVFootnotePtblDVData* note = item != nullptr ? Source->GetFootnoteForItem(item) : nullptr;
     if (note == nullptr) return;
     if (seen_.size() != Found.size()) {
