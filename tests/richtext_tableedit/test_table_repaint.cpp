@@ -121,13 +121,13 @@ struct Shown : TableEditor {
         request.Data = std::make_shared<TDVDropSource>(ed.get());
         const platform::TToolkitDragData data(request);
         const int x = ed->ClientWidth() - 5;
-        const int all = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        const int all = platform::DROPEFFECT_COPY | platform::DROPEFFECT_MOVE;
         using platform::TToolkitDrag;
         platform::SendToolkitDrag(*ed, TToolkitDrag::Enter, data, x, y, platform::ssLeft, all);
         platform::SendToolkitDrag(*ed, TToolkitDrag::Move, data, x, y, platform::ssLeft, all);
         const int effect = platform::SendToolkitDrag(*ed, TToolkitDrag::Drop, data, x, y, platform::ssLeft, all);
         D().SelectionDragEnded(effect);
-        EXPECT_EQ(effect, DROPEFFECT_MOVE);
+        EXPECT_EQ(effect, platform::DROPEFFECT_MOVE);
     }
 };
 
