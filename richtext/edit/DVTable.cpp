@@ -813,10 +813,13 @@ void TDVTableItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
     TDVFullLineItemInfo::MovingToUndoList(itemNo, data);
     {
         // The cells' items go with the table, as a deleted paragraph's do:
-        // their notes and list markers leave the numbering (numbered again
-        // once for them all), tables nested in them do the same.
+        // their notes and list markers leave the numbering, all at once
+        // (those of tables nested in them too), and then hear it.
         std::optional<TDVNumberingHold> hold;
-        if (TCustomDVData* holder = HoldingData()) hold.emplace(*holder);
+        if (auto* holder = dynamic_cast<TCustomDVData*>(data)) {
+            hold.emplace(*holder);
+            holder->ReleaseNumberedIn(this);
+        }
         CellItemsMoving(true);
     }
     // A drag under way ends: the document no longer shows the table.
@@ -825,7 +828,12 @@ void TDVTableItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
     ResizeDrag.Index = -1;
     SelectingCells = false;
     HitRow = HitCol = -1;
-    State &= static_cast<uint16_t>(~(kStateAttached | kStateInEditor));
+    // A table moving with its cell (the cell's row deleted, or the table
+    // around it) stays attached to the cell, which is the one cut off from
+    // the document; coming back, its notes and markers join the numbering
+    // with those of the table around it, in one pass.
+    if (dynamic_cast<TDVTableCellData*>(data) == nullptr)
+        State &= static_cast<uint16_t>(~(kStateAttached | kStateInEditor));
 }
 
 void TDVTableItemInfo::MovingFromUndoList(int itemNo, TDVDocumentHooks* data) {

@@ -215,6 +215,28 @@ void TCustomDVData::UnregisterNumberedIn(TCustomDVItemInfo* item, int depth) {
         }
 }
 
+namespace {
+
+void CollectMarkersIn(TCustomDVItemInfo* item, std::vector<TDVMarkerItemInfo*>& markers, int depth) {
+    if (depth > kMaxNesting) return;
+    for (TCustomDVData* d : SubDocumentsOf(item))
+        for (int i = 0; i < d->ItemListCount(); ++i) {
+            TCustomDVItemInfo* inner = d->GetItem(i);
+            if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(inner)) markers.push_back(m);
+            CollectMarkersIn(inner, markers, depth + 1);
+        }
+}
+
+}  // namespace
+
+void TCustomDVData::ReleaseNumberedIn(TCustomDVItemInfo* item) {
+    std::vector<TDVMarkerItemInfo*> markers;
+    CollectMarkersIn(item, markers, 0);
+    ReleaseMarkers(markers);
+    const TDVNumberingHold hold(*this);
+    UnregisterNumberedIn(item, 0);
+}
+
 void TCustomDVData::RegisterNumberedIn(TCustomDVItemInfo* item, int depth) {
     if (depth > kMaxNesting) return;
     const std::vector<TCustomDVData*> subs = SubDocumentsOf(item);
