@@ -2,9 +2,10 @@
 #include "richtext/edit/DVTableImport.h"
 
 #include <algorithm>
-#include <functional>
-#include <string_view>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 #include "platform/rtl/SysUtils.h"
 #include "richtext/edit/DVEDVData.h"
@@ -274,8 +275,16 @@ void TDVTableCellData::ClearDrawLines() {
     LayoutMemo.Width = -1;
 }
 
-void TDVTableCellData::MovingToUndoList(TCustomDVData* owner) {
+void TDVTableCellData::ItemsMovingToUndoList() {
     for (int i = 0; i < ItemListCount(); ++i) GetItem(i)->MovingToUndoList(i, this);
+}
+
+void TDVTableCellData::ItemsMovingFromUndoList() {
+    for (int i = 0; i < ItemListCount(); ++i) GetItem(i)->MovingFromUndoList(i, this);
+}
+
+void TDVTableCellData::MovingToUndoList(TCustomDVData* owner) {
+    ItemsMovingToUndoList();
     undoOwner_ = owner;
     SetDataList(nullptr);
 }
@@ -283,7 +292,7 @@ void TDVTableCellData::MovingToUndoList(TCustomDVData* owner) {
 void TDVTableCellData::MovingFromUndoList() {
     undoOwner_ = nullptr;
     ForgetLayout();
-    for (int i = 0; i < ItemListCount(); ++i) GetItem(i)->MovingFromUndoList(i, this);
+    ItemsMovingFromUndoList();
 }
 
 TDVOptions TDVTableCellData::GetOptions() {
@@ -757,15 +766,28 @@ void TDVTableItemInfo::SetBackgroundImage(const platform::TGraphic* graphic) {
     Changed();
 }
 
+void TDVTableItemInfo::AttachTo(TCustomDVData& data) {
+    rows_->DVData = &data;
+    State |= kStateAttached;
+    State &= static_cast<uint16_t>(~kStateInEditor);
+    if (auto* top = dynamic_cast<TCustomDVFormattedData*>(data.GetTopData()); top != nullptr && top->IsEditor())
+        State |= kStateInEditor;
+}
+
+void TDVTableItemInfo::CellItemsMoving(bool toUndoList) {
+    for (int r = 0; r < rows_->Count(); ++r) {
+        TDVTableRow* row = rows_->Items(r);
+        for (int c = 0; c < row->Count(); ++c)
+            if (TDVTableCellData* cell = row->GetCell(c)) {
+                if (toUndoList) cell->ItemsMovingToUndoList();
+                else cell->ItemsMovingFromUndoList();
+            }
+    }
+}
+
 void TDVTableItemInfo::Inserted(TDVDocumentHooks* data, int itemNo) {
     TDVFullLineItemInfo::Inserted(data, itemNo);
-    if (auto* d = dynamic_cast<TCustomDVData*>(data)) {
-        rows_->DVData = d;
-        State |= kStateAttached;
-        State &= static_cast<uint16_t>(~kStateInEditor);
-        if (auto* top = dynamic_cast<TCustomDVFormattedData*>(d->GetTopData()); top != nullptr && top->IsEditor())
-            State |= kStateInEditor;
-    }
+    if (auto* d = dynamic_cast<TCustomDVData*>(data)) AttachTo(*d);
     Changed();
 }
 
@@ -789,20 +811,39 @@ void TDVTableItemInfo::MovingToUndoList(int itemNo, TDVDocumentHooks* data) {
         }
     }
     TDVFullLineItemInfo::MovingToUndoList(itemNo, data);
+    {
+        // The cells' items go with the table, as a deleted paragraph's do:
+        // their notes and list markers leave the numbering, all at once
+        // (those of tables nested in them too), and then hear it.
+        std::optional<TDVNumberingHold> hold;
+        if (auto* holder = dynamic_cast<TCustomDVData*>(data)) {
+            hold.emplace(*holder);
+            holder->ReleaseNumberedIn(this);
+        }
+        CellItemsMoving(true);
+    }
     // A drag under way ends: the document no longer shows the table.
     EndResizeDrag();
     ReleaseMouse();
     ResizeDrag.Index = -1;
     SelectingCells = false;
     HitRow = HitCol = -1;
-    State &= static_cast<uint16_t>(~(kStateAttached | kStateInEditor));
+    // A table moving with its cell (the cell's row deleted, or the table
+    // around it) stays attached to the cell, which is the one cut off from
+    // the document; coming back, its notes and markers join the numbering
+    // with those of the table around it, in one pass.
+    if (dynamic_cast<TDVTableCellData*>(data) == nullptr)
+        State &= static_cast<uint16_t>(~(kStateAttached | kStateInEditor));
 }
 
 void TDVTableItemInfo::MovingFromUndoList(int itemNo, TDVDocumentHooks* data) {
     TDVFullLineItemInfo::MovingFromUndoList(itemNo, data);
     if (auto* d = dynamic_cast<TCustomDVData*>(data)) {
-        rows_->DVData = d;
-        State |= kStateAttached;
+        // In the document again (a table nested in a cell that comes back
+        // is told nothing else) before the cells' items find their places.
+        AttachTo(*d);
+        const TDVNumberingHold hold(*d);
+        CellItemsMoving(false);
     }
     Changed();
 }

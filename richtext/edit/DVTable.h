@@ -173,8 +173,13 @@ public:
     void AssignAttributes(const TDVTableCellData& source, bool divideSizes, int rowDivisor, int colDivisor);
     void AssignGeometry(const TDVTableCellData& source);
     bool CanDeleteContent();
+    // The cell leaves the grid for an undo list (owner: the document that
+    // held its table) or comes back; its items hear it either way.
     void MovingToUndoList(TCustomDVData* owner);
     void MovingFromUndoList();
+    // Only the items hear it: the cell goes or comes with its whole table.
+    void ItemsMovingToUndoList();
+    void ItemsMovingFromUndoList();
 
     // --- Overrides of the nested document ---
     // Lines dropped are lines to be made again by the next layout.
@@ -750,6 +755,10 @@ public:
     TResizeDrag ResizeDrag;
 
 private:
+    // The document holding the table from now on; the editor bit follows it.
+    void AttachTo(TCustomDVData& data);
+    // Every cell's items told that they move to (or from) the undo list.
+    void CellItemsMoving(bool toUndoList);
     // The mouse handling's helpers (DVTableMouse.cpp).
     TCustomDVFormattedData* HoldingFormattedData() const;
     bool IsEditable() const;

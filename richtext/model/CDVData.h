@@ -473,6 +473,11 @@ public:
     // order: those registered before the item reached its place (built in
     // a cell that was not yet in the document) leave and join again there.
     void RegisterNumberedItems(int itemNo);
+    // Takes the markers and sequence items of the documents an item holds
+    // (a table's cells, a note's text, and deeper) out of their lists at
+    // once, as the item goes to an undo list: the rest are numbered again
+    // once, not once per item taken out.
+    void ReleaseNumberedIn(TCustomDVItemInfo* item);
 
     TDVItemList& Items() { return *items_; }
     // Moves whenever items are added to, removed from or cleared out of the
@@ -622,6 +627,7 @@ protected:
     // (when there is a style sheet), and this document's list, left empty,
     // is destroyed.
     void ReleaseMarkers(const TDVItemList& items);
+    void ReleaseMarkers(const std::vector<TDVMarkerItemInfo*>& markers);
     // The marker that comes before item itemNo in document order, crossing
     // into earlier sub-documents and up to enclosing documents.
     TDVMarkerItemInfo* FindPreviousMarker(int itemNo, int depth);

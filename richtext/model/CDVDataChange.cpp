@@ -77,6 +77,13 @@ void TCustomDVData::UnregisterMarker(TDVMarkerItemInfo* marker) {
 }
 
 void TCustomDVData::ReleaseMarkers(const TDVItemList& items) {
+    std::vector<TDVMarkerItemInfo*> markers;
+    for (const TDVItemEntry& e : items)
+        if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(e.Item.get())) markers.push_back(m);
+    ReleaseMarkers(markers);
+}
+
+void TCustomDVData::ReleaseMarkers(const std::vector<TDVMarkerItemInfo*>& markers) {
     // Per list left: where the first marker went and the list numbers to
     // count again from there.
     // Markers leave their list in one pass per list, so that releasing many
@@ -88,8 +95,7 @@ void TCustomDVData::ReleaseMarkers(const TDVItemList& items) {
         std::vector<TDVMarkerItemInfo*> Gone;
     };
     std::vector<TLeft> left;
-    for (const TDVItemEntry& e : items) {
-        auto* m = dynamic_cast<TDVMarkerItemInfo*>(e.Item.get());
+    for (TDVMarkerItemInfo* m : markers) {
         if (m == nullptr || m->RegisteredList() == nullptr) continue;
         TDVMarkerList* list = m->RegisteredList();
         const int index = std::max(0, m->GetIndexInList(list));

@@ -3,6 +3,7 @@
 // items kept by the outermost document.
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,13 +215,42 @@ void TCustomDVData::UnregisterNumberedIn(TCustomDVItemInfo* item, int depth) {
         }
 }
 
+namespace {
+
+void CollectMarkersIn(TCustomDVItemInfo* item, std::vector<TDVMarkerItemInfo*>& markers, int depth) {
+    if (depth > kMaxNesting) return;
+    for (TCustomDVData* d : SubDocumentsOf(item))
+        for (int i = 0; i < d->ItemListCount(); ++i) {
+            TCustomDVItemInfo* inner = d->GetItem(i);
+            if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(inner)) markers.push_back(m);
+            CollectMarkersIn(inner, markers, depth + 1);
+        }
+}
+
+}  // namespace
+
+void TCustomDVData::ReleaseNumberedIn(TCustomDVItemInfo* item) {
+    std::vector<TDVMarkerItemInfo*> markers;
+    CollectMarkersIn(item, markers, 0);
+    ReleaseMarkers(markers);
+    const TDVNumberingHold hold(*this);
+    UnregisterNumberedIn(item, 0);
+}
+
 void TCustomDVData::RegisterNumberedIn(TCustomDVItemInfo* item, int depth) {
     if (depth > kMaxNesting) return;
+    const std::vector<TCustomDVData*> subs = SubDocumentsOf(item);
+    if (subs.empty()) return;
     // Items registered while their document was elsewhere (a cell of a
     // table being built) stand at the wrong place of the list: they all
-    // leave, then join again one by one, each after the one before it.
-    if (depth == 0) UnregisterNumberedIn(item, 0);
-    for (TCustomDVData* d : SubDocumentsOf(item))
+    // leave, then join again one by one, each after the one before it,
+    // and are numbered once when all have joined.
+    std::optional<TDVNumberingHold> hold;
+    if (depth == 0) {
+        hold.emplace(*this);
+        UnregisterNumberedIn(item, 0);
+    }
+    for (TCustomDVData* d : subs)
         for (int i = 0; i < d->ItemListCount(); ++i) {
             TCustomDVItemInfo* inner = d->GetItem(i);
             if (auto* m = dynamic_cast<TDVMarkerItemInfo*>(inner)) d->RegisterMarker(i, m);
@@ -280,8 +310,7 @@ TDVSeqItemInfo* TCustomDVData::FindPreviousSeqItem(int itemNo, int depth) {
 void TCustomDVData::RegisterSeqItem(int itemNo, TDVSeqItemInfo* item) {
     TDVSeqList* list = GetSeqList(true);
     if (list == nullptr || item->RegisteredList() == list) return;
-    list->InsertAfter(item, FindPreviousSeqItem(itemNo, 0));
-    list->RecalcCounters(item->IndexInList);
+    list->InsertAndRenumber(item, FindPreviousSeqItem(itemNo, 0));
 }
 
 void TCustomDVData::UnregisterSeqItem(TDVSeqItemInfo* item) {

@@ -135,6 +135,19 @@ void TDVSeqList::RemoveAndRenumber(TDVSeqItemInfo* item) {
         }
 }
 
+void TDVSeqList::InsertAndRenumber(TDVSeqItemInfo* item, TDVSeqItemInfo* prev) {
+    InsertAfter(item, prev);
+    if (!Held()) {
+        RecalcCounters(item->IndexInList);
+        return;
+    }
+    const int at = item->IndexInList;
+    if (pendingFrom_ < 0 || at < pendingFrom_) pendingFrom_ = at;
+    if (std::none_of(pendingNames_.begin(), pendingNames_.end(),
+                     [&](const std::string& n) { return SameSeqName(n, item->SeqName); }))
+        pendingNames_.push_back(item->SeqName);
+}
+
 void TDVSeqList::Release() {
     if (holds_ == 0 || --holds_ > 0) return;
     Pack();

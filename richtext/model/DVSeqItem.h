@@ -17,10 +17,11 @@ class TDVSeqItemInfo;
 
 // The document's sequence items in document order (not owning).
 //
-// While the list is held (many items leaving at once: a document cleared,
-// a table deleted), a removed item leaves a hole and the numbers after it
-// are counted again once, when the last hold ends; the holes go before
-// anything else reads the list, so that readers always see it packed.
+// While the list is held (many items leaving or joining at once: a document
+// cleared, a table deleted or brought back), a removed item leaves a hole
+// and the numbers after a removed or inserted item are counted again once,
+// when the last hold ends; the holes go before anything else reads the
+// list, so that readers always see it packed.
 class TDVSeqList {
 public:
     TDVSeqList() = default;
@@ -44,6 +45,9 @@ public:
     // Removes the item; the items of its name after its place are numbered
     // again (when the hold ends, while held).
     void RemoveAndRenumber(TDVSeqItemInfo* item);
+    // Inserts the item after prev; it and the items of its name after it
+    // are numbered (when the hold ends, while held).
+    void InsertAndRenumber(TDVSeqItemInfo* item, TDVSeqItemInfo* prev);
     // Renumbers the items of the name of the item at from, from there on.
     void RecalcCounters(int from);
 

@@ -689,4 +689,134 @@ TEST(NotesLeaving, TheRestAreNumberedInOrder) {
     }
 }
 
+// A list paragraph (a marker and its text) added to data.
+TDVMarkerItemInfo* AddListPara(TCustomDVData& data) {
+    auto marker = std::make_unique<TDVMarkerItemInfo>(&data, 0, 0, 1, false);
+    marker->StyleNo = dvsListMarker;
+    marker->ParaNo = 0;
+    TDVMarkerItemInfo* raw = marker.get();
+    data.InsertItemAt(data.ItemListCount(), "", std::move(marker));
+    data.AddTextItem("punto", 0, TDVTag{}, 0);
+    data.GetItem(data.ItemListCount() - 1)->SetContinuesPara(true);
+    return raw;
+}
+
+// A table deleted in an editor with undo on takes its cells' notes out of
+// the numbering, those of tables nested in its cells too; undo brings them
+// back in order and redo takes them out again. A thousand notes, so that a
+// way of numbering them once per note would show.
+TEST(NotesLeaving, ATableDeletedWithUndoTakesItsNotesAlong) {
+    // Notes in a cell: one of its own, a list paragraph (lists), then
+    // (nesting > 0) a table of two rows, each cell built the same way one
+    // level down.
+    struct Filler {
+        int nesting;
+        bool lists;
+        void Fill(TCustomDVData& cell, int depth) const {
+            AddNote(cell);
+            if (lists) AddListPara(cell);
+            if (depth >= nesting) return;
+            auto owned = TDVTableItemInfo::CreateWithSize(2, 1, &cell);
+            TDVTableItemInfo* inner = owned.get();
+            cell.InsertItemAt(cell.ItemListCount(), "", std::move(owned));
+            for (int r = 0; r < 2; ++r) Fill(*inner->GetCell(r, 0), depth + 1);
+        }
+    };
+    struct Case {
+        const char* what;
+        int rows;
+        int nesting;
+        int notes;  // in the table
+        int after;  // notes in the paragraph after it
+        bool withText;  // the text before the table deleted with it
+        bool lists;  // a list paragraph in each cell and after the table
+    };
+    const Case cases[] = {
+        {"a table of 1,000 notes", 1000, 0, 1000, 1, false, true},
+        {"with the paragraph before it", 1000, 0, 1000, 1, true, false},
+        {"with 1,000 notes after it", 1000, 0, 1000, 1000, false, false},
+        {"a table nested in each cell", 334, 1, 334 * 3, 1, false, false},
+        {"tables nested two deep", 143, 2, 143 * 7, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoc doc;
+        TDVEditDVData& d = doc.D();
+        doc.Text("antes");
+        TDVFootnoteItemInfo* first = AddNote(d);
+        auto owned = TDVTableItemInfo::CreateWithSize(c.rows, 1, &d);
+        TDVTableItemInfo* table = owned.get();
+        d.InsertItemAt(2, "", std::move(owned));
+        const Filler filler{c.nesting, c.lists};
+        for (int r = 0; r < c.rows; ++r) filler.Fill(*table->GetCell(r, 0), 0);
+        doc.Text("despues");
+        TDVFootnoteItemInfo* last = nullptr;
+        for (int i = 0; i < c.after; ++i) last = AddNote(d);
+        TDVMarkerItemInfo* marker = c.lists ? AddListPara(d) : nullptr;
+        doc.view->Format();
+        const int markers = c.notes;  // one beside each note of the table
+        const int all = c.notes + 1 + c.after;
+        ASSERT_EQ(Numbers(d), OneTo(all));
+        ASSERT_EQ(last->Text, std::to_string(all));
+        // The own note of the last row's cell.
+        TDVFootnoteItemInfo* inCell = nullptr;
+        TDVTableCellData* lastCell = table->GetCell(c.rows - 1, 0);
+        for (int i = 0; i < lastCell->ItemListCount() && inCell == nullptr; ++i)
+            inCell = dynamic_cast<TDVFootnoteItemInfo*>(lastCell->GetItem(i));
+        ASSERT_NE(inCell, nullptr);
+
+        if (c.withText) d.SelectRange(0, 0, 2, 1);
+        else d.SelectRange(2, 0, 2, 1);
+        // One step, as the editor's Delete key makes it.
+        d.BeginUndoSequence(5, true);
+        d.SetUndoGroupMode(true);
+        ASSERT_TRUE(d.DeleteSelection());
+        d.SetUndoGroupMode(false);
+        d.Change(true);
+        ASSERT_EQ(doc.Undo().Count(), 1);
+        const int left = c.after + (c.withText ? 0 : 1);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "deleted" : "redone");
+            EXPECT_EQ(Numbers(d), OneTo(left));
+            EXPECT_EQ(last->Text, std::to_string(left));
+            EXPECT_EQ(inCell->RegisteredList(), nullptr);
+            if (c.withText) {
+                EXPECT_EQ(first->RegisteredList(), nullptr);
+            }
+            if (marker != nullptr) {
+                EXPECT_EQ(marker->Counter, 1);
+            }
+
+            d.UndoList().Undo(d);
+            d.Format();
+            EXPECT_EQ(Numbers(d), OneTo(all));
+            EXPECT_EQ(last->Text, std::to_string(all));
+            EXPECT_EQ(inCell->Counter, all - c.after - ((1 << (c.nesting + 1)) - 2));
+            EXPECT_NE(inCell->OwnerData, nullptr);
+            if (marker != nullptr) {
+                EXPECT_EQ(marker->Counter, markers + 1);
+            }
+            // Tables nested in the cells are in the editor again.
+            if (c.nesting > 0) {
+                TDVTableCellData* cell = table->GetCell(0, 0);
+                auto* inner = dynamic_cast<TDVTableItemInfo*>(cell->GetItem(cell->ItemListCount() - 1));
+                ASSERT_NE(inner, nullptr);
+                EXPECT_NE(inner->State & TDVTableItemInfo::kStateInEditor, 0);
+                EXPECT_NE(inner->State & TDVTableItemInfo::kStateAttached, 0);
+            }
+            ASSERT_EQ(doc.Redo().Count(), 1);
+            d.RedoList().Redo(d);
+            d.Format();
+        }
+        // The table's last record goes, and the table with it.
+        doc.Undo().Clear();
+        doc.Redo().Clear();
+        EXPECT_EQ(Numbers(d), OneTo(left));
+        EXPECT_EQ(last->Text, std::to_string(left));
+        if (marker != nullptr) {
+            EXPECT_EQ(marker->Counter, 1);
+        }
+    }
+}
+
 }  // namespace
