@@ -173,12 +173,13 @@ text=$(pdftotext "$pdf" -)
 grep -q "Informe:" <<<"$text" || fail "the PDF lacks the heading"
 grep -Eq "19[.,]35" <<<"$text" || fail "the PDF lacks the figures"
 # White paper: no page is filled with the view's grey (#C0C0C0) behind the
-# text; only the edges of letters and lines take a few grey pixels.
+# text; only the edges of letters and the tables' raised grey borders take
+# a few per cent (a fill covers most of the page).
 pdftoppm -r 40 -png "$pdf" "$scratch/page"
 for page in "$scratch"/page*.png; do
   grey=$(convert "$page" -fuzz 4% -fill white +opaque "#C0C0C0" -fill black -opaque "#C0C0C0" \
     -format "%[fx:1-mean]" info:)
-  awk -v s="$grey" 'BEGIN { exit !(s < 0.02) }' || fail "$(basename "$page") of the printed report is ${grey} grey"
+  awk -v s="$grey" 'BEGIN { exit !(s < 0.10) }' || fail "$(basename "$page") of the printed report is ${grey} grey"
 done
 echo "printed $(pdfinfo "$pdf" | awk '/^Pages/ {print $2}') landscape pages on white paper"
 

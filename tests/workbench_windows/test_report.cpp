@@ -455,8 +455,8 @@ std::string LargeStudyFile(int count, std::vector<int>& answerCounts) {
 
 // Every page of a printed report is white paper: nothing fills the print
 // area behind the text, the tables and the chart (a grey fill covers most of
-// it; the edges of letters and lines take a few grey pixels). Returns the
-// number of pages.
+// it; the edges of letters and the tables' raised grey borders take a few
+// per cent, a page of bordered cells some 3%). Returns the number of pages.
 int ExpectWhitePages(const std::string& pdf) {
     constexpr int kDpi = 60;
     const int pages = testsupport::PdfPageCount(pdf);
@@ -482,7 +482,7 @@ int ExpectWhitePages(const std::string& pdf) {
         ::testing::Test::RecordProperty(std::filesystem::path(pdf).stem().string() + "_page" + std::to_string(p) +
                                             "_white_permille",
                                         static_cast<int>(white * 1000 / area));
-        EXPECT_LT(grey * 50, area) << grey << " grey pixels of " << area;
+        EXPECT_LT(grey * 10, area) << grey << " grey pixels of " << area;
         EXPECT_GT(white * 2, area) << white << " white pixels of " << area;
     }
     return pages;
