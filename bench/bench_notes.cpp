@@ -16,6 +16,8 @@
 // rate at 10,000 notes close to that at 1,000.
 #include <benchmark/benchmark.h>
 
+#include "NotesList.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,54 +34,17 @@ namespace {
 
 using namespace richtext;
 
-void AddNote(TCustomDVData& data, int n) {
-    auto note = std::make_unique<TDVFootnoteItemInfo>(&data, 0, 0, false);
-    note->ParaNo = 0;
-    note->SetContinuesPara(true);
-    note->Document->Clear();
-    note->Document->AddTextItem("Nota de la fila " + std::to_string(n), 0, TDVTag{}, 0);
-    data.InsertItemAt(data.ItemListCount(), "", std::move(note));
-}
-
-const char* const kSentence = "Resultado del factor en el departamento";
-
-// The document in view (a TDocView or a TDocViewEdit): the table of rows
-// with a note each, or the same text and notes as paragraphs.
+// The document in view (a TDocView or a TDocViewEdit): a paragraph, the
+// list of rows with a note each (a table, or the same text and notes as
+// paragraphs), and a last paragraph with one more note.
 template <class View>
-struct NotesDoc {
-    TDVStyle style;
-    platform::TForm form;
-    std::unique_ptr<View> view;
-
+struct NotesDoc : benchnotes::NotesView<View> {
     NotesDoc(int rows, bool asTable) {
-        platform::Application().RequireToolkit();
-        style.TextStyles().Items(0).FontName = "Liberation Sans";
-        style.TextStyles().Items(0).Size = 10;
-        view = std::make_unique<View>(&form);
-        view->SetStyle(&style);
+        auto& view = this->view;
         view->AddStyledText("Tabla de resultados", 0, 0);
-        if (asTable) {
-            // In the document before its cells get their notes, which join
-            // the document's numbering as they are inserted.
-            auto owned = TDVTableItemInfo::CreateWithSize(rows, 2, &view->DVData());
-            TDVTableItemInfo* t = owned.get();
-            view->AddItem("", std::move(owned));
-            for (int r = 0; r < rows; ++r) {
-                t->GetCell(r, 0)->AddStyledText("Fila " + std::to_string(r + 1), 0, -1);
-                TDVTableCellData& cell = *t->GetCell(r, 1);
-                cell.AddStyledText(kSentence, 0, -1);
-                AddNote(cell, r + 1);
-            }
-            t->BorderWidth = 1;
-            t->CellBorderWidth = 1;
-        } else {
-            for (int r = 0; r < rows; ++r) {
-                view->AddStyledText("Fila " + std::to_string(r + 1) + " " + kSentence, 0, 0);
-                AddNote(view->DVData(), r + 1);
-            }
-        }
+        this->AddList(rows, asTable);
         view->AddStyledText("Fin de la tabla", 0, 0);
-        AddNote(view->DVData(), rows + 1);
+        benchnotes::AddNote(view->DVData(), rows + 1);
         view->Format();
     }
 };

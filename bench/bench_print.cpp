@@ -15,6 +15,7 @@
 
 #include "AllocCount.h"
 #include "BenchTempDir.h"
+#include "NotesList.h"
 
 #include <QFont>
 #include <QPageLayout>
@@ -91,50 +92,11 @@ struct EngineReport {
     }
 };
 
-// A list with a one-line footnote on each item: a table of two columns
-// ("Fila N" and a sentence ending with the note's reference), one row per
-// item, or the same text and notes as paragraphs.
-struct NotesList {
-    TDVStyle style;
-    platform::TForm form;
-    std::unique_ptr<TDocView> view;
-
-    static void AddNote(TCustomDVData& data, int n) {
-        auto note = std::make_unique<TDVFootnoteItemInfo>(&data, 0, 0, false);
-        note->ParaNo = 0;
-        note->SetContinuesPara(true);
-        note->Document->Clear();
-        note->Document->AddTextItem("Nota de la fila " + std::to_string(n), 0, TDVTag{}, 0);
-        data.InsertItemAt(data.ItemListCount(), "", std::move(note));
-    }
-
+// A list with a one-line footnote on each item (NotesList.h), as table
+// rows or as paragraphs, laid out.
+struct NotesList : benchnotes::NotesView<TDocView> {
     NotesList(int rows, bool asTable) {
-        platform::Application().RequireToolkit();
-        style.TextStyles().Items(0).FontName = "Liberation Sans";
-        style.TextStyles().Items(0).Size = 10;
-        view = std::make_unique<TDocView>(&form);
-        view->SetStyle(&style);
-        const std::string sentence = "Resultado del factor en el departamento";
-        if (asTable) {
-            // In the document before its cells get their notes, which join
-            // the document's numbering as they are inserted.
-            auto owned = TDVTableItemInfo::CreateWithSize(rows, 2, &view->DVData());
-            TDVTableItemInfo* t = owned.get();
-            view->AddItem("", std::move(owned));
-            for (int r = 0; r < rows; ++r) {
-                t->GetCell(r, 0)->AddStyledText("Fila " + std::to_string(r + 1), 0, -1);
-                TDVTableCellData& cell = *t->GetCell(r, 1);
-                cell.AddStyledText(sentence, 0, -1);
-                AddNote(cell, r + 1);
-            }
-            t->BorderWidth = 1;
-            t->CellBorderWidth = 1;
-        } else {
-            for (int r = 0; r < rows; ++r) {
-                view->AddStyledText("Fila " + std::to_string(r + 1) + " " + sentence, 0, 0);
-                AddNote(view->DVData(), r + 1);
-            }
-        }
+        AddList(rows, asTable);
         view->Format();
     }
 };

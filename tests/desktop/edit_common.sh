@@ -86,6 +86,24 @@ wait_no_text() { wait_until "${2:-8}" text_lacks "$1"; }
 # Waits for a field of the state to match the ERE $2.
 wait_field() { wait_until "${3:-8}" field_is "$1" "$2"; }
 
+# table_rtf ROWS: RTF of a paragraph, a table of ROWS rows of three cells
+# ("fR a", "fR b", "fR c"), each bordered by a black line on all sides, and
+# a last paragraph (ROWS 0: an empty paragraph in the table's place, as a
+# deletion of the table leaves it).
+table_rtf() {
+  local rows=$1 r c
+  printf '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Antes de la tabla.\\par\n'
+  if [ "$rows" -eq 0 ]; then printf '\\par\n'; fi
+  for r in $(seq 0 $(( rows - 1 ))); do
+    printf '\\trowd'
+    for c in 1 2 3; do
+      printf '\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx%d' $(( c * 2200 ))
+    done
+    printf '\\pard\\intbl f%d a\\cell f%d b\\cell f%d c\\cell\\row\n' "$r" "$r" "$r"
+  done
+  printf '\\pard Despu\\'"'"'e9s de la tabla.\\par}\n'
+}
+
 # Starts the fixture with the given options and waits for its window and state.
 start_fixture() {
   rm -f "$state"
@@ -142,6 +160,23 @@ key() {
   sleep 0.3
 }
 
+# drag_cells FROM TO: the button pressed in cell FROM and released in cell TO, in six moves.
+drag_cells() {
+  local x y w h tx ty tw th i
+  read -r x y w h <<<"$(rect_of "cell $1")"
+  read -r tx ty tw th <<<"$(rect_of "cell $2")"
+  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.3
+  for i in 1 2 3 4 5 6; do
+    xdotool mousemove $(( x + w / 2 + (tx + tw / 2 - x - w / 2) * i / 6 )) $(( y + h / 2 + (ty + th / 2 - y - h / 2) * i / 6 ))
+    sleep 0.15
+  done
+  xdotool mouseup 1
+  sleep 0.4
+}
+
 # --- Pixels
 
 # The number of dark pixels (less than half as bright as white) in a screen rectangle.
@@ -181,6 +216,21 @@ cell_top_is() {
   [ -n "$top" ] && [ "$top" "$2" "$3" ]
 }
 wait_cell_top() { wait_until 8 cell_top_is "$@"; }
+# cell_shown R,C: the cell lies wholly inside the editor's client area.
+cell_shown() {
+  local x y w h vx vy vw vh
+  read -r x y w h <<<"$(rect_of "cell $1")"
+  read -r vx vy vw vh <<<"$(field view)"
+  [ -n "$h" ] && [ -n "$vh" ] && [ "$y" -ge "$vy" ] && [ $(( y + h )) -le $(( vy + vh )) ]
+}
+# wait_cell_shown R,C: waits up to 8 seconds for that.
+wait_cell_shown() {
+  for _ in $(seq 80); do
+    cell_shown "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 # drag_word X Y TO_X TO_Y: a double click selects the word at (X, Y), and a
 # drag with the button held takes it to (TO_X, TO_Y) in eight moves.

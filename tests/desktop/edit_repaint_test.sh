@@ -19,22 +19,6 @@ set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/edit_common.sh"
 
-# table_rtf ROWS: a paragraph, a table of ROWS rows of three cells, each
-# bordered by a black line on all sides, and a last paragraph (ROWS 0: an
-# empty paragraph in the table's place, as the deletion leaves it).
-table_rtf() {
-  local rows=$1 r c
-  printf '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Antes de la tabla.\\par\n'
-  if [ "$rows" -eq 0 ]; then printf '\\par\n'; fi
-  for r in $(seq 0 $(( rows - 1 ))); do
-    printf '\\trowd'
-    for c in 1 2 3; do
-      printf '\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx%d' $(( c * 2200 ))
-    done
-    printf '\\pard\\intbl f%d a\\cell f%d b\\cell f%d c\\cell\\row\n' "$r" "$r" "$r"
-  done
-  printf '\\pard Despu\\'"'"'e9s de la tabla.\\par}\n'
-}
 table_rtf 3 >"$scratch/tabla3.rtf"
 table_rtf 200 >"$scratch/tabla200.rtf"
 # The fixture waits for a table of two rows and three columns; the fresh

@@ -65,22 +65,6 @@ cells_in_colour() {
   done
   echo "$n"
 }
-# drag_cells FROM TO: the button pressed in cell FROM and released in cell TO, in six moves.
-drag_cells() {
-  local x y w h tx ty tw th i
-  read -r x y w h <<<"$(rect_of "cell $1")"
-  read -r tx ty tw th <<<"$(rect_of "cell $2")"
-  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.3
-  for i in 1 2 3 4 5 6; do
-    xdotool mousemove $(( x + w / 2 + (tx + tw / 2 - x - w / 2) * i / 6 )) $(( y + h / 2 + (ty + th / 2 - y - h / 2) * i / 6 ))
-    sleep 0.15
-  done
-  xdotool mouseup 1
-  sleep 0.4
-}
 # The line (from 1) of the document's text that is exactly $1, or that holds $2 when given.
 line_of() {
   if [ $# -gt 1 ]; then doc_text | grep -n -- "$2" | head -n 1 | cut -d: -f1

@@ -289,22 +289,6 @@ undo_redo_then_type() {
 undo_redo_then_type text 'texto\. ?'
 undo_redo_then_type cell '^B1'
 
-# cell_shown R,C: the cell lies wholly inside the editor's client area.
-cell_shown() {
-  local x y w h vx vy vw vh
-  read -r x y w h <<<"$(rect_of "cell $1")"
-  read -r vx vy vw vh <<<"$(field view)"
-  [ -n "$h" ] && [ -n "$vh" ] && [ "$y" -ge "$vy" ] && [ $(( y + h )) -le $(( vy + vh )) ]
-}
-# wait_cell_shown R,C: waits up to 8 seconds for that.
-wait_cell_shown() {
-  for _ in $(seq 80); do
-    cell_shown "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 scenario="a cell typed into after a wheel scroll"
 if start_fixture --extra 60 --height 260; then
   click_cell 0,1
@@ -379,18 +363,7 @@ fi
 
 scenario="a click outside a block of selected cells"
 if start_fixture; then
-  read -r x y w h <<<"$(rect_of "cell 0,0")"
-  read -r tx ty tw th <<<"$(rect_of "cell 1,1")"
-  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.3
-  for i in 1 2 3 4 5 6; do
-    xdotool mousemove $(( x + w / 2 + (tx + tw / 2 - x - w / 2) * i / 6 )) $(( y + h / 2 + (ty + th / 2 - y - h / 2) * i / 6 ))
-    sleep 0.15
-  done
-  xdotool mouseup 1
-  sleep 0.4
+  drag_cells 0,0 1,1
   check "the drag selects A1..B2" wait_field cellsel '^0,0-1,1$'
   shot edit_cells_selected.png
   click_line 3 30
@@ -415,17 +388,7 @@ scenario="a table read from RTF, every cell bordered on all sides"
 # on all four sides and no border of the table's own: the table's frame is
 # the cells' outer lines, on all four edges, also with a cell's editor open.
 frame_rows=14
-{
-  printf '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Antes de la tabla.\\par\n'
-  for r in $(seq 0 $(( frame_rows - 1 ))); do
-    printf '\\trowd'
-    for c in 1 2 3; do
-      printf '\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx%d' $(( c * 2200 ))
-    done
-    printf '\\pard\\intbl f%d a\\cell f%d b\\cell f%d c\\cell\\row\n' "$r" "$r" "$r"
-  done
-  printf '\\pard Despu\\'"'"'e9s de la tabla.\\par}\n'
-} >"$scratch/bordes.rtf"
+table_rtf "$frame_rows" >"$scratch/bordes.rtf"
 # The share (0..1) of dark pixels in a screen rectangle.
 dark_share() {
   local n

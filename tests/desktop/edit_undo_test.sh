@@ -19,20 +19,6 @@ set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/edit_common.sh"
 
-# cell_shown R,C: the cell lies wholly inside the editor's client area.
-cell_shown() {
-  local x y w h vx vy vw vh
-  read -r x y w h <<<"$(rect_of "cell $1")"
-  read -r vx vy vw vh <<<"$(field view)"
-  [ -n "$h" ] && [ -n "$vh" ] && [ "$y" -ge "$vy" ] && [ $(( y + h )) -le $(( vy + vh )) ]
-}
-wait_cell_shown() {
-  for _ in $(seq 80); do
-    cell_shown "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # The document's first line is still the first paragraph's, as it was.
 first_line_is() { [ "$(doc_text | head -n 1)" = "$1" ]; }
 # The document holds one R only (its texts have none of their own).

@@ -105,6 +105,23 @@ struct SelectedTableEditor : TableEditor {
     }
 };
 
+// A view that is not edited (the report's kind) filling a 500 x 400 form,
+// its selection drawn in the colours above.
+struct SelectionView {
+    TDVStyle style;
+    platform::TForm form;
+    richtext::TDocView view{&form};
+
+    SelectionView() {
+        style.TextStyles().Add();
+        style.ParaStyles().Add();
+        SelectionColours(style);
+        form.SetBounds(0, 0, 500, 400);
+        view.SetAlign(platform::TAlign::alClient);
+        view.SetStyle(&style);
+    }
+};
+
 }  // namespace
 
 // Home then Shift+Up on the line below the table, Shift+Ctrl+End from the
@@ -180,15 +197,8 @@ TEST(TableSelectedPaint, ATableInTheEditorsSelectionIsDrawnSelected) {
 // The workbench's report is a view, not an editor: a table selected there
 // (with a table nested in one of its cells) is drawn selected as well.
 TEST(TableSelectedPaint, ATableSelectedInAViewIsDrawnSelectedNestedTablesToo) {
-    TDVStyle style;
-    style.TextStyles().Add();
-    style.ParaStyles().Add();
-    SelectionColours(style);
-    platform::TForm form;
-    form.SetBounds(0, 0, 500, 400);
-    richtext::TDocView view(&form);
-    view.SetAlign(platform::TAlign::alClient);
-    view.SetStyle(&style);
+    SelectionView v;
+    richtext::TDocView& view = v.view;
     view.AddStyledText("Informe", 0, 0);
     auto table = TDVTableItemInfo::CreateWithSize(2, 3, &view.DVData());
     TDVTableItemInfo* t = table.get();
@@ -199,7 +209,7 @@ TEST(TableSelectedPaint, ATableSelectedInAViewIsDrawnSelectedNestedTablesToo) {
         for (int c = 0; c < 2; ++c) PutCell(*inner, r, c, "n" + std::to_string(r) + std::to_string(c));
     view.AddItem("", std::move(table));
     view.AddStyledText("Fin del informe", 0, 0);
-    form.Show();
+    v.form.Show();
     view.Format();
     SettleEvents();
 
@@ -246,15 +256,8 @@ TEST(TableSelectedPaint, ATableSelectedInAViewIsDrawnSelectedNestedTablesToo) {
 // and the copy holds every cell's word once.
 TEST(TableSelectedPaint, ATwoThousandRowTableSelectedShowsAndCopiesEveryWordOnce) {
     constexpr int kRows = 2000;
-    TDVStyle style;
-    style.TextStyles().Add();
-    style.ParaStyles().Add();
-    SelectionColours(style);
-    platform::TForm form;
-    form.SetBounds(0, 0, 500, 400);
-    richtext::TDocView view(&form);
-    view.SetAlign(platform::TAlign::alClient);
-    view.SetStyle(&style);
+    SelectionView v;
+    richtext::TDocView& view = v.view;
     view.AddStyledText("Datos descriptivos", 0, 0);
     auto table = TDVTableItemInfo::CreateWithSize(kRows, 2, &view.DVData());
     TDVTableItemInfo* t = table.get();
@@ -262,7 +265,7 @@ TEST(TableSelectedPaint, ATwoThousandRowTableSelectedShowsAndCopiesEveryWordOnce
         for (int c = 0; c < 2; ++c) PutCell(*t, r, c, "r" + std::to_string(r) + "c" + std::to_string(c));
     view.AddItem("", std::move(table));
     view.AddStyledText("fin", 0, 0);
-    form.Show();
+    v.form.Show();
     view.Format();
     view.SelectAll();
     SettleEvents();

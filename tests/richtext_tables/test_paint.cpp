@@ -475,6 +475,20 @@ TEST(TablePaint, DeeplyNestedTablesPaint) {
     EXPECT_NE(bmp.Canvas().Pixels(5, 5), kMark);
 }
 
+// What a cell's PaintToBuffer gives for its item 0 and a 10 x 4 rectangle
+// at its document's top left: a picture (useBitmap, buffer) or a colour.
+struct Behind {
+    bool useBitmap = false;
+    std::unique_ptr<TBitmap> buffer;
+    TColor color = platform::clNone;
+};
+Behind BufferBehind(TDVTableCellData& cell) {
+    Behind b;
+    TRect r(0, 0, 10, 4);
+    cell.PaintToBuffer(0, r, b.useBitmap, b.buffer, b.color, false);
+    return b;
+}
+
 // Behind a transparent picture in a cell: the table's picture, placed
 // relative to the table, in a buffer of the asked rectangle only.
 TEST(TablePaint, BuffersBehindCellItemsShowTheTablePicture) {
@@ -488,26 +502,20 @@ TEST(TablePaint, BuffersBehindCellItemsShowTheTablePicture) {
     t->SetBackgroundStyle(TBackgroundStyle::bsTiled);
     doc.Format();
     TDVTableCellData* cell = t->GetCell(1, 1);
-    TRect r(0, 0, 10, 4);
-    bool useBitmap = false;
-    std::unique_ptr<TBitmap> buffer;
-    TColor color = platform::clNone;
-    cell->PaintToBuffer(0, r, useBitmap, buffer, color, false);
-    ASSERT_TRUE(useBitmap);
-    ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(buffer->Width(), 10);
-    EXPECT_EQ(buffer->Height(), 4);
+    const Behind tiled = BufferBehind(*cell);
+    ASSERT_TRUE(tiled.useBitmap);
+    ASSERT_NE(tiled.buffer, nullptr);
+    EXPECT_EQ(tiled.buffer->Width(), 10);
+    EXPECT_EQ(tiled.buffer->Height(), 4);
     // Column 0 of the buffer lies at the table's x = cell left + padding.
     const int tableX = cell->Left + 1;
     for (int x = 0; x < 10; ++x)
-        EXPECT_EQ(buffer->Canvas().Pixels(x, 0), (tableX + x) % 2 == 0 ? 0x0000FFu : 0x00FF00u) << x;
+        EXPECT_EQ(tiled.buffer->Canvas().Pixels(x, 0), (tableX + x) % 2 == 0 ? 0x0000FFu : 0x00FF00u) << x;
     // A colour of the cell's own hides the table's picture.
     cell->Color = 0x808080;
-    buffer.reset();
-    useBitmap = false;
-    cell->PaintToBuffer(0, r, useBitmap, buffer, color, false);
-    EXPECT_FALSE(useBitmap);
-    EXPECT_EQ(color, 0x808080u);
+    const Behind own = BufferBehind(*cell);
+    EXPECT_FALSE(own.useBitmap);
+    EXPECT_EQ(own.color, 0x808080u);
 }
 
 // Behind an item of a selected cell lies the selection colour: while the
@@ -525,13 +533,9 @@ TEST(TablePaint, BuffersBehindItemsOfSelectedCellsTakeTheSelectionColour) {
     cell->Color = kCell;
     t->GetCell(1, 0)->Color = kCell;
     auto behind = [](TDVTableCellData* c) {
-        TRect r(0, 0, 10, 4);
-        bool useBitmap = true;
-        std::unique_ptr<TBitmap> buffer;
-        TColor color = platform::clNone;
-        c->PaintToBuffer(0, r, useBitmap, buffer, color, false);
-        EXPECT_FALSE(useBitmap);
-        return color;
+        const Behind b = BufferBehind(*c);
+        EXPECT_FALSE(b.useBitmap);
+        return b.color;
     };
     EXPECT_EQ(behind(cell), kCell);
     cell->SetState(TCustomDVFormattedData::kSelectedAsWhole);
