@@ -44,7 +44,7 @@ endfunction()
 # quorva_test_compile_options(TARGET): a test program's optimization and debug
 # information (see quorva_test).
 function(quorva_test_compile_options target)
-  set(_rel -O1)
+  set(_rel ${QUORVA_TEST_OPTIMIZE})
   if(QUORVA_TEST_DEBUG_INFO)
     list(APPEND _rel -g1)
   endif()

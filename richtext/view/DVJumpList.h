@@ -167,21 +167,28 @@ public:
         pendId_ += dId;
     }
 
-    // The layout took draw item drawItemNo away: its areas among those put
-    // in since OpenInsertion (all of them when none is open) go and the
-    // later numbers there come down by one.
+    // The layout took draw item drawItemNo away, the last one it placed:
+    // among the areas put in since OpenInsertion (all of them when none is
+    // open), the owner's areas of that draw item go and those of later ones
+    // come down by one. The owner's areas follow their draw items, and the
+    // areas of documents inside the owner (a table's cells, numbering draw
+    // items of their own, which stay as they are) belong to earlier draw
+    // items, so only the areas changed are looked at, from the insertion
+    // point back.
     void DropDrawItem(int32_t drawItemNo) {
         const size_t from = open_ ? openFrom_ : 0;
-        size_t to = InsertionPoint();
+        const size_t to = InsertionPoint();
         if (to > 0) Settle(to - 1);
-        for (size_t k = from; k < to;) {
-            if (list_[k] && list_[k]->DrawItemNo == drawItemNo) {
+        for (size_t k = to; k > from;) {
+            --k;
+            TDVJumpInfo* j = list_[k].get();
+            if (j == nullptr) continue;
+            if (IsNested(*j) || j->DrawItemNo < drawItemNo) break;
+            if (j->DrawItemNo == drawItemNo) {
                 Erase(k, k + 1);
-                --to;
                 if (open_) --insertAt_;
             } else {
-                if (list_[k] && list_[k]->DrawItemNo > drawItemNo) --list_[k]->DrawItemNo;
-                ++k;
+                --j->DrawItemNo;
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LayoutTestSupport.h"
@@ -352,12 +353,38 @@ TEST(LazyJumpList, AreasOfOtherDocumentsAreCounted) {
     list.OpenInsertion(1);
     list.push_back(MakeArea({1, 0, 1}, cell.data.get()));
     EXPECT_EQ(list.NestedCount(), 2u);
-    list.DropDrawItem(1);
+    list.pop_back();
     EXPECT_EQ(list.NestedCount(), 1u);
     list.CloseInsertion();
     list.clear();
     EXPECT_EQ(list.NestedCount(), 0u);
     EXPECT_EQ(owner.data->Jumps.NestedCount(), 0u);
+}
+
+// A cell's areas number the cell's draw items: the owner taking away one of
+// its own draw items (a line's trailing space) leaves them as they are, also
+// where a cell's number equals the one taken away, in a full layout and in
+// a range laid out again.
+TEST(LazyJumpList, AreasOfACellStayWhenTheOwnerDropsADrawItem) {
+    layouttest::Doc owner(80), cell(80);
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "range laid out again" : "full layout");
+        TDVJumpList list(owner.data.get());
+        list.push_back(MakeArea({0, 0, 0}, owner.data.get()));
+        list.push_back(MakeArea({3, 0, 1}, cell.data.get()));
+        list.push_back(MakeArea({4, 0, 2}, cell.data.get()));
+        if (open) list.OpenInsertion(list.size());
+        list.push_back(MakeArea({2, 0, 3}, owner.data.get()));
+        list.push_back(MakeArea({3, 0, 3}, owner.data.get()));
+        list.push_back(MakeArea({4, 0, 4}, owner.data.get()));
+        list.DropDrawItem(3);
+        list.CloseInsertion();
+        std::vector<std::pair<int32_t, bool>> got;
+        for (const auto& j : list) got.emplace_back(j->DrawItemNo, j->DVData == cell.data.get());
+        const std::vector<std::pair<int32_t, bool>> want = {{0, false}, {3, true}, {4, true}, {2, false}, {3, false}};
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(list.NestedCount(), 2u);
+    }
 }
 
 }  // namespace
