@@ -568,6 +568,13 @@ struct TDVTableLayouter {
         return h == 0 ? SY(10) : h;
     }
 
+    // The sums of the sizes before each index, and of all at the end.
+    static std::vector<int64_t> Before(const std::vector<int64_t>& sizes) {
+        std::vector<int64_t> sums(sizes.size() + 1, 0);
+        for (size_t i = 0; i < sizes.size(); ++i) sums[i + 1] = sums[i] + sizes[i];
+        return sums;
+    }
+
     void Run(int64_t W, TDVTableItemFormattingInfo& out) {
         out.Clear();
         if (print != nullptr) {
@@ -588,13 +595,16 @@ struct TDVTableLayouter {
             g -= step;
         }
         const int64_t hpad = SX(2 * chp), vpad = SY(2 * cvp);
+        // The widths of the columns before each one, so that a wide span
+        // (a broken file's cells may each claim the rest of the row) is
+        // summed at once.
+        const std::vector<int64_t> before = Before(w);
         for (int r = 0; r < R; ++r)
             for (int c = 0; c < C; ++c) {
                 TDVTableCellData* cell = Slot(r, c);
                 if (cell == nullptr) continue;
                 const int n = SpanCols(r, c);
-                int64_t width = w[static_cast<size_t>(c)] + hpad;
-                for (int j = c + 1; j < c + n; ++j) width += w[static_cast<size_t>(j)];
+                int64_t width = before[static_cast<size_t>(c) + n] - before[static_cast<size_t>(c)] + hpad;
                 width += MulDiv64(gTotal, n - 1, C);
                 if (print != nullptr) {
                     out.CellRects[static_cast<size_t>(int64_t{r} * C + c)] =
@@ -679,13 +689,13 @@ struct TDVTableLayouter {
             top += h[static_cast<size_t>(r)] + step;
             vg -= step;
         }
+        const std::vector<int64_t> above = Before(h);
         for (int r = 0; r < R; ++r)
             for (int c = 0; c < C; ++c) {
                 TDVTableCellData* cell = Slot(r, c);
                 if (cell == nullptr) continue;
                 const int m = SpanRows(r, c);
-                int64_t ch = h[static_cast<size_t>(r)] + vpad;
-                for (int rr = r + 1; rr < r + m; ++rr) ch += h[static_cast<size_t>(rr)];
+                int64_t ch = above[static_cast<size_t>(r) + m] - above[static_cast<size_t>(r)] + vpad;
                 ch += MulDiv64(vTotal, m - 1, R);
                 if (print != nullptr) {
                     platform::TRect& box = out.CellRects[static_cast<size_t>(int64_t{r} * C + c)];
