@@ -7,4 +7,6 @@ source "$(dirname "$0")/tools/setup.sh"
 quorva_install
 quorva_build
 quorva_test_env
-ctest --test-dir "$QUORVA_BUILD" --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+# One test more than the cores: the desktop tests, one at a time beside the
+# others, spend half their time waiting for the display.
+ctest --test-dir "$QUORVA_BUILD" --output-on-failure --timeout 300 -j "$(( $(nproc) + 1 ))" "$@"

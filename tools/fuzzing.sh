@@ -18,7 +18,7 @@ declare -A QUORVA_FUZZ_MAX_LEN=([fuzz_rtf]=8192 [fuzz_rtf_import]=8192 [fuzz_rep
 quorva_fuzz_build() {
   cmake -S "$QUORVA_ROOT" -B "$QUORVA_FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DQUORVA_FUZZ=ON -DQUORVA_TESTS=OFF -DQUORVA_BENCH=OFF
   cmake --build "$QUORVA_FUZZ_BUILD"

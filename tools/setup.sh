@@ -3,8 +3,9 @@
 # the tree into build/. Sourced by run.sh and test.sh.
 #
 # QUORVA_SANITIZE=1 selects the build CI tests: clang with AddressSanitizer
-# and UndefinedBehaviorSanitizer (and the fuzzer's coverage hooks, so that
-# the fuzz targets are built beside the tests), into build-san/.
+# and UndefinedBehaviorSanitizer, with the fuzz targets built beside the
+# tests (fuzz/CMakeLists.txt gives the libraries they exercise the fuzzer's
+# coverage hooks), into build-san/.
 set -euo pipefail
 
 QUORVA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -55,7 +56,7 @@ quorva_build() {
     # Line tables only: stack traces keep file and line at a fraction of the
     # cost of full debug information.
     config+=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
-             -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+             -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=
              -DQUORVA_SANITIZE=ON -DQUORVA_FUZZ=ON -DQUORVA_BENCH=OFF)
   else
     config+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
