@@ -1026,6 +1026,18 @@ private:
     // Counts changes and screen layouts: a cell's digest found to hold in
     // one round (the minimal width asked, then the layout) holds for it.
     uint32_t layoutRound_ = 1;
+    // The cells' minimal widths at a printer's resolution, measured for the
+    // table's minimal width in the layout under way (its LayoutPass): the
+    // printing layout that follows within the same layout takes them
+    // instead of measuring every cell again. Slot r * ColCount + c; -1: not
+    // measured.
+    struct TPrintMinWidths {
+        uint64_t Pass = 0;
+        TDVResolutionInfo Res;
+        int Rows = 0, Cols = 0;
+        std::vector<int64_t> Mins;
+    };
+    std::unique_ptr<TPrintMinWidths> printMins_;
     friend struct TDVTableLayouter;
 
     std::unique_ptr<TDVTableItemFormattingInfo> formatting_;

@@ -207,6 +207,30 @@ struct TDVTableLayouter {
         return Slot(mr, mc);
     }
 
+    // The cells' minimal widths kept from earlier in the same layout at
+    // this resolution (see TDVTableItemInfo::printMins_).
+    bool SamePrintMins(const TDVTableItemInfo::TPrintMinWidths& k, uint64_t pass) const {
+        return pass != 0 && k.Pass == pass && k.Rows == R && k.Cols == C && k.Mins.size() == mins.size() &&
+               k.Res.ScreenX == res.ScreenX && k.Res.ScreenY == res.ScreenY && k.Res.DeviceX == res.DeviceX &&
+               k.Res.DeviceY == res.DeviceY;
+    }
+    void TakePrintMins() {
+        const uint64_t pass = TCustomDVFormattedData::LayoutPass();
+        if (!device || t.printMins_ == nullptr || !SamePrintMins(*t.printMins_, pass)) return;
+        mins = t.printMins_->Mins;
+    }
+    void KeepPrintMins() {
+        const uint64_t pass = TCustomDVFormattedData::LayoutPass();
+        if (!device || pass == 0) return;
+        if (t.printMins_ == nullptr) t.printMins_ = std::make_unique<TDVTableItemInfo::TPrintMinWidths>();
+        TDVTableItemInfo::TPrintMinWidths& k = *t.printMins_;
+        k.Pass = pass;
+        k.Res = res;
+        k.Rows = R;
+        k.Cols = C;
+        k.Mins = mins;
+    }
+
     int64_t CellMin(int r, int c, TDVTableCellData* cell) {
         if (style == nullptr) return 0;
         int64_t& m = mins[Index(r, c, C)];
@@ -809,8 +833,11 @@ void TDVTableItemInfo::LayoutForPrint(int docWidth, const TDVResolutionInfo& r, 
         return;
     }
     // Every request lays the printing copy out: its record is its own, and
-    // the screen layout's stored width stays as it was.
+    // the screen layout's stored width stays as it was. The minimal widths
+    // measured for this layout's paragraph widths are taken, then let go.
     l.print = cells;
+    l.TakePrintMins();
+    printMins_.reset();
     l.Run(l.TableWidth(docWidth), target);
 }
 
@@ -823,8 +850,10 @@ int TDVTableItemInfo::MinWidth(bool withBest, const TDVResolutionInfo* r) {
         return formatting_->MinWidthWithBest;
     TDVTableLayouter l(*this, r);
     l.reuse = layoutReported_;
+    l.TakePrintMins();
     const int w = SatCoord(std::max<int64_t>(0, l.MinWidth(withBest)));
     if (withBest && screen) formatting_->MinWidthWithBest = w;
+    l.KeepPrintMins();
     return w;
 }
 

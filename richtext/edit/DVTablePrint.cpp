@@ -59,22 +59,27 @@ void TCellPtblDVData::FillResolutionInfo(platform::TCanvas*, TDVResolutionInfo& 
 int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width) {
     TakeBackAllPages();
     width_ = std::max(0, width);
+    markLines_.clear();
     if (GetDVStyle() == nullptr || ItemListCount() == 0) {
         ClearDrawLines();
         DocumentHeight = 0;
         wholeHeight_ = 0;
         hasNested_ = false;
+        linesMade_ = DrawLines.Count();
         return 0;
     }
     FormatDocument(false, true, true, 0, &canvas, false, false, false);
     int64_t bottom = 0;
     hasNested_ = false;
+    const int items = ItemListCount();
     for (int i = 0; i < DrawLines.Count(); ++i) {
         const TDVDrawLineInfo* di = DrawLines.At(i);
         hasNested_ = hasNested_ || dynamic_cast<const TDVTablePrintInfo*>(di) != nullptr;
         bottom = std::max(bottom, int64_t{di->Top} + di->Height);
+        if (di->ItemNo >= 0 && di->ItemNo < items && GetItem(di->ItemNo)->StyleNo < 0) markLines_.push_back(i);
     }
     wholeHeight_ = hasNested_ ? -1 : Sat(bottom);
+    linesMade_ = DrawLines.Count();
     return std::max(0, DocumentHeight);
 }
 
@@ -233,6 +238,12 @@ bool TCellPtblDVData::FitDataToPageHeight(int height, bool firstOnPage, TDVCellN
 void TCellPtblDVData::CollectLineNotes(int first, int last, TDVCellNotes& notes, int depth) {
     if (depth > kDVTableMaxNesting) return;
     last = std::min(last, DrawLines.Count() - 1);
+    if (!hasNested_ && linesMade_ == DrawLines.Count()) {
+        // Text lines show no marks: only the lines kept by FormatTo.
+        auto it = std::lower_bound(markLines_.begin(), markLines_.end(), std::max(first, 0));
+        for (; it != markLines_.end() && *it <= last; ++it) notes.AddLine(*this, *it);
+        return;
+    }
     for (int i = std::max(first, 0); i <= last; ++i) {
         if (TDVTablePrintInfo* nested = NestedTable(i)) nested->CollectNotes(-1, notes, depth + 1);
         else notes.AddLine(*this, i);

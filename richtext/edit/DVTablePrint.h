@@ -167,6 +167,11 @@ private:
     int wholeHeight_ = 0;
     // Whether a nested table is among the draw lines FormatTo made.
     bool hasNested_ = false;
+    // The draw lines FormatTo made whose items are not text, in order: only
+    // these may show a note's mark. linesMade_: how many it made (-1: none
+    // yet), so that lines made otherwise are walked one by one.
+    std::vector<int32_t> markLines_;
+    int linesMade_ = -1;
     int curLine_ = 0;
     bool splitting_ = false;
     int lastUsedHeight_ = 0;

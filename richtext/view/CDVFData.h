@@ -235,6 +235,12 @@ public:
     virtual platform::TCanvas* GetCanvas();
     virtual void FormatDocument(bool keepPosition, bool force, bool noScroll, int depth, platform::TCanvas* canvas,
                                 bool onlyTail, bool noCaching, bool flag2);
+    // The layout running on this thread: a number that stays the same from
+    // the start of an outermost document's layout to its end (the documents
+    // laid out inside it share it), new for each such layout, and 0 while
+    // no layout runs. What a layout measures of unchanged content may be
+    // kept for the rest of the same layout under this number.
+    static uint64_t LayoutPass();
 
     // --- Dynamic hooks (defaults here; hosts override) ---
     virtual void DestroyChildEditor() {}

@@ -984,6 +984,27 @@ std::unique_ptr<TDVFontInfoCache> TCustomDVFormattedData::AcquireFontInfoCache(p
     return own;
 }
 
+namespace {
+
+thread_local int layoutNesting = 0;
+thread_local uint64_t layoutPass = 0, layoutPassesRun = 0;
+
+// Marks the layouts on this thread, the outermost one giving the number.
+struct TLayoutPassScope {
+    TLayoutPassScope() {
+        if (layoutNesting++ == 0) layoutPass = ++layoutPassesRun;
+    }
+    ~TLayoutPassScope() {
+        if (--layoutNesting == 0) layoutPass = 0;
+    }
+    TLayoutPassScope(const TLayoutPassScope&) = delete;
+    TLayoutPassScope& operator=(const TLayoutPassScope&) = delete;
+};
+
+}  // namespace
+
+uint64_t TCustomDVFormattedData::LayoutPass() { return layoutPass; }
+
 void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool noScroll, int depth,
                                             platform::TCanvas* canvas, bool onlyTail, bool noCaching, bool flag2) {
     if (FormattingGuard) {
@@ -1002,6 +1023,7 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
         canvas = ownCanvas.get();
     }
     if (depth == 0) SetState(dvfsFormatting);
+    const TLayoutPassScope pass;
     try {
         TDVSelectionRange sel;
         int keptItem = -1;

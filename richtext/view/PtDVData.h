@@ -448,9 +448,14 @@ public:
     // Lays the footnote out on its main data's canvas.
     void FormatNote();
     // Gives the footnote its number on its page. Numbered per page, the
-    // reference in the body shows it, and the footnote is laid out again so
-    // that the references in its text show and measure it.
+    // reference in the body shows it, and when the number shown changes a
+    // footnote whose text holds references to it is laid out again, so that
+    // they measure it (a wider number may move the line's break).
     void SetPageNumber(int32_t number);
+
+private:
+    // Whether the footnote's text holds a reference to its own number.
+    bool ShowsOwnNumber();
 };
 
 // One endnote's document, drawn below the body text or on pages of its own.

@@ -100,14 +100,26 @@ int32_t TDVFootnotePtblDVData::GetPrintedNoteNumber() {
     return PageNumber > 0 ? PageNumber : 4;
 }
 
+bool TDVFootnotePtblDVData::ShowsOwnNumber() {
+    // Only a reference among the footnote's own items asks this data for
+    // the number; one inside a nested table asks its cell.
+    for (int i = 0; i < ItemListCount(); ++i)
+        if (GetItem(i)->StyleNo == dvsNoteReference) return true;
+    return false;
+}
+
 void TDVFootnotePtblDVData::SetPageNumber(int32_t number) {
-    const bool changed = number != PageNumber;
+    const int32_t shown = GetPrintedNoteNumber();
     PageNumber = number;
     if (!NumbersPerPage(*this)) return;
     if (BoundData != nullptr && BoundDrawItemNo >= 0 && BoundDrawItemNo < BoundData->DrawLines.Count())
         if (auto* info = dynamic_cast<TDVNotePrintInfo*>(BoundData->DrawLines.At(BoundDrawItemNo)))
             info->PageNumber = number;
-    if (changed && GetFormatCanvas() != nullptr) FormatNote();
+    // The layout depends on the number only through the references in the
+    // footnote's text, which measure it; the text drawn asks for it anew.
+    // A footnote not laid out yet is laid out once it has a number.
+    if (GetPrintedNoteNumber() == shown || GetFormatCanvas() == nullptr) return;
+    if (ShowsOwnNumber() || (DrawLines.Count() == 0 && ItemListCount() > 0)) FormatNote();
 }
 
 // ---------------------------------------------------------------------------

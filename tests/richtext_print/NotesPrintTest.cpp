@@ -351,3 +351,48 @@ TEST(PrintedFootnotes, NumberedPerPageWithTheStyleSheet) {
         }
     }
 }
+
+TEST(PrintedFootnotes, ReferenceInTheTextMeasuresItsNumberOnThePage) {
+    // Twelve footnotes on one page, each opening with its own number: laid
+    // out with a number of one digit, the tenth onwards is laid out again
+    // when it gets its number on the page, its reference wider than the
+    // ninth's and its text further right.
+    NotesFixture f("quorva_notes_wider_number");
+    TCustomDVData& d = f.source->DVData();
+    for (int k = 1; k <= 12; ++k) {
+        f.Para("Llamada " + std::to_string(k));
+        auto note = std::make_unique<TDVFootnoteItemInfo>(&d, 0, 0, false);
+        note->ParaNo = 0;
+        note->SetContinuesPara(true);
+        auto ref = std::make_unique<TDVNoteReferenceItemInfo>(note->Document.get(), 0);
+        ref->ParaNo = 0;
+        note->Document->Clear();
+        note->Document->InsertItemAt(0, "", std::move(ref));
+        note->Document->AddTextItem(" Nota " + std::to_string(k), 0, {}, -1);
+        d.InsertItemAt(d.ItemListCount(), "", std::move(note));
+    }
+    ASSERT_EQ(f.Paginate(), 1);
+    const TDVFootnoteRefList* list = f.Data().Pages.Page(1).FootnoteRefs.get();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 12);
+    // The reference's width and the left of the text after it.
+    auto widths = [](TDVFootnotePtblDVData* note) {
+        EXPECT_GE(note->DrawLines.Count(), 2);
+        return std::make_pair(note->DrawLines.At(0)->Width, note->DrawLines.At(1)->Left);
+    };
+    TDVFootnotePtblDVData* ninth = list->Items(8);
+    TDVFootnotePtblDVData* tenth = list->Items(9);
+    EXPECT_EQ(ninth->PageNumber, 9);
+    EXPECT_EQ(tenth->PageNumber, 10);
+    const auto one = widths(ninth), two = widths(tenth);
+    EXPECT_GT(two.first, one.first);
+    EXPECT_GT(two.second, one.second);
+    EXPECT_EQ(widths(list->Items(0)), one);
+    EXPECT_EQ(widths(list->Items(11)), two);
+
+    f.print->Print("Notas", 1, false);
+    const std::string page = f.PrintedPage(1);
+    EXPECT_TRUE(Shows(page, "9 Nota 9\n")) << page;
+    EXPECT_TRUE(Shows(page, "10 Nota 10\n")) << page;
+    EXPECT_TRUE(Shows(page, "12 Nota 12\n")) << page;
+}

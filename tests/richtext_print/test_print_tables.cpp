@@ -10,6 +10,7 @@
 #include "PrintTestSupport.h"
 #include "richtext/edit/DVTable.h"
 #include "richtext/edit/DVTablePrint.h"
+#include "richtext/model/DVLabelItem.h"
 
 using namespace printtest;
 
@@ -56,6 +57,54 @@ TEST(PrintTables, TextAfterATableStandsBelowItsPrintedRows) {
         platform::TBitmap bmp(dpi * 3, dpi * 4);
         for (int p = 1; p <= pages; ++p) doc.Data().DrawPage(p, bmp.Canvas(), false, false);
     }
+}
+
+TEST(PrintTables, ACellsMinimumWidthFollowsItsContentFromOneLayoutToTheNext) {
+    // The cells' minimal widths measured for the document's paragraph widths
+    // serve the table's print layout of the same pagination only: a cell
+    // given a wide label between two paginations widens its column in the
+    // second as in a document printed afresh, and narrows it again.
+    auto columns = [](PrintDoc& doc) {
+        std::vector<int> widths;
+        auto* info = dynamic_cast<TDVTablePrintInfo*>(doc.Data().DrawLines.Items(doc.LineOfItem(1)));
+        EXPECT_NE(info, nullptr);
+        if (info == nullptr) return widths;
+        for (int c = 0; c < info->PrintLayout.ColWidths.Count(); ++c) widths.push_back(info->PrintLayout.ColWidths[c]);
+        return widths;
+    };
+    // Cell (2, 1) holds text, or text and a label at least minWidth wide.
+    auto setCell = [](TDVTableItemInfo* t, int minWidth) {
+        TDVTableCellData& cell = *t->GetCell(2, 1);
+        cell.Clear();
+        cell.AddTextItem("celda", 0, TDVTag{}, 0);
+        if (minWidth <= 0) return;
+        auto label = std::make_unique<TDVLabelItemInfo>(&cell, "etiqueta", 0);
+        label->MinWidth = minWidth;
+        label->ParaNo = 0;
+        label->SetContinuesPara(true);
+        cell.InsertItemAt(cell.ItemListCount(), "", std::move(label));
+    };
+    PrintDoc doc(300, 900, 1200);
+    doc.Para("Antes");
+    TDVTableItemInfo* t = AddTable(doc, 4, 3, 0);
+    setCell(t, 0);
+    ASSERT_GE(doc.Paginate(), 1);
+    const std::vector<int> before = columns(doc);
+    ASSERT_EQ(before.size(), 3u);
+    setCell(t, 150);
+    ASSERT_GE(doc.Paginate(), 1);
+    const std::vector<int> after = columns(doc);
+
+    PrintDoc fresh(300, 900, 1200);
+    fresh.Para("Antes");
+    setCell(AddTable(fresh, 4, 3, 0), 150);
+    ASSERT_GE(fresh.Paginate(), 1);
+    EXPECT_EQ(after, columns(fresh));
+    EXPECT_GT(after[1], before[1]);
+
+    setCell(t, 0);
+    ASSERT_GE(doc.Paginate(), 1);
+    EXPECT_EQ(columns(doc), before);
 }
 
 TEST(PrintTables, CellTextMeasuresAtThePrinterResolution) {
