@@ -558,7 +558,8 @@ bool FirstPieceAlone(TPrintableDVData& d, const TDVPageInfo& page, const std::ve
             around += s(style.ParaStyles().Items(outer.ParaNo).SpaceAfter);
         for (const Level& l : path) {
             const TDVTableItemInfo& t = *l.table;
-            around += s(int64_t{t.CellVPadding} + t.CellBorderWidth) + s(t.CellVSpacing) + s(int64_t{t.BorderWidth} + std::max<int32_t>(0, t.BorderVSpacing));
+            around += s(int64_t{t.CellVPadding} + t.CellBorderWidth) + s(t.CellVSpacing) +
+                      s(int64_t{t.BorderWidth} + std::max<int32_t>(0, t.BorderVSpacing));
         }
         below = std::max(below, around);
     }
