@@ -16,7 +16,9 @@
 // heading rows' at least once), every footnote prints once, starting on
 // the page that shows its reference, below the text and inside the print
 // area (unless the page's first piece and that piece's notes cannot fit in
-// the area), and the endnote pages hold every line of every endnote.
+// the area, or the page shows its first piece alone and that piece with its
+// borders and its notes runs past the area), and the endnote pages hold
+// every line of every endnote.
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
@@ -537,11 +539,40 @@ void FindFirstPiece(const std::vector<DrawnEntry>& drawn, size_t depth, FirstPie
     }
 }
 
+// Whether the page shows its first piece and nothing else, so that no page
+// could hold less: every text drawn on it is of that piece, and what the
+// page's text takes below it (its used height, which its notes stand
+// below) is no more than the borders, padding and spacing around a cut cell
+// of each table the piece stands in, and the table's paragraph spacing.
+bool FirstPieceAlone(TPrintableDVData& d, const TDVPageInfo& page, const std::vector<DrawnEntry>& body,
+                     const FirstPiece& first, TDVStyle& style) {
+    auto s = [&](int64_t v) { return int64_t{ScreenToDeviceY(SatCoord(std::max<int64_t>(0, v)), d.PrnRes)} + 1; };
+    int64_t below = 0;
+    for (const DrawnEntry& e : body) {
+        if (!first.items.count(e.drawn->item)) return false;
+        const std::vector<Level>& path = e.entry->path;
+        if (path.empty()) continue;
+        int64_t around = 0;
+        const TDVTableItemInfo& outer = *path.front().table;
+        if (outer.ParaNo >= 0 && outer.ParaNo < style.ParaStyles().Count())
+            around += s(style.ParaStyles().Items(outer.ParaNo).SpaceAfter);
+        for (const Level& l : path) {
+            const TDVTableItemInfo& t = *l.table;
+            around += s(int64_t{t.CellVPadding} + t.CellBorderWidth) + s(t.CellVSpacing) +
+                      s(int64_t{t.BorderWidth} + std::max<int32_t>(0, t.BorderVSpacing));
+        }
+        below = std::max(below, around);
+    }
+    const int64_t textEnd = int64_t{d.TopOffs} + d.TopMarginPix + page.UsedHeight;
+    return textEnd - first.bottom <= below;
+}
+
 // The footnotes of a page stand below its text and inside the print area,
 // unless the page's first piece and its own notes cannot fit in the area
 // (the notes then overrun, as a body note of a line that begins the page
 // does), with some slack for a row's borders and padding.
-void CheckNotePlacement(TCustomPrintableDV& view, const Inventory& inv, const Trace& trace, int bodyPages) {
+void CheckNotePlacement(TCustomPrintableDV& view, const Inventory& inv, const Trace& trace, int bodyPages,
+                        TDVStyle& style) {
     TPrintableDVData& d = view.PrintableData();
     for (int p = 1; p <= bodyPages; ++p) {
         const TDVPageInfo& page = d.Pages.Page(p);
@@ -582,6 +613,9 @@ void CheckNotePlacement(TCustomPrintableDV& view, const Inventory& inv, const Tr
         }
         const int64_t firstPiece = first.bottom - area.Top;
         if (firstPiece + ownNotes + areaHeight / 16 > areaHeight) continue;
+        if (FirstPieceAlone(d, page, body, first, style) &&
+            int64_t{d.TopOffs} + d.TopMarginPix + page.UsedHeight + ownNotes > area.Bottom)
+            continue;
         for (int i = 0; i < page.FootnoteRefs->Count(); ++i) {
             auto drawn = trace.notes.find(page.FootnoteRefs->Items(i)->FootnoteItem);
             if (drawn == trace.notes.end()) continue;
@@ -654,7 +688,7 @@ void CheckPrint(platform::TForm& form, TDocView& source, Host& host) {
     }
     CheckText(inv, trace);
     CheckFootnotes(inv, trace);
-    CheckNotePlacement(view, inv, trace, body);
+    CheckNotePlacement(view, inv, trace, body, *source.Style());
 }
 
 }  // namespace
