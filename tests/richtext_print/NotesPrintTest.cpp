@@ -95,6 +95,20 @@ struct NotesFixture : printtest::PdfPrintJob {
 
 bool Shows(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
+// Adds at the end of d a footnote whose text opens with the note's own
+// number: a reference to it, then text.
+void AddNoteShowingItsNumber(TCustomDVData& d, const std::string& text) {
+    auto note = std::make_unique<TDVFootnoteItemInfo>(&d, 0, 0, false);
+    note->ParaNo = 0;
+    note->SetContinuesPara(true);
+    auto ref = std::make_unique<TDVNoteReferenceItemInfo>(note->Document.get(), 0);
+    ref->ParaNo = 0;
+    note->Document->Clear();
+    note->Document->InsertItemAt(0, "", std::move(ref));
+    note->Document->AddTextItem(text, 0, {}, -1);
+    d.InsertItemAt(d.ItemListCount(), "", std::move(note));
+}
+
 }  // namespace
 
 TEST(PrintedFootnotes, AtTheFootUnderTheSeparator) {
@@ -326,16 +340,7 @@ TEST(PrintedFootnotes, NumberedPerPageWithTheStyleSheet) {
             for (int k = 0; k < 2; ++k) {
                 f.Para("Llamada " + tag(page, k));
                 if (page > 1 && k == 0) d.SetPageBreakBefore(d.ItemListCount() - 1, true);
-                // The footnote's text opens with the note's own number.
-                auto note = std::make_unique<TDVFootnoteItemInfo>(&d, 0, 0, false);
-                note->ParaNo = 0;
-                note->SetContinuesPara(true);
-                auto ref = std::make_unique<TDVNoteReferenceItemInfo>(note->Document.get(), 0);
-                ref->ParaNo = 0;
-                note->Document->Clear();
-                note->Document->InsertItemAt(0, "", std::move(ref));
-                note->Document->AddTextItem(" Nota " + tag(page, k), 0, {}, -1);
-                d.InsertItemAt(d.ItemListCount(), "", std::move(note));
+                AddNoteShowingItsNumber(d, " Nota " + tag(page, k));
             }
         ASSERT_EQ(f.Paginate(), 3);
         f.print->Print("Notas", 1, false);
@@ -361,15 +366,7 @@ TEST(PrintedFootnotes, ReferenceInTheTextMeasuresItsNumberOnThePage) {
     TCustomDVData& d = f.source->DVData();
     for (int k = 1; k <= 12; ++k) {
         f.Para("Llamada " + std::to_string(k));
-        auto note = std::make_unique<TDVFootnoteItemInfo>(&d, 0, 0, false);
-        note->ParaNo = 0;
-        note->SetContinuesPara(true);
-        auto ref = std::make_unique<TDVNoteReferenceItemInfo>(note->Document.get(), 0);
-        ref->ParaNo = 0;
-        note->Document->Clear();
-        note->Document->InsertItemAt(0, "", std::move(ref));
-        note->Document->AddTextItem(" Nota " + std::to_string(k), 0, {}, -1);
-        d.InsertItemAt(d.ItemListCount(), "", std::move(note));
+        AddNoteShowingItsNumber(d, " Nota " + std::to_string(k));
     }
     ASSERT_EQ(f.Paginate(), 1);
     const TDVFootnoteRefList* list = f.Data().Pages.Page(1).FootnoteRefs.get();
