@@ -13,12 +13,12 @@
 // The same document then goes through the print component on a sheet the
 // input picks, and every page is drawn while the text drawn is recorded:
 // every text item of the body and of every cell prints exactly once (the
-// heading rows' at least once), every footnote prints once, starting on
-// the page that shows its reference, below the text and inside the print
-// area (unless the page's first piece and that piece's notes cannot fit in
-// the area, or the page shows its first piece alone and that piece with its
-// borders and its notes runs past the area), and the endnote pages hold
-// every line of every endnote.
+// heading rows' at least once, where their table repeats them), every
+// footnote prints once, starting on the page that shows its reference,
+// below the text and inside the print area (unless the page's first piece
+// and that piece's notes cannot fit in the area, or the page shows its
+// first piece alone and that piece with its borders and its notes runs past
+// the area), and the endnote pages hold every line of every endnote.
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
@@ -389,6 +389,22 @@ TablePrinting HowPrinted(TDVTableItemInfo& table) {
     return {heading, false};
 }
 
+// The heading rows each table printed in slices repeats. A table whose
+// heading rows, on the page its first slice begins, leave no room for the
+// first piece of its first body row repeats none: its heading rows then
+// print once, as body rows, cut over pages like any row.
+using PrintedHeadings = std::map<const TDVTableItemInfo*, int>;
+void FindPrintedHeadings(const TDVDrawLines& lines, int depth, PrintedHeadings& out) {
+    if (depth > kDVTableMaxNesting) return;
+    for (int i = 0; i < lines.Count(); ++i) {
+        auto* table = dynamic_cast<const TDVTablePrintInfo*>(lines.At(i));
+        if (table == nullptr) continue;
+        if (table->SliceCount() > 0) out[table->Table] = table->HR;
+        for (const auto& cell : table->CellData)
+            if (cell != nullptr) FindPrintedHeadings(cell->DrawLines, depth + 1, out);
+    }
+}
+
 // What the document holds: the characters of every text item of the body
 // and of the cells, and of every footnote's text. Items of the heading rows
 // a table repeats print on every page of their table. Each item knows the
@@ -408,6 +424,7 @@ struct Inventory {
         std::vector<Level> path;
     };
     std::map<const TCustomDVItemInfo*, Entry> text, notes;
+    const PrintedHeadings* printed = nullptr;
 
     void Take(TCustomDVData& data, bool heading, const std::vector<Level>& path) {
         for (int i = 0; i < data.ItemListCount(); ++i) {
@@ -422,7 +439,9 @@ struct Inventory {
                 for (int k = 0; k < doc.ItemListCount(); ++k)
                     if (doc.GetItem(k)->StyleNo >= 0) e.chars += NonSpace(doc.GetItemTextR(k));
             } else if (auto* table = dynamic_cast<TDVTableItemInfo*>(item)) {
-                const auto [repeated, whole] = HowPrinted(*table);
+                auto [repeated, whole] = HowPrinted(*table);
+                if (printed != nullptr && !whole)
+                    if (auto it = printed->find(table); it != printed->end()) repeated = std::min(repeated, it->second);
                 for (int r = 0; r < table->RowCount(); ++r) {
                     bool fixed = false;
                     for (int c = 0; c < table->ColCount(); ++c)
@@ -672,6 +691,9 @@ void CheckPrint(platform::TForm& form, TDocView& source, Host& host) {
     const int body = view.PrintableData().Pages.Count();
     if (body == 0) return;
     Inventory inv;
+    PrintedHeadings printed;
+    FindPrintedHeadings(view.PrintableData().DrawLines, 0, printed);
+    inv.printed = &printed;
     inv.Take(source.DVData(), false, {});
 
     Trace trace;
