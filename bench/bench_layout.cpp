@@ -53,6 +53,37 @@ void BM_Format(benchmark::State& state) {
 }
 BENCHMARK(BM_Format)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The same text justified, a hyperlink in each paragraph: the layout keeps
+// an area per link, and each line's last space, a piece of its own in a
+// justified line, is given up with its area.
+void BM_FormatJustifiedLinks(benchmark::State& state) {
+    TDVStyle style;
+    Setup(style);
+    while (style.TextStyles().Count() < 3) style.TextStyles().Add();
+    style.TextStyles().Items(2).FontName = "Arial";
+    style.TextStyles().Items(2).Size = 10;
+    style.TextStyles().Items(2).Jump = true;
+    while (style.ParaStyles().Count() < 2) style.ParaStyles().Add();
+    style.ParaStyles().Items(1).Alignment = TDVAlignment::dvaJustify;
+    TDVCanvasFormattedData data(&style);
+    data.AreaWidth = kWidth;
+    const int paragraphs = static_cast<int>(state.range(0));
+    for (int i = 0; i < paragraphs; ++i) {
+        data.AddTextItem(kHead + kTail + " " + kHead, 0, TDVTag{}, 1);
+        data.AddTextItem("enlace al informe", 2, TDVTag{}, -1);
+        data.AddTextItem(" " + kTail + " " + kTail, 0, TDVTag{}, -1);
+    }
+    for (auto _ : state) {
+        data.ClearDrawLines();
+        data.Format();
+        benchmark::DoNotOptimize(data.DocumentHeight);
+    }
+    state.SetItemsProcessed(state.iterations() * paragraphs);
+    state.counters["areas"] = static_cast<double>(data.Jumps.size());
+    state.SetComplexityN(paragraphs);
+}
+BENCHMARK(BM_FormatJustifiedLinks)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 void BM_FormatOneParagraph(benchmark::State& state) {
     TDVStyle style;
     Setup(style);

@@ -112,7 +112,10 @@ function(quorva_test name dir)
     if(Q_SHARDS GREATER 1)
       set(_test ${name}.${i})
     endif()
-    add_test(NAME ${_test} COMMAND ${name} --gtest_color=no)
+    # At a lower priority than the desktop tests (tests/desktop), which run
+    # beside them and wait on a display: what time the desktop tests leave
+    # goes to these, and they never hold a desktop test's window back.
+    add_test(NAME ${_test} COMMAND nice -n 10 $<TARGET_FILE:${name}> --gtest_color=no)
     set_tests_properties(${_test} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${Q_SHARDS};GTEST_SHARD_INDEX=${i}"
       COST ${_cost})
