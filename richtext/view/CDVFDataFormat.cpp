@@ -1069,7 +1069,9 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
             f.maxLength = GetMaxLength();
             f.wordWrap = GetWordWrap();
             f.stateFlags = GetStateFlags();
-            f.collectJumps = (f.stateFlags & dvstCollectJumps) != 0;
+            // A printed page has no links to click: a print layout leaves
+            // the areas (and the shared items' numbers) to the screen's.
+            f.collectJumps = (f.stateFlags & dvstCollectJumps) != 0 && (f.stateFlags & dvstPrinting) == 0;
             f.noCaching = noCaching;
             std::unique_ptr<TDVFontInfoCache> ownCache = AcquireFontInfoCache(canvas, style, f.cache);
             for (int i = firstItem; i < count; ++i) f.FormatItem(i);
