@@ -405,7 +405,9 @@ public:
     virtual ~TDVTableCellPrinter() = default;
     // Formats the printable content of the cell whose own slot is (row, col)
     // to the content width; answers its height (-1: the cell has none).
-    virtual int FormatCell(int row, int col, int width) = 0;
+    // minWidth: the content's minimal width as the table measured it at this
+    // resolution, -1 when the table did not measure it.
+    virtual int FormatCell(int row, int col, int width, int64_t minWidth) = 0;
     // Draws the content of that cell whose box (padding included) has its
     // top-left corner at (x, y) on canvas, inside clip.
     virtual void DrawCell(platform::TCanvas& canvas, int row, int col, int x, int y, const platform::TRect& clip) = 0;

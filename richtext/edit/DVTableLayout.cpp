@@ -635,7 +635,7 @@ struct TDVTableLayouter {
                         platform::TRect(SatCoord(starts[static_cast<size_t>(c)]), 0,
                                         SatCoord(starts[static_cast<size_t>(c)] + std::max<int64_t>(0, width)), 0);
                     printHeights[static_cast<size_t>(int64_t{r} * C + c)] =
-                        print->FormatCell(r, c, SatCoord(std::max<int64_t>(0, width - hpad)));
+                        print->FormatCell(r, c, SatCoord(std::max<int64_t>(0, width - hpad)), mins[Index(r, c, C)]);
                     continue;
                 }
                 cell->Left = SatCoord(starts[static_cast<size_t>(c)]);

@@ -56,9 +56,10 @@ TDVStyle* TCellPtblDVData::GetDVStyle() { return cell_->GetDVStyle(); }
 
 void TCellPtblDVData::FillResolutionInfo(platform::TCanvas*, TDVResolutionInfo& r) { r = res_; }
 
-int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width) {
+int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width, int64_t minWidth) {
     TakeBackAllPages();
     width_ = std::max(0, width);
+    knownMin_ = minWidth;
     markLines_.clear();
     if (GetDVStyle() == nullptr || ItemListCount() == 0) {
         ClearDrawLines();
@@ -69,6 +70,7 @@ int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width) {
         return 0;
     }
     FormatDocument(false, true, true, 0, &canvas, false, false, false);
+    knownMin_ = -1;
     int64_t bottom = 0;
     hasNested_ = false;
     const int items = ItemListCount();
@@ -88,6 +90,14 @@ bool TCellPtblDVData::WholeFits(int height, int& used) const {
     // top: it uses the lowest line's bottom when every line fits.
     if (pages_ != nullptr || wholeHeight_ < 0 || wholeHeight_ > height) return false;
     used = wholeHeight_;
+    return true;
+}
+
+bool TCellPtblDVData::KnownMinWidth(int64_t& width) {
+    // The table measured the content for its columns a moment ago: the
+    // same items at the same resolution.
+    if (knownMin_ < 0) return false;
+    width = knownMin_;
     return true;
 }
 
@@ -450,10 +460,10 @@ TDVFontInfoCache* TDVTablePrintInfo::CellFontCache(platform::TCanvas* canvas, TD
     return cellFonts_.get();
 }
 
-int TDVTablePrintInfo::FormatCell(int row, int col, int width) {
+int TDVTablePrintInfo::FormatCell(int row, int col, int width, int64_t minWidth) {
     TCellPtblDVData* content = Content(row, col);
     if (content == nullptr || canvas_ == nullptr) return -1;
-    return content->FormatTo(*canvas_, width);
+    return content->FormatTo(*canvas_, width, minWidth);
 }
 
 bool TDVTablePrintInfo::GetPrintSize(int32_t& width, int32_t& height) const {

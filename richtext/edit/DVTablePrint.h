@@ -74,8 +74,10 @@ public:
     bool HasBackgroundPicture = false;
 
     // Lays the content out to width on canvas (at the record's resolution);
-    // answers its height. Any pages are dropped first.
-    int FormatTo(platform::TCanvas& canvas, int width);
+    // answers its height. Any pages are dropped first. minWidth: the
+    // content's minimal width when the table measured it already (-1: the
+    // layout measures it).
+    int FormatTo(platform::TCanvas& canvas, int width, int64_t minWidth = -1);
     int ContentHeight() const { return DocumentHeight; }
     // The document's font cache measures on the screen: on the printer's
     // canvas the content measures with the fonts its table keeps for the
@@ -130,6 +132,9 @@ public:
     int GetAreaWidth() override { return width_; }
     TColor GetColor() override { return BackgroundColor; }
 
+protected:
+    bool KnownMinWidth(int64_t& width) override;
+
 private:
     // One run of draw lines placed on a page, moved down by Shift; a nested
     // table's slice (its index in the parts list in Part) stands alone.
@@ -162,6 +167,8 @@ private:
     TDVTablePrintInfo* table_;
     TDVResolutionInfo res_;
     int width_ = 0;
+    // The minimal width FormatTo was given, for the layout it runs (-1: none).
+    int64_t knownMin_ = -1;
     // The bottom of the lowest draw line as FormatTo left them; -1 when a
     // nested table is among them.
     int wholeHeight_ = 0;
@@ -281,7 +288,7 @@ public:
     void DrawSlice(platform::TCanvas& canvas, int index, int x, int y, const platform::TRect& clip);
 
     // --- TDVTableCellPrinter ---
-    int FormatCell(int row, int col, int width) override;
+    int FormatCell(int row, int col, int width, int64_t minWidth) override;
     // One font cache for all the cells laid out on canvas by LayOut (null
     // outside it): each style is measured once for the table, not per cell.
     TDVFontInfoCache* CellFontCache(platform::TCanvas* canvas, TDVStyle* style);

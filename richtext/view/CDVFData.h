@@ -677,6 +677,13 @@ public:
     // The item property code by which an item handles a drop over it itself.
     static constexpr int kItemHandlesDrop = 9;
 
+protected:
+    // The document's minimal width when its holder measured it already for
+    // this layout (a printed table's cell): a full layout then takes it
+    // instead of measuring its paragraphs again, and keeps no widths per
+    // paragraph.
+    virtual bool KnownMinWidth(int64_t&) { return false; }
+
 private:
     // Where the left button was pressed to drag the selection (client
     // coordinates), and whether the drag waits for the pointer to move.

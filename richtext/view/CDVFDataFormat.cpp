@@ -1047,12 +1047,14 @@ void TCustomDVFormattedData::FormatDocument(bool keepPosition, bool force, bool 
         const int firstItem = onlyTail ? LastFormattedItemNo + 1 : 0;
         // Each paragraph's minimal width, kept on the layout afterwards.
         TParaWidths paraWidths;
-        const int64_t minWidth = MeasureParaWidths(firstItem, count - 1, f.res, canvas, paraWidths);
+        int64_t minWidth = 0;
+        const bool known = !onlyTail && KnownMinWidth(minWidth);
+        if (!known) minWidth = MeasureParaWidths(firstItem, count - 1, f.res, canvas, paraWidths);
         const int32_t oldText = TextWidth, oldWrap = WrapWidth;
         LayoutWidthsFor(minWidth, f.res, TextWidth, WrapWidth);
         // The widths a layout appended to keeps (a tail after a layout that
         // kept its own), else those of a whole document.
-        const bool keepWidths = !onlyTail || firstItem == 0 || paraWidthsKept_;
+        const bool keepWidths = !known && (!onlyTail || firstItem == 0 || paraWidthsKept_);
         if (force || !keepPosition || oldText != TextWidth || oldWrap != WrapWidth) {
             if (!onlyTail) {
                 ClearDrawLines();
