@@ -43,7 +43,7 @@ bool Empty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 TCellPtblDVData::TCellPtblDVData(TDVTableCellData* cell, const TDVResolutionInfo& r, TDVTablePrintInfo* table)
     : TDVItemFormattedData(nullptr), cell_(cell), table_(table), res_(r) {
     // An open cell editor holds the items.
-    ShareItemsFrom(*cell->GetEditingData());
+    ShareItemsFromNew(*cell->GetEditingData());
 }
 
 TCellPtblDVData::~TCellPtblDVData() = default;
@@ -76,9 +76,11 @@ int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width, int64_t minW
     const int items = ItemListCount();
     for (int i = 0; i < DrawLines.Count(); ++i) {
         const TDVDrawLineInfo* di = DrawLines.At(i);
-        hasNested_ = hasNested_ || dynamic_cast<const TDVTablePrintInfo*>(di) != nullptr;
         bottom = std::max(bottom, int64_t{di->Top} + di->Height);
-        if (di->ItemNo >= 0 && di->ItemNo < items && GetItem(di->ItemNo)->StyleNo < 0) markLines_.push_back(i);
+        // A text line is no table: only the others are asked.
+        if (di->ItemNo >= 0 && di->ItemNo < items && GetItem(di->ItemNo)->StyleNo >= 0) continue;
+        hasNested_ = hasNested_ || dynamic_cast<const TDVTablePrintInfo*>(di) != nullptr;
+        if (di->ItemNo >= 0 && di->ItemNo < items) markLines_.push_back(i);
     }
     wholeHeight_ = hasNested_ ? -1 : Sat(bottom);
     linesMade_ = DrawLines.Count();
@@ -102,9 +104,12 @@ bool TCellPtblDVData::KnownMinWidth(int64_t& width) {
 }
 
 TDVFontInfoCache* TCellPtblDVData::GetFontInfoCache(platform::TCanvas* canvas, TCustomDVFormattedData* data) {
+    // The table's cache answers for the canvas it lays out on; another
+    // canvas may be the one the outermost document's cache measures on.
+    if (table_ != nullptr)
+        if (TDVFontInfoCache* own = table_->CellFontCache(canvas, GetDVStyle())) return own;
     TDVFontInfoCache* shared = TDVItemFormattedData::GetFontInfoCache(canvas, data);
-    if (shared != nullptr && shared->Canvas == canvas) return shared;
-    return table_ != nullptr ? table_->CellFontCache(canvas, GetDVStyle()) : nullptr;
+    return shared != nullptr && shared->Canvas == canvas ? shared : nullptr;
 }
 
 bool TCellPtblDVData::Finished() const { return DrawLines.Count() == 0 || curLine_ >= DrawLines.Count(); }

@@ -321,8 +321,9 @@ private:
     // The index of the last slice made in PartsList; -1 when none is.
     int LastSliceIndex() const;
     TDVTablePrintPart* LastSlice() const;
-    // The cell height on the page (see SplitAt), extending the slice's lists.
-    int64_t CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int r, int p, int64_t h,
+    // The cell height on the page (see SplitAt), extending the slice's lists;
+    // rowOverhead: RowOverhead(), which the caller has at hand.
+    int64_t CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int64_t rowOverhead, int p, int64_t h,
                              bool firstOnPage, TDVTablePrintPart& part);
     // The steps of SplitAt.
     int PlaceWholeRows(TDVTablePrintPart& part, int F, int64_t room, bool firstOnPage);

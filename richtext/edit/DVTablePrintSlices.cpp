@@ -250,9 +250,8 @@ bool TDVTablePrintInfo::CanSplitFirst(int room, bool firstOnPage, TDVCellNotes* 
     });
 }
 
-int64_t TDVTablePrintInfo::CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int, int p, int64_t h,
-                                            bool firstOnPage, TDVTablePrintPart& part) {
-    const int64_t rowOverhead = RowOverhead();
+int64_t TDVTablePrintInfo::CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int64_t rowOverhead,
+                                            int p, int64_t h, bool firstOnPage, TDVTablePrintPart& part) {
     int64_t b = S(Len(cell->BestHeight));
     // A fixed height is cut to the room in a row that begins the page.
     if (b + rowOverhead - 1 > h && p == 0 && firstOnPage) b = h - rowOverhead + 1;
@@ -384,7 +383,7 @@ int TDVTablePrintInfo::PlaceWholeRows(TDVTablePrintPart& part, int F, int64_t ro
                 continue;
             }
             c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
-            const int64_t H = CellHeightOnPage(cell, mr, mc, sp, r, p, rowRoom, firstOnPage, part);
+            const int64_t H = CellHeightOnPage(cell, mr, mc, sp, rowOverhead, p, rowRoom, firstOnPage, part);
             const int span = static_cast<int>(
                 std::clamp<int64_t>(int64_t{std::max(1, cell->RowSpan)} - (r - mr), 1, int64_t{R} - r));
             while (tops.Count() <= p + span) {

@@ -619,6 +619,9 @@ public:
     virtual void DoAddStyle(TCustomDVInfo* style);
 
 protected:
+    // ShareItemsFrom for a document just made, with nothing of its own:
+    // nothing is cleared first (a printed table makes one per cell).
+    void ShareItemsFromNew(TCustomDVData& source);
     // Destroys one item of the list (action, then FreeItem); the entry stays.
     void DestroyItem(int itemNo);
     void AttachPendingCheckpoint(TCustomDVItemInfo& item);

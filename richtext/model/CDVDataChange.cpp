@@ -173,6 +173,12 @@ void TCustomDVData::ShareItemsFrom(TCustomDVData& source) {
     items_ = source.items_;
 }
 
+void TCustomDVData::ShareItemsFromNew(TCustomDVData& source) {
+    // A document that holds items, or shares them, is cleared as ever.
+    if (IsItemListShared() || ItemListCount() > 0) Clear();
+    items_ = source.items_;
+}
+
 void TCustomDVData::StopSharingItems() {
     if (!IsItemListShared()) return;
     items_ = &ownItems_;

@@ -25,6 +25,8 @@ bool DoNotStoreListId = false;
 namespace dvfields {
 bool SameTextNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
+    // Font names set from a style are mostly spelt alike: compared whole first.
+    if (a == b) return true;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
