@@ -383,19 +383,23 @@ void TCellPtblDVData::DrawPage(platform::TCanvas& canvas, int page, int x, int y
 // The table's printing draw item
 
 TDVTablePrintInfo::TDVTablePrintInfo(TDVTableItemInfo* table, const TDVResolutionInfo& r) : Res(r), Table(table) {
-    const int R = table->RowCount(), C = table->ColCount();
-    CellData.resize(static_cast<size_t>(R) * static_cast<size_t>(C));
-    for (int row = 0; row < R; ++row) {
-        TDVTableRow* rowObj = table->Rows().Items(row);
-        for (int c = 0; c < C && c < rowObj->Count(); ++c) {
-            TDVTableCellData* cell = rowObj->GetCell(c);
-            if (cell == nullptr) continue;
-            auto content = std::make_unique<TCellPtblDVData>(cell, r, this);
-            content->BackgroundColor = cell->Color;
-            content->HasBackgroundPicture = cell->HasBackgroundObject();
-            CellData[static_cast<size_t>(int64_t{row} * C + c)] = std::move(content);
-        }
-    }
+    // The cells' printable contents are made as the layout reaches them,
+    // each beside what its layout makes.
+    CellData.resize(static_cast<size_t>(table->RowCount()) * static_cast<size_t>(table->ColCount()));
+}
+
+TCellPtblDVData* TDVTablePrintInfo::MakeContent(int row, int col) {
+    const size_t i = static_cast<size_t>(int64_t{row} * Table->ColCount() + col);
+    if (i >= CellData.size() || row < 0 || row >= Table->RowCount()) return nullptr;
+    if (CellData[i] != nullptr) return CellData[i].get();
+    TDVTableRow* rowObj = Table->Rows().Items(row);
+    TDVTableCellData* cell = col >= 0 && col < rowObj->Count() ? rowObj->GetCell(col) : nullptr;
+    if (cell == nullptr) return nullptr;
+    auto content = std::make_unique<TCellPtblDVData>(cell, Res, this);
+    content->BackgroundColor = cell->Color;
+    content->HasBackgroundPicture = cell->HasBackgroundObject();
+    CellData[i] = std::move(content);
+    return CellData[i].get();
 }
 
 TDVTablePrintInfo::~TDVTablePrintInfo() {
@@ -466,8 +470,9 @@ TDVFontInfoCache* TDVTablePrintInfo::CellFontCache(platform::TCanvas* canvas, TD
 }
 
 int TDVTablePrintInfo::FormatCell(int row, int col, int width, int64_t minWidth) {
-    TCellPtblDVData* content = Content(row, col);
-    if (content == nullptr || canvas_ == nullptr) return -1;
+    if (canvas_ == nullptr) return -1;
+    TCellPtblDVData* content = MakeContent(row, col);
+    if (content == nullptr) return -1;
     return content->FormatTo(*canvas_, width, minWidth);
 }
 

@@ -228,7 +228,8 @@ public:
     // The number of repeated heading rows (0: not repeated).
     int HR = 0;
     TDVTableItemFormattingInfo PrintLayout{true};
-    // The printable content of each cell by its own slot (null where none).
+    // The printable content of each cell by its own slot (null where none,
+    // and until the print layout reaches the cell).
     std::vector<std::unique_ptr<TCellPtblDVData>> CellData;
 
     // The slice that Print draws is the base's PrintPart, set by the page drawing.
@@ -295,6 +296,8 @@ public:
     void DrawCell(platform::TCanvas& canvas, int row, int col, int x, int y, const platform::TRect& clip) override;
     const TDVResolutionInfo* Resolution() const override { return &Res; }
 
+    // The printable content of the cell whose own slot is (row, col);
+    // nullptr before the layout has reached the cell.
     TCellPtblDVData* Content(int row, int col) const;
 
     // The data whose printable footnotes the cells' notes are (the printed
@@ -314,6 +317,8 @@ private:
     int64_t TopOverhead() const;
     int64_t HeadingTaken() const;
     TDVTableCellData* MainCell(int row, int col, int& mr, int& mc) const;
+    // Content(row, col), made first when the cell has none yet.
+    TCellPtblDVData* MakeContent(int row, int col);
     // Calls fn(cell, mr, mc) for each cell covering row, left to right,
     // (mr, mc) its own slot, while fn answers true; false when fn stopped.
     template <class Fn>
