@@ -148,7 +148,10 @@ TCustomDVData* TDVTableCellData::GetEditingData() {
 }
 
 TCustomDVFormattedData& TDVTableCellData::Content() {
-    auto* data = dynamic_cast<TCustomDVFormattedData*>(GetEditingData());
+    TCustomDVData* editing = GetEditingData();
+    // Mostly no editor is open in the cell: nothing to ask of the type.
+    if (editing == this) return *this;
+    auto* data = dynamic_cast<TCustomDVFormattedData*>(editing);
     return data != nullptr ? *data : *this;
 }
 

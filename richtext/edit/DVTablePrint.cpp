@@ -52,16 +52,29 @@ uint16_t TCellPtblDVData::GetStateFlags() {
     return static_cast<uint16_t>(TDVDataList::kInitialStateFlags | dvstPrinting);
 }
 
-TDVStyle* TCellPtblDVData::GetDVStyle() { return cell_->GetDVStyle(); }
+TDVStyle* TCellPtblDVData::GetDVStyle() {
+    // While FormatTo lays the content out, the sheet found at its start.
+    return layoutStyle_ != nullptr ? layoutStyle_ : cell_->GetDVStyle();
+}
 
 void TCellPtblDVData::FillResolutionInfo(platform::TCanvas*, TDVResolutionInfo& r) { r = res_; }
 
 int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width, int64_t minWidth) {
     TakeBackAllPages();
     width_ = std::max(0, width);
-    knownMin_ = minWidth;
     markLines_.clear();
-    if (GetDVStyle() == nullptr || ItemListCount() == 0) {
+    // What this layout knows, for its length only: the minimal width, and
+    // the sheet, asked for at every step of the layout, found once.
+    struct TLayoutScope {
+        TCellPtblDVData& d;
+        ~TLayoutScope() {
+            d.knownMin_ = -1;
+            d.layoutStyle_ = nullptr;
+        }
+    } scope{*this};
+    knownMin_ = minWidth;
+    layoutStyle_ = cell_->GetDVStyle();
+    if (layoutStyle_ == nullptr || ItemListCount() == 0) {
         ClearDrawLines();
         DocumentHeight = 0;
         wholeHeight_ = 0;
@@ -70,7 +83,6 @@ int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width, int64_t minW
         return 0;
     }
     FormatDocument(false, true, true, 0, &canvas, false, false, false);
-    knownMin_ = -1;
     int64_t bottom = 0;
     hasNested_ = false;
     const int items = ItemListCount();

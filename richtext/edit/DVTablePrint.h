@@ -169,6 +169,8 @@ private:
     int width_ = 0;
     // The minimal width FormatTo was given, for the layout it runs (-1: none).
     int64_t knownMin_ = -1;
+    // The style sheet while FormatTo lays the content out (else null).
+    TDVStyle* layoutStyle_ = nullptr;
     // The bottom of the lowest draw line as FormatTo left them; -1 when a
     // nested table is among them.
     int wholeHeight_ = 0;

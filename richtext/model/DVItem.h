@@ -428,7 +428,8 @@ public:
     // --- Virtual operations ---
     virtual int32_t GetAssociatedTextStyleNo() const { return -1; }
     virtual void SetAssociatedTextStyleNo(int32_t) {}
-    // The smallest width the item needs (device pixels when r is given).
+    // The smallest width the item needs (device pixels when r is given); a
+    // text item measures nothing and may be given no canvas.
     virtual int GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data);
     virtual const platform::TGraphic* GetGraphic() const { return nullptr; }
     // Codes: 0 the item fills a whole line; see the kinds for the others.

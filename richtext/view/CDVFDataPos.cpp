@@ -370,8 +370,14 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
                                          TParaWidths* perPara) {
     TDVStyle* style = GetDVStyle();
     if (style == nullptr || first > last) return 0;
+    // A canvas of its own only when something measures on one: text items
+    // answer their minimum without (a table's cells are measured by the
+    // thousand).
     std::optional<platform::TCanvas> own;
-    if (canvas == nullptr) canvas = &own.emplace();
+    auto measuring = [&]() -> platform::TCanvas* {
+        if (canvas == nullptr) canvas = &own.emplace();
+        return canvas;
+    };
     auto cx = [&](int64_t v) { return r != nullptr && r->ScreenX > 0 ? v * r->DeviceX / r->ScreenX : v; };
     int64_t result = 0;
     int p = GetFirstParaItem(first);
@@ -406,9 +412,9 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
             for (int i = from; i <= to; ++i) {
                 TCustomDVItemInfo* it = GetItem(i);
                 if (StartsNewLine(i)) ind = indents(it);
-                int64_t w = it->GetMinWidth(r, canvas, this);
+                int64_t w = it->GetMinWidth(r, it->StyleNo >= 0 ? canvas : measuring(), this);
                 if (i > p && GetItem(i - 1)->StyleNo == dvsListMarker)
-                    w += GetItem(i - 1)->GetMinWidth(r, canvas, this);
+                    w += GetItem(i - 1)->GetMinWidth(r, measuring(), this);
                 paraMin = std::max(paraMin, w + ind);
             }
         } else {
@@ -416,11 +422,11 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
             for (int i = from; i <= to; ++i) {
                 TCustomDVItemInfo* it = GetItem(i);
                 if (it->StyleNo < 0) {
-                    sum += it->GetMinWidth(r, canvas, this);
+                    sum += it->GetMinWidth(r, measuring(), this);
                 } else {
-                    style->ApplyStyle(*canvas, it->ResolveStyleNo(*style), false, 0, false,
-                                      TDVBiDiMode::dvbdUnspecified);
-                    sum += GetItemTextWidth(GetItemRawText(i), *canvas, it->ItemOptions);
+                    platform::TCanvas& c = *measuring();
+                    style->ApplyStyle(c, it->ResolveStyleNo(*style), false, 0, false, TDVBiDiMode::dvbdUnspecified);
+                    sum += GetItemTextWidth(GetItemRawText(i), c, it->ItemOptions);
                 }
             }
             paraMin = sum;
