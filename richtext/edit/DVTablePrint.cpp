@@ -40,10 +40,10 @@ bool Empty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 // ---------------------------------------------------------------------------
 // The printable content of a cell
 
-TCellPtblDVData::TCellPtblDVData(TDVTableCellData* cell, const TDVResolutionInfo& r, TDVTablePrintInfo* table)
+TCellPtblDVData::TCellPtblDVData(TDVTableCellData* cell, TCustomDVData& items, const TDVResolutionInfo& r,
+                                 TDVTablePrintInfo* table)
     : TDVItemFormattedData(nullptr), cell_(cell), table_(table), res_(r) {
-    // An open cell editor holds the items.
-    ShareItemsFromNew(*cell->GetEditingData());
+    ShareItemsFromNew(items);
 }
 
 TCellPtblDVData::~TCellPtblDVData() = default;
@@ -407,7 +407,9 @@ TCellPtblDVData* TDVTablePrintInfo::MakeContent(int row, int col) {
     TDVTableRow* rowObj = Table->Rows().Items(row);
     TDVTableCellData* cell = col >= 0 && col < rowObj->Count() ? rowObj->GetCell(col) : nullptr;
     if (cell == nullptr) return nullptr;
-    auto content = std::make_unique<TCellPtblDVData>(cell, Res, this);
+    // An open cell editor holds the items; the table knows whether one is.
+    TCustomDVData& items = Table->InplaceEditor() != nullptr ? *cell->GetEditingData() : *cell;
+    auto content = std::make_unique<TCellPtblDVData>(cell, items, Res, this);
     content->BackgroundColor = cell->Color;
     content->HasBackgroundPicture = cell->HasBackgroundObject();
     CellData[i] = std::move(content);

@@ -64,7 +64,10 @@ private:
 // on demand. Without pages the whole content is drawn.
 class TCellPtblDVData : public TDVItemFormattedData {
 public:
-    TCellPtblDVData(TDVTableCellData* cell, const TDVResolutionInfo& r, TDVTablePrintInfo* table = nullptr);
+    // items: the document that holds the cell's items (the cell, or its
+    // open editor).
+    TCellPtblDVData(TDVTableCellData* cell, TCustomDVData& items, const TDVResolutionInfo& r,
+                    TDVTablePrintInfo* table = nullptr);
     ~TCellPtblDVData() override;
 
     TDVTableCellData* Cell() const { return cell_; }
