@@ -428,9 +428,10 @@ public:
     // --- Virtual operations ---
     virtual int32_t GetAssociatedTextStyleNo() const { return -1; }
     virtual void SetAssociatedTextStyleNo(int32_t) {}
-    // The smallest width the item needs (device pixels when r is given); a
-    // text item measures nothing and may be given no canvas.
+    // The smallest width the item needs (device pixels when r is given). The
+    // canvas may be null unless MinWidthMeasures says the item measures on it.
     virtual int GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data);
+    virtual bool MinWidthMeasures() const { return false; }
     virtual const platform::TGraphic* GetGraphic() const { return nullptr; }
     // Codes: 0 the item fills a whole line; see the kinds for the others.
     virtual bool GetBoolProperty(int code) const;

@@ -89,6 +89,7 @@ public:
     int GetHeight(TDVStyle&) const override { return MeasuredHeight; }
     int GetBorderExtra() const override { return MeasuredOverhang; }
     int GetMinWidth(const TDVResolutionInfo* r, TCanvas* canvas, TDVDocumentHooks* data) override;
+    bool MinWidthMeasures() const override { return true; }
     void AdjustToDocWidth(TCanvas& canvas, TDVStyle& style, int docWidth, const TDVResolutionInfo* r,
                           TDVDrawLineInfo* printDrawItem, bool force, bool printing, int& descent,
                           int& height) override;

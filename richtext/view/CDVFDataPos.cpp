@@ -370,7 +370,7 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
                                          TParaWidths* perPara) {
     TDVStyle* style = GetDVStyle();
     if (style == nullptr || first > last) return 0;
-    // A canvas of its own only when something measures on one: text items
+    // A canvas of its own only when something measures on one: most items
     // answer their minimum without (a table's cells are measured by the
     // thousand).
     std::optional<platform::TCanvas> own;
@@ -412,9 +412,11 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
             for (int i = from; i <= to; ++i) {
                 TCustomDVItemInfo* it = GetItem(i);
                 if (StartsNewLine(i)) ind = indents(it);
-                int64_t w = it->GetMinWidth(r, it->StyleNo >= 0 ? canvas : measuring(), this);
-                if (i > p && GetItem(i - 1)->StyleNo == dvsListMarker)
-                    w += GetItem(i - 1)->GetMinWidth(r, measuring(), this);
+                int64_t w = it->GetMinWidth(r, it->MinWidthMeasures() ? measuring() : canvas, this);
+                if (i > p && GetItem(i - 1)->StyleNo == dvsListMarker) {
+                    TCustomDVItemInfo* marker = GetItem(i - 1);
+                    w += marker->GetMinWidth(r, marker->MinWidthMeasures() ? measuring() : canvas, this);
+                }
                 paraMin = std::max(paraMin, w + ind);
             }
         } else {
@@ -422,7 +424,7 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
             for (int i = from; i <= to; ++i) {
                 TCustomDVItemInfo* it = GetItem(i);
                 if (it->StyleNo < 0) {
-                    sum += it->GetMinWidth(r, measuring(), this);
+                    sum += it->GetMinWidth(r, it->MinWidthMeasures() ? measuring() : canvas, this);
                 } else {
                     platform::TCanvas& c = *measuring();
                     style->ApplyStyle(c, it->ResolveStyleNo(*style), false, 0, false, TDVBiDiMode::dvbdUnspecified);
