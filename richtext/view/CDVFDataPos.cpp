@@ -378,6 +378,9 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
         if (canvas == nullptr) canvas = &own.emplace();
         return canvas;
     };
+    auto minOf = [&](TCustomDVItemInfo* it) -> int64_t {
+        return it->GetMinWidth(r, it->MinWidthMeasures() ? measuring() : canvas, this);
+    };
     auto cx = [&](int64_t v) { return r != nullptr && r->ScreenX > 0 ? v * r->DeviceX / r->ScreenX : v; };
     int64_t result = 0;
     int p = GetFirstParaItem(first);
@@ -412,11 +415,8 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
             for (int i = from; i <= to; ++i) {
                 TCustomDVItemInfo* it = GetItem(i);
                 if (StartsNewLine(i)) ind = indents(it);
-                int64_t w = it->GetMinWidth(r, it->MinWidthMeasures() ? measuring() : canvas, this);
-                if (i > p && GetItem(i - 1)->StyleNo == dvsListMarker) {
-                    TCustomDVItemInfo* marker = GetItem(i - 1);
-                    w += marker->GetMinWidth(r, marker->MinWidthMeasures() ? measuring() : canvas, this);
-                }
+                int64_t w = minOf(it);
+                if (i > p && GetItem(i - 1)->StyleNo == dvsListMarker) w += minOf(GetItem(i - 1));
                 paraMin = std::max(paraMin, w + ind);
             }
         } else {
@@ -424,7 +424,7 @@ int TCustomDVFormattedData::ParaMinWidth(int first, int last, bool wholeFirst, b
             for (int i = from; i <= to; ++i) {
                 TCustomDVItemInfo* it = GetItem(i);
                 if (it->StyleNo < 0) {
-                    sum += it->GetMinWidth(r, it->MinWidthMeasures() ? measuring() : canvas, this);
+                    sum += minOf(it);
                 } else {
                     platform::TCanvas& c = *measuring();
                     style->ApplyStyle(c, it->ResolveStyleNo(*style), false, 0, false, TDVBiDiMode::dvbdUnspecified);

@@ -131,21 +131,23 @@ TEST(PrintTables, CellTextMeasuresAtThePrinterResolution) {
 }
 
 TEST(PrintTables, PrintingLeavesTheScreensLinkAreasAlone) {
-    // Links in cells and in the text around: the screen's hyperlink areas
-    // after a layout are the same after any number of paginations (the
-    // print layout of a table must not add its screen cells' areas again).
+    // Links in cells and in the text around, the table over several pages:
+    // the screen's hyperlink areas after a layout are the same after any
+    // number of paginations (the print layout of a table must not add its
+    // screen cells' areas again).
     PrintDoc doc(300, 900, 1200);
     TFontInfo& link = doc.style.TextStyles().Add();
     link.Jump = true;
     const int linkStyle = doc.style.TextStyles().Count() - 1;
     doc.Source().AddTextItem("enlace", linkStyle, TDVTag(), kPlain);
-    TDVTableItemInfo* t = AddTable(doc, 5, 2, 0);
-    for (int r = 0; r < 5; ++r) t->GetCell(r, 1)->AddTextItem("enlace de la celda", linkStyle, TDVTag{}, -1);
+    constexpr int kRows = 80;
+    TDVTableItemInfo* t = AddTable(doc, kRows, 2, 0);
+    for (int r = 0; r < kRows; ++r) t->GetCell(r, 1)->AddTextItem("enlace de la celda", linkStyle, TDVTag{}, -1);
     doc.source->Format();
     const size_t areas = doc.Source().Jumps.size();
-    ASSERT_EQ(areas, 6u);
+    ASSERT_EQ(areas, size_t{kRows} + 1);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_GE(doc.Paginate(), 1);
+        ASSERT_GE(doc.Paginate(), 2);
         EXPECT_EQ(doc.Source().Jumps.size(), areas) << i;
     }
 }
