@@ -163,6 +163,7 @@ bool TCellPtblDVData::FormatNextPage(int height) {
     if (pages_ == nullptr) {
         pages_ = std::make_unique<std::vector<TPage>>();
         pagesMade_ = 0;
+        if (table_ != nullptr) table_->cellsCut_ = true;
     }
     saved_.push_back(TState{curLine_, splitting_, lastUsedHeight_, pagesMade_});
     const bool contentStart = curLine_ == 0 && !splitting_;

@@ -350,6 +350,11 @@ private:
 
     platform::TCanvas* canvas_ = nullptr;
     std::unique_ptr<TDVFontInfoCacheLowResource> cellFonts_;
+    // Whether a cell's content has been cut into pages since the cells were
+    // last taken back: a table just laid out has none, and ClearParts then
+    // leaves its cells alone.
+    bool cellsCut_ = false;
+    friend class TCellPtblDVData;
     // Which page of each cell (by own slot) the slice being drawn shows.
     std::vector<int> drawPages_;
 };

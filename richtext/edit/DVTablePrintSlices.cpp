@@ -753,8 +753,10 @@ void TDVTablePrintInfo::RemoveAllFootnotes(std::unique_ptr<TDVFootnoteRefList>& 
 }
 
 void TDVTablePrintInfo::ClearParts() {
-    for (auto& content : CellData)
-        if (content != nullptr) content->TakeBackAllPages();
+    if (cellsCut_)
+        for (auto& content : CellData)
+            if (content != nullptr) content->TakeBackAllPages();
+    cellsCut_ = false;
     PartsList.clear();
 }
 

@@ -453,9 +453,19 @@ public:
     // they measure it (a wider number may move the line's break).
     void SetPageNumber(int32_t number);
 
+    // A footnote is laid out on its main data's canvas in the same style
+    // sheet: it measures with the font cache its parent already holds for
+    // that canvas instead of making one of its own (with a canvas per style,
+    // kept while the footnote lives), else with its own.
+    void CreateFontInfoCache(platform::TCanvas* canvas) override;
+    TDVFontInfoCache* GetFontInfoCache(platform::TCanvas* canvas, TCustomDVFormattedData* data) override;
+
 private:
     // Whether the footnote's text holds a reference to its own number.
     bool ShowsOwnNumber();
+    // The parent's font cache when it measures on canvas as this data would;
+    // nullptr otherwise.
+    TDVFontInfoCache* ParentFonts(platform::TCanvas* canvas);
 };
 
 // One endnote's document, drawn below the body text or on pages of its own.

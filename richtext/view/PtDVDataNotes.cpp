@@ -81,6 +81,23 @@ TDVFootnotePtblDVData::TDVFootnotePtblDVData(TCustomDocView* owner, TCustomPrint
                                              TDVFootnoteItemInfo* note)
     : TRectPtblDVData(owner, parent, note != nullptr ? note->Document.get() : nullptr), FootnoteItem(note) {}
 
+TDVFontInfoCache* TDVFootnotePtblDVData::ParentFonts(platform::TCanvas* canvas) {
+    TDVFontInfoCache* fonts = Parent != nullptr ? Parent->FontInfoCache() : nullptr;
+    if (fonts == nullptr || canvas == nullptr || fonts->Canvas != canvas || fonts->Style != GetDVStyle() ||
+        fonts->StateFlag != ((GetStateFlags() & kStateSpecialDrawing) != 0))
+        return nullptr;
+    return fonts;
+}
+
+void TDVFootnotePtblDVData::CreateFontInfoCache(platform::TCanvas* canvas) {
+    if (ParentFonts(canvas) == nullptr) TRectPtblDVData::CreateFontInfoCache(canvas);
+}
+
+TDVFontInfoCache* TDVFootnotePtblDVData::GetFontInfoCache(platform::TCanvas* canvas, TCustomDVFormattedData* data) {
+    if (TDVFontInfoCache* fonts = ParentFonts(canvas)) return fonts;
+    return TRectPtblDVData::GetFontInfoCache(canvas, data);
+}
+
 void TDVFootnotePtblDVData::FormatNote() {
     FillResolutionInfo(nullptr, PrnRes);
     FormatDocument(false, true, true, 0, GetFormatCanvas(), false, false, false);
