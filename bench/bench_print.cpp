@@ -146,6 +146,13 @@ BENCHMARK(BM_Paginate)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 // linearly with the rows.
 void PaginateNotes(benchmark::State& state, bool asTable) {
     Job<NotesList> job(static_cast<int>(state.range(0)), asTable);
+    // What a pagination keeps per row until the next one (the printable
+    // copies, their lines and the footnotes' documents).
+    const int64_t before = benchalloc::LiveBytes();
+    job.print.SetSource(job.doc.view.get());
+    job.print.Paginate();
+    state.counters["kept_bytes_per_row"] =
+        static_cast<double>(benchalloc::LiveBytes() - before) / static_cast<double>(state.range(0));
     state.counters["page_count"] = PaginateEach(state, job);
     state.counters["rows"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                 benchmark::Counter::kIsIterationInvariantRate);
