@@ -30,10 +30,17 @@ void TDVFootnoteList::SortByItem() {
     std::sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
         return std::less<const void*>()(a->FootnoteItem, b->FootnoteItem);
     });
+    keys_.resize(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) keys_[i] = items_[i]->FootnoteItem;
 }
 
 TDVFootnotePtblDVData* TDVFootnoteList::Find(const TCustomDVItemInfo* noteItem) const {
     const void* key = noteItem;
+    if (keys_.size() == items_.size()) {
+        const auto k = std::lower_bound(keys_.begin(), keys_.end(), key, std::less<const void*>());
+        if (k == keys_.end() || *k != key) return nullptr;
+        return items_[static_cast<size_t>(k - keys_.begin())].get();
+    }
     auto it = std::lower_bound(items_.begin(), items_.end(), key, [](const auto& a, const void* k) {
         return std::less<const void*>()(a->FootnoteItem, k);
     });

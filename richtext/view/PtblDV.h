@@ -43,13 +43,21 @@ public:
     TCustomMainPtblDVData* Main;
     int Count() const { return static_cast<int>(items_.size()); }
     TDVFootnotePtblDVData* Items(int index) const { return items_.at(static_cast<size_t>(index)).get(); }
-    void Add(std::unique_ptr<TDVFootnotePtblDVData> footnote) { items_.push_back(std::move(footnote)); }
+    void Add(std::unique_ptr<TDVFootnotePtblDVData> footnote) {
+        items_.push_back(std::move(footnote));
+        keys_.clear();
+    }
+    // Orders the footnotes by their note items, as Find needs them.
     void SortByItem();
     // The footnote of noteItem; nullptr when absent.
     TDVFootnotePtblDVData* Find(const TCustomDVItemInfo* noteItem) const;
 
 private:
     std::vector<std::unique_ptr<TDVFootnotePtblDVData>> items_;
+    // The footnotes' note items in the same order, kept by SortByItem: Find
+    // searches them side by side instead of reading every footnote it
+    // passes. Empty after an Add.
+    std::vector<const void*> keys_;
 };
 
 // A printed page that holds endnotes: the first endnote drawn on it (-1:
