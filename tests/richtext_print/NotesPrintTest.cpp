@@ -393,3 +393,57 @@ TEST(PrintedFootnotes, ReferenceInTheTextMeasuresItsNumberOnThePage) {
     EXPECT_TRUE(Shows(page, "10 Nota 10\n")) << page;
     EXPECT_TRUE(Shows(page, "12 Nota 12\n")) << page;
 }
+
+TEST(PrintedFootnotes, MeasuredWithThePrintedDocumentsFontsAndNoneOfTheirOwn) {
+    // Forty footnotes in two text styles (12 and 20 points) beside the same
+    // texts in the body: each footnote is laid out with the fonts the
+    // printed document holds for the printer, keeps no font cache of its
+    // own, and its line is exactly as wide as the body's line of the same
+    // text and style, before and after a second pagination.
+    NotesFixture f("quorva_notes_shared_fonts");
+    TFontInfo& big = f.style.TextStyles().Add();
+    big.FontName = "Liberation Sans";
+    big.Size = 20;
+    const int bigNo = f.style.TextStyles().Count() - 1;
+    TCustomDVData& d = f.source->DVData();
+    auto text = [](int k) { return "Nota de prueba " + std::to_string(k); };
+    for (int k = 0; k < 40; ++k) {
+        const int styleNo = k % 2 == 0 ? 0 : bigNo;
+        f.source->AddStyledText(text(k), styleNo, 0);
+        auto note = std::make_unique<TDVFootnoteItemInfo>(&d, 0, 0, false);
+        note->ParaNo = 0;
+        note->SetContinuesPara(true);
+        note->Document->Clear();
+        note->Document->AddTextItem(text(k), styleNo, {}, 0);
+        d.InsertItemAt(d.ItemListCount(), "", std::move(note));
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "pagination " << round + 1);
+        ASSERT_GE(f.Paginate(), 2);
+        const TDVFootnoteList* notes = f.View().Footnotes.get();
+        ASSERT_NE(notes, nullptr);
+        ASSERT_EQ(notes->Count(), 40);
+        // The body's line width of each text, by the text.
+        TPrintableDVData& body = f.Data();
+        std::vector<int> bodyWidths(40, -1);
+        for (int i = 0; i < body.DrawLines.Count(); ++i) {
+            const TDVDrawLineInfo* line = body.DrawLines.At(i);
+            if (body.GetItem(line->ItemNo)->StyleNo < 0) continue;
+            const std::string t = body.GetItemTextR(line->ItemNo);
+            for (int k = 0; k < 40; ++k)
+                if (t == text(k)) bodyWidths[static_cast<size_t>(k)] = line->Width;
+        }
+        for (int i = 0; i < notes->Count(); ++i) {
+            TDVFootnotePtblDVData* note = notes->Items(i);
+            EXPECT_EQ(note->FontInfoCache(), nullptr);
+            ASSERT_EQ(note->DrawLines.Count(), 1);
+            const std::string t = note->GetItemTextR(note->DrawLines.At(0)->ItemNo);
+            int k = -1;
+            for (int j = 0; j < 40; ++j)
+                if (t == text(j)) k = j;
+            ASSERT_GE(k, 0) << t;
+            EXPECT_GT(note->DrawLines.At(0)->Width, 0);
+            EXPECT_EQ(note->DrawLines.At(0)->Width, bodyWidths[static_cast<size_t>(k)]) << t;
+        }
+    }
+}
