@@ -442,7 +442,7 @@ public:
     // Asks the control to start the drag once the press has been handled.
     virtual void PostDragStart();
     // Whether a drag waits for the pointer to move far enough.
-    bool DragWaitsForDistance() const { return dragWaiting_; }
+    bool DragWaitsForDistance() const { return pointer_ != nullptr && pointer_->dragWaiting; }
     // A move (client point) while a drag waits: starts it once the pointer
     // is far enough, ends the wait as a click when the left button is no
     // longer held. True when the move was taken.
@@ -555,7 +555,9 @@ public:
     // layout takes formats in full, and otherwise keeps the rest as it is.
     bool KeepsParaMinWidths() const { return paraWidthsKept_ && DrawLines.Count() > 0; }
     // The widest paragraph's minimal width the layout holds (0: none).
-    int KeptDocMinWidth() const { return paraWidths_.empty() ? 0 : paraWidths_.rbegin()->first; }
+    int KeptDocMinWidth() const {
+        return kept_ == nullptr || kept_->paraWidths.empty() ? 0 : kept_->paraWidths.rbegin()->first;
+    }
     // The text width and wrap width a full format takes for a document
     // whose widest paragraph is minWidth wide (device units of r).
     void LayoutWidthsFor(int64_t minWidth, const TDVResolutionInfo& r, int32_t& textWidth, int32_t& wrapWidth);
@@ -640,13 +642,15 @@ public:
     // Only for the stored callback: erases a shown overlay (not while the
     // control is being destroyed) and forgets the callback.
     void UnassignXorDrawing(TDVXorDrawProc proc, void* data);
-    bool UsesXorDrawing(TDVXorDrawProc proc) const { return proc != nullptr && proc == xorProc_; }
+    bool UsesXorDrawing(TDVXorDrawProc proc) const {
+        return proc != nullptr && pointer_ != nullptr && proc == pointer_->xorProc;
+    }
     // Erases a shown overlay; whether it was shown.
     bool ClearXorDrawing();
-    bool XorDrawingShown() const { return xorShown_; }
+    bool XorDrawingShown() const { return pointer_ != nullptr && pointer_->xorShown; }
     void SetXorPoint(int x, int y) {
-        xorX_ = x;
-        xorY_ = y;
+        Pointer().xorX = x;
+        Pointer().xorY = y;
     }
     // Draws the shown overlay on canvas, whose (0,0) is at client point
     // (clip.Left, clip.Top); viewport is the client area.
@@ -685,17 +689,27 @@ protected:
     virtual bool KnownMinWidth(int64_t&) { return false; }
 
 private:
-    // Where the left button was pressed to drag the selection (client
-    // coordinates), and whether the drag waits for the pointer to move.
-    int dragOriginX_ = 0, dragOriginY_ = 0;
-    bool dragWaiting_ = false;
+    // What the pointer did to this document: where the left button was
+    // pressed to drag the selection (client coordinates) and whether the
+    // drag waits for the pointer to move; the overlay drawn by a callback.
+    // Made at the first use: most documents (a table's cells, printed
+    // copies) never see the pointer.
+    struct TPointerState {
+        int dragOriginX = 0, dragOriginY = 0;
+        bool dragWaiting = false;
+        TDVXorDrawProc xorProc = nullptr;
+        void* xorData = nullptr;
+        int xorX = 0, xorY = 0;
+        bool xorShown = false;
+    };
+    std::unique_ptr<TPointerState> pointer_;
+    TPointerState& Pointer() {
+        if (!pointer_) pointer_ = std::make_unique<TPointerState>();
+        return *pointer_;
+    }
     // Runs the drag loop and ends the drag; the click when nothing dropped.
     void RunSelectionDrag();
     void EndSelectionDrag(int effect);
-    TDVXorDrawProc xorProc_ = nullptr;
-    void* xorData_ = nullptr;
-    int xorX_ = 0, xorY_ = 0;
-    bool xorShown_ = false;
 
 private:
     friend struct TDVFormatter;
@@ -715,7 +729,6 @@ private:
     void SetParaRangeBand(TParaRangeFormat& s, TDVFormatter& f);
     void FinishParaRange(TParaRangeFormat& s);
     bool IsParaStartDrawItem(int drawItemNo, int itemsAdded) const;
-    std::vector<std::unique_ptr<TDVJumpInfo>> laterJumps_;  // reused by the partial reformat
     // One paragraph's minimal width: its first item and the width.
     using TParaWidths = std::vector<std::pair<int, int32_t>>;
     // perPara, when given, gets each whole paragraph measured.
@@ -733,8 +746,19 @@ private:
     void ForgetParaWidth(TDVDrawLineInfo* di);
     // Forgets every kept width (the draw items go or are rebuilt).
     void DropParaWidths();
-    std::map<int32_t, int32_t> paraWidths_;  // width -> paragraphs that wide
-    TParaWidths measuredWidths_;             // reused by the partial reformat
+    // The paragraphs' widths a layout kept, and the buffers the partial
+    // reformat reuses between calls: made when first needed, so that a
+    // document never measured that way (a printed cell) holds none of it.
+    struct TKeptWidths {
+        std::map<int32_t, int32_t> paraWidths;  // width -> paragraphs that wide
+        TParaWidths measuredWidths;
+        std::vector<std::unique_ptr<TDVJumpInfo>> laterJumps;
+    };
+    TKeptWidths& Kept() {
+        if (!kept_) kept_ = std::make_unique<TKeptWidths>();
+        return *kept_;
+    }
+    std::unique_ptr<TKeptWidths> kept_;
     bool paraWidthsKept_ = false;
     uint64_t state_ = 0;
 };

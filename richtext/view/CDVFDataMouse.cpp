@@ -59,8 +59,8 @@ void TCustomDVFormattedData::SelectionMouseDown(TMouseButton button, TShiftState
     if (style == nullptr) return;
     // A drag of the selection that this press may start measures from here.
     if (button == TMouseButton::mbLeft) {
-        dragOriginX_ = x;
-        dragOriginY_ = y;
+        Pointer().dragOriginX = x;
+        Pointer().dragOriginY = y;
     }
     const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
     const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());

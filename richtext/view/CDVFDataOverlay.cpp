@@ -31,46 +31,49 @@ TRect SatRect(int64_t l, int64_t t, int64_t r, int64_t b) { return TRect(SatCoor
 // The overlay drawn by a callback
 
 void TCustomDVFormattedData::XorDraw() {
-    if (xorProc_ == nullptr) return;
-    xorShown_ = !xorShown_;
+    if (pointer_ == nullptr || pointer_->xorProc == nullptr) return;
+    pointer_->xorShown = !pointer_->xorShown;
     // The callback may draw anywhere: the whole viewport is repainted.
     Invalidate();
 }
 
 void TCustomDVFormattedData::XorDrawAt(int x, int y) {
-    xorX_ = x;
-    xorY_ = y;
+    Pointer().xorX = x;
+    Pointer().xorY = y;
     XorDraw();
 }
 
 void TCustomDVFormattedData::AssignXorDrawing(TDVXorDrawProc proc, void* data) {
-    if (xorShown_) XorDraw();
-    xorShown_ = false;
-    xorProc_ = proc;
-    xorData_ = data;
+    TPointerState& p = Pointer();
+    if (p.xorShown) XorDraw();
+    p.xorShown = false;
+    p.xorProc = proc;
+    p.xorData = data;
 }
 
 void TCustomDVFormattedData::UnassignXorDrawing(TDVXorDrawProc proc, void* data) {
-    if (proc == nullptr || proc != xorProc_ || data != xorData_) return;
+    if (proc == nullptr || pointer_ == nullptr || proc != pointer_->xorProc || data != pointer_->xorData) return;
+    TPointerState& p = *pointer_;
     // A control being taken down repaints nothing.
-    if (xorShown_ && !IsControlDestroying()) XorDraw();
-    xorShown_ = false;
-    xorProc_ = nullptr;
-    xorData_ = nullptr;
+    if (p.xorShown && !IsControlDestroying()) XorDraw();
+    p.xorShown = false;
+    p.xorProc = nullptr;
+    p.xorData = nullptr;
 }
 
 bool TCustomDVFormattedData::ClearXorDrawing() {
-    if (!xorShown_) return false;
+    if (!XorDrawingShown()) return false;
     XorDraw();
     return true;
 }
 
 void TCustomDVFormattedData::PaintXorDrawing(TCanvas& canvas, const TRect& clip, const TRect& viewport) {
-    if (!xorShown_ || xorProc_ == nullptr) return;
+    if (!XorDrawingShown() || pointer_->xorProc == nullptr) return;
+    const TPointerState& p = *pointer_;
     const TRect shifted = SatRect(int64_t{viewport.Left} - clip.Left, int64_t{viewport.Top} - clip.Top,
                                   int64_t{viewport.Right} - clip.Left, int64_t{viewport.Bottom} - clip.Top);
-    xorProc_(xorData_, this, 0, SatCoord(int64_t{xorX_} - clip.Left), SatCoord(int64_t{xorY_} - clip.Top), canvas,
-             shifted);
+    p.xorProc(p.xorData, this, 0, SatCoord(int64_t{p.xorX} - clip.Left), SatCoord(int64_t{p.xorY} - clip.Top), canvas,
+              shifted);
     // What the callback left in the canvas is not for the next drawing.
     canvas.Pen().Mode = platform::TPenMode::pmCopy;
     canvas.Pen().Style = platform::TPenStyle::psSolid;

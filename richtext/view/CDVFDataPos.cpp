@@ -501,13 +501,16 @@ void TCustomDVFormattedData::LayoutWidthsFor(int64_t minWidth, const TDVResoluti
 
 void TCustomDVFormattedData::ForgetParaWidth(TDVDrawLineInfo* di) {
     if (di == nullptr || di->ParaMinWidth < 0) return;
-    const auto it = paraWidths_.find(di->ParaMinWidth);
-    if (it != paraWidths_.end() && --it->second == 0) paraWidths_.erase(it);
+    if (kept_ != nullptr) {
+        std::map<int32_t, int32_t>& widths = kept_->paraWidths;
+        const auto it = widths.find(di->ParaMinWidth);
+        if (it != widths.end() && --it->second == 0) widths.erase(it);
+    }
     di->ParaMinWidth = -1;
 }
 
 void TCustomDVFormattedData::DropParaWidths() {
-    paraWidths_.clear();
+    if (kept_ != nullptr) kept_->paraWidths.clear();
     paraWidthsKept_ = false;
 }
 
@@ -526,7 +529,7 @@ void TCustomDVFormattedData::StoreParaWidths(const TParaWidths& widths, int from
         TDVDrawLineInfo* di = DrawLines.At(d);
         ForgetParaWidth(di);
         di->ParaMinWidth = std::max(widths[k].second, 0);
-        ++paraWidths_[di->ParaMinWidth];
+        ++Kept().paraWidths[di->ParaMinWidth];
     }
 }
 

@@ -469,7 +469,7 @@ void TCustomDVFormattedData::StartOLEDrag() {
     // The drag waits for the pointer to move far enough with the button
     // held; a button released by now makes the press a click.
     if ((platform::InputState() & platform::ssLeft) != 0 && GetDropSource() != nullptr) {
-        dragWaiting_ = true;
+        Pointer().dragWaiting = true;
         int x = 0, y = 0;
         if (GetPointerPosition(x, y)) DragWaitMouseMove(platform::ssLeft, x, y);
         return;
@@ -478,25 +478,25 @@ void TCustomDVFormattedData::StartOLEDrag() {
 }
 
 bool TCustomDVFormattedData::DragWaitMouseMove(platform::TShiftState shift, int x, int y) {
-    if (!dragWaiting_) return false;
+    if (!DragWaitsForDistance()) return false;
     if ((shift & platform::ssLeft) == 0) {
         // A release that never arrived.
         EndSelectionDrag(platform::DROPEFFECT_NONE);
         return true;
     }
-    const int64_t distance = std::abs(int64_t{x} - dragOriginX_) + std::abs(int64_t{y} - dragOriginY_);
+    const int64_t distance = std::abs(int64_t{x} - pointer_->dragOriginX) + std::abs(int64_t{y} - pointer_->dragOriginY);
     if (distance >= platform::StartDragDistance()) RunSelectionDrag();
     return true;
 }
 
 bool TCustomDVFormattedData::DragWaitMouseUp() {
-    if (!dragWaiting_) return false;
+    if (!DragWaitsForDistance()) return false;
     EndSelectionDrag(platform::DROPEFFECT_NONE);
     return true;
 }
 
 void TCustomDVFormattedData::RunSelectionDrag() {
-    dragWaiting_ = false;
+    if (pointer_ != nullptr) pointer_->dragWaiting = false;
     // From here on the press is no click, whatever the drop.
     ClearState(dvfsDragOut2);
     const std::optional<int> effect = ExecSelectionDrag();
@@ -515,7 +515,7 @@ void TCustomDVFormattedData::RunSelectionDrag() {
 }
 
 void TCustomDVFormattedData::EndSelectionDrag(int effect) {
-    dragWaiting_ = false;
+    if (pointer_ != nullptr) pointer_->dragWaiting = false;
     // No drop: the press was a click inside the selection after all.
     if (effect == platform::DROPEFFECT_NONE && HasState(dvfsDragOut2)) {
         platform::TPoint p;

@@ -74,15 +74,15 @@ public:
     TDVJumpList(const TDVJumpList&) = delete;
     TDVJumpList& operator=(const TDVJumpList&) = delete;
 
-    size_t size() const { return list_.size(); }
-    bool empty() const { return list_.empty(); }
+    size_t size() const { return s_ ? s_->list.size() : 0; }
+    bool empty() const { return size() == 0; }
     Ptr& operator[](size_t i) {
-        if (i >= pendFrom_) Settle(i);
-        return list_[i];
+        if (i >= s_->pendFrom) Settle(i);
+        return s_->list[i];
     }
     const Ptr& operator[](size_t i) const {
-        if (i >= pendFrom_) Settle(i);
-        return list_[i];
+        if (i >= s_->pendFrom) Settle(i);
+        return s_->list[i];
     }
     Ptr& at(size_t i) {
         if (i >= size()) throw std::out_of_range("jump list index");
@@ -102,69 +102,73 @@ public:
     void push_back(Ptr j) {
         const size_t at = InsertionPoint();
         Insert(at, std::move(j));
-        if (open_) ++insertAt_;
+        if (s_->open) ++s_->insertAt;
     }
     void pop_back() {
         const size_t at = InsertionPoint() - 1;
         Erase(at, at + 1);
-        if (open_) --insertAt_;
+        if (s_->open) --s_->insertAt;
     }
-    void clear() {
-        list_.clear();
-        pendFrom_ = kNoStep;
-        pendDraw_ = pendId_ = 0;
-        pendTop_ = 0;
-        nested_ = 0;
-        open_ = false;
-        insertAt_ = openFrom_ = 0;
-    }
+    // Forgets every area, and the room they took.
+    void clear() { s_.reset(); }
 
     // Areas whose document is not the owner.
-    size_t NestedCount() const { return nested_; }
-    int32_t DrawItemNoOf(size_t i) const { return list_[i]->DrawItemNo + (i >= pendFrom_ ? pendDraw_ : 0); }
-    int32_t IdOf(size_t i) const { return list_[i]->Id + (i >= pendFrom_ ? pendId_ : 0); }
+    size_t NestedCount() const { return s_ ? s_->nested : 0; }
+    int32_t DrawItemNoOf(size_t i) const {
+        return s_->list[i]->DrawItemNo + (i >= s_->pendFrom ? s_->pendDraw : 0);
+    }
+    int32_t IdOf(size_t i) const { return s_->list[i]->Id + (i >= s_->pendFrom ? s_->pendId : 0); }
 
     // Erases areas [first, last).
     void Erase(size_t first, size_t last) {
-        if (last <= first) return;
+        if (last <= first || !s_) return;
+        TState& st = *s_;
         for (size_t k = first; k < last; ++k)
-            if (list_[k] && IsNested(*list_[k])) --nested_;
-        list_.erase(first, last);
-        if (pendFrom_ != kNoStep) {
-            if (pendFrom_ >= last) pendFrom_ -= last - first;
-            else if (pendFrom_ > first) pendFrom_ = first;
+            if (st.list[k] && IsNested(*st.list[k])) --st.nested;
+        st.list.erase(first, last);
+        if (st.pendFrom != kNoStep) {
+            if (st.pendFrom >= last) st.pendFrom -= last - first;
+            else if (st.pendFrom > first) st.pendFrom = first;
             ForgetStepPastEnd();
         }
     }
     // New areas go in at i until CloseInsertion; DropDrawItem looks at them only.
     void OpenInsertion(size_t i) {
-        open_ = true;
-        insertAt_ = openFrom_ = i;
+        TState& st = State();
+        st.open = true;
+        st.insertAt = st.openFrom = i;
     }
     void CloseInsertion() {
-        open_ = false;
-        insertAt_ = openFrom_ = 0;
+        if (!s_) return;
+        // With no area left the state is the empty list's.
+        if (s_->list.empty()) {
+            s_.reset();
+            return;
+        }
+        s_->open = false;
+        s_->insertAt = s_->openFrom = 0;
     }
-    size_t InsertionPoint() const { return open_ ? insertAt_ : size(); }
+    size_t InsertionPoint() const { return s_ && s_->open ? s_->insertAt : size(); }
 
     // Moves every area from i on: its draw item number by dDrawItemNo, its
     // top by dTop (saturated), its jump number by dId.
     void ShiftFrom(size_t i, int32_t dDrawItemNo, int64_t dTop, int32_t dId) {
         if (i >= size() || (dDrawItemNo == 0 && dTop == 0 && dId == 0)) return;
-        if (i >= pendFrom_) {
+        TState& st = *s_;
+        if (i >= st.pendFrom) {
             if (i > 0) Settle(i - 1);
-        } else if (pendFrom_ != kNoStep) {
-            for (size_t k = i; k < pendFrom_; ++k)
-                if (list_[k]) Apply(*list_[k], dDrawItemNo, dTop, dId);
-            pendDraw_ += dDrawItemNo;
-            pendTop_ += dTop;
-            pendId_ += dId;
+        } else if (st.pendFrom != kNoStep) {
+            for (size_t k = i; k < st.pendFrom; ++k)
+                if (st.list[k]) Apply(*st.list[k], dDrawItemNo, dTop, dId);
+            st.pendDraw += dDrawItemNo;
+            st.pendTop += dTop;
+            st.pendId += dId;
             return;
         }
-        if (pendFrom_ == kNoStep) pendFrom_ = i;
-        pendDraw_ += dDrawItemNo;
-        pendTop_ += dTop;
-        pendId_ += dId;
+        if (st.pendFrom == kNoStep) st.pendFrom = i;
+        st.pendDraw += dDrawItemNo;
+        st.pendTop += dTop;
+        st.pendId += dId;
     }
 
     // The layout took draw item drawItemNo away, the last one it placed:
@@ -176,17 +180,18 @@ public:
     // items, so only the areas changed are looked at, from the insertion
     // point back.
     void DropDrawItem(int32_t drawItemNo) {
-        const size_t from = open_ ? openFrom_ : 0;
+        if (!s_) return;
+        const size_t from = s_->open ? s_->openFrom : 0;
         const size_t to = InsertionPoint();
         if (to > 0) Settle(to - 1);
         for (size_t k = to; k > from;) {
             --k;
-            TDVJumpInfo* j = list_[k].get();
+            TDVJumpInfo* j = s_->list[k].get();
             if (j == nullptr) continue;
             if (IsNested(*j) || j->DrawItemNo < drawItemNo) break;
             if (j->DrawItemNo == drawItemNo) {
                 Erase(k, k + 1);
-                if (open_) --insertAt_;
+                if (s_->open) --s_->insertAt;
             } else {
                 --j->DrawItemNo;
             }
@@ -195,6 +200,22 @@ public:
 
 private:
     static constexpr size_t kNoStep = SIZE_MAX;
+    // The areas and the bookkeeping of their moves; most documents have no
+    // area, and hold none of this.
+    struct TState {
+        TDVGapBuffer<Ptr> list;
+        // A move ShiftFrom has not yet applied to the areas from pendFrom on.
+        size_t pendFrom = kNoStep;
+        int32_t pendDraw = 0, pendId = 0;
+        int64_t pendTop = 0;
+        size_t nested = 0;
+        bool open = false;
+        size_t insertAt = 0, openFrom = 0;
+    };
+    TState& State() {
+        if (!s_) s_ = std::make_unique<TState>();
+        return *s_;
+    }
     bool IsNested(const TDVJumpInfo& j) const { return j.DVData != owner_; }
     static void Apply(TDVJumpInfo& j, int32_t dDraw, int64_t dTop, int32_t dId) {
         j.DrawItemNo += dDraw;
@@ -202,35 +223,32 @@ private:
         j.Id += dId;
     }
     void Settle(size_t i) const {
-        if (i < pendFrom_) return;
+        if (!s_ || i < s_->pendFrom) return;
+        TState& st = *s_;
         const size_t end = std::min(i + 1, size());
-        for (size_t k = pendFrom_; k < end; ++k)
-            if (list_[k]) Apply(*list_[k], pendDraw_, pendTop_, pendId_);
-        pendFrom_ = end;
+        for (size_t k = st.pendFrom; k < end; ++k)
+            if (st.list[k]) Apply(*st.list[k], st.pendDraw, st.pendTop, st.pendId);
+        st.pendFrom = end;
         ForgetStepPastEnd();
     }
     void ForgetStepPastEnd() const {
-        if (pendFrom_ >= size()) {
-            pendFrom_ = kNoStep;
-            pendDraw_ = pendId_ = 0;
-            pendTop_ = 0;
+        TState& st = *s_;
+        if (st.pendFrom >= size()) {
+            st.pendFrom = kNoStep;
+            st.pendDraw = st.pendId = 0;
+            st.pendTop = 0;
         }
     }
     void Insert(size_t i, Ptr j) {
+        TState& st = State();
         if (i > 0) Settle(i - 1);
-        if (j && IsNested(*j)) ++nested_;
-        list_.insert(i, std::move(j));
-        if (pendFrom_ != kNoStep) ++pendFrom_;
+        if (j && IsNested(*j)) ++st.nested;
+        st.list.insert(i, std::move(j));
+        if (st.pendFrom != kNoStep) ++st.pendFrom;
     }
 
     const TCustomDVFormattedData* owner_;
-    TDVGapBuffer<Ptr> list_;
-    mutable size_t pendFrom_ = kNoStep;
-    mutable int32_t pendDraw_ = 0, pendId_ = 0;
-    mutable int64_t pendTop_ = 0;
-    size_t nested_ = 0;
-    bool open_ = false;
-    size_t insertAt_ = 0, openFrom_ = 0;
+    std::unique_ptr<TState> s_;
 };
 
 }  // namespace richtext
