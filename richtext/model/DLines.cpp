@@ -42,33 +42,37 @@ TDVDrawLines::~TDVDrawLines() {
 
 void TDVDrawLines::Recycle(std::unique_ptr<TDVDrawLineInfo>& slot) {
     if (!slot) return;
-    if (spares_.size() >= kMaxSpares) {
+    std::vector<TSpare>& spares = Extra().spares;
+    if (spares.size() >= kMaxSpares) {
         slot.reset();
         return;
     }
-    if (spares_.capacity() == 0) spares_.reserve(kMaxSpares);
+    if (spares.capacity() == 0) spares.reserve(kMaxSpares);
     TDVDrawLineInfo* d = slot.release();
     const std::type_info& type = typeid(*d);
     // The start of the whole object, which is what its allocation returned.
     void* mem = dynamic_cast<void*>(d);
     d->~TDVDrawLineInfo();
-    spares_.push_back({&type, mem});
+    spares.push_back({&type, mem});
 }
 
 void* TDVDrawLines::TakeSpare(const std::type_info& type) {
-    for (size_t i = spares_.size(); i-- > 0;) {
-        if (*spares_[i].type != type) continue;
-        void* mem = spares_[i].mem;
-        spares_[i] = spares_.back();
-        spares_.pop_back();
+    if (!extra_) return nullptr;
+    std::vector<TSpare>& spares = extra_->spares;
+    for (size_t i = spares.size(); i-- > 0;) {
+        if (*spares[i].type != type) continue;
+        void* mem = spares[i].mem;
+        spares[i] = spares.back();
+        spares.pop_back();
         return mem;
     }
     return nullptr;
 }
 
 void TDVDrawLines::FreeSpares() {
-    for (const TSpare& s : spares_) ::operator delete(s.mem);
-    spares_.clear();
+    if (!extra_) return;
+    for (const TSpare& s : extra_->spares) ::operator delete(s.mem);
+    extra_->spares.clear();
 }
 
 void TDVDrawLines::CheckIndex(int index, int count) const {
@@ -162,16 +166,19 @@ void TDVDrawLines::ShiftFrom(int index, int32_t dy, int32_t dItemNo) {
 
 void TDVDrawLines::UnmarkRange(int first, int last, int shift) {
     // Drops the marks on first..last; those after last move by shift.
-    auto lo = std::lower_bound(controls_.begin(), controls_.end(), first);
-    auto hi = std::upper_bound(lo, controls_.end(), last);
-    for (auto it = hi; it != controls_.end(); ++it) *it += shift;
-    controls_.erase(lo, hi);
+    if (!extra_) return;
+    std::vector<int>& controls = extra_->controls;
+    auto lo = std::lower_bound(controls.begin(), controls.end(), first);
+    auto hi = std::upper_bound(lo, controls.end(), last);
+    for (auto it = hi; it != controls.end(); ++it) *it += shift;
+    controls.erase(lo, hi);
 }
 
 void TDVDrawLines::MarkControl(int index) {
     CheckIndex(index, Count());
-    auto it = std::lower_bound(controls_.begin(), controls_.end(), index);
-    if (it == controls_.end() || *it != index) controls_.insert(it, index);
+    std::vector<int>& controls = Extra().controls;
+    auto it = std::lower_bound(controls.begin(), controls.end(), index);
+    if (it == controls.end() || *it != index) controls.insert(it, index);
 }
 
 void TDVDrawLines::Insert(int index, std::unique_ptr<TDVDrawLineInfo> item) {
@@ -187,8 +194,10 @@ void TDVDrawLines::Insert(int index, std::unique_ptr<TDVDrawLineInfo> item) {
     Settle(index - 1);
     items_.insert(static_cast<size_t>(index), std::move(item));
     if (pendFrom_ != kNoStep) ++pendFrom_;
-    if (!controls_.empty())
-        for (auto it = std::lower_bound(controls_.begin(), controls_.end(), index); it != controls_.end(); ++it) ++*it;
+    if (HasControls()) {
+        std::vector<int>& controls = extra_->controls;
+        for (auto it = std::lower_bound(controls.begin(), controls.end(), index); it != controls.end(); ++it) ++*it;
+    }
 }
 
 void TDVDrawLines::Delete(int index) {
@@ -196,7 +205,7 @@ void TDVDrawLines::Delete(int index) {
         if (index != HoleStart - 1)
             throw EListError("Draw item deleted outside the hole's edge (" + std::to_string(index) + ")");
         Recycle(items_[static_cast<size_t>(index)]);
-        if (!controls_.empty()) UnmarkRange(index, index, 0);
+        if (HasControls()) UnmarkRange(index, index, 0);
         --HoleStart;
         ++HoleCount;
         return;
@@ -214,7 +223,7 @@ void TDVDrawLines::OpenHole(int first, int last) {
     HoleStart = first;
     HoleCount = last >= first ? last - first + 1 : 0;
     for (int i = first; i <= last; ++i) Recycle(items_[static_cast<size_t>(i)]);
-    if (!controls_.empty() && last >= first) UnmarkRange(first, last, 0);
+    if (HasControls() && last >= first) UnmarkRange(first, last, 0);
 }
 
 void TDVDrawLines::CloseHole() {
@@ -238,7 +247,7 @@ void TDVDrawLines::DeleteRange(int first, int last) {
         else if (pendFrom_ > first) pendFrom_ = first;
         ForgetStepPastEnd();
     }
-    if (!controls_.empty()) UnmarkRange(first, last, -n);
+    if (HasControls()) UnmarkRange(first, last, -n);
 }
 
 void TDVDrawLines::Clear() {
@@ -248,7 +257,12 @@ void TDVDrawLines::Clear() {
     HoleCount = 0;
     pendFrom_ = kNoStep;
     pendDy_ = pendDItemNo_ = 0;
-    controls_.clear();
+    extra_.reset();
+}
+
+const std::vector<int>& TDVDrawLines::ControlDrawItems() const {
+    static const std::vector<int> none;
+    return extra_ ? extra_->controls : none;
 }
 
 std::string TDVDrawLines::GetSubString(int index, const TDVItemList& items) const {

@@ -142,7 +142,7 @@ public:
         }
     }
     // How many freed draw items' memory is kept for Make.
-    int SpareCount() const { return static_cast<int>(spares_.size()); }
+    int SpareCount() const { return extra_ ? static_cast<int>(extra_->spares.size()) : 0; }
     static constexpr size_t kMaxSpares = 256;
 
     // The draw item at index; null only inside an open hole.
@@ -181,7 +181,7 @@ public:
     // The draw items that hold controls (the layout marks them), in order;
     // the numbers follow insertions and deletions.
     void MarkControl(int index);
-    const std::vector<int>& ControlDrawItems() const { return controls_; }
+    const std::vector<int>& ControlDrawItems() const;
     // The text draw item index shows, in its item's encoding.
     std::string GetSubString(int index, const TDVItemList& items) const;
     // Len characters of that text from the piece's character start (from 1).
@@ -206,8 +206,18 @@ private:
     // The pending step: draw items from pendFrom_ on are still to move.
     mutable int pendFrom_ = kNoStep;
     mutable int32_t pendDy_ = 0, pendDItemNo_ = 0;
-    std::vector<int> controls_;
-    std::vector<TSpare> spares_;
+    // The control marks and the kept memory, made at the first use: most
+    // documents hold no control and delete no single draw item.
+    struct TExtra {
+        std::vector<int> controls;
+        std::vector<TSpare> spares;
+    };
+    std::unique_ptr<TExtra> extra_;
+    TExtra& Extra() {
+        if (!extra_) extra_ = std::make_unique<TExtra>();
+        return *extra_;
+    }
+    bool HasControls() const { return extra_ && !extra_->controls.empty(); }
 };
 
 }  // namespace richtext
