@@ -257,7 +257,7 @@ void TDVDrawLines::Clear() {
     HoleCount = 0;
     pendFrom_ = kNoStep;
     pendDy_ = pendDItemNo_ = 0;
-    extra_.reset();
+    if (extra_) extra_->controls.clear();
 }
 
 const std::vector<int>& TDVDrawLines::ControlDrawItems() const {

@@ -555,9 +555,7 @@ public:
     // layout takes formats in full, and otherwise keeps the rest as it is.
     bool KeepsParaMinWidths() const { return paraWidthsKept_ && DrawLines.Count() > 0; }
     // The widest paragraph's minimal width the layout holds (0: none).
-    int KeptDocMinWidth() const {
-        return kept_ == nullptr || kept_->paraWidths.empty() ? 0 : kept_->paraWidths.rbegin()->first;
-    }
+    int KeptDocMinWidth() const { return paraWidths_.empty() ? 0 : paraWidths_.rbegin()->first; }
     // The text width and wrap width a full format takes for a document
     // whose widest paragraph is minWidth wide (device units of r).
     void LayoutWidthsFor(int64_t minWidth, const TDVResolutionInfo& r, int32_t& textWidth, int32_t& wrapWidth);
@@ -746,19 +744,19 @@ private:
     void ForgetParaWidth(TDVDrawLineInfo* di);
     // Forgets every kept width (the draw items go or are rebuilt).
     void DropParaWidths();
-    // The paragraphs' widths a layout kept, and the buffers the partial
-    // reformat reuses between calls: made when first needed, so that a
-    // document never measured that way (a printed cell) holds none of it.
-    struct TKeptWidths {
-        std::map<int32_t, int32_t> paraWidths;  // width -> paragraphs that wide
+    std::map<int32_t, int32_t> paraWidths_;  // width -> paragraphs that wide
+    // The buffers the partial reformat reuses between calls: made at its
+    // first call, so that a document never edited (a printed cell, a
+    // footnote) holds none of them.
+    struct TReformatBuffers {
         TParaWidths measuredWidths;
         std::vector<std::unique_ptr<TDVJumpInfo>> laterJumps;
     };
-    TKeptWidths& Kept() {
-        if (!kept_) kept_ = std::make_unique<TKeptWidths>();
+    TReformatBuffers& Kept() {
+        if (!kept_) kept_ = std::make_unique<TReformatBuffers>();
         return *kept_;
     }
-    std::unique_ptr<TKeptWidths> kept_;
+    std::unique_ptr<TReformatBuffers> kept_;
     bool paraWidthsKept_ = false;
     uint64_t state_ = 0;
 };

@@ -501,16 +501,13 @@ void TCustomDVFormattedData::LayoutWidthsFor(int64_t minWidth, const TDVResoluti
 
 void TCustomDVFormattedData::ForgetParaWidth(TDVDrawLineInfo* di) {
     if (di == nullptr || di->ParaMinWidth < 0) return;
-    if (kept_ != nullptr) {
-        std::map<int32_t, int32_t>& widths = kept_->paraWidths;
-        const auto it = widths.find(di->ParaMinWidth);
-        if (it != widths.end() && --it->second == 0) widths.erase(it);
-    }
+    const auto it = paraWidths_.find(di->ParaMinWidth);
+    if (it != paraWidths_.end() && --it->second == 0) paraWidths_.erase(it);
     di->ParaMinWidth = -1;
 }
 
 void TCustomDVFormattedData::DropParaWidths() {
-    if (kept_ != nullptr) kept_->paraWidths.clear();
+    paraWidths_.clear();
     paraWidthsKept_ = false;
 }
 
@@ -529,7 +526,7 @@ void TCustomDVFormattedData::StoreParaWidths(const TParaWidths& widths, int from
         TDVDrawLineInfo* di = DrawLines.At(d);
         ForgetParaWidth(di);
         di->ParaMinWidth = std::max(widths[k].second, 0);
-        ++Kept().paraWidths[di->ParaMinWidth];
+        ++paraWidths_[di->ParaMinWidth];
     }
 }
 
