@@ -752,11 +752,11 @@ private:
         TParaWidths measuredWidths;
         std::vector<std::unique_ptr<TDVJumpInfo>> laterJumps;
     };
-    TReformatBuffers& Kept() {
-        if (!kept_) kept_ = std::make_unique<TReformatBuffers>();
-        return *kept_;
+    TReformatBuffers& ReformatBuffers() {
+        if (!reformatBuffers_) reformatBuffers_ = std::make_unique<TReformatBuffers>();
+        return *reformatBuffers_;
     }
-    std::unique_ptr<TReformatBuffers> kept_;
+    std::unique_ptr<TReformatBuffers> reformatBuffers_;
     bool paraWidthsKept_ = false;
     uint64_t state_ = 0;
 };

@@ -152,14 +152,14 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
 
     // The member buffer lends its memory for the call; a nested layout of
     // this document (none is expected) would start from an empty one.
-    s.paraWidths.swap(Kept().measuredWidths);
+    s.paraWidths.swap(ReformatBuffers().measuredWidths);
     struct TGiveBack {
         TParaWidths& from;
         TParaWidths& to;
         ~TGiveBack() {
             if (to.capacity() < from.capacity()) to.swap(from);
         }
-    } giveBack{s.paraWidths, Kept().measuredWidths};
+    } giveBack{s.paraWidths, ReformatBuffers().measuredWidths};
     if (!KeepParaRangeWidths(s, f, canvas)) return;
 
     TakeParaRangeStart(s, f);
@@ -172,7 +172,7 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         SetParaRangeBand(s, f);
     } catch (const TooTall&) {
         // Near the coordinate bound positions saturate: laid out in full.
-        Kept().laterJumps.clear();
+        ReformatBuffers().laterJumps.clear();
         DrawLines.Clear();
         DropParaWidths();
         Jumps.clear();
@@ -184,7 +184,7 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
         return;
     } catch (...) {
         // Nothing half-made is claimed: the layout is dropped.
-        Kept().laterJumps.clear();
+        ReformatBuffers().laterJumps.clear();
         DrawLines.Clear();
         DropParaWidths();
         Jumps.clear();
@@ -310,7 +310,7 @@ void TCustomDVFormattedData::TakeParaRangeJumps(TParaRangeFormat& s) {
     // the range's are found by a search, the later ones moved lazily.
     const bool collect = s.collect = (GetStateFlags() & dvstCollectJumps) != 0;
     const bool lazyJumps = s.lazyJumps = collect && Jumps.NestedCount() == 0;
-    Kept().laterJumps.clear();
+    ReformatBuffers().laterJumps.clear();
     int startId = 0;
     int oldEndId = JumpCount;
     size_t firstNewJump = 0;
@@ -341,13 +341,13 @@ void TCustomDVFormattedData::TakeParaRangeJumps(TParaRangeFormat& s) {
                 startId = std::max(startId, j->Id + 1);
                 Jumps.push_back(std::move(j));
             } else if (j->DrawItemNo > last) {
-                Kept().laterJumps.push_back(std::move(j));
+                ReformatBuffers().laterJumps.push_back(std::move(j));
             }
         }
         firstNewJump = Jumps.size();
     }
     if (collect) {
-        for (auto& j : Kept().laterJumps) oldEndId = std::min(oldEndId, j->Id);
+        for (auto& j : ReformatBuffers().laterJumps) oldEndId = std::min(oldEndId, j->Id);
     } else if (JumpCount > 0) {
         // Without areas the numbers are read from the items around the range
         // (a layout that numbered no hyperlink has none to read).
@@ -458,7 +458,7 @@ void TCustomDVFormattedData::MoveAfterParaRange(TParaRangeFormat& s) {
         if (idDelta != 0)
             for (size_t k = laterJump; k < Jumps.size(); ++k) renumber(*Jumps[k]);
     } else {
-        for (auto& j : Kept().laterJumps) {
+        for (auto& j : ReformatBuffers().laterJumps) {
             j->DrawItemNo += drawDelta;
             j->Top = SatCoord(int64_t{j->Top} + delta);
             j->Id += idDelta;
@@ -466,7 +466,7 @@ void TCustomDVFormattedData::MoveAfterParaRange(TParaRangeFormat& s) {
             Jumps.push_back(std::move(j));
         }
     }
-    Kept().laterJumps.clear();
+    ReformatBuffers().laterJumps.clear();
     if (!collect && idDelta != 0)
         for (int i = lastItem + 1; i < count; ++i)
             if (TCustomDVItemInfo* it = GetItem(i); IsJumpItem(it, *style)) it->JumpID += idDelta;

@@ -484,7 +484,8 @@ bool TCustomDVFormattedData::DragWaitMouseMove(platform::TShiftState shift, int 
         EndSelectionDrag(platform::DROPEFFECT_NONE);
         return true;
     }
-    const int64_t distance = std::abs(int64_t{x} - pointer_->dragOriginX) + std::abs(int64_t{y} - pointer_->dragOriginY);
+    const TPointerState& p = *pointer_;
+    const int64_t distance = std::abs(int64_t{x} - p.dragOriginX) + std::abs(int64_t{y} - p.dragOriginY);
     if (distance >= platform::StartDragDistance()) RunSelectionDrag();
     return true;
 }

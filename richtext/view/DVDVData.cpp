@@ -645,7 +645,7 @@ void TDocViewDVData::Clear() {
 
 void TDocViewDVData::CreateFontInfoCache(platform::TCanvas* canvas) {
     TDVStyle* style = GetDVStyle();
-    const bool flag = (GetStateFlags() & 0x0400) != 0;
+    const bool flag = (GetStateFlags() & kStateSpecialDrawing) != 0;
     if (fontCache_ && fontCache_->Canvas == canvas && fontCache_->Style == style && fontCache_->StateFlag == flag)
         return;
     // This platform counts as the NT family: fast formatting alone chooses the fast kind.
