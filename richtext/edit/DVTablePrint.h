@@ -55,7 +55,7 @@ struct TDVCellNotes {
     void RemoveFrom(std::unique_ptr<TDVFootnoteRefList>& list) const;
 
 private:
-    // The notes found, for AddLine's test.
+    // The notes found, for AddLine's test once they are too many to look through.
     std::unordered_set<const TDVFootnotePtblDVData*> seen_;
 };
 
@@ -333,8 +333,9 @@ private:
     TDVTablePrintPart* LastSlice() const;
     // The cell height on the page (see SplitAt), extending the slice's lists;
     // rowOverhead: RowOverhead(), which the caller has at hand.
+    // part may be nullptr for a cell that begins in the slice (sp <= 1).
     int64_t CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int64_t rowOverhead, int p, int64_t h,
-                             bool firstOnPage, TDVTablePrintPart& part);
+                             bool firstOnPage, TDVTablePrintPart* part);
     // The steps of SplitAt.
     int PlaceWholeRows(TDVTablePrintPart& part, int F, int64_t room, bool firstOnPage);
     bool CanCutRow(int r, int64_t rowRoom, bool firstOnPage);
@@ -347,6 +348,11 @@ private:
     // lies inside a cell), so that more may fit.
     int64_t RoomForNotes(const TDVTablePrintPart& part, const TDVCellNotes& notes, int64_t full, int64_t tryRoom,
                          bool& rough) const;
+    // The room in which the next slice holds its notes, when the slice made
+    // in full would not: what RoomForNotes answers after that slice, found
+    // without making it (see the definition). false: the slice is to be made
+    // in full first.
+    bool RoomAhead(int64_t full, bool firstOnPage, const TDVCellNotes& setup, int64_t& room);
 
     platform::TCanvas* canvas_ = nullptr;
     std::unique_ptr<TDVFontInfoCacheLowResource> cellFonts_;

@@ -51,12 +51,21 @@ void TDVCellNotes::AddLine(TCustomDVFormattedData& data, int line) {
     auto* item = dynamic_cast<TDVFootnoteItemInfo*>(any);
     TDVFootnotePtblDVData* note = item != nullptr ? Source->GetFootnoteForItem(item) : nullptr;
     if (note == nullptr) return;
-    if (seen_.size() != Found.size()) {
-        // A copy made before notes were found, or a moved-from one.
-        seen_.clear();
-        for (const TRef& r : Found) seen_.insert(r.Note);
+    // A page's worth of notes is looked through; more go into a set.
+    constexpr size_t kScanned = 64;
+    if (Found.size() < kScanned) {
+        if (!seen_.empty()) seen_.clear();  // left from a moved-from list
+        for (const TRef& r : Found)
+            if (r.Note == note) return;
+    } else {
+        if (seen_.size() != Found.size()) {
+            // Made when the notes outgrow the scan (or in a copy made since).
+            seen_.clear();
+            seen_.reserve(2 * Found.size());
+            for (const TRef& r : Found) seen_.insert(r.Note);
+        }
+        if (!seen_.insert(note).second) return;
     }
-    if (!seen_.insert(note).second) return;
     Found.push_back(TRef{note, &data, line});
 }
 
@@ -251,7 +260,7 @@ bool TDVTablePrintInfo::CanSplitFirst(int room, bool firstOnPage, TDVCellNotes* 
 }
 
 int64_t TDVTablePrintInfo::CellHeightOnPage(TDVTableCellData* cell, int mr, int mc, int sp, int64_t rowOverhead,
-                                            int p, int64_t h, bool firstOnPage, TDVTablePrintPart& part) {
+                                            int p, int64_t h, bool firstOnPage, TDVTablePrintPart* part) {
     int64_t b = S(Len(cell->BestHeight));
     // A fixed height is cut to the room in a row that begins the page.
     if (b + rowOverhead - 1 > h && p == 0 && firstOnPage) b = h - rowOverhead + 1;
@@ -275,7 +284,7 @@ int64_t TDVTablePrintInfo::CellHeightOnPage(TDVTableCellData* cell, int mr, int 
                 c = content->LastUsedHeight();
             } else {
                 c = h;
-                part.LastRowComplete = false;
+                if (part != nullptr) part->LastRowComplete = false;
             }
         }
     }
@@ -383,7 +392,7 @@ int TDVTablePrintInfo::PlaceWholeRows(TDVTablePrintPart& part, int F, int64_t ro
                 continue;
             }
             c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
-            const int64_t H = CellHeightOnPage(cell, mr, mc, sp, rowOverhead, p, rowRoom, firstOnPage, part);
+            const int64_t H = CellHeightOnPage(cell, mr, mc, sp, rowOverhead, p, rowRoom, firstOnPage, &part);
             const int span = static_cast<int>(
                 std::clamp<int64_t>(int64_t{std::max(1, cell->RowSpan)} - (r - mr), 1, int64_t{R} - r));
             while (tops.Count() <= p + span) {
@@ -616,6 +625,18 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
     bool rough = false, final = false, leastTried = false;
     // A room in which the slice is its first piece alone.
     constexpr int64_t least = 1;
+    if (countFootnotes) {
+        TDVCellNotes setup;
+        setup.Source = source;
+        setup.List = footnotes.get();
+        setup.SeparatorCounted = footnotes != nullptr;
+        int64_t ahead = full;
+        if (RoomAhead(full, firstOnPage, setup, ahead)) {
+            // The slice in full would fail: its first round is skipped.
+            failing = full;
+            tryRoom = ahead;
+        }
+    }
     for (int round = 1;; ++round) {
         const int before = SliceCount();
         const bool more = SplitAt(Sat(tryRoom), firstOnPage, round == 1);
@@ -709,6 +730,83 @@ int64_t TDVTablePrintInfo::RoomForNotes(const TDVTablePrintPart& part, const TDV
     if (rough) next = end - overflow;
     next = std::max(next, rowsOnly);
     return next < tryRoom ? next : std::min(rowsOnly, tryRoom);
+}
+
+// A page full of rows with a note each would have its slice made in the
+// full room, found too tall with its notes, made again in the room
+// RoomForNotes gives, and often kept then. That room is found here without
+// the first slice: the rows that begin the slice are measured as
+// PlaceWholeRows measures them and their notes gathered in CollectNotes's
+// order, up to the first row whose notes would not fit with it. The slice
+// made in full holds these rows whole, so it would fail, and RoomForNotes
+// would answer from these rows alone. Whatever asks for the slice itself
+// leaves it to the first round: the heading rows of the first slice, cells
+// going on from the slice before or spanning rows, a page break, a row that
+// does not fit whole, the first row's own notes.
+bool TDVTablePrintInfo::RoomAhead(int64_t full, bool firstOnPage, const TDVCellNotes& setup, int64_t& room) {
+    const int R = Table->RowCount(), C = Table->ColCount();
+    if (PartsList.empty() || PrintLayout.RowStarts.Count() != R || R == 0 || C == 0) return false;
+    const TDVTablePrintPart* prev = LastSlice();
+    if (prev == nullptr ? HR > 0 : !prev->LastRowComplete) return false;
+    const int F = prev != nullptr ? (*prev->RowIndex)[prev->RowIndex->Count() - 2] + 1 : HR;
+    if (F >= R) return false;
+    for (int c = 0; c < C; ++c) {
+        int mr = 0, mc = 0;
+        if (MainCell(F, c, mr, mc) != nullptr && mr < F) return false;
+    }
+    const int64_t rowOverhead = RowOverhead(), topOverhead = TopOverhead();
+    const int64_t slice = full - topOverhead;
+    TDVCellNotes notes = setup;
+    const auto onList = ItemsOf(notes.List);
+    size_t counted = 0;
+    int64_t noteHeight = 0, notesBefore = 0;
+    bool anyNote = false;
+    int64_t top = HeadingTaken();
+    for (int r = F, p = 0; r < R; ++r, ++p) {
+        const int64_t rowRoom = slice - top - rowOverhead;
+        int64_t bottom = top;
+        TDVTableRow* rowObj = Table->Rows().Items(r);
+        for (int c = 0; c < C;) {
+            TDVTableCellData* cell = c < rowObj->Count() ? rowObj->GetCell(c) : nullptr;
+            if (cell == nullptr) {
+                ++c;
+                continue;
+            }
+            if (cell->RowSpan > 1) return false;
+            const int mc = c;
+            c = mc + std::max(1, std::min(cell->ColSpan, C - mc));
+            const int64_t H = CellHeightOnPage(cell, r, mc, 1, rowOverhead, p, rowRoom, firstOnPage, nullptr);
+            bottom = std::max<int64_t>(bottom, Sat(top + H));
+        }
+        const bool pageBreakNext = r + 1 < R && Table->Rows().Items(r + 1)->PageBreakBefore;
+        if (pageBreakNext || bottom >= slice - 1) return false;
+        // The row is whole in the slice; its notes as CollectNotes finds them.
+        for (int c = 0; c < C && c < rowObj->Count(); ++c) {
+            if (rowObj->GetCell(c) == nullptr) continue;
+            if (TCellPtblDVData* content = Content(r, c)) content->CollectNotes(content->HasPages() ? 1 : -1, notes, 0);
+        }
+        notesBefore = noteHeight;
+        for (; counted < notes.Found.size(); ++counted) {
+            const TDVFootnotePtblDVData* note = notes.Found[counted].Note;
+            if (onList.count(note->FootnoteItem) != 0) continue;
+            noteHeight += std::max(0, note->NoteHeight());
+            if (!anyNote && !notes.SeparatorCounted && notes.Source != nullptr)
+                noteHeight += std::max(0, notes.Source->GetNoteSeparatorHeight());
+            anyNote = true;
+        }
+        if (bottom + topOverhead + noteHeight <= full) {
+            top = bottom;
+            continue;
+        }
+        // Row p is the first whose notes do not fit: the rows before it, and
+        // a piece of it in what their notes leave (as RoomForNotes).
+        if (p == 0 || notesBefore <= 0) return false;
+        const int64_t rowsOnly = top + topOverhead + 2;
+        const int64_t next = std::max(full - notesBefore, rowsOnly);
+        room = next < full ? next : std::min(rowsOnly, full);
+        return true;
+    }
+    return false;
 }
 
 void TDVTablePrintInfo::ClearParts(std::unique_ptr<TDVFootnoteRefList>& footnotes, int32_t& freeHeight,

@@ -33,6 +33,31 @@ TDVFormatter::TDVFormatter(TCustomDVFormattedData& data, TDVStyle& sheet, platfo
 
 TParaInfo& TDVFormatter::ParaOf(int itemNo) { return style.ParaStyles().Items(d.GetItem(itemNo)->ParaNo); }
 
+TDVBiDiMode TDVFormatter::ParaBiDi(int32_t paraNo) {
+    TDVBiDiMode mode = style.ParaStyles().Items(paraNo).BiDiMode;
+    if (mode != TDVBiDiMode::dvbdUnspecified) return mode;
+    if (docBiDi < 0) docBiDi = d.GetBiDiMode();
+    if (docBiDi <= static_cast<int>(TDVBiDiMode::dvbdRightToLeft)) mode = static_cast<TDVBiDiMode>(docBiDi);
+    return mode;
+}
+
+TDVBiDiMode TDVFormatter::ItemBiDi(int itemNo) {
+    TCustomDVItemInfo* item = d.GetItem(itemNo);
+    if (item->StyleNo >= 0) {
+        const TDVBiDiMode mode = style.TextStyles().Items(item->StyleNo).BiDiMode;
+        if (mode != TDVBiDiMode::dvbdUnspecified) return mode;
+    }
+    return ParaBiDi(item->ParaNo);
+}
+
+TDVOptions TDVFormatter::Options() {
+    if (!optionsKnown) {
+        options = d.GetOptions();
+        optionsKnown = true;
+    }
+    return options;
+}
+
 int64_t TDVFormatter::ConvX(int64_t v) const {
     return res.ScreenX > 0 && res.DeviceX > 0 ? v * res.DeviceX / res.ScreenX : v;
 }
@@ -85,7 +110,7 @@ void TDVFormatter::SelectTextStyle(int styleNo, TDVBiDiMode biDi) {
 void TDVFormatter::GetItemIndents(int itemNo, bool firstLine, int64_t& left, int64_t& paraLeft, int64_t& right) {
     TCustomDVItemInfo* item = d.GetItem(itemNo);
     TParaInfo& para = style.ParaStyles().Items(item->ParaNo);
-    const bool rtl = d.GetParaBiDiMode(item->ParaNo) == TDVBiDiMode::dvbdRightToLeft;
+    const bool rtl = ParaBiDi(item->ParaNo) == TDVBiDiMode::dvbdRightToLeft;
     if (markerItemNo == -2) {
         const int first = d.GetFirstParaItem(itemNo);
         markerItemNo = d.GetItem(first)->StyleNo == dvsListMarker ? first : -1;
@@ -191,7 +216,7 @@ void TDVFormatter::ReorderLine(int first, int lastIndex) {
     if (first > lastIndex) return;
     const int itemNo = DI(first)->ItemNo;
     TCustomDVItemInfo* item = d.GetItem(itemNo);
-    const TDVBiDiMode mode = d.GetParaBiDiMode(item->ParaNo);
+    const TDVBiDiMode mode = ParaBiDi(item->ParaNo);
     if (mode == TDVBiDiMode::dvbdUnspecified) return;
     const bool rtl = mode == TDVBiDiMode::dvbdRightToLeft;
     if (rtl && DI(first)->FromNewLine && item->StartsParagraph() && (item->StyleNo < 0 || DI(first)->Offs <= 1)) {
@@ -248,7 +273,7 @@ int64_t TDVFormatter::FinishLine(bool lastLineOfPara) {
     const int first = lineStart, last = drawItemNo - 1;
     TParaInfo& para = style.ParaStyles().Items(lastItem->ParaNo);
     TDVAlignment align = para.Alignment;
-    if (align == TDVAlignment::dvaJustify && d.GetParaBiDiMode(lastItem->ParaNo) != TDVBiDiMode::dvbdUnspecified)
+    if (align == TDVAlignment::dvaJustify && ParaBiDi(lastItem->ParaNo) != TDVBiDiMode::dvbdUnspecified)
         align = TDVAlignment::dvaLeft;
     int64_t shift = 0;
     if (align == TDVAlignment::dvaLeft || (align == TDVAlignment::dvaJustify && lastLineOfPara)) {
@@ -390,7 +415,7 @@ int64_t TDVFormatter::StartNextLine(bool trim) {
             } else {
                 --prev->Length;
                 const int32_t ts = prevItem->ResolveStyleNo(style);
-                TDVFontInfoCacheItem& fi = cache->GetItem(ts, d.GetItemBiDiMode(prev->ItemNo));
+                TDVFontInfoCacheItem& fi = cache->GetItem(ts, ItemBiDi(prev->ItemNo));
                 const std::string part =
                     ItemTextCopy(d.GetItemRawText(prev->ItemNo), prev->Offs, prev->Length, prevItem->ItemOptions);
                 prev->Width = SatCoord(GetItemTextWidth(part, *fi.Canvas, prevItem->ItemOptions));
@@ -411,7 +436,7 @@ int64_t TDVFormatter::StartNextLine(bool trim) {
             if (at + 1 < raw.size() && static_cast<uint8_t>(raw[at]) == 0xAD && raw[at + 1] == 0) {
                 const int32_t ts = prevItem->ResolveStyleNo(style);
                 prev->Width = SatCoord(int64_t{prev->Width} +
-                                       cache->GetItem(ts, d.GetItemBiDiMode(prev->ItemNo)).HyphenWidth);
+                                       cache->GetItem(ts, ItemBiDi(prev->ItemNo)).HyphenWidth);
                 lastTextStyleNo = -1;
             }
         }
@@ -544,7 +569,7 @@ void TDVFormatter::FormatText(int itemNo, TDVRunText& t, int startOffs, int leng
     }
     recordFirst = startOffs == 0;
     const int32_t ts = item->ResolveStyleNo(style);
-    const TDVBiDiMode biDi = d.GetItemBiDiMode(itemNo);
+    const TDVBiDiMode biDi = ItemBiDi(itemNo);
     SelectTextStyle(ts, biDi);
     const bool isJump = fontItem->FontInfo != nullptr && fontItem->FontInfo->Jump;
     if (length == 0) {
@@ -667,7 +692,7 @@ void TDVFormatter::PrepareRunText(int itemNo, TDVRunText& t) {
     t.unicode = (item->ItemOptions & dvioUnicodeText) != 0;
     const int32_t ts = item->ResolveStyleNo(style);
     TFontInfo& fi = style.TextStyles().Items(ts);
-    const bool showSpecial = (d.GetOptions() & dvoShowSpecialCharacters) != 0;
+    const bool showSpecial = (Options() & dvoShowSpecialCharacters) != 0;
     PrepareDisplayText(stored, item->ItemOptions, (fi.StyleEx & dvfsAllCaps) != 0, d.GetStyleCodePage(ts), false,
                        t.display, false, showSpecial && (DVVisibleSpecialCharacters & dvscSoftHyphen) != 0);
     // The drawn form keeps the stored length; anything else is measured as stored.

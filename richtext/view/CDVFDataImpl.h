@@ -58,11 +58,20 @@ struct TDVFormatter {
     int curItemNo = 0;
     bool recordFirst = false;  // the next piece is the item's first: the item records it
     int64_t paraStartY = 0;    // ParaStartY of the pieces of the current paragraph
+    // The document's direction and options, asked of the documents that
+    // enclose it once per layout instead of for every item and line.
+    int docBiDi = -1;
+    bool optionsKnown = false;
+    TDVOptions options = 0;
 
     // The fixed line height of the item's paragraph (none: zero).
     void SetFixedLineHeight(int itemNo);
 
     TParaInfo& ParaOf(int itemNo);
+    // As the document's GetParaBiDiMode, GetItemBiDiMode and GetOptions.
+    TDVBiDiMode ParaBiDi(int32_t paraNo);
+    TDVBiDiMode ItemBiDi(int itemNo);
+    TDVOptions Options();
     int64_t ConvX(int64_t v) const;
     int64_t ConvY(int64_t v) const;
     bool WrapAllowed(int itemNo);
