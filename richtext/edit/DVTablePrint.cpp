@@ -62,7 +62,7 @@ void TCellPtblDVData::FillResolutionInfo(platform::TCanvas*, TDVResolutionInfo& 
 int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width, int64_t minWidth) {
     TakeBackAllPages();
     width_ = std::max(0, width);
-    markLines_.clear();
+    noteMarks_.clear();
     // What this layout knows, for its length only: the minimal width, and
     // the sheet, asked for at every step of the layout, found once.
     struct TLayoutScope {
@@ -92,7 +92,9 @@ int TCellPtblDVData::FormatTo(platform::TCanvas& canvas, int width, int64_t minW
         // A text line is no table: only the others are asked.
         if (di->ItemNo >= 0 && di->ItemNo < items && GetItem(di->ItemNo)->StyleNo >= 0) continue;
         hasNested_ = hasNested_ || dynamic_cast<const TDVTablePrintInfo*>(di) != nullptr;
-        if (di->ItemNo >= 0 && di->ItemNo < items) markLines_.push_back(i);
+        if (di->ItemNo < 0 || di->ItemNo >= items) continue;
+        if (const auto* note = dynamic_cast<const TDVFootnoteItemInfo*>(GetItem(di->ItemNo)))
+            noteMarks_.push_back(TNoteMark{i, note});
     }
     wholeHeight_ = hasNested_ ? -1 : Sat(bottom);
     linesMade_ = DrawLines.Count();
@@ -267,9 +269,10 @@ void TCellPtblDVData::CollectLineNotes(int first, int last, TDVCellNotes& notes,
     if (depth > kDVTableMaxNesting) return;
     last = std::min(last, DrawLines.Count() - 1);
     if (!hasNested_ && linesMade_ == DrawLines.Count()) {
-        // Text lines show no marks: only the lines kept by FormatTo.
-        auto it = std::lower_bound(markLines_.begin(), markLines_.end(), std::max(first, 0));
-        for (; it != markLines_.end() && *it <= last; ++it) notes.AddLine(*this, *it);
+        // Only the lines FormatTo found showing a note's mark.
+        auto it = std::lower_bound(noteMarks_.begin(), noteMarks_.end(), std::max(first, 0),
+                                   [](const TNoteMark& m, int line) { return m.Line < line; });
+        for (; it != noteMarks_.end() && it->Line <= last; ++it) notes.AddNote(*this, it->Line, it->Item);
         return;
     }
     for (int i = std::max(first, 0); i <= last; ++i) {

@@ -42,6 +42,8 @@ struct TDVCellNotes {
 
     // Adds the footnote of the item at draw line `line` of data, if it is one.
     void AddLine(TCustomDVFormattedData& data, int line);
+    // Adds the footnote of item, shown at draw line `line` of data.
+    void AddNote(TCustomDVFormattedData& data, int line, const TDVFootnoteItemInfo* item);
     // The height the notes found take beyond those on List, with the
     // separator when it is not counted yet.
     int64_t Height() const;
@@ -168,27 +170,34 @@ private:
 
     TDVTableCellData* cell_;
     TDVTablePrintInfo* table_;
+    // What slicing a table reads of every cell, side by side.
+    // The bottom of the lowest draw line as FormatTo left them; -1 when a
+    // nested table is among them.
+    int wholeHeight_ = 0;
+    // How many draw lines FormatTo made (-1: none yet); lines made otherwise
+    // are walked one by one for their notes.
+    int linesMade_ = -1;
+    int curLine_ = 0;
+    int lastUsedHeight_ = 0;
+    int pagesMade_ = 0;
+    // Whether a nested table is among the draw lines FormatTo made.
+    bool hasNested_ = false;
+    bool splitting_ = false;
+    // The draw lines FormatTo made that show a footnote's mark, in order,
+    // with the note item each shows (read while its lines were at hand).
+    struct TNoteMark {
+        int32_t Line;
+        const TDVFootnoteItemInfo* Item;
+    };
+    std::vector<TNoteMark> noteMarks_;
+    std::unique_ptr<std::vector<TPage>> pages_;
+
     TDVResolutionInfo res_;
     int width_ = 0;
     // The minimal width FormatTo was given, for the layout it runs (-1: none).
     int64_t knownMin_ = -1;
     // The style sheet while FormatTo lays the content out (else null).
     TDVStyle* layoutStyle_ = nullptr;
-    // The bottom of the lowest draw line as FormatTo left them; -1 when a
-    // nested table is among them.
-    int wholeHeight_ = 0;
-    // Whether a nested table is among the draw lines FormatTo made.
-    bool hasNested_ = false;
-    // The draw lines FormatTo made whose items are not text, in order: only
-    // these may show a note's mark. linesMade_: how many it made (-1: none
-    // yet), so that lines made otherwise are walked one by one.
-    std::vector<int32_t> markLines_;
-    int linesMade_ = -1;
-    int curLine_ = 0;
-    bool splitting_ = false;
-    int lastUsedHeight_ = 0;
-    int pagesMade_ = 0;
-    std::unique_ptr<std::vector<TPage>> pages_;
     std::vector<TState> saved_;
 };
 

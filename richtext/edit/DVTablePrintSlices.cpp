@@ -48,8 +48,11 @@ void TDVCellNotes::AddLine(TCustomDVFormattedData& data, int line) {
     TCustomDVItemInfo* any = data.GetItem(data.DrawLines.At(line)->ItemNo);
     // Most lines are text, which is never a note: no cast asked of them.
     if (any == nullptr || any->StyleNo >= 0) return;
-    auto* item = dynamic_cast<TDVFootnoteItemInfo*>(any);
-    TDVFootnotePtblDVData* note = item != nullptr ? Source->GetFootnoteForItem(item) : nullptr;
+    if (const auto* item = dynamic_cast<const TDVFootnoteItemInfo*>(any)) AddNote(data, line, item);
+}
+
+void TDVCellNotes::AddNote(TCustomDVFormattedData& data, int line, const TDVFootnoteItemInfo* item) {
+    TDVFootnotePtblDVData* note = Source != nullptr ? Source->GetFootnoteForItem(item) : nullptr;
     if (note == nullptr) return;
     // A page's worth of notes is looked through; more go into a set.
     constexpr size_t kScanned = 64;
