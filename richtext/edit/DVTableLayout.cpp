@@ -161,6 +161,22 @@ struct TDVTableLayouter {
         }
     }
     const TSlot& S(int r, int c) const { return slots[Index(r, c, C)]; }
+    // While the cells are walked in order (a large table does not stay in
+    // the processor's caches between walks): the cell some slots ahead is
+    // loaded, then its item list, then its items, each stage far enough
+    // ahead of the walk for the one before to have arrived.
+    void PrefetchSlots(size_t i) const {
+        if (i + 8 < slots.size())
+            if (const TDVTableCellData* c = slots[i + 8].cell) {
+                __builtin_prefetch(c);
+                __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+                __builtin_prefetch(reinterpret_cast<const char*>(c) + 448);
+            }
+        if (i + 4 < slots.size())
+            if (const TDVTableCellData* c = slots[i + 4].cell) c->PrefetchItems(0);
+        if (i + 2 < slots.size())
+            if (const TDVTableCellData* c = slots[i + 2].cell) c->PrefetchItems(1);
+    }
     TDVTableCellData* Slot(int r, int c) const { return S(r, c).cell; }
     int SpanCols(int r, int c) const {
         return static_cast<int>(std::clamp<int64_t>(S(r, c).colSpan, 1, int64_t{C} - c));
@@ -400,8 +416,14 @@ struct TDVTableLayouter {
     void MinColumns() {
         w.assign(static_cast<size_t>(C), 0);
         kind.assign(static_cast<size_t>(C), 0);
-        if ((t.Options & dvtoIgnoreContentWidth) == 0)
-            for (int c = 0; c < C; ++c) w[static_cast<size_t>(c)] = ColMinContentWidth(c);
+        if ((t.Options & dvtoIgnoreContentWidth) != 0) return;
+        // Measured in the order the cells lie in memory, then taken by column.
+        for (size_t i = 0; i < slots.size(); ++i) {
+            PrefetchSlots(i);
+            if (const TSlot& s = slots[i]; s.cell != nullptr && s.colSpan <= 1)
+                CellMin(static_cast<int>(i / static_cast<size_t>(C)), static_cast<int>(i % static_cast<size_t>(C)), s.cell);
+        }
+        for (int c = 0; c < C; ++c) w[static_cast<size_t>(c)] = ColMinContentWidth(c);
     }
 
     int64_t MinWidth(bool withBest) {
@@ -626,6 +648,7 @@ struct TDVTableLayouter {
         for (int r = 0; r < R; ++r)
             for (int c = 0; c < C; ++c) {
                 TDVTableCellData* cell = Slot(r, c);
+                if (print != nullptr) PrefetchSlots(Index(r, c, C));
                 if (cell == nullptr) continue;
                 const int n = SpanCols(r, c);
                 int64_t width = before[static_cast<size_t>(c) + n] - before[static_cast<size_t>(c)] + hpad;

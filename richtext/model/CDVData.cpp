@@ -115,6 +115,21 @@ size_t TCustomDVData::CheckIndex(int itemNo) const {
 
 TCustomDVItemInfo* TCustomDVData::GetItem(int itemNo) const { return (*items_)[CheckIndex(itemNo)].Item.get(); }
 
+void TCustomDVData::PrefetchItems(int stage) const {
+    const TDVItemList& list = *items_;
+    if (list.empty()) return;
+    if (stage == 0) {
+        __builtin_prefetch(&list[0]);
+        return;
+    }
+    const size_t n = std::min<size_t>(list.size(), 4);
+    for (size_t i = 0; i < n; ++i) {
+        const TDVItemEntry& e = list[i];
+        __builtin_prefetch(e.Item.get());
+        if (e.Text.size() > 15) __builtin_prefetch(e.Text.data());
+    }
+}
+
 int TCustomDVData::IndexOfItem(const TCustomDVItemInfo* item) const {
     for (size_t i = 0; i < items_->size(); ++i)
         if ((*items_)[i].Item.get() == item) return static_cast<int>(i);

@@ -407,6 +407,11 @@ public:
     virtual platform::TStringList* GetPropertyLines() { return nullptr; }
     virtual bool AllowsPageBreaks() { return true; }
     virtual bool IsItemListShared() const { return items_ != &ownItems_; }
+    // Asks the processor to start loading what reading the items will need,
+    // so that a walk over many documents does not wait for each in turn:
+    // stage 0 the list, stage 1 (once the list is loaded) the first items
+    // and their texts.
+    void PrefetchItems(int stage) const;
     bool GetAnimationMode() override;
     bool TagsArePChars() override { return (GetOptions() & dvoTagsArePChars) != 0; }
     bool ShowItemHints() override { return (GetOptions() & dvoShowItemHints) != 0; }
