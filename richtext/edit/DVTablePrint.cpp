@@ -460,6 +460,26 @@ TDVTableCellData* TDVTablePrintInfo::MainCell(int row, int col, int& mr, int& mc
     return Table->Rows().GetMainCell(row, col, mr, mc);
 }
 
+void TDVTablePrintInfo::PrefetchRow(int row, int stage) const {
+    if (row < 0 || row >= Table->RowCount()) return;
+    const TDVTableRow* rowObj = Table->Rows().Items(row);
+    if (stage == 0) {
+        __builtin_prefetch(rowObj);
+        return;
+    }
+    if (rowObj->Empty()) return;
+    if (stage == 1) {
+        __builtin_prefetch(&*rowObj->begin());
+        return;
+    }
+    const int n = std::min(rowObj->Count(), Table->ColCount());
+    for (int c = 0; c < n; ++c)
+        if (const TDVTableCellData* cell = rowObj->GetCell(c)) {
+            __builtin_prefetch(&cell->BestHeight);
+            __builtin_prefetch(&cell->ColSpan);
+        }
+}
+
 TCellPtblDVData* TDVTablePrintInfo::Content(int row, int col) const {
     const size_t i = static_cast<size_t>(int64_t{row} * Table->ColCount() + col);
     return i < CellData.size() ? CellData[i].get() : nullptr;

@@ -331,6 +331,10 @@ private:
     int64_t TopOverhead() const;
     int64_t HeadingTaken() const;
     TDVTableCellData* MainCell(int row, int col, int& mr, int& mc) const;
+    // What slicing reads of the table's row starts loading, ahead of the
+    // rows being measured: stage 0 the row, 1 (the row loaded) its list of
+    // cells, 2 (the list loaded) the cells' spans and heights.
+    void PrefetchRow(int row, int stage) const;
     // Content(row, col), made first when the cell has none yet.
     TCellPtblDVData* MakeContent(int row, int col);
     // Calls fn(cell, mr, mc) for each cell covering row, left to right,

@@ -766,6 +766,9 @@ bool TDVTablePrintInfo::RoomAhead(int64_t full, bool firstOnPage, const TDVCellN
     bool anyNote = false;
     int64_t top = HeadingTaken();
     for (int r = F, p = 0; r < R; ++r, ++p) {
+        PrefetchRow(r + 6, 0);
+        PrefetchRow(r + 4, 1);
+        PrefetchRow(r + 2, 2);
         const int64_t rowRoom = slice - top - rowOverhead;
         int64_t bottom = top;
         TDVTableRow* rowObj = Table->Rows().Items(r);
