@@ -166,16 +166,17 @@ struct TDVTableLayouter {
     // loaded, then its item list, then its items, each stage far enough
     // ahead of the walk for the one before to have arrived.
     void PrefetchSlots(size_t i) const {
-        if (i + 8 < slots.size())
-            if (const TDVTableCellData* c = slots[i + 8].cell) {
+        if (i + 12 < slots.size())
+            if (const TDVTableCellData* c = slots[i + 12].cell) {
                 __builtin_prefetch(c);
                 __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
                 __builtin_prefetch(reinterpret_cast<const char*>(c) + 448);
+                __builtin_prefetch(reinterpret_cast<const char*>(c) + 576);
             }
+        if (i + 8 < slots.size())
+            if (const TDVTableCellData* c = slots[i + 8].cell) c->PrefetchItems(0);
         if (i + 4 < slots.size())
-            if (const TDVTableCellData* c = slots[i + 4].cell) c->PrefetchItems(0);
-        if (i + 2 < slots.size())
-            if (const TDVTableCellData* c = slots[i + 2].cell) c->PrefetchItems(1);
+            if (const TDVTableCellData* c = slots[i + 4].cell) c->PrefetchItems(1);
     }
     TDVTableCellData* Slot(int r, int c) const { return S(r, c).cell; }
     int SpanCols(int r, int c) const {

@@ -119,7 +119,10 @@ void TCustomDVData::PrefetchItems(int stage) const {
     const TDVItemList& list = *items_;
     if (list.empty()) return;
     if (stage == 0) {
-        __builtin_prefetch(&list[0]);
+        // The first entries (two lines hold three of them).
+        const char* first = reinterpret_cast<const char*>(&list[0]);
+        __builtin_prefetch(first);
+        if (list.size() > 1) __builtin_prefetch(first + 64);
         return;
     }
     const size_t n = std::min<size_t>(list.size(), 4);
