@@ -89,6 +89,8 @@ struct TDVTableLayouter {
         int32_t bestHeight = 0;
     };
     std::vector<TSlot> slots;
+    // Whether every one-column cell's minimal width is in mins.
+    bool minsTaken = false;
 
     TDVTableLayouter(TDVTableItemInfo& table, const TDVResolutionInfo* r)
         : t(table), rows(table.Rows()), res(r != nullptr ? *r : TDVResolutionInfo{}),
@@ -235,6 +237,7 @@ struct TDVTableLayouter {
         const uint64_t pass = TCustomDVFormattedData::LayoutPass();
         if (!device || t.printMins_ == nullptr || !SamePrintMins(*t.printMins_, pass)) return;
         mins = t.printMins_->Mins;
+        minsTaken = true;
     }
     void KeepPrintMins() {
         const uint64_t pass = TCustomDVFormattedData::LayoutPass();
@@ -418,11 +421,15 @@ struct TDVTableLayouter {
         w.assign(static_cast<size_t>(C), 0);
         kind.assign(static_cast<size_t>(C), 0);
         if ((t.Options & dvtoIgnoreContentWidth) != 0) return;
-        // Measured in the order the cells lie in memory, then taken by column.
-        for (size_t i = 0; i < slots.size(); ++i) {
-            PrefetchSlots(i);
-            if (const TSlot& s = slots[i]; s.cell != nullptr && s.colSpan <= 1)
-                CellMin(static_cast<int>(i / static_cast<size_t>(C)), static_cast<int>(i % static_cast<size_t>(C)), s.cell);
+        // Measured once, in the order the cells lie in memory, then taken by column.
+        if (!minsTaken) {
+            for (size_t i = 0; i < slots.size(); ++i) {
+                // The screen's layout mostly finds the widths in the cells' memos.
+                if (!Screen()) PrefetchSlots(i);
+                if (const TSlot& s = slots[i]; s.cell != nullptr && s.colSpan <= 1)
+                    CellMin(static_cast<int>(i / static_cast<size_t>(C)), static_cast<int>(i % static_cast<size_t>(C)), s.cell);
+            }
+            minsTaken = true;
         }
         for (int c = 0; c < C; ++c) w[static_cast<size_t>(c)] = ColMinContentWidth(c);
     }

@@ -690,6 +690,14 @@ void TDVFormatter::PrepareRunText(int itemNo, TDVRunText& t) {
     TCustomDVItemInfo* item = d.GetItem(itemNo);
     const std::string& stored = d.GetItemRawText(itemNo);
     t.unicode = (item->ItemOptions & dvioUnicodeText) != 0;
+    t.from = 0;
+    if (stored.empty()) {
+        // An empty item (as every new cell begins with) has nothing to prepare.
+        t.display.clear();
+        t.bytes = t.display;
+        t.units.clear();
+        return;
+    }
     const int32_t ts = item->ResolveStyleNo(style);
     TFontInfo& fi = style.TextStyles().Items(ts);
     const bool showSpecial = (Options() & dvoShowSpecialCharacters) != 0;
