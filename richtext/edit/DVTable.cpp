@@ -55,6 +55,13 @@ TDVTableCellData::~TDVTableCellData() = default;
 
 TDVTableRow* TDVTableCellData::Row() const { return static_cast<TDVTableRow*>(DataList()); }
 
+void TDVTableCellData::Prefetch() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&Color);  // beside the link to the row
+    __builtin_prefetch(&undoOwner_);
+    PrefetchItems(0);
+}
+
 namespace {
 const std::string kNoText;
 }

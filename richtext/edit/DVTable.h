@@ -143,6 +143,10 @@ public:
     // The content changed in a way the digest cannot see (items back from an
     // editor, out of an undo list): the next layout formats it again.
     void ForgetLayout() { LayoutMemo = TLayoutMemo(); }
+    // Asks the processor to start loading what laying the cell out reads of
+    // it first: its own fields, its links to its row and editor, and its
+    // link to its items (PrefetchItems goes on from there).
+    void Prefetch() const;
     // A digest of the cell's own items: their objects, styles and texts.
     // 0 for a cell that holds a table (its layout is the inner table's).
     uint64_t ContentDigest() const;

@@ -169,16 +169,11 @@ struct TDVTableLayouter {
     // ahead of the walk for the one before to have arrived.
     void PrefetchSlots(size_t i) const {
         if (i + 12 < slots.size())
-            if (const TDVTableCellData* c = slots[i + 12].cell) {
-                __builtin_prefetch(c);
-                __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
-                __builtin_prefetch(reinterpret_cast<const char*>(c) + 448);
-                __builtin_prefetch(reinterpret_cast<const char*>(c) + 576);
-            }
+            if (const TDVTableCellData* c = slots[i + 12].cell) c->Prefetch();
         if (i + 8 < slots.size())
-            if (const TDVTableCellData* c = slots[i + 8].cell) c->PrefetchItems(0);
+            if (const TDVTableCellData* c = slots[i + 8].cell) c->PrefetchItems(1);
         if (i + 4 < slots.size())
-            if (const TDVTableCellData* c = slots[i + 4].cell) c->PrefetchItems(1);
+            if (const TDVTableCellData* c = slots[i + 4].cell) c->PrefetchItems(2);
     }
     TDVTableCellData* Slot(int r, int c) const { return S(r, c).cell; }
     int SpanCols(int r, int c) const {

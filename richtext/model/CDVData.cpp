@@ -116,9 +116,14 @@ size_t TCustomDVData::CheckIndex(int itemNo) const {
 TCustomDVItemInfo* TCustomDVData::GetItem(int itemNo) const { return (*items_)[CheckIndex(itemNo)].Item.get(); }
 
 void TCustomDVData::PrefetchItems(int stage) const {
+    if (stage == 0) {
+        __builtin_prefetch(&ownItems_);
+        __builtin_prefetch(&items_);
+        return;
+    }
     const TDVItemList& list = *items_;
     if (list.empty()) return;
-    if (stage == 0) {
+    if (stage == 1) {
         // The first entries (two lines hold three of them).
         const char* first = reinterpret_cast<const char*>(&list[0]);
         __builtin_prefetch(first);

@@ -409,8 +409,8 @@ public:
     virtual bool IsItemListShared() const { return items_ != &ownItems_; }
     // Asks the processor to start loading what reading the items will need,
     // so that a walk over many documents does not wait for each in turn:
-    // stage 0 the list, stage 1 (once the list is loaded) the first items
-    // and their texts.
+    // stage 0 the document's own link to its list, stage 1 (that loaded)
+    // the list, stage 2 (the list loaded) the first items and their texts.
     void PrefetchItems(int stage) const;
     bool GetAnimationMode() override;
     bool TagsArePChars() override { return (GetOptions() & dvoTagsArePChars) != 0; }
