@@ -55,6 +55,24 @@ TDVTableCellData::~TDVTableCellData() = default;
 
 TDVTableRow* TDVTableCellData::Row() const { return static_cast<TDVTableRow*>(DataList()); }
 
+void TDVTableRow::Prefetch(int stage, int cols) const {
+    if (stage == 0) {
+        __builtin_prefetch(this);
+        return;
+    }
+    if (Empty()) return;
+    if (stage == 1) {
+        __builtin_prefetch(&*begin());
+        return;
+    }
+    const int n = std::min(Count(), cols);
+    for (int c = 0; c < n; ++c)
+        if (const TDVTableCellData* cell = GetCell(c)) {
+            __builtin_prefetch(&cell->BestHeight);
+            __builtin_prefetch(&cell->ColSpan);
+        }
+}
+
 void TDVTableCellData::Prefetch() const {
     __builtin_prefetch(this);
     __builtin_prefetch(&Color);  // beside the link to the row

@@ -268,6 +268,10 @@ public:
     TCustomDVData* GetOwnerDVData() override;
 
     TDVTableCellData* GetCell(int index) const { return static_cast<TDVTableCellData*>(Items(index)); }
+    // Asks the processor to start loading what a walk over the rows reads,
+    // ahead of it: stage 0 the row, 1 (the row loaded) its list of cells,
+    // 2 (the list loaded) the spans and sizes of its first `cols` cells.
+    void Prefetch(int stage, int cols) const;
     TDVTableCellData* AddCell();
     TDVTableCellData* InsertCell(int index);
     void InsertEmpty(int index);

@@ -153,6 +153,9 @@ struct TDVTableLayouter {
     void TakeSlots() {
         slots.assign(static_cast<size_t>(R) * static_cast<size_t>(C), TSlot());
         for (int r = 0; r < R; ++r) {
+            if (r + 6 < R) rows.Items(r + 6)->Prefetch(0, C);
+            if (r + 4 < R) rows.Items(r + 4)->Prefetch(1, C);
+            if (r + 2 < R) rows.Items(r + 2)->Prefetch(2, C);
             TDVTableRow* row = rows.Items(r);
             const int n = std::min(row->Count(), C);
             for (int c = 0; c < n; ++c) {

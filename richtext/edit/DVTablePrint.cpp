@@ -461,23 +461,7 @@ TDVTableCellData* TDVTablePrintInfo::MainCell(int row, int col, int& mr, int& mc
 }
 
 void TDVTablePrintInfo::PrefetchRow(int row, int stage) const {
-    if (row < 0 || row >= Table->RowCount()) return;
-    const TDVTableRow* rowObj = Table->Rows().Items(row);
-    if (stage == 0) {
-        __builtin_prefetch(rowObj);
-        return;
-    }
-    if (rowObj->Empty()) return;
-    if (stage == 1) {
-        __builtin_prefetch(&*rowObj->begin());
-        return;
-    }
-    const int n = std::min(rowObj->Count(), Table->ColCount());
-    for (int c = 0; c < n; ++c)
-        if (const TDVTableCellData* cell = rowObj->GetCell(c)) {
-            __builtin_prefetch(&cell->BestHeight);
-            __builtin_prefetch(&cell->ColSpan);
-        }
+    if (row >= 0 && row < Table->RowCount()) Table->Rows().Items(row)->Prefetch(stage, Table->ColCount());
 }
 
 TCellPtblDVData* TDVTablePrintInfo::Content(int row, int col) const {
