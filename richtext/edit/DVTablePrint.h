@@ -49,6 +49,10 @@ struct TDVCellNotes {
     int64_t Height() const;
     // Entry i: the height the first i + 1 notes found take (as Height).
     std::vector<int64_t> RunningHeights() const;
+    // What note r adds to Height after the notes before it: nothing when
+    // its item is in onList (List's note items), else its height, with the
+    // separator's when it is the first such note (any: one came before).
+    int64_t HeightOf(const TRef& r, const std::unordered_set<const TCustomDVItemInfo*>& onList, bool& any) const;
     // Puts the notes not yet on list there, bound to their references; with
     // countFootnotes freeHeight loses their heights (and the separator's
     // when the list is opened).

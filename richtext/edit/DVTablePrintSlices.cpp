@@ -79,14 +79,19 @@ std::vector<int64_t> TDVCellNotes::RunningHeights() const {
     int64_t h = 0;
     bool any = false;
     for (const TRef& r : Found) {
-        if (onList.count(r.Note->FootnoteItem) == 0) {
-            h += std::max(0, r.Note->NoteHeight());
-            if (!any && !SeparatorCounted && Source != nullptr) h += std::max(0, Source->GetNoteSeparatorHeight());
-            any = true;
-        }
+        h += HeightOf(r, onList, any);
         heights.push_back(h);
     }
     return heights;
+}
+
+int64_t TDVCellNotes::HeightOf(const TRef& r, const std::unordered_set<const TCustomDVItemInfo*>& onList,
+                               bool& any) const {
+    if (onList.count(r.Note->FootnoteItem) != 0) return 0;
+    int64_t h = std::max(0, r.Note->NoteHeight());
+    if (!any && !SeparatorCounted && Source != nullptr) h += std::max(0, Source->GetNoteSeparatorHeight());
+    any = true;
+    return h;
 }
 
 int64_t TDVCellNotes::Height() const {
@@ -792,14 +797,7 @@ bool TDVTablePrintInfo::RoomAhead(int64_t full, bool firstOnPage, const TDVCellN
             if (TCellPtblDVData* content = Content(r, c)) content->CollectNotes(content->HasPages() ? 1 : -1, notes, 0);
         }
         notesBefore = noteHeight;
-        for (; counted < notes.Found.size(); ++counted) {
-            const TDVFootnotePtblDVData* note = notes.Found[counted].Note;
-            if (onList.count(note->FootnoteItem) != 0) continue;
-            noteHeight += std::max(0, note->NoteHeight());
-            if (!anyNote && !notes.SeparatorCounted && notes.Source != nullptr)
-                noteHeight += std::max(0, notes.Source->GetNoteSeparatorHeight());
-            anyNote = true;
-        }
+        for (; counted < notes.Found.size(); ++counted) noteHeight += notes.HeightOf(notes.Found[counted], onList, anyNote);
         if (bottom + topOverhead + noteHeight <= full) {
             top = bottom;
             continue;

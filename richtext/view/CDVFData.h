@@ -647,8 +647,9 @@ public:
     bool ClearXorDrawing();
     bool XorDrawingShown() const { return pointer_ != nullptr && pointer_->xorShown; }
     void SetXorPoint(int x, int y) {
-        Pointer().xorX = x;
-        Pointer().xorY = y;
+        TPointerState& p = Pointer();
+        p.xorX = x;
+        p.xorY = y;
     }
     // Draws the shown overlay on canvas, whose (0,0) is at client point
     // (clip.Left, clip.Top); viewport is the client area.

@@ -59,8 +59,9 @@ void TCustomDVFormattedData::SelectionMouseDown(TMouseButton button, TShiftState
     if (style == nullptr) return;
     // A drag of the selection that this press may start measures from here.
     if (button == TMouseButton::mbLeft) {
-        Pointer().dragOriginX = x;
-        Pointer().dragOriginY = y;
+        TPointerState& p = Pointer();
+        p.dragOriginX = x;
+        p.dragOriginY = y;
     }
     const int dx = SatCoord(int64_t{x} + GetHorzScrollOffset());
     const int dy = SatCoord(int64_t{y} + GetVertScrollOffset());

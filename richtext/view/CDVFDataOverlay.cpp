@@ -38,8 +38,7 @@ void TCustomDVFormattedData::XorDraw() {
 }
 
 void TCustomDVFormattedData::XorDrawAt(int x, int y) {
-    Pointer().xorX = x;
-    Pointer().xorY = y;
+    SetXorPoint(x, y);
     XorDraw();
 }
 

@@ -152,14 +152,15 @@ void TCustomDVFormattedData::FormatParagraphRange(int firstDrawItemNo, int lastD
 
     // The member buffer lends its memory for the call; a nested layout of
     // this document (none is expected) would start from an empty one.
-    s.paraWidths.swap(ReformatBuffers().measuredWidths);
+    TParaWidths& kept = ReformatBuffers().measuredWidths;
+    s.paraWidths.swap(kept);
     struct TGiveBack {
         TParaWidths& from;
         TParaWidths& to;
         ~TGiveBack() {
             if (to.capacity() < from.capacity()) to.swap(from);
         }
-    } giveBack{s.paraWidths, ReformatBuffers().measuredWidths};
+    } giveBack{s.paraWidths, kept};
     if (!KeepParaRangeWidths(s, f, canvas)) return;
 
     TakeParaRangeStart(s, f);
