@@ -33,16 +33,44 @@ void SetScreenResolution(QImage& image) {
     image.setDotsPerMeterY(3780);
 }
 
-QPainter* TCanvasImpl::Painter() {
+QPainter* TCanvasImpl::Current() {
     if (external != nullptr) return external;
     if (image == nullptr || image->isNull()) return nullptr;
     if (!own) {
         own = std::make_unique<QPainter>(image);
         own->setRenderHint(QPainter::Antialiasing, false);
         own->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        ApplyClip(*own);
+        NewPainter(false);
     }
     return own.get();
+}
+
+QPainter* TCanvasImpl::Painter() {
+    QPainter* p = Current();
+    if (p != nullptr && clipPending) ApplyClip(*p);
+    return p;
+}
+
+QPainter* TCanvasImpl::PainterFor(const TRect& part) {
+    QPainter* p = Current();
+    if (p == nullptr || !clipPending) return p;
+    // The part lies inside the clip; a painter whose own clip does not cut
+    // it fills it just the same.
+    if (painterClipKnown && (!painterHasClip || (part.Left >= painterClip.Left && part.Top >= painterClip.Top &&
+                                                 part.Right <= painterClip.Right && part.Bottom <= painterClip.Bottom)))
+        return p;
+    ApplyClip(*p);
+    return p;
+}
+
+void TCanvasImpl::ClipChanged() { clipPending = true; }
+
+void TCanvasImpl::NewPainter(bool keepOwnersClip) {
+    // A new painter of our own has no clip; one handed to us keeps its
+    // owner's until the canvas has a clip to give it.
+    painterClipKnown = !keepOwnersClip;
+    painterHasClip = false;
+    clipPending = hasClip;
 }
 
 void TCanvasImpl::End() {
@@ -53,12 +81,20 @@ void TCanvasImpl::End() {
 }
 
 void TCanvasImpl::ApplyClip(QPainter& p) {
+    clipPending = false;
     if (hasClip) {
         // Cut to the device first: a clip from a document may span the int range.
         const TRect v = Visible();
+        // Back to the clip the painter has: nothing to record.
+        if (painterClipKnown && painterHasClip && painterClip == v) return;
         p.setClipRect(QRect(v.Left, v.Top, std::max(0, v.Width()), std::max(0, v.Height())));
-    } else
+        painterClip = v;
+    } else {
+        if (painterClipKnown && !painterHasClip) return;
         p.setClipping(false);
+    }
+    painterClipKnown = true;
+    painterHasClip = hasClip;
 }
 
 TRect TCanvasImpl::Surface() const {
@@ -110,6 +146,8 @@ QRect VisiblePart(const TBox& box, const TRect& area) {
     if (r <= l || b <= t) return QRect();
     return QRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t));
 }
+
+TRect RectOf(const QRect& r) { return TRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
 
 void FillVisible(QPainter& p, const TRect& area, const TBox& box, const QColor& c) {
     const QRect r = VisiblePart(box, area);
@@ -530,34 +568,43 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
     impl_->penPos = keep;
 }
 
+// The rectangles' parts are cut to the visible area here, so the painter's
+// clip matters only where it would cut them further (PainterFor).
 void TCanvas::FillRect(const TRect& rc) {
-    QPainter* p = impl_->Painter();
-    if (p == nullptr || rc.IsEmpty() || impl_->brush.Style == TBrushStyle::bsClear) return;
+    if (rc.IsEmpty() || impl_->brush.Style == TBrushStyle::bsClear) return;
+    const QRect r = VisiblePart(TBox::Of(rc), impl_->Visible());
+    if (r.isEmpty()) return;
+    QPainter* p = impl_->PainterFor(RectOf(r));
+    if (p == nullptr) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    FillVisible(*p, impl_->Visible(), TBox::Of(rc), ToQColor(impl_->brush.Color));
+    p->fillRect(r, ToQColor(impl_->brush.Color));
 }
 
 void TCanvas::FillRects(const std::vector<TRect>& rects) {
-    QPainter* p = impl_->Painter();
-    if (p == nullptr || rects.empty() || impl_->brush.Style == TBrushStyle::bsClear) return;
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QColor c = ToQColor(impl_->brush.Color);
+    if (rects.empty() || impl_->brush.Style == TBrushStyle::bsClear) return;
     const TRect area = impl_->Visible();
-    QPaintEngine* engine = p->paintEngine();
-    if (engine == nullptr || engine->isExtended()) {
-        // The raster engines fill each rectangle directly.
-        for (const TRect& rc : rects)
-            if (!rc.IsEmpty()) FillVisible(*p, area, TBox::Of(rc), c);
-        return;
-    }
     std::vector<QRect> parts;
     parts.reserve(rects.size());
+    TRect bounds;
     for (const TRect& rc : rects) {
         if (rc.IsEmpty()) continue;
         const QRect r = VisiblePart(TBox::Of(rc), area);
-        if (!r.isEmpty()) parts.push_back(r);
+        if (r.isEmpty()) continue;
+        const TRect t = RectOf(r);
+        bounds = parts.empty() ? t : UnionRect(bounds, t);
+        parts.push_back(r);
     }
     if (parts.empty()) return;
+    QPainter* p = impl_->PainterFor(bounds);
+    if (p == nullptr) return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QColor c = ToQColor(impl_->brush.Color);
+    QPaintEngine* engine = p->paintEngine();
+    if (engine == nullptr || engine->isExtended()) {
+        // The raster engines fill each rectangle directly.
+        for (const QRect& r : parts) p->fillRect(r, c);
+        return;
+    }
     // What QPainter::fillRect does for such an engine, once for all.
     const QPen oldPen = p->pen();
     const QBrush oldBrush = p->brush();
@@ -569,11 +616,14 @@ void TCanvas::FillRects(const std::vector<TRect>& rects) {
 }
 
 void TCanvas::FrameRect(const TRect& rc) {
-    QPainter* p = impl_->Painter();
-    if (p == nullptr || rc.IsEmpty() || impl_->brush.Style == TBrushStyle::bsClear) return;
+    if (rc.IsEmpty() || impl_->brush.Style == TBrushStyle::bsClear) return;
+    const TRect area = impl_->Visible();
+    const QRect within = VisiblePart(TBox::Of(rc), area);
+    if (within.isEmpty()) return;
+    QPainter* p = impl_->PainterFor(RectOf(within));
+    if (p == nullptr) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QColor c = ToQColor(impl_->brush.Color);
-    const TRect area = impl_->Visible();
     const int64_t l = rc.Left, t = rc.Top, r = rc.Right, b = rc.Bottom;
     FillVisible(*p, area, TBox{l, t, r, t + 1}, c);
     FillVisible(*p, area, TBox{l, b - 1, r, b}, c);
@@ -740,15 +790,13 @@ void TCanvas::SetClipRect(const TRect& r) {
     if (impl_->hasClip && impl_->clip == r) return;
     impl_->hasClip = true;
     impl_->clip = r;
-    if (impl_->external != nullptr) impl_->ApplyClip(*impl_->external);
-    if (impl_->own) impl_->ApplyClip(*impl_->own);
+    impl_->ClipChanged();
 }
 
 void TCanvas::ResetClip() {
     if (!impl_->hasClip) return;
     impl_->hasClip = false;
-    if (impl_->external != nullptr) impl_->ApplyClip(*impl_->external);
-    if (impl_->own) impl_->ApplyClip(*impl_->own);
+    impl_->ClipChanged();
 }
 
 bool TCanvas::HasClip() const { return impl_->hasClip; }
@@ -770,13 +818,13 @@ void AttachCanvas(TCanvas& canvas, QPainter* painter, int pixelsPerInch) {
     impl.ppi = pixelsPerInch > 0 ? pixelsPerInch : kScreenPixelsPerInch;
     impl.font.SetPixelsPerInch(impl.ppi);
     impl.ForgetFonts();
-    if (painter != nullptr) {
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        if (impl.hasClip) impl.ApplyClip(*painter);
-    }
+    impl.NewPainter(true);
+    if (painter != nullptr) painter->setRenderHint(QPainter::Antialiasing, false);
 }
 
 void DetachCanvas(TCanvas& canvas) {
+    // The owner goes on with the clip the canvas set last.
+    if (canvas.Impl().external != nullptr && canvas.Impl().clipPending) canvas.Impl().ApplyClip(*canvas.Impl().external);
     canvas.Impl().external = nullptr;
     canvas.Impl().ForgetFonts();
 }

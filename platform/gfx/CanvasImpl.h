@@ -34,6 +34,16 @@ struct TCanvasImpl {
 
     bool hasClip = false;
     TRect clip;
+    // The clip reaches the painter only when drawing needs it: a vector
+    // device records every change as a new graphics state, and a clip set
+    // and replaced with nothing drawn in between would be recorded for
+    // nothing. clipPending: the painter has not yet been given the clip
+    // above. painterClipKnown: the painter's clip is the one this canvas
+    // gave it last (painterHasClip, painterClip, in device pixels).
+    bool clipPending = false;
+    bool painterClipKnown = false;
+    bool painterHasClip = false;
+    TRect painterClip;
 
     TCanvas::TDrawCounts counts;
 
@@ -55,10 +65,21 @@ struct TCanvasImpl {
     std::thread::id realisedOn;
     uint64_t realiseClock = 0;
 
-    // The painter to draw with, or nullptr when there is no surface.
+    // The painter to draw with, its clip that of the canvas, or nullptr
+    // when there is no surface.
     QPainter* Painter();
+    // The painter as it is, its clip whatever it was given last.
+    QPainter* Current();
+    // The painter for filling part, already cut to Visible(): the clip is
+    // handed on only when the painter's present one would cut part.
+    QPainter* PainterFor(const TRect& part);
+    // Marks the clip as changed: the painter gets it before the next drawing.
+    void ClipChanged();
+    // The painter has changed or is new: its clip is its owner's.
+    void NewPainter(bool keepOwnersClip);
     // Ends the own painter (the image is then safe to read, copy or resize).
     void End();
+    // Gives the painter the canvas's clip now.
     void ApplyClip(QPainter& p);
     // The surface's size (an empty rectangle when unknown).
     TRect Surface() const;
@@ -98,6 +119,8 @@ constexpr int64_t kNearMargin = int64_t{1} << 16;
 
 // The part of box inside area; an empty QRect when they do not meet.
 QRect VisiblePart(const TBox& box, const TRect& area);
+// A QRect as a TRect (right and bottom exclusive).
+TRect RectOf(const QRect& r);
 // Fills the part of box inside area.
 void FillVisible(QPainter& p, const TRect& area, const TBox& box, const QColor& c);
 

@@ -50,6 +50,17 @@ int TRealisedFont::PairAdvance(char16_t high, char16_t low) {
     return a;
 }
 
+const TRealisedFont::TInk& TRealisedFont::FillInk(char16_t unit) {
+    if (ink_ == nullptr) {
+        ink_ = std::make_unique<TInk[]>(kInkUnits);
+        inkKnown_ = std::make_unique<bool[]>(kInkUnits);
+    }
+    const QRect b = metrics_.boundingRect(QChar(unit));
+    ink_[unit] = TInk{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    inkKnown_[unit] = true;
+    return ink_[unit];
+}
+
 int TRealisedFont::AverageCharWidth() {
     if (average_ == kUnknown) average_ = platform::AverageCharWidth(metrics_);
     return average_;

@@ -52,10 +52,23 @@ public:
     int PairAdvance(char16_t high, char16_t low);
     // The average character width (tmAveCharWidth), worked out once.
     int AverageCharWidth();
+    // Where a character's ink lies, from its pen position on the baseline
+    // (right and bottom exclusive), as the metrics give it for the
+    // character alone. Kept for units below kInkUnits: Latin text, drawn
+    // without reordering or marks placed by the shaper.
+    struct TInk {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    static constexpr char16_t kInkUnits = 0x300;
+    const TInk& Ink(char16_t unit) {
+        if (ink_ != nullptr && inkKnown_[unit]) return ink_[unit];
+        return FillInk(unit);
+    }
 
 private:
     static constexpr int kUnknown = INT_MIN;
     int Fill(char16_t unit);
+    const TInk& FillInk(char16_t unit);
 
     QFont font_;
     QFontMetrics metrics_;
@@ -66,6 +79,9 @@ private:
     std::array<std::unique_ptr<int[]>, 256> pages_;
     std::unordered_map<char32_t, int> pairs_;
     int average_ = kUnknown;
+    // kInkUnits boxes, made when the first is measured.
+    std::unique_ptr<TInk[]> ink_;
+    std::unique_ptr<bool[]> inkKnown_;
 };
 
 // The realised fonts of one thread: at most kCapacity, the least recently

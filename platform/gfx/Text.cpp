@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 
 #include "platform/gfx/CanvasImpl.h"
 #include "platform/gfx/QtBridge.h"
@@ -423,6 +424,38 @@ void DrawCells(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::ve
     p->restore();
 }
 
+// Where the glyphs of a text drawn plainly from x on the baseline can lie:
+// the characters' own ink around pen positions from x to the end of the
+// advances, with room for the shaper's kerning and rounding. Nothing for
+// text the shaper may reorder or combine (any unit from the combining
+// marks on).
+std::optional<TBox> PlainInk(TRealisedFont& font, int x, int baseline, const TCharRun& r, int width) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(r.s.constData());
+    const size_t n = static_cast<size_t>(r.s.size());
+    int64_t left = 0, top = 0, bottom = 0, over = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (s[i] >= TRealisedFont::kInkUnits) return std::nullopt;
+        const TRealisedFont::TInk& ink = font.Ink(s[i]);
+        left = std::min<int64_t>(left, ink.left);
+        top = std::min<int64_t>(top, ink.top);
+        bottom = std::max<int64_t>(bottom, ink.bottom);
+        over = std::max<int64_t>(over, int64_t{ink.right} - font.Advance(s[i]));
+    }
+    constexpr int64_t kEdge = 2;
+    const int64_t drift = static_cast<int64_t>(n) * (1 + font.Height() / 32);
+    return TBox{x + left - kEdge, baseline + top - kEdge, int64_t{x} + width + over + drift + kEdge,
+                baseline + bottom + kEdge};
+}
+
+// The painter for text whose glyphs lie within ink: the clip reaches the
+// painter only when it could cut them.
+QPainter* PainterForText(TCanvasImpl& impl, const std::optional<TBox>& ink) {
+    if (ink && ink->Within(TBox::Of(impl.Visible())))
+        return impl.PainterFor(TRect(static_cast<int>(ink->l), static_cast<int>(ink->t), static_cast<int>(ink->r),
+                                     static_cast<int>(ink->b)));
+    return impl.Painter();
+}
+
 // The plain way: Qt lays the text out itself (shaping included), in the
 // reading order of the canvas.
 void DrawPlain(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* clipTo) {
@@ -430,7 +463,11 @@ void DrawPlain(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* 
     const QFontMetrics& fm = font.Metrics();
     const int width = Sum(Advances(font, r, 0));
     impl.penPos = TPoint(Add(x, width), y);
-    QPainter* p = impl.Painter();
+    // Without a rectangle of its own, a background or lines, the text
+    // needs the clip only where its glyphs could reach out of it.
+    const bool plain = clipTo == nullptr && impl.brush.Style != TBrushStyle::bsSolid &&
+                       !impl.font.Style.Contains(fsUnderline) && !impl.font.Style.Contains(fsStrikeOut);
+    QPainter* p = plain ? PainterForText(impl, PlainInk(font, x, y + fm.ascent(), r, width)) : impl.Painter();
     const QFont& f = impl.RealisedFont();
     TTextView view;
     if (!BeginText(impl, p, x, y, width, clipTo, view)) return;
