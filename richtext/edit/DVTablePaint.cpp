@@ -27,6 +27,42 @@ int Sat(int64_t v) { return SatCoord(v); }
 
 thread_local int paintDepth = 0;
 
+// The borders of a printed table's cells, gathered by colour and filled
+// once for each after the cells. Only for cells whose borders cannot meet
+// another cell: the order they are drawn in then changes no pixel, but a
+// printer's file no longer records a colour for every cell. A border's
+// colours keep their order (its second colour is drawn over its first).
+class TBorderBatch {
+public:
+    void Add(TColor color, int order, const std::vector<TRect>& rects) {
+        auto group = std::find_if(groups_.begin(), groups_.end(),
+                                  [&](const TGroup& g) { return g.color == color && g.order == order; });
+        if (group == groups_.end()) group = groups_.insert(groups_.end(), TGroup{color, order, {}});
+        group->rects.insert(group->rects.end(), rects.begin(), rects.end());
+    }
+    void Fill(platform::TCanvas& canvas) {
+        for (int order = 0; order < 2; ++order)
+            for (const TGroup& g : groups_) {
+                if (g.order != order || g.rects.empty()) continue;
+                canvas.Brush().Style = platform::TBrushStyle::bsSolid;
+                canvas.Brush().Color = g.color;
+                canvas.FillRects(g.rects);
+            }
+        groups_.clear();
+    }
+
+private:
+    struct TGroup {
+        TColor color;
+        int order;
+        std::vector<TRect> rects;
+    };
+    std::vector<TGroup> groups_;
+};
+
+// The batch the cells of the table being painted add their borders to, if any.
+thread_local TBorderBatch* borderBatch = nullptr;
+
 // The rectangles of one colour of a border, filled in one call at the end.
 class TBand {
 public:
@@ -46,6 +82,11 @@ public:
     }
     void Fill(platform::TCanvas& c, TColor color) {
         if (rects_.empty()) return;
+        if (borderBatch != nullptr) {
+            borderBatch->Add(color, std::min(fills_++, 1), rects_);
+            rects_.clear();
+            return;
+        }
         c.Brush().Style = platform::TBrushStyle::bsSolid;
         c.Brush().Color = color;
         c.FillRects(rects_);
@@ -55,6 +96,7 @@ public:
 private:
     // One buffer for the thread: a border is drawn without drawing another.
     static thread_local std::vector<TRect> rects_;
+    int fills_ = 0;
 };
 thread_local std::vector<TRect> TBand::rects_;
 
@@ -424,6 +466,16 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
         }
     const TCellPaint p{canvas, f, area, X, Y, C, cbw, showGrid, editing, printed,
                        selTop, selLeft, selRows, selCols, selColor, wholeSelected};
+    // A printed table whose spacing keeps every cell's border apart from
+    // the others has its cells' borders filled after the cells, a colour
+    // at a time. A nested table's cells gather their own.
+    TBorderBatch batch;
+    const bool batched = printed && !OnDrawBorder && chs >= 2 * cbw && cvs >= 2 * cbw;
+    struct UseBatch {
+        TBorderBatch* saved;
+        explicit UseBatch(TBorderBatch* b) : saved(borderBatch) { borderBatch = b; }
+        ~UseBatch() { borderBatch = saved; }
+    } useBatch(batched ? &batch : nullptr);
     // Cells reaching into the first painted row from above, each once.
     if (firstRow > 0) {
         std::unordered_set<int32_t> painted;
@@ -441,6 +493,7 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
         for (int c = 0; c < C && c < rowObj->Count(); ++c)
             if (TDVTableCellData* cell = rowObj->GetCell(c)) PaintCell(p, row, c, cell);
     }
+    if (batched) batch.Fill(canvas);
 }
 
 // One cell: a. its background (and the selection's fill), b. its content,
