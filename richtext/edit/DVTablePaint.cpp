@@ -109,6 +109,28 @@ bool Unsaturated(int64_t l, int64_t t, int64_t r, int64_t b) {
 
 bool SameRGB(TColor a, TColor b) { return platform::ColorToRGB(a) == platform::ColorToRGB(b); }
 
+// Whether the borders (cbw wide around each cell's rectangle) of the cells
+// in rows first..last of a printed layout stay apart: no cell's border
+// meets its neighbour's to the right or below, so the order borders are
+// drawn in changes no pixel. Spacing alone does not tell: lengths scaled
+// to the printer round, and a gap may come out a pixel short.
+bool BordersApart(const TDVTableItemFormattingInfo& f, int C, int first, int last, int64_t cbw) {
+    auto at = [&](int r, int c) { return f.CoverMap[static_cast<size_t>(int64_t{r} * C + c)]; };
+    for (int r = first; r <= last; ++r)
+        for (int c = 0; c < C; ++c) {
+            const int32_t own = at(r, c);
+            if (own < 0) continue;
+            const TRect& box = f.CellRects[static_cast<size_t>(own)];
+            const int32_t right = c + 1 < C ? at(r, c + 1) : -1;
+            if (right >= 0 && right != own && box.Right + 2 * cbw > f.CellRects[static_cast<size_t>(right)].Left)
+                return false;
+            const int32_t below = r < last ? at(r + 1, c) : -1;
+            if (below >= 0 && below != own && box.Bottom + 2 * cbw > f.CellRects[static_cast<size_t>(below)].Top)
+                return false;
+        }
+    return true;
+}
+
 // Rows of a vertical line cut to the clip's rows widened by one pixel.
 void CutRows(int64_t& y1, int64_t& y2, const TRect& clip) {
     y1 = std::max<int64_t>(y1, int64_t{clip.Top} - 1);
@@ -466,11 +488,13 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
         }
     const TCellPaint p{canvas, f, area, X, Y, C, cbw, showGrid, editing, printed,
                        selTop, selLeft, selRows, selCols, selColor, wholeSelected};
-    // A printed table whose spacing keeps every cell's border apart from
-    // the others has its cells' borders filled after the cells, a colour
-    // at a time. A nested table's cells gather their own.
+    // A printed table whose cells' borders all stay apart has them filled
+    // after the cells, a colour at a time. A nested table's cells gather
+    // their own.
+    int lastPainted = firstRow;
+    while (lastPainted < lastRow && Y + f.RowStarts[lastPainted + 1] - cbw <= area.Bottom) ++lastPainted;
     TBorderBatch batch;
-    const bool batched = printed && !OnDrawBorder && chs >= 2 * cbw && cvs >= 2 * cbw;
+    const bool batched = printed && !OnDrawBorder && BordersApart(f, C, firstRow, lastPainted, cbw);
     struct UseBatch {
         TBorderBatch* saved;
         explicit UseBatch(TBorderBatch* b) : saved(borderBatch) { borderBatch = b; }

@@ -130,6 +130,61 @@ TEST(PrintTables, CellTextMeasuresAtThePrinterResolution) {
     }
 }
 
+// A printed table fills its cells' borders after the cells, a colour at a
+// time, where the spacing keeps them apart; cells whose borders meet or
+// overlap are drawn one after another as on the screen. Either way the
+// page holds the pixels the cells drawn one by one give: the same table
+// printed with a border handler that leaves the drawing as it is (and so
+// draws each border in its turn) is the reference. The cells' own colours
+// differ from their neighbours', so an order that changed would show.
+TEST(PrintTables, CellBordersPrintAsDrawnCellByCell) {
+    using S = TDVTableBorderStyle;
+    constexpr int kDpi = 300, kPageW = 1200, kPageH = 900;
+    for (S style : {S::dvtbRaisedColor, S::dvtbLowered, S::dvtbColor})
+        for (int spacing : {-3, -1, 0, 1, 2, 5})
+            for (int width : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << "style " << static_cast<int>(style) << ", spacing " << spacing
+                                                << ", width " << width);
+                std::vector<uint32_t> pages[2];
+                for (int handled = 0; handled < 2; ++handled) {
+                    PrintDoc doc(kDpi, kPageW, kPageH);
+                    doc.Para("Antes de la tabla");
+                    TDVTableItemInfo* t = AddTable(doc, 6, 4, 1);
+                    t->CellBorderWidth = width;
+                    t->BorderWidth = 2;
+                    t->CellHSpacing = t->CellVSpacing = spacing;
+                    t->CellBorderStyle = style;
+                    for (int r = 0; r < 6; ++r)
+                        for (int c = 0; c < 4; ++c) {
+                            TDVTableCellData* cell = t->GetCell(r, c);
+                            cell->BorderColor = (r + c) % 2 != 0 ? platform::clRed : platform::clNavy;
+                            cell->BorderLightColor = (r + c) % 3 != 0 ? platform::clLime : platform::clYellow;
+                            if (r == 2 && c == 1) cell->Color = platform::clAqua;
+                        }
+                    ASSERT_TRUE(t->MergeCells(3, 1, 2, 2));
+                    if (handled != 0)
+                        t->OnDrawBorder = [](TDVTableItemInfo*, platform::TCanvas&, int, int, int, int, int, TColor,
+                                             TColor, TColor, TDVTableBorderStyle, bool, const TDVBooleanRect&, int,
+                                             int, bool& doDefault) { doDefault = true; };
+                    doc.source->Format();
+                    ASSERT_EQ(doc.Paginate(), 1);
+                    platform::TBitmap page(kPageW, kPageH);
+                    page.Canvas().Brush().Color = platform::clWhite;
+                    page.Canvas().FillRect(platform::TRect(0, 0, kPageW, kPageH));
+                    doc.Data().DrawPage(1, page.Canvas(), false, false);
+                    for (int y = 0; y < kPageH; ++y) {
+                        const uint32_t* line = page.ScanLine(y);
+                        pages[handled].insert(pages[handled].end(), line, line + kPageW);
+                    }
+                }
+                int off = 0;
+                for (size_t i = 0; i < pages[0].size(); ++i)
+                    if (pages[0][i] != pages[1][i] && ++off <= 3)
+                        ADD_FAILURE() << "pixel (" << i % kPageW << ", " << i / kPageW << ")";
+                EXPECT_EQ(off, 0);
+            }
+}
+
 TEST(PrintTables, PrintingLeavesTheScreensLinkAreasAlone) {
     // Links in cells and in the text around, the table over several pages:
     // the screen's hyperlink areas after a layout are the same after any
