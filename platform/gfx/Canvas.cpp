@@ -63,7 +63,11 @@ QPainter* TCanvasImpl::PainterFor(const TRect& part) {
     return p;
 }
 
-void TCanvasImpl::ClipChanged() { clipPending = true; }
+void TCanvasImpl::ClipChanged() {
+    clipPending = true;
+    if (deferClip) return;
+    if (QPainter* p = external != nullptr ? external : own.get()) ApplyClip(*p);
+}
 
 void TCanvasImpl::NewPainter(bool keepOwnersClip) {
     // A new painter of our own has no clip; one handed to us keeps its
@@ -71,6 +75,9 @@ void TCanvasImpl::NewPainter(bool keepOwnersClip) {
     painterClipKnown = !keepOwnersClip;
     painterHasClip = false;
     clipPending = hasClip;
+    QPainter* p = external != nullptr ? external : own.get();
+    deferClip = p != nullptr && p->paintEngine() != nullptr && !p->paintEngine()->isExtended();
+    if (clipPending && !deferClip && p != nullptr) ApplyClip(*p);
 }
 
 void TCanvasImpl::End() {
@@ -583,6 +590,16 @@ void TCanvas::FillRect(const TRect& rc) {
 void TCanvas::FillRects(const std::vector<TRect>& rects) {
     if (rects.empty() || impl_->brush.Style == TBrushStyle::bsClear) return;
     const TRect area = impl_->Visible();
+    const QColor c = ToQColor(impl_->brush.Color);
+    if (!impl_->deferClip) {
+        // The raster engines fill each rectangle directly.
+        QPainter* p = impl_->Painter();
+        if (p == nullptr) return;
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const TRect& rc : rects)
+            if (!rc.IsEmpty()) FillVisible(*p, area, TBox::Of(rc), c);
+        return;
+    }
     std::vector<QRect> parts;
     parts.reserve(rects.size());
     TRect bounds;
@@ -598,13 +615,6 @@ void TCanvas::FillRects(const std::vector<TRect>& rects) {
     QPainter* p = impl_->PainterFor(bounds);
     if (p == nullptr) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QColor c = ToQColor(impl_->brush.Color);
-    QPaintEngine* engine = p->paintEngine();
-    if (engine == nullptr || engine->isExtended()) {
-        // The raster engines fill each rectangle directly.
-        for (const QRect& r : parts) p->fillRect(r, c);
-        return;
-    }
     // What QPainter::fillRect does for such an engine, once for all.
     const QPen oldPen = p->pen();
     const QBrush oldBrush = p->brush();
@@ -826,6 +836,7 @@ void DetachCanvas(TCanvas& canvas) {
     // The owner goes on with the clip the canvas set last.
     if (canvas.Impl().external != nullptr && canvas.Impl().clipPending) canvas.Impl().ApplyClip(*canvas.Impl().external);
     canvas.Impl().external = nullptr;
+    canvas.Impl().deferClip = false;
     canvas.Impl().ForgetFonts();
 }
 

@@ -41,6 +41,9 @@ struct TCanvasImpl {
     // above. painterClipKnown: the painter's clip is the one this canvas
     // gave it last (painterHasClip, painterClip, in device pixels).
     bool clipPending = false;
+    // Whether the painter records its states (a printer, a PDF file): only
+    // then is the clip held back. A raster painter takes it at once.
+    bool deferClip = false;
     bool painterClipKnown = false;
     bool painterHasClip = false;
     TRect painterClip;

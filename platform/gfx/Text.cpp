@@ -465,7 +465,7 @@ void DrawPlain(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* 
     impl.penPos = TPoint(Add(x, width), y);
     // Without a rectangle of its own, a background or lines, the text
     // needs the clip only where its glyphs could reach out of it.
-    const bool plain = clipTo == nullptr && impl.brush.Style != TBrushStyle::bsSolid &&
+    const bool plain = impl.deferClip && clipTo == nullptr && impl.brush.Style != TBrushStyle::bsSolid &&
                        !impl.font.Style.Contains(fsUnderline) && !impl.font.Style.Contains(fsStrikeOut);
     QPainter* p = plain ? PainterForText(impl, PlainInk(font, x, y + fm.ascent(), r, width)) : impl.Painter();
     const QFont& f = impl.RealisedFont();

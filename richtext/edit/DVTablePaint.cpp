@@ -491,10 +491,13 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     // A printed table whose cells' borders all stay apart has them filled
     // after the cells, a colour at a time. A nested table's cells gather
     // their own.
-    int lastPainted = firstRow;
-    while (lastPainted < lastRow && Y + f.RowStarts[lastPainted + 1] - cbw <= area.Bottom) ++lastPainted;
     TBorderBatch batch;
-    const bool batched = printed && !OnDrawBorder && BordersApart(f, C, firstRow, lastPainted, cbw);
+    bool batched = printed && !OnDrawBorder;
+    if (batched) {
+        int lastPainted = firstRow;
+        while (lastPainted < lastRow && Y + f.RowStarts[lastPainted + 1] - cbw <= area.Bottom) ++lastPainted;
+        batched = BordersApart(f, C, firstRow, lastPainted, cbw);
+    }
     struct UseBatch {
         TBorderBatch* saved;
         explicit UseBatch(TBorderBatch* b) : saved(borderBatch) { borderBatch = b; }
