@@ -583,6 +583,7 @@ void TCanvas::FillRect(const TRect& rc) {
     if (r.isEmpty()) return;
     QPainter* p = impl_->PainterFor(RectOf(r));
     if (p == nullptr) return;
+    ++impl_->counts.RectFills;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->fillRect(r, ToQColor(impl_->brush.Color));
 }
@@ -595,6 +596,7 @@ void TCanvas::FillRects(const std::vector<TRect>& rects) {
         // The raster engines fill each rectangle directly.
         QPainter* p = impl_->Painter();
         if (p == nullptr) return;
+        ++impl_->counts.RectFills;
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
         for (const TRect& rc : rects)
             if (!rc.IsEmpty()) FillVisible(*p, area, TBox::Of(rc), c);
@@ -614,6 +616,7 @@ void TCanvas::FillRects(const std::vector<TRect>& rects) {
     if (parts.empty()) return;
     QPainter* p = impl_->PainterFor(bounds);
     if (p == nullptr) return;
+    ++impl_->counts.RectFills;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     // What QPainter::fillRect does for such an engine, once for all.
     const QPen oldPen = p->pen();

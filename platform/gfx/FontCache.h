@@ -11,6 +11,7 @@
 #include <QRawFont>
 
 #include <array>
+#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -60,7 +61,9 @@ public:
         int left = 0, top = 0, right = 0, bottom = 0;
     };
     static constexpr char16_t kInkUnits = 0x300;
+    // unit must be below kInkUnits.
     const TInk& Ink(char16_t unit) {
+        assert(unit < kInkUnits);
         if (ink_ != nullptr && inkKnown_[unit]) return ink_[unit];
         return FillInk(unit);
     }

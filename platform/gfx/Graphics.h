@@ -448,6 +448,8 @@ public:
     struct TDrawCounts {
         int64_t TiledFills = 0;
         int64_t GraphicCopies = 0;
+        // FillRect and FillRects calls that filled something.
+        int64_t RectFills = 0;
     };
     const TDrawCounts& DrawCounts() const;
 

@@ -21,6 +21,9 @@ QFont ToQFont(const TFont& font);
 // the resolution of font sizes (the printer's, or 96). Detaching restores
 // nothing on the painter; the caller ends it. A bitmap's canvas draws on its
 // bitmap again once detached.
+// While attached, the painter's clip is the canvas's: its owner neither sets
+// it nor attaches a second canvas (a canvas on a printer hands its clip on
+// only when drawing needs it, knowing what it gave the painter last).
 void AttachCanvas(TCanvas& canvas, QPainter* painter, int pixelsPerInch = kScreenPixelsPerInch);
 void DetachCanvas(TCanvas& canvas);
 

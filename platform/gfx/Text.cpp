@@ -424,17 +424,18 @@ void DrawCells(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::ve
     p->restore();
 }
 
-// Where the glyphs of a text drawn plainly from x on the baseline can lie:
-// the characters' own ink around pen positions from x to the end of the
-// advances, with room for the shaper's kerning and rounding. Nothing for
-// text the shaper may reorder or combine (any unit from the combining
-// marks on).
+// Where the glyphs of a text drawn plainly from x on the baseline, left to
+// right, can lie: the characters' own ink around pen positions from x to
+// the end of the advances, with room for the shaper's kerning and
+// rounding. Nothing for text the shaper may reorder, combine or move by
+// other rules than the advances (control characters such as a tab, any
+// unit from the combining marks on).
 std::optional<TBox> PlainInk(TRealisedFont& font, int x, int baseline, const TCharRun& r, int width) {
     const char16_t* s = reinterpret_cast<const char16_t*>(r.s.constData());
     const size_t n = static_cast<size_t>(r.s.size());
     int64_t left = 0, top = 0, bottom = 0, over = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (s[i] >= TRealisedFont::kInkUnits) return std::nullopt;
+        if (s[i] >= TRealisedFont::kInkUnits || s[i] < 0x20 || (s[i] >= 0x7F && s[i] < 0xA0)) return std::nullopt;
         const TRealisedFont::TInk& ink = font.Ink(s[i]);
         left = std::min<int64_t>(left, ink.left);
         top = std::min<int64_t>(top, ink.top);
@@ -465,7 +466,9 @@ void DrawPlain(TCanvasImpl& impl, int x, int y, const TCharRun& r, const TRect* 
     impl.penPos = TPoint(Add(x, width), y);
     // Without a rectangle of its own, a background or lines, the text
     // needs the clip only where its glyphs could reach out of it.
+    // Right-to-left reading mirrors brackets, whose ink is not measured.
     const bool plain = impl.deferClip && clipTo == nullptr && impl.brush.Style != TBrushStyle::bsSolid &&
+                       (impl.textAlign & TA_RTLREADING) == 0 &&
                        !impl.font.Style.Contains(fsUnderline) && !impl.font.Style.Contains(fsStrikeOut);
     QPainter* p = plain ? PainterForText(impl, PlainInk(font, x, y + fm.ascent(), r, width)) : impl.Painter();
     const QFont& f = impl.RealisedFont();

@@ -379,6 +379,15 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     struct Leave {
         ~Leave() { --paintDepth; }
     } leave;
+    // The borders of this table's cells may be gathered (below); anything
+    // else this table draws, its own border included, is drawn in its turn,
+    // also when the table stands in a cell of a table gathering its own.
+    TBorderBatch batch;
+    struct UseBatch {
+        TBorderBatch* saved = borderBatch;
+        UseBatch() { borderBatch = nullptr; }
+        ~UseBatch() { borderBatch = saved; }
+    } useBatch;
     const int R = RowCount(), C = ColCount();
     const int64_t X = x, Y = y;
     const int64_t right = X + std::max(0, f.TableWidth), bottom = Y + std::max(0, f.TableHeight);
@@ -491,18 +500,13 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     // A printed table whose cells' borders all stay apart has them filled
     // after the cells, a colour at a time. A nested table's cells gather
     // their own.
-    TBorderBatch batch;
     bool batched = printed && !OnDrawBorder;
     if (batched) {
         int lastPainted = firstRow;
         while (lastPainted < lastRow && Y + f.RowStarts[lastPainted + 1] - cbw <= area.Bottom) ++lastPainted;
         batched = BordersApart(f, C, firstRow, lastPainted, cbw);
     }
-    struct UseBatch {
-        TBorderBatch* saved;
-        explicit UseBatch(TBorderBatch* b) : saved(borderBatch) { borderBatch = b; }
-        ~UseBatch() { borderBatch = saved; }
-    } useBatch(batched ? &batch : nullptr);
+    if (batched) borderBatch = &batch;
     // Cells reaching into the first painted row from above, each once.
     if (firstRow > 0) {
         std::unordered_set<int32_t> painted;
@@ -520,7 +524,10 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
         for (int c = 0; c < C && c < rowObj->Count(); ++c)
             if (TDVTableCellData* cell = rowObj->GetCell(c)) PaintCell(p, row, c, cell);
     }
-    if (batched) batch.Fill(canvas);
+    if (batched) {
+        borderBatch = nullptr;
+        batch.Fill(canvas);
+    }
 }
 
 // One cell: a. its background (and the selection's fill), b. its content,

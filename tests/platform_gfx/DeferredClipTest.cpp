@@ -5,6 +5,7 @@
 // clip the device had then.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -24,7 +25,7 @@ namespace {
 
 struct TDrawn {
     std::string what;  // "rect", "text ab", "line"
-    QRect box;         // the rectangle filled (rects only)
+    QRect box;         // the rectangle filled; the glyphs' ink of a text
     bool clipped = false;
     QRect clip;
 };
@@ -52,8 +53,9 @@ public:
     void drawLines(const QLineF*, int) override { drawn.push_back({"line", QRect(), clipped, clip}); }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override { drawn.push_back({"shape", QRect(), clipped, clip}); }
     void drawPath(const QPainterPath&) override { drawn.push_back({"shape", QRect(), clipped, clip}); }
-    void drawTextItem(const QPointF&, const QTextItem& item) override {
-        drawn.push_back({"text " + item.text().toStdString(), QRect(), clipped, clip});
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        const QRectF ink = QFontMetricsF(item.font(), paintDevice()).tightBoundingRect(item.text()).translated(at);
+        drawn.push_back({"text " + item.text().toStdString(), ink.toAlignedRect(), clipped, clip});
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
 
@@ -202,8 +204,12 @@ TEST_F(DeferredClip, FillsAreCutByTheCanvasAndChangeTheDeviceClipOnlyWhereItWoul
 }
 
 TEST_F(DeferredClip, TextNeedsTheClipOnlyWhereItsGlyphsCouldReachOutOfIt) {
-    canvas.SetClipRect(Rect(0, 0, 1000, 1000));
-    canvas.FillRect(Rect(0, 0, 10, 10));  // the device clips to the page
+    // A line takes the clip along: the device clips to the page.
+    auto pageClip = [&] {
+        canvas.SetClipRect(Rect(0, 0, 1000, 1000));
+        canvas.MoveTo(0, 0);
+        canvas.LineTo(5, 0);
+    };
     const int h = canvas.TextHeight(u"Xy");
     struct Case {
         const char* name;
@@ -211,9 +217,11 @@ TEST_F(DeferredClip, TextNeedsTheClipOnlyWhereItsGlyphsCouldReachOutOfIt) {
         TRect clip;
         bool underline;
         bool handedOn;
+        unsigned align = TA_LEFT;
     } cases[] = {
         // Latin text well inside a cell's clip: the page's clip serves.
         {"inside", u"Factor 55", Rect(100, 100, 900, 100 + 2 * h), false, false},
+        {"accents", u"Peque\u00F1a \u00C1rea (%)", Rect(100, 100, 900, 100 + 2 * h), false, false},
         // The glyphs would cross the clip's right edge: it must cut them.
         {"long", u"Resultado del factor carga mental", Rect(100, 100, 300, 100 + 2 * h), false, true},
         // A clip tighter than the line's own height.
@@ -223,20 +231,53 @@ TEST_F(DeferredClip, TextNeedsTheClipOnlyWhereItsGlyphsCouldReachOutOfIt) {
         // Text the shaper may reorder or combine.
         {"hebrew", u"\u05D0\u05D1", Rect(100, 100, 900, 100 + 2 * h), false, true},
         {"marks", u"e\u0301", Rect(100, 100, 900, 100 + 2 * h), false, true},
+        // A tab is moved to a tab stop, not by its advance.
+        {"tab", u"a\tb", Rect(100, 100, 900, 100 + 2 * h), false, true},
+        // Right-to-left reading mirrors the brackets.
+        {"right to left", u"(a)", Rect(100, 100, 900, 100 + 2 * h), false, true, TA_RTLREADING},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        canvas.ResetClip();
-        canvas.FillRect(Rect(0, 0, 10, 10));  // back to the page's clip
+        pageClip();
         canvas.Font().Style = c.underline ? TFontStyles{fsUnderline} : TFontStyles{};
+        canvas.SetTextAlign(c.align);
         canvas.SetClipRect(c.clip);
         EXPECT_EQ(ChangesIn([&] { Text(110, 110, c.text); }) > 0, c.handedOn);
+        canvas.SetTextAlign(TA_LEFT);
         ASSERT_FALSE(Engine().drawn.empty());
         const TDrawn& last = Engine().drawn.back();
         EXPECT_TRUE(last.clipped);
-        const QRect expected = c.handedOn ? Q(c.clip.Left, c.clip.Top, c.clip.Right, c.clip.Bottom) : Q(0, 0, 1000, 1000);
-        EXPECT_EQ(last.clip, expected);
+        const QRect clip = Q(c.clip.Left, c.clip.Top, c.clip.Right, c.clip.Bottom);
+        EXPECT_EQ(last.clip, c.handedOn ? clip : Q(0, 0, 1000, 1000));
+        // Drawn without the canvas clip, the glyphs lie inside it all the same.
+        if (!c.handedOn && last.what.rfind("text", 0) == 0) EXPECT_TRUE(clip.contains(last.box)) << last.what;
     }
+    // Clips closing in on a text from each side, to a pixel inside its
+    // glyphs: whenever the clip is not handed on, they lie inside it.
+    canvas.Font().Style = TFontStyles{};
+    const std::u16string text = u"Wolf (jy) \u00C9pica";
+    const int w = canvas.TextWidth(text);
+    int kept = 0;
+    for (int side = 0; side < 4; ++side)
+        for (int d = 40; d >= -4; --d) {
+            TRect clip(110 - 50, 110 - 50, 110 + w + 50, 110 + h + 50);
+            if (side == 0) clip.Left = 110 - d;
+            if (side == 1) clip.Top = 110 - d;
+            if (side == 2) clip.Right = 110 + w + d;
+            if (side == 3) clip.Bottom = 110 + h + d;
+            pageClip();
+            canvas.SetClipRect(clip);
+            const bool handedOn = ChangesIn([&] { Text(110, 110, text); }) > 0;
+            const TDrawn& last = Engine().drawn.back();
+            const QRect want = Q(clip.Left, clip.Top, clip.Right, clip.Bottom);
+            if (handedOn) {
+                EXPECT_EQ(last.clip, want);
+            } else {
+                ++kept;
+                EXPECT_TRUE(want.contains(last.box)) << "side " << side << ", " << d << " pixels out";
+            }
+        }
+    EXPECT_GT(kept, 0);
 }
 
 TEST_F(DeferredClip, DetachingHandsTheLastClipToThePainter) {

@@ -136,16 +136,19 @@ TEST(PrintTables, CellTextMeasuresAtThePrinterResolution) {
 // page holds the pixels the cells drawn one by one give: the same table
 // printed with a border handler that leaves the drawing as it is (and so
 // draws each border in its turn) is the reference. The cells' own colours
-// differ from their neighbours', so an order that changed would show.
+// differ from their neighbours', so an order that changed would show. A
+// table nested in a cell draws its own border before its cells, which
+// overlap it, whatever the table around it gathers.
 TEST(PrintTables, CellBordersPrintAsDrawnCellByCell) {
     using S = TDVTableBorderStyle;
-    constexpr int kDpi = 300, kPageW = 1200, kPageH = 900;
+    constexpr int kDpi = 300, kPageW = 1000, kPageH = 1500;
     for (S style : {S::dvtbRaisedColor, S::dvtbLowered, S::dvtbColor})
         for (int spacing : {-3, -1, 0, 1, 2, 5})
             for (int width : {1, 2}) {
                 SCOPED_TRACE(testing::Message() << "style " << static_cast<int>(style) << ", spacing " << spacing
                                                 << ", width " << width);
                 std::vector<uint32_t> pages[2];
+                int64_t fills[2] = {0, 0};
                 for (int handled = 0; handled < 2; ++handled) {
                     PrintDoc doc(kDpi, kPageW, kPageH);
                     doc.Para("Antes de la tabla");
@@ -162,16 +165,32 @@ TEST(PrintTables, CellBordersPrintAsDrawnCellByCell) {
                             if (r == 2 && c == 1) cell->Color = platform::clAqua;
                         }
                     ASSERT_TRUE(t->MergeCells(3, 1, 2, 2));
+                    TDVTableCellData* holder = t->GetCell(1, 2);
+                    auto inner = TDVTableItemInfo::CreateWithSize(2, 2, holder);
+                    inner->BorderWidth = 3;
+                    inner->BorderStyle = S::dvtbRaisedColor;
+                    inner->BorderColor = platform::clPurple;
+                    inner->BorderLightColor = platform::clOlive;
+                    inner->BorderHSpacing = inner->BorderVSpacing = -2;
+                    inner->CellBorderWidth = 1;
+                    inner->CellBorderColor = platform::clTeal;
+                    for (int r = 0; r < 2; ++r)
+                        for (int c = 0; c < 2; ++c) inner->GetCell(r, c)->AddTextItem("x", 0, TDVTag{}, 0);
+                    TDVTableItemInfo* nested = inner.get();
+                    holder->AddItem("", std::move(inner));
                     if (handled != 0)
-                        t->OnDrawBorder = [](TDVTableItemInfo*, platform::TCanvas&, int, int, int, int, int, TColor,
-                                             TColor, TColor, TDVTableBorderStyle, bool, const TDVBooleanRect&, int,
-                                             int, bool& doDefault) { doDefault = true; };
+                        for (TDVTableItemInfo* each : {t, nested})
+                            each->OnDrawBorder = [](TDVTableItemInfo*, platform::TCanvas&, int, int, int, int, int,
+                                                    TColor, TColor, TColor, TDVTableBorderStyle, bool,
+                                                    const TDVBooleanRect&, int, int,
+                                                    bool& doDefault) { doDefault = true; };
                     doc.source->Format();
                     ASSERT_EQ(doc.Paginate(), 1);
                     platform::TBitmap page(kPageW, kPageH);
                     page.Canvas().Brush().Color = platform::clWhite;
                     page.Canvas().FillRect(platform::TRect(0, 0, kPageW, kPageH));
                     doc.Data().DrawPage(1, page.Canvas(), false, false);
+                    fills[handled] = page.Canvas().DrawCounts().RectFills;
                     for (int y = 0; y < kPageH; ++y) {
                         const uint32_t* line = page.ScanLine(y);
                         pages[handled].insert(pages[handled].end(), line, line + kPageW);
@@ -182,6 +201,8 @@ TEST(PrintTables, CellBordersPrintAsDrawnCellByCell) {
                     if (pages[0][i] != pages[1][i] && ++off <= 3)
                         ADD_FAILURE() << "pixel (" << i % kPageW << ", " << i / kPageW << ")";
                 EXPECT_EQ(off, 0);
+                // Cells kept apart by their spacing are gathered: fewer fills.
+                if (spacing > 0) EXPECT_LT(fills[0], fills[1]);
             }
 }
 
