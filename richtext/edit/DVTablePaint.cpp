@@ -28,9 +28,9 @@ int Sat(int64_t v) { return SatCoord(v); }
 thread_local int paintDepth = 0;
 
 // The borders of a printed table's cells, gathered by colour and filled
-// once for each after the cells. Only for cells whose borders cannot meet
-// another cell: the order they are drawn in then changes no pixel, but a
-// printer's file no longer records a colour for every cell. A border's
+// once for each after a row of cells. Only for cells whose borders cannot
+// meet another cell: the order they are drawn in then changes no pixel, but
+// a printer's file no longer records a colour for every cell. A border's
 // colours keep their order (its second colour is drawn over its first).
 class TBorderBatch {
 public:
@@ -40,15 +40,16 @@ public:
         if (group == groups_.end()) group = groups_.insert(groups_.end(), TGroup{color, order, {}});
         group->rects.insert(group->rects.end(), rects.begin(), rects.end());
     }
+    // Fills what was gathered; the groups keep their room for the next row.
     void Fill(platform::TCanvas& canvas) {
         for (int order = 0; order < 2; ++order)
-            for (const TGroup& g : groups_) {
+            for (TGroup& g : groups_) {
                 if (g.order != order || g.rects.empty()) continue;
                 canvas.Brush().Style = platform::TBrushStyle::bsSolid;
                 canvas.Brush().Color = g.color;
                 canvas.FillRects(g.rects);
+                g.rects.clear();
             }
-        groups_.clear();
     }
 
 private:
@@ -498,8 +499,8 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
     const TCellPaint p{canvas, f, area, X, Y, C, cbw, showGrid, editing, printed,
                        selTop, selLeft, selRows, selCols, selColor, wholeSelected};
     // A printed table whose cells' borders all stay apart has them filled
-    // after the cells, a colour at a time. A nested table's cells gather
-    // their own.
+    // after each row of cells, a colour at a time. A nested table's cells
+    // gather their own.
     bool batched = printed && !OnDrawBorder;
     if (batched) {
         int lastPainted = firstRow;
@@ -523,11 +524,9 @@ void TDVTableItemInfo::PaintTo(platform::TCanvas& canvas, int x, int y, const TR
         TDVTableRow* rowObj = Rows().Items(row);
         for (int c = 0; c < C && c < rowObj->Count(); ++c)
             if (TDVTableCellData* cell = rowObj->GetCell(c)) PaintCell(p, row, c, cell);
+        if (batched) batch.Fill(canvas);
     }
-    if (batched) {
-        borderBatch = nullptr;
-        batch.Fill(canvas);
-    }
+    if (batched) batch.Fill(canvas);
 }
 
 // One cell: a. its background (and the selection's fill), b. its content,
