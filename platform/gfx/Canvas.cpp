@@ -154,8 +154,6 @@ QRect VisiblePart(const TBox& box, const TRect& area) {
     return QRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t));
 }
 
-TRect RectOf(const QRect& r) { return TRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
-
 void FillVisible(QPainter& p, const TRect& area, const TBox& box, const QColor& c) {
     const QRect r = VisiblePart(box, area);
     if (!r.isEmpty()) p.fillRect(r, c);
@@ -581,7 +579,7 @@ void TCanvas::FillRect(const TRect& rc) {
     if (rc.IsEmpty() || impl_->brush.Style == TBrushStyle::bsClear) return;
     const QRect r = VisiblePart(TBox::Of(rc), impl_->Visible());
     if (r.isEmpty()) return;
-    QPainter* p = impl_->PainterFor(RectOf(r));
+    QPainter* p = impl_->PainterFor(FromQRect(r));
     if (p == nullptr) return;
     ++impl_->counts.RectFills;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -609,7 +607,7 @@ void TCanvas::FillRects(const std::vector<TRect>& rects) {
         if (rc.IsEmpty()) continue;
         const QRect r = VisiblePart(TBox::Of(rc), area);
         if (r.isEmpty()) continue;
-        const TRect t = RectOf(r);
+        const TRect t = FromQRect(r);
         bounds = parts.empty() ? t : UnionRect(bounds, t);
         parts.push_back(r);
     }
@@ -633,7 +631,7 @@ void TCanvas::FrameRect(const TRect& rc) {
     const TRect area = impl_->Visible();
     const QRect within = VisiblePart(TBox::Of(rc), area);
     if (within.isEmpty()) return;
-    QPainter* p = impl_->PainterFor(RectOf(within));
+    QPainter* p = impl_->PainterFor(FromQRect(within));
     if (p == nullptr) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QColor c = ToQColor(impl_->brush.Color);

@@ -122,8 +122,6 @@ constexpr int64_t kNearMargin = int64_t{1} << 16;
 
 // The part of box inside area; an empty QRect when they do not meet.
 QRect VisiblePart(const TBox& box, const TRect& area);
-// A QRect as a TRect (right and bottom exclusive).
-TRect RectOf(const QRect& r);
 // Fills the part of box inside area.
 void FillVisible(QPainter& p, const TRect& area, const TBox& box, const QColor& c);
 

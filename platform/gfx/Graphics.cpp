@@ -109,6 +109,8 @@ QColor ToQColor(TColor c) {
 
 TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
+TRect FromQRect(const QRect& r) { return TRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
+
 // ---------------------------------------------------------------------------
 // Geometry.
 

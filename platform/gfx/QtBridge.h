@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 
 #include "platform/gfx/Graphics.h"
 
@@ -13,6 +14,8 @@ namespace platform {
 
 QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);
+// A QRect as a TRect (right and bottom exclusive).
+TRect FromQRect(const QRect& r);
 // The QFont for a font on a device of the given resolution (pixel sizes).
 QFont ToQFont(const TFont& font);
 

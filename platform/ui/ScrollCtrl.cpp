@@ -12,6 +12,7 @@
 #include <climits>
 #include <optional>
 
+#include "platform/gfx/QtBridge.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiPrivate.h"
 
@@ -374,13 +375,9 @@ void TScrollingControl::SetLeftScrollBar(bool left) {
 
 int TScrollingControl::FrameWidth() const { return sd_->area ? sd_->area->frameWidth() : 0; }
 
-namespace {
-TRect RectOf(const QRect& r) { return TRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
-}  // namespace
-
 TRect TScrollingControl::ClientBounds() const {
     if (!sd_->area) return {};
-    return RectOf(sd_->area->viewport()->geometry());
+    return FromQRect(sd_->area->viewport()->geometry());
 }
 
 TRect TScrollingControl::ScrollBarBounds(TScrollBarKind kind) const {
@@ -388,7 +385,7 @@ TRect TScrollingControl::ScrollBarBounds(TScrollBarKind kind) const {
     if (!bar || !sd_->shown[TScrollingControlPrivate::Index(kind)]) return {};
     // The bar lives in a container of the area; map it to the area.
     const QPoint topLeft = bar->mapTo(sd_->area, QPoint(0, 0));
-    return RectOf(QRect(topLeft, bar->size()));
+    return FromQRect(QRect(topLeft, bar->size()));
 }
 
 TBitmap TScrollingControl::ClientSnapshot() const {

@@ -250,7 +250,9 @@ TEST_F(DeferredClip, TextNeedsTheClipOnlyWhereItsGlyphsCouldReachOutOfIt) {
         const QRect clip = Q(c.clip.Left, c.clip.Top, c.clip.Right, c.clip.Bottom);
         EXPECT_EQ(last.clip, c.handedOn ? clip : Q(0, 0, 1000, 1000));
         // Drawn without the canvas clip, the glyphs lie inside it all the same.
-        if (!c.handedOn && last.what.rfind("text", 0) == 0) EXPECT_TRUE(clip.contains(last.box)) << last.what;
+        if (!c.handedOn && last.what.rfind("text", 0) == 0) {
+            EXPECT_TRUE(clip.contains(last.box)) << last.what;
+        }
     }
     // Clips closing in on a text from each side, to a pixel inside its
     // glyphs: whenever the clip is not handed on, they lie inside it.

@@ -202,7 +202,9 @@ TEST(PrintTables, CellBordersPrintAsDrawnCellByCell) {
                         ADD_FAILURE() << "pixel (" << i % kPageW << ", " << i / kPageW << ")";
                 EXPECT_EQ(off, 0);
                 // Cells kept apart by their spacing are gathered: fewer fills.
-                if (spacing > 0) EXPECT_LT(fills[0], fills[1]);
+                if (spacing > 0) {
+                    EXPECT_LT(fills[0], fills[1]);
+                }
             }
 }
 
