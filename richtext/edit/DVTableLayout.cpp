@@ -89,8 +89,10 @@ struct TDVTableLayouter {
         int32_t bestHeight = 0;
     };
     std::vector<TSlot> slots;
-    // Whether every one-column cell's minimal width is in mins.
-    bool minsTaken = false;
+    // Each column's minimal width from its one-column cells, found once
+    // (empty until then): a cell's minimal width does not change while the
+    // layouter lives.
+    std::vector<int64_t> colMins;
 
     TDVTableLayouter(TDVTableItemInfo& table, const TDVResolutionInfo* r)
         : t(table), rows(table.Rows()), res(r != nullptr ? *r : TDVResolutionInfo{}),
@@ -235,7 +237,6 @@ struct TDVTableLayouter {
         const uint64_t pass = TCustomDVFormattedData::LayoutPass();
         if (!device || t.printMins_ == nullptr || !SamePrintMins(*t.printMins_, pass)) return;
         mins = t.printMins_->Mins;
-        minsTaken = true;
     }
     void KeepPrintMins() {
         const uint64_t pass = TCustomDVFormattedData::LayoutPass();
@@ -262,12 +263,6 @@ struct TDVTableLayouter {
             MemoHolds(Index(r, c, C), cell);
             cell->LayoutMemo.MinWidth = SatCoord(m);
         }
-        return m;
-    }
-    int64_t ColMinContentWidth(int c) {
-        int64_t m = 0;
-        for (int r = 0; r < R; ++r)
-            if (const TSlot& s = S(r, c); s.cell != nullptr && s.colSpan <= 1) m = std::max(m, CellMin(r, c, s.cell));
         return m;
     }
     bool ColHasPercentWidth(int c) const {
@@ -419,17 +414,20 @@ struct TDVTableLayouter {
         w.assign(static_cast<size_t>(C), 0);
         kind.assign(static_cast<size_t>(C), 0);
         if ((t.Options & dvtoIgnoreContentWidth) != 0) return;
-        // Measured once, in the order the cells lie in memory, then taken by column.
-        if (!minsTaken) {
+        // Measured once, in the order the cells lie in memory.
+        if (colMins.empty()) {
+            colMins.assign(static_cast<size_t>(C), 0);
             for (size_t i = 0; i < slots.size(); ++i) {
                 // The screen's layout mostly finds the widths in the cells' memos.
                 if (!Screen()) PrefetchSlots(i);
-                if (const TSlot& s = slots[i]; s.cell != nullptr && s.colSpan <= 1)
-                    CellMin(static_cast<int>(i / static_cast<size_t>(C)), static_cast<int>(i % static_cast<size_t>(C)), s.cell);
+                const TSlot& s = slots[i];
+                if (s.cell == nullptr || s.colSpan > 1) continue;
+                const int r = static_cast<int>(i / static_cast<size_t>(C)), c = static_cast<int>(i % static_cast<size_t>(C));
+                int64_t& m = colMins[static_cast<size_t>(c)];
+                m = std::max(m, CellMin(r, c, s.cell));
             }
-            minsTaken = true;
         }
-        for (int c = 0; c < C; ++c) w[static_cast<size_t>(c)] = ColMinContentWidth(c);
+        w = colMins;
     }
 
     int64_t MinWidth(bool withBest) {
