@@ -208,6 +208,55 @@ TEST(PrintTables, CellBordersPrintAsDrawnCellByCell) {
             }
 }
 
+// The same over a long table cut into pages: a heading row repeated on
+// each, rows cut at the page ends, a merged cell across a page break. Every
+// page holds the pixels of the table drawn border by border.
+TEST(PrintTables, CellBordersOfALongTablePrintAsDrawnCellByCell) {
+    constexpr int kDpi = 150, kPageW = 700, kPageH = 900, kRows = 90;
+    std::vector<std::vector<uint32_t>> pages[2];
+    for (int handled = 0; handled < 2; ++handled) {
+        PrintDoc doc(kDpi, kPageW, kPageH);
+        doc.Para("Antes de la tabla");
+        TDVTableItemInfo* t = AddTable(doc, kRows, 3, 1);
+        t->CellBorderWidth = 1;
+        t->BorderWidth = 1;
+        t->CellBorderStyle = TDVTableBorderStyle::dvtbRaisedColor;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < 3; ++c) {
+                t->GetCell(r, c)->BorderColor = (r + c) % 2 != 0 ? platform::clRed : platform::clNavy;
+                t->GetCell(r, c)->BorderLightColor = platform::clLime;
+            }
+        ASSERT_TRUE(t->MergeCells(20, 1, 1, 30));
+        if (handled != 0)
+            t->OnDrawBorder = [](TDVTableItemInfo*, platform::TCanvas&, int, int, int, int, int, TColor, TColor,
+                                 TColor, TDVTableBorderStyle, bool, const TDVBooleanRect&, int, int,
+                                 bool& doDefault) { doDefault = true; };
+        doc.source->Format();
+        const int n = doc.Paginate();
+        ASSERT_GE(n, 3);
+        for (int p = 1; p <= n; ++p) {
+            platform::TBitmap page(kPageW, kPageH);
+            page.Canvas().Brush().Color = platform::clWhite;
+            page.Canvas().FillRect(platform::TRect(0, 0, kPageW, kPageH));
+            doc.Data().DrawPage(p, page.Canvas(), false, false);
+            std::vector<uint32_t>& pixels = pages[handled].emplace_back();
+            for (int y = 0; y < kPageH; ++y) {
+                const uint32_t* line = page.ScanLine(y);
+                pixels.insert(pixels.end(), line, line + kPageW);
+            }
+        }
+    }
+    ASSERT_EQ(pages[0].size(), pages[1].size());
+    for (size_t p = 0; p < pages[0].size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "page " << p + 1);
+        int off = 0;
+        for (size_t i = 0; i < pages[0][p].size(); ++i)
+            if (pages[0][p][i] != pages[1][p][i] && ++off <= 3)
+                ADD_FAILURE() << "pixel (" << i % kPageW << ", " << i / kPageW << ")";
+        EXPECT_EQ(off, 0);
+    }
+}
+
 TEST(PrintTables, PrintingLeavesTheScreensLinkAreasAlone) {
     // Links in cells and in the text around, the table over several pages:
     // the screen's hyperlink areas after a layout are the same after any
