@@ -72,13 +72,17 @@ function(quorva_library name dir)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
-# quorva_test(NAME DIR [SHARDS N] [DEPS ...]): one GoogleTest program from
-# every source of a test folder. CTest runs the program whole, in one process
-# (or in N processes, each a GoogleTest shard of its tests): starting the
-# toolkit and the sanitizers' runtime once per test case would cost more than
-# the tests. The log of a failing entry names each failing test.
+# quorva_test(NAME DIR [SHARDS N] [ALONE FILTER...] [DEPS ...]): one
+# GoogleTest program from every source of a test folder. CTest runs the
+# program whole, in one process (or in N processes, each a GoogleTest shard of
+# its tests): starting the toolkit and the sanitizers' runtime once per test
+# case would cost more than the tests. Each ALONE filter (a GoogleTest filter:
+# a suite "Suite.*" or one test) runs as a CTest entry of its own, NAME.FILTER,
+# and the shards run the rest: a test that takes long under the sanitizers
+# then holds no shard past its time limit on a busy machine. The log of a
+# failing entry names each failing test.
 function(quorva_test name dir)
-  cmake_parse_arguments(Q "" "SHARDS" "" ${ARGN})
+  cmake_parse_arguments(Q "" "SHARDS" "ALONE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT _src)
     return()
@@ -100,22 +104,42 @@ function(quorva_test name dir)
   # A first run has no record of the tests' times: CTest starts the entries
   # of most COST first, and the size of a program's sources is a fair guess
   # at its time, so that the longest do not start last and leave a core idle.
+  # The entries run alone are the longest of all: they start before them.
   set(_bytes 0)
   foreach(f ${_src})
     file(SIZE ${f} _size)
     math(EXPR _bytes "${_bytes} + ${_size}")
   endforeach()
   math(EXPR _cost "${_bytes} / (1024 * ${Q_SHARDS}) + 1")
+  math(EXPR _alone_cost "${_bytes} / 1024 + 1")
+  # At a lower priority than the desktop tests (tests/desktop), which run
+  # beside them and wait on a display: what time the desktop tests leave
+  # goes to these, and they never hold a desktop test's window back.
+  set(_command nice -n 10 $<TARGET_FILE:${name}> --gtest_color=no)
+  set(_rest "")
+  foreach(_filter ${Q_ALONE})
+    string(REPLACE "*" "" _entry "${_filter}")
+    string(REGEX REPLACE "\\.$" "" _entry "${_entry}")
+    add_test(NAME ${name}.${_entry} COMMAND ${_command} --gtest_filter=${_filter})
+    set_tests_properties(${name}.${_entry} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen" COST ${_alone_cost})
+    if(_rest STREQUAL "")
+      set(_rest "-${_filter}")
+    else()
+      set(_rest "${_rest}:${_filter}")
+    endif()
+  endforeach()
+  set(_filter_rest "")
+  if(NOT _rest STREQUAL "")
+    set(_filter_rest --gtest_filter=${_rest})
+  endif()
   math(EXPR _last "${Q_SHARDS} - 1")
   foreach(i RANGE ${_last})
     set(_test ${name})
     if(Q_SHARDS GREATER 1)
       set(_test ${name}.${i})
     endif()
-    # At a lower priority than the desktop tests (tests/desktop), which run
-    # beside them and wait on a display: what time the desktop tests leave
-    # goes to these, and they never hold a desktop test's window back.
-    add_test(NAME ${_test} COMMAND nice -n 10 $<TARGET_FILE:${name}> --gtest_color=no)
+    add_test(NAME ${_test} COMMAND ${_command} ${_filter_rest})
     set_tests_properties(${_test} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${Q_SHARDS};GTEST_SHARD_INDEX=${i}"
       COST ${_cost})

@@ -144,8 +144,13 @@ void CheckChange(RandomFixture& f, randomdoc::Rng& rng, const std::string& where
 
 }  // namespace
 
-TEST(ReformatProperty, RandomEditsLayOutAsAFullFormat) {
-    for (uint64_t seed = 1; seed <= 24; ++seed) {
+// Seeds 1 to 24 in four tests of six, run side by side (and apart, in the
+// shards of the test program).
+class ReformatProperty : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReformatProperty, RandomEditsLayOutAsAFullFormat) {
+    const uint64_t firstSeed = 1 + 6 * static_cast<uint64_t>(GetParam());
+    for (uint64_t seed = firstSeed; seed < firstSeed + 6; ++seed) {
         randomdoc::Rng rng(seed);
         RandomFixture f(rng);
         randomdoc::BuildDocument(*f.data, rng, 10 + rng.Below(30));
@@ -155,6 +160,8 @@ TEST(ReformatProperty, RandomEditsLayOutAsAFullFormat) {
             CheckChange(f, rng, "seed " + std::to_string(seed) + " step " + std::to_string(step), failed);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SeedsBySix, ReformatProperty, ::testing::Range(0, 4));
 
 // --- Fixed cases ---
 
@@ -520,18 +527,26 @@ struct Twins {
 // distances: after each edit the values read without settling, a few draw
 // items handed out at random places (which settle up to them) and, now and
 // then, everything, match a full format.
-TEST(ReformatProperty, LongDocumentEditsNearAndFarLayOutAsAFullFormat) {
+// Each phase is a test of its own on a document of its own, so that the
+// phases run side by side (and apart, in the shards of the test program).
+class ReformatLongDocument : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReformatLongDocument, EditsNearAndFarLayOutAsAFullFormat) {
     constexpr int kParagraphs = 20000;
-    Twins t(7, kParagraphs);
-    TCustomDVFormattedData &lazy = *t.lazy.data, &full = *t.full.data;
-    randomdoc::Rng rng(11), probe(13);
     struct Phase {
         const char* where;
         int steps;
     };
     const Phase phases[] = {{"start", 10}, {"middle", 10}, {"end", 10}, {"start and end by turns", 16}};
+    const int phase = GetParam();
+    Twins t(7, kParagraphs);
+    TCustomDVFormattedData &lazy = *t.lazy.data, &full = *t.full.data;
+    randomdoc::Rng rng(11 + static_cast<uint64_t>(phase)), probe(13 + static_cast<uint64_t>(phase));
+    // Steps are numbered on from the phases before, as in one long series.
     int step = 0;
-    for (const Phase& p : phases) {
+    for (int k = 0; k < phase; ++k) step += phases[k].steps;
+    {
+        const Phase& p = phases[phase];
         for (int s = 0; s < p.steps; ++s, ++step) {
             const int n = lazy.ItemListCount();
             int from = 0;
@@ -560,3 +575,5 @@ TEST(ReformatProperty, LongDocumentEditsNearAndFarLayOutAsAFullFormat) {
     }
     EXPECT_EQ(Diff(Take(lazy), Take(full)), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Phases, ReformatLongDocument, ::testing::Range(0, 4));

@@ -161,35 +161,39 @@ struct Series {
 
 }  // namespace
 
-TEST(TableEditProperty, RandomChangesUndoAndRedoToTheSameBytes) {
-    // How much ran goes to table_edit_property.txt in the test output
-    // folder: the series begun and the random steps taken over all of them.
-    int series = 0, steps = 0;
+// Each seed is a test of its own, so that the series run side by side (and
+// apart, in the shards of the test program).
+class TableEditProperty : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(TableEditProperty, RandomChangesUndoAndRedoToTheSameBytes) {
+    // How much ran goes to table_edit_property_SEED.txt in the test output
+    // folder: the random steps the series took.
+    const uint32_t seed = GetParam();
+    const std::string name = "table_edit_property_" + std::to_string(seed) + ".txt";
+    int steps = 0;
     auto report = [&] {
-        std::ofstream out(testsupport::TestOutputPath("table_edit_property.txt"), std::ios::binary | std::ios::trunc);
-        out << "series " << series << "\nsteps " << steps << "\n";
+        std::ofstream out(testsupport::TestOutputPath(name), std::ios::binary | std::ios::trunc);
+        out << "seed " << seed << "\nsteps " << steps << "\n";
         out.close();
-        std::ifstream in(testsupport::TestOutputPath("table_edit_property.txt"), std::ios::binary);
+        std::ifstream in(testsupport::TestOutputPath(name), std::ios::binary);
         const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(written, "series " + std::to_string(series) + "\nsteps " + std::to_string(steps) + "\n");
+        EXPECT_EQ(written, "seed " + std::to_string(seed) + "\nsteps " + std::to_string(steps) + "\n");
     };
-    for (const uint32_t seed : {1u, 7u, 2024u, 31337u, 90210u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        Series s(seed);
-        ++series;
-        for (int i = 0; i < 800 && !::testing::Test::HasFatalFailure(); ++i) {
-            SCOPED_TRACE("step " + std::to_string(i));
-            const int what = s.Pick(0, 9);
-            if (what < 6) s.Change();
-            else if (what < 8) s.Undo();
-            else s.Redo();
-            ++steps;
-        }
-        if (::testing::Test::HasFatalFailure()) return report();
-        while (s.e.Steps() > 0 && !::testing::Test::HasFatalFailure()) s.Undo();
-        EXPECT_EQ(s.e.Dvf(), s.bytes.front());
-        while (s.e.RedoSteps() > 0 && !::testing::Test::HasFatalFailure()) s.Redo();
-        EXPECT_EQ(s.e.Dvf(), s.bytes.back());
+    Series s(seed);
+    for (int i = 0; i < 800 && !::testing::Test::HasFatalFailure(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const int what = s.Pick(0, 9);
+        if (what < 6) s.Change();
+        else if (what < 8) s.Undo();
+        else s.Redo();
+        ++steps;
     }
+    if (::testing::Test::HasFatalFailure()) return report();
+    while (s.e.Steps() > 0 && !::testing::Test::HasFatalFailure()) s.Undo();
+    EXPECT_EQ(s.e.Dvf(), s.bytes.front());
+    while (s.e.RedoSteps() > 0 && !::testing::Test::HasFatalFailure()) s.Redo();
+    EXPECT_EQ(s.e.Dvf(), s.bytes.back());
     report();
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TableEditProperty, ::testing::Values(1u, 7u, 2024u, 31337u, 90210u));
