@@ -378,6 +378,18 @@ void TCustomDocViewEdit::UndoForInner(bool redo) {
     else Undo();
 }
 
+namespace {
+
+// A mouse operation holds an in-place editor of the chain open in control:
+// the chain cannot close now.
+bool InplaceEditorHeld(const TDVScroller& control) {
+    for (const TDVScroller* e = control.GetChildEditor(); e != nullptr; e = e->GetChildEditor())
+        if (const auto* cell = dynamic_cast<const TDVTableInplaceEdit*>(e); cell != nullptr && cell->Busy) return true;
+    return false;
+}
+
+}  // namespace
+
 void TCustomDocViewEdit::UndoOrRedo(bool redo) {
     TDVEditDVData& d = EditData();
     if (readOnly_) {
@@ -395,7 +407,7 @@ void TCustomDocViewEdit::UndoOrRedo(bool redo) {
             if (innerAsking_ > 0) child->UndoForInner(redo);
             else if (redo) child->Redo();
             else child->Undo();
-        } else if (ownSteps(this) && innerAsking_ > 0) {
+        } else if (ownSteps(this) && (innerAsking_ > 0 || InplaceEditorHeld(*this))) {
             PostMessage(redo ? WM_DVREDOAFTEREDITOR : WM_DVUNDOAFTEREDITOR, 0, 0);
         } else if (ownSteps(this)) {
             DestroyChildEditor();
@@ -430,9 +442,32 @@ void TCustomDocViewEdit::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t l
         return;
     }
     if (Destroying()) return;
+    const bool redo = msg == WM_DVREDOAFTEREDITOR;
+    if (InplaceEditorHeld(*this)) {
+        // Not now: again once the mouse lets the editor go.
+        inplaceWaiting_.push_back(redo);
+        if (!TimerRunning(kInplaceWaitTimer)) {
+            inplaceWaitTicks_ = 0;
+            SetTimer(kInplaceWaitTimer, kInplaceWaitInterval);
+        }
+        return;
+    }
     DestroyChildEditor();
-    if (msg == WM_DVUNDOAFTEREDITOR) Undo();
-    else Redo();
+    if (redo) Redo();
+    else Undo();
+}
+
+void TCustomDocViewEdit::InplaceWaitTick() {
+    if (!Destroying() && InplaceEditorHeld(*this) && ++inplaceWaitTicks_ < kInplaceWaitTicks) return;
+    KillTimer(kInplaceWaitTimer);
+    std::vector<bool> waiting;
+    waiting.swap(inplaceWaiting_);
+    if (Destroying()) return;
+    if (InplaceEditorHeld(*this)) {
+        if (!waiting.empty()) EditData().Beep();
+        return;
+    }
+    for (const bool redo : waiting) PostMessage(redo ? WM_DVREDOAFTEREDITOR : WM_DVUNDOAFTEREDITOR, 0, 0);
 }
 
 bool TCustomDocViewEdit::CanUndo() {

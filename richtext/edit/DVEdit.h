@@ -229,8 +229,17 @@ public:
     // EM_CANUNDO, EM_REDO, EM_CANREDO; WM_SYSCHAR (Alt+Backspace is taken,
     // answering 0, unless UndoLimit is 0); the rest go to the view.
     int64_t Perform(uint32_t msg, uint64_t wParam, int64_t lParam) override;
-    // The posted WM_DVUNDOAFTEREDITOR and WM_DVREDOAFTEREDITOR.
+    // The posted WM_DVUNDOAFTEREDITOR and WM_DVREDOAFTEREDITOR. While a
+    // mouse operation holds an in-place editor of the chain (it cannot
+    // close), they wait for it: window timer 4 looks every
+    // kInplaceWaitInterval ms and posts them again once it can close; after
+    // kInplaceWaitTicks looks they are dropped with a beep.
     void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+    static constexpr unsigned kInplaceWaitTimer = 4;
+    static constexpr int kInplaceWaitInterval = 40;
+    static constexpr int kInplaceWaitTicks = 25;
+    // Undos and redos waiting for the in-place editor (true: a redo), oldest first.
+    const std::vector<bool>& WaitingForInplaceEditor() const { return inplaceWaiting_; }
 
     // --- Events ---
     platform::TNotifyEvent OnChange;
@@ -476,6 +485,10 @@ private:
     void UndoOrRedo(bool redo);
     // Above 0 while an in-place editor inside asks for an undo or redo.
     int innerAsking_ = 0;
+    // See HandleMessage: the waiting undos and redos, the timer's looks.
+    std::vector<bool> inplaceWaiting_;
+    int inplaceWaitTicks_ = 0;
+    void InplaceWaitTick();
     // Ctrl pressed alone: hyperlinks become active (DVEditJump.cpp).
     void CtrlPressed();
     // Runs op (one step of undoType) and reports a change when the undo

@@ -311,6 +311,10 @@ void TCustomDocViewEdit::CaretPlaced() {
 }
 
 void TCustomDocViewEdit::TimerTick(unsigned id) {
+    if (id == kInplaceWaitTimer) {
+        InplaceWaitTick();
+        return;
+    }
     if (id != kCustomCaretTimer) {
         TCustomDocView::TimerTick(id);
         return;
