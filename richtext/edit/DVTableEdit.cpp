@@ -373,6 +373,16 @@ bool TDVTableInplaceEdit::CanChange() {
 
 void TDVTableInplaceEdit::DoChange(bool clearRedo) {
     TDocViewEdit::DoChange(clearRedo);
+    // An edit here comes after whatever the editors around undid (an undo
+    // there reopens this cell, and keys still queued land in it): their
+    // steps to redo can no longer be redone.
+    if (clearRedo) {
+        for (auto* around = dynamic_cast<TCustomDocViewEdit*>(Parent()); around != nullptr && !around->Destroying();) {
+            around->EditData().RedoList().Clear();
+            auto* cell = dynamic_cast<TDVTableInplaceEdit*>(around);
+            around = cell != nullptr ? dynamic_cast<TCustomDocViewEdit*>(cell->Parent()) : nullptr;
+        }
+    }
     if (OnChangeHook && !finished_) OnChangeHook();
 }
 

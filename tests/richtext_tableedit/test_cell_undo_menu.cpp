@@ -1,8 +1,9 @@
 // Undo and redo asked of the editor around an open cell editor, as a menu
 // asks them (the editor's pop-up menu, the form's Edición menu): over a
 // cell editor that a mouse button holds, which cannot close until the
-// button is let go. Whatever history the lists hold afterwards undoes and
-// redoes to the same documents.
+// button is let go, and with keys still queued behind a move to another
+// cell, which edit the cell the undo reopened. Whatever history the lists
+// hold afterwards undoes and redoes to the same documents.
 #include <cctype>
 #include <chrono>
 #include <exception>
@@ -231,4 +232,68 @@ TEST(CellUndoMenu, UndosWaitForAButtonHeldInTheCellBoundedly) {
     EXPECT_EQ(e.RedoSteps(), 2) << "a dropped redo stays dropped";
     EXPECT_EQ(e.errors, std::vector<std::string>{});
     EXPECT_TRUE(e.HistoryHolds());
+}
+
+namespace {
+
+// Keys sent after d was typed in A1 and Tab took the caret to B1, with no
+// message handled between them: "U" is the menu's Undo, "R" its Redo.
+struct QueuedKeys {
+    const char* name;
+    std::vector<std::pair<int, platform::TShiftState>> script;  // key, shift; 'U' / 'R' the menu
+    std::string a1;     // A1's text once everything ran
+    int undo, redo;     // the lists then
+};
+
+constexpr int kU = -1, kR = -2;
+
+}  // namespace
+
+// The menu's Undo closes B1's editor at once and reopens A1's, d undone;
+// keys still queued edit A1 there. Such an edit follows the undo: the d
+// can no longer be redone, and the lists hold what the document went
+// through, no more.
+TEST(CellUndoMenu, KeysQueuedBehindACellMoveEditTheCellTheUndoReopened) {
+    using namespace platform;
+    const std::pair<int, TShiftState> ctrlEnd{kToolkitKeyEnd, ssCtrl}, right{kToolkitKeyRight, 0},
+        ctrlTab{kToolkitKeyTab, ssCtrl}, end{kToolkitKeyEnd, 0}, left{kToolkitKeyLeft, 0}, undo{kU, 0},
+        redo{kR, 0}, x{'X', 0};
+    const QueuedKeys cases[] = {
+        {"a move posted, then undos and Lefts out of the table",
+         {ctrlEnd, right, undo, ctrlTab, end, undo, left, undo, left, undo, left, undo, left, undo, left, undo, left},
+         "0,0", 0, 1},
+        {"Ctrl+Tab between two undos", {undo, ctrlTab, left, undo}, "0,0", 0, 1},
+        {"a letter undone and redone", {undo, x, undo, redo}, "0,0x", 1, 0},
+        {"one redo too many after the letter", {undo, x, undo, redo, redo}, "0,0x", 1, 0},
+    };
+    for (const QueuedKeys& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuTable e(2, 2);
+        ASSERT_NE(e.t->EditCell(0, 0, -2, 0, true), nullptr);
+        SettleEvents();
+        e.Key('D', "d");
+        e.Key(kToolkitKeyTab, "\t");
+        SettleEvents();
+        ASSERT_NE(e.Cell(), nullptr);
+        ASSERT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), std::make_pair(0, 1));
+        ASSERT_EQ(e.Steps(), 1);
+        for (const auto& [key, shift] : c.script) {
+            if (key == kU) e.ed->Undo();
+            else if (key == kR) e.ed->Redo();
+            else if (key == 'X') e.Key(key, "x", shift);
+            else e.Key(key, key == kToolkitKeyTab ? "\t" : "", shift);
+        }
+        SettleEvents();
+        e.CloseCell();
+        EXPECT_EQ(e.errors, std::vector<std::string>{});
+        EXPECT_EQ(e.Text(0, 0), c.a1);
+        EXPECT_EQ(e.Text(0, 1), "0,1");
+        EXPECT_EQ(e.Steps(), c.undo);
+        EXPECT_EQ(e.RedoSteps(), c.redo);
+        EXPECT_TRUE(e.HistoryHolds());
+        // Redone to its end: A1 as the queued keys left it once redone, never the d.
+        for (int guard = 0; e.ed->CanRedo() && guard < 10; ++guard) e.ed->Redo();
+        e.CloseCell();
+        EXPECT_EQ(e.Text(0, 0).find('d'), std::string::npos) << e.Text(0, 0);
+    }
 }
