@@ -241,7 +241,7 @@ namespace {
 struct QueuedKeys {
     const char* name;
     std::vector<std::pair<int, platform::TShiftState>> script;  // key, shift; 'U' / 'R' the menu
-    std::string a1;     // A1's text once everything ran
+    std::string a1;     // what the keys left after A1's text once everything ran
     int undo, redo;     // the lists then
 };
 
@@ -261,39 +261,45 @@ TEST(CellUndoMenu, KeysQueuedBehindACellMoveEditTheCellTheUndoReopened) {
     const QueuedKeys cases[] = {
         {"a move posted, then undos and Lefts out of the table",
          {ctrlEnd, right, undo, ctrlTab, end, undo, left, undo, left, undo, left, undo, left, undo, left, undo, left},
-         "0,0", 0, 1},
-        {"Ctrl+Tab between two undos", {undo, ctrlTab, left, undo}, "0,0", 0, 1},
-        {"a letter undone and redone", {undo, x, undo, redo}, "0,0x", 1, 0},
-        {"one redo too many after the letter", {undo, x, undo, redo, redo}, "0,0x", 1, 0},
+         "", 0, 1},
+        {"Ctrl+Tab between two undos", {undo, ctrlTab, left, undo}, "", 0, 1},
+        {"a letter undone and redone", {undo, x, undo, redo}, "x", 1, 0},
+        {"one redo too many after the letter", {undo, x, undo, redo, redo}, "x", 1, 0},
     };
-    for (const QueuedKeys& c : cases) {
-        SCOPED_TRACE(c.name);
-        MenuTable e(2, 2);
-        ASSERT_NE(e.t->EditCell(0, 0, -2, 0, true), nullptr);
-        SettleEvents();
-        e.Key('D', "d");
-        e.Key(kToolkitKeyTab, "\t");
-        SettleEvents();
-        ASSERT_NE(e.Cell(), nullptr);
-        ASSERT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), std::make_pair(0, 1));
-        ASSERT_EQ(e.Steps(), 1);
-        for (const auto& [key, shift] : c.script) {
-            if (key == kU) e.ed->Undo();
-            else if (key == kR) e.ed->Redo();
-            else if (key == 'X') e.Key(key, "x", shift);
-            else e.Key(key, key == kToolkitKeyTab ? "\t" : "", shift);
+    // A1 with text, and empty: there the tab of Ctrl+Tab is an item of its
+    // own in the place of the empty text, where no d can be typed again.
+    for (const std::string a1 : {"0,0", ""}) {
+        for (const QueuedKeys& c : cases) {
+            SCOPED_TRACE(c.name + (" in A1 \"" + a1 + "\""));
+            MenuTable e(2, 2);
+            e.Put(0, 0, a1);
+            e.ed->Format();
+            ASSERT_NE(e.t->EditCell(0, 0, -2, 0, true), nullptr);
+            SettleEvents();
+            e.Key('D', "d");
+            e.Key(kToolkitKeyTab, "\t");
+            SettleEvents();
+            ASSERT_NE(e.Cell(), nullptr);
+            ASSERT_EQ(std::make_pair(e.Cell()->Row, e.Cell()->Col), std::make_pair(0, 1));
+            ASSERT_EQ(e.Steps(), 1);
+            for (const auto& [key, shift] : c.script) {
+                if (key == kU) e.ed->Undo();
+                else if (key == kR) e.ed->Redo();
+                else if (key == 'X') e.Key(key, "x", shift);
+                else e.Key(key, key == kToolkitKeyTab ? "\t" : "", shift);
+            }
+            SettleEvents();
+            e.CloseCell();
+            EXPECT_EQ(e.errors, std::vector<std::string>{});
+            EXPECT_EQ(e.Text(0, 0), a1 + c.a1);
+            EXPECT_EQ(e.Text(0, 1), "0,1");
+            EXPECT_EQ(e.Steps(), c.undo);
+            EXPECT_EQ(e.RedoSteps(), c.redo);
+            EXPECT_TRUE(e.HistoryHolds());
+            // Redone to its end: A1 as the queued keys left it once redone, never the d.
+            for (int guard = 0; e.ed->CanRedo() && guard < 10; ++guard) e.ed->Redo();
+            e.CloseCell();
+            EXPECT_EQ(e.Text(0, 0).find('d'), std::string::npos) << e.Text(0, 0);
         }
-        SettleEvents();
-        e.CloseCell();
-        EXPECT_EQ(e.errors, std::vector<std::string>{});
-        EXPECT_EQ(e.Text(0, 0), c.a1);
-        EXPECT_EQ(e.Text(0, 1), "0,1");
-        EXPECT_EQ(e.Steps(), c.undo);
-        EXPECT_EQ(e.RedoSteps(), c.redo);
-        EXPECT_TRUE(e.HistoryHolds());
-        // Redone to its end: A1 as the queued keys left it once redone, never the d.
-        for (int guard = 0; e.ed->CanRedo() && guard < 10; ++guard) e.ed->Redo();
-        e.CloseCell();
-        EXPECT_EQ(e.Text(0, 0).find('d'), std::string::npos) << e.Text(0, 0);
     }
 }
