@@ -3,10 +3,12 @@
 // operations with arguments in and out of range: rows and columns inserted
 // and deleted, merges, empty rows dropped, properties by name, attributes
 // copied, selected cells cleared or restyled, typing in cells with Tab
-// between them, mouse presses anywhere, undo and redo. Only the documented
-// errors may be raised; after every step the grid holds; a run without
-// "Undo error", redone to its end, then undone whole and redone whole, gives
-// back the first and the last bytes of the document.
+// between them, mouse presses anywhere, undo and redo, and keys queued
+// behind a move to another cell with the menu's undo and redo between them
+// (no message handled until the last). Only the documented errors may be
+// raised; after every step the grid holds; a run without "Undo error",
+// redone to its end, then undone whole and redone whole, gives back the
+// first and the last bytes of the document, and raises nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -104,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool trace = getenv("QUORVA_FUZZ_TRACE") != nullptr;
     for (int step = 0; step < kMaxScript && in.left > 0; ++step) {
         const int R = t->RowCount(), C = t->ColCount();
-        const int op = in.Below(14);
+        const int op = in.Below(15);
         if (trace)
             fprintf(stderr, "step %d op %d steps %d redo %d size %zu\n", step, op, ed.EditData().UndoList().Count(),
                     ed.EditData().RedoList().Count(), Bytes(ed).size());
@@ -154,6 +156,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     ed.Undo();
                     Pump();
                     break;
+                case 14: {
+                    // A letter and Tab in a cell, handled; then keys to the
+                    // focused editor and the menu's undo and redo, none
+                    // handled until the last.
+                    TDVTableInplaceEdit* cell = t->EditCell(Arg(in), Arg(in), -2, 0, true);
+                    if (cell == nullptr) break;
+                    SendToolkitKey(*cell, 'D', "d");
+                    SendToolkitKey(*cell, kToolkitKeyTab, "\t");
+                    Pump();
+                    for (int k = 1 + in.Below(20); k > 0; --k) {
+                        const TShiftState ctrl = in.Chance(50) ? ssCtrl : 0;
+                        switch (in.Below(8)) {
+                            case 0: ed.Undo(); break;
+                            case 1: ed.Redo(); break;
+                            case 2: SendToolkitKey(ed, kToolkitKeyLeft, ""); break;
+                            case 3: SendToolkitKey(ed, kToolkitKeyRight, ""); break;
+                            case 4: SendToolkitKey(ed, in.Chance(50) ? kToolkitKeyUp : kToolkitKeyDown, ""); break;
+                            case 5: SendToolkitKey(ed, kToolkitKeyEnd, "", ctrl); break;
+                            case 6: SendToolkitKey(ed, kToolkitKeyTab, "\t", ctrl); break;
+                            default: SendToolkitKey(ed, 'X', "x"); break;
+                        }
+                    }
+                    Pump();
+                    break;
+                }
                 default:
                     ed.Redo();
                     Pump();
@@ -171,12 +198,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (undoFailed) return 0;
     // The far end first: steps undone by the script are redone.
     TDVEditDVData& d = ed.EditData();
-    while (d.RedoList().Count() > 0) ed.Redo();
-    const std::string last = Bytes(ed);
-    while (d.UndoList().Count() > 0) ed.Undo();
-    if (Bytes(ed) != first) Fail("undoing everything did not give the first document", -1);
-    while (d.RedoList().Count() > 0) ed.Redo();
-    if (Bytes(ed) != last) Fail("redoing everything did not give the last document", -1);
+    try {
+        while (d.RedoList().Count() > 0) ed.Redo();
+        const std::string last = Bytes(ed);
+        while (d.UndoList().Count() > 0) ed.Undo();
+        if (Bytes(ed) != first) Fail("undoing everything did not give the first document", -1);
+        while (d.RedoList().Count() > 0) ed.Redo();
+        if (Bytes(ed) != last) Fail("redoing everything did not give the last document", -1);
+    } catch (const std::exception& e) {
+        Fail("walking the history raised", -1, e.what());
+    }
     return 0;
 }
 
