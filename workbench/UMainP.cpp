@@ -40,6 +40,14 @@ constexpr const char* kTextFilesFilter = "Archivos texto (*.txt)|*.txt";
 // Windows-1252 byte; otherwise nothing (the caller adds a Unicode item).
 bool FitsCp1252(const std::string& utf8) { return Cp1252ToUtf8(Utf8ToCp1252(utf8)) == utf8; }
 
+// Lays out a document just built in the view and shows it from its top left:
+// the layout keeps the scroll position of the document shown before.
+void FormatFromTop(richtext::TDocView& view) {
+    view.Format();
+    view.ScrollToVPos(0);
+    view.SetHPos(0);
+}
+
 }  // namespace
 
 
@@ -374,7 +382,7 @@ void TfrmMain::Informe1Click() {
     TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
     stream.Seek(0, TSeekOrigin::soBeginning);
     const bool whole = DVE.AppendRTF(stream);
-    DVE.Format();
+    FormatFromTop(DVE);
     // What was read is shown even when the template is damaged.
     if (!whole) ShowMessage("No se ha podido leer entero el modelo de informe " + path);
     ShowPanel(&DVE);
@@ -468,7 +476,7 @@ void TfrmMain::Informerpido1Click() {
         if (auto table = MakeAnswersTable(counts.ByQuestion[static_cast<size_t>(k - 1)], &DVE.DVData()))
             DVE.AddItem("Spreadsheet", std::move(table));
     }
-    DVE.Format();
+    FormatFromTop(DVE);
     ShowPanel(&DVE);
 }
 

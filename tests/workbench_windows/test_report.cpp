@@ -362,6 +362,33 @@ TEST_F(ReportTest, DatosDescriptivosShowsOneTablePerQuestion) {
     EXPECT_EQ(CellText(*Tables(Doc())[0], 2, 1), "4");
 }
 
+// A document built anew is shown from its top, wherever the one before was
+// scrolled: the report after the tables, the tables after the report, the
+// report after itself.
+TEST_F(ReportTest, EachNewDocumentIsShownFromItsTop) {
+    LoadAndCompute();
+    richtext::TDocView& dve = win->DVE;
+    Menu("Informe");
+    ASSERT_EQ(win->ShownPanel, &dve);
+    EXPECT_EQ(dve.VPos(), 0);
+    for (const char* next : {"Datos descriptivos", "Informe", "Informe", "Datos descriptivos", "Datos descriptivos"}) {
+        SCOPED_TRACE(next);
+        // As far down as the bar goes (and right, where the page is wider).
+        const std::string shown = dve.GetItemText(0);
+        dve.ScrollToVPos(dve.VScrollMax());
+        dve.SetHPos(dve.HScrollMax());
+        ASSERT_GT(dve.VPos(), 0) << shown << " is too short to scroll";
+        ASSERT_GT(dve.DVData().GetVertScrollOffset(), 0);
+        Menu(next);
+        EXPECT_TRUE(hook.Take().empty());
+        ASSERT_EQ(win->ShownPanel, &dve);
+        EXPECT_EQ(dve.GetItemText(0), std::string(next) == "Informe" ? "Informe:" : next);
+        EXPECT_EQ(dve.VPos(), 0);
+        EXPECT_EQ(dve.HPos(), 0);
+        EXPECT_EQ(dve.DVData().GetVertScrollOffset(), 0);
+    }
+}
+
 TEST_F(ReportTest, ImprimirPrintsTheReportLandscapeWithEveryFigure) {
     win->ReportFormatSettings = TFormatSettings::FromLocale("es_ES");
     LoadAndCompute();
