@@ -6,7 +6,9 @@
 #   "Informe"; a drag over the report's heading highlights it and Ctrl+C
 #   puts it on the X clipboard as rich text, HTML and text; "Imprimir"
 #   through the print dialog into a PDF file; "Archivar" into a new name
-#   writes RTF; "Archivar" onto the study's name asks, and "No" keeps it.
+#   writes RTF; "Archivar" onto the study's name asks, and "No" keeps it;
+#   the report scrolled down with the wheel, "Datos descriptivos" and then
+#   "Informe" again each open at their top.
 #
 #   desktop_test.sh WORKBENCH_PROGRAM
 #
@@ -211,6 +213,38 @@ wait_gone "Atención" || fail "the question stayed"
 sleep 0.5
 cmp -s "$scratch/estudio.txt" "$scratch/estudio.orig" || fail "the study's answers file was changed"
 
+# A document built anew opens at its top, wherever the one before was
+# scrolled: the report scrolled down with the wheel, "Datos descriptivos",
+# its tables scrolled down, "Informe" again.
+wheel_down() {
+  xdotool mousemove $(( main_x + 600 )) $(( main_y + 400 ))
+  sleep 0.1
+  xdotool click --repeat 12 --delay 40 5
+  sleep 0.5
+}
+wheel_down
+colour_share 466 24 56 15 "#0000FF" | awk '{ exit !($1 < 0.01) }' ||
+  fail "the wheel did not scroll the report's heading away"
+click_at 626 8
+wait_colour 10 24 100 14 "#0000FF" 0.05 5 ||
+  fail "\"Datos descriptivos\" after the scrolled report did not open at its heading"
+shot desktop_tables.png
+wheel_down
+colour_share 10 24 100 14 "#0000FF" | awk '{ exit !($1 < 0.01) }' ||
+  fail "the wheel did not scroll the tables' heading away"
+click_at 549 8
+wait_colour 466 24 56 15 "#0000FF" 0.05 5 ||
+  fail "\"Informe\" after the scrolled tables did not open at its heading"
+sleep 0.3
+shot desktop_report_again.png
+# Its top is the top shown the first time (heading, file and sample lines).
+for picture in desktop_report desktop_report_again; do
+  convert "$out/$picture.png" -crop "820x110+$main_x+$(( main_y + 20 ))" +repage "$scratch/$picture-top.png"
+done
+differ=$(compare -metric AE -fuzz 6% "$scratch/desktop_report-top.png" "$scratch/desktop_report_again-top.png" null: 2>&1 || true)
+awk -v d="$differ" 'BEGIN { exit !(d + 0 < 900) }' ||
+  fail "the report shown again differs at its top from the first one in $differ pixels"
+echo "each new document opened at its top ($differ pixels of the report's top differ)"
 kill "$program_pid" 2>/dev/null || true
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
