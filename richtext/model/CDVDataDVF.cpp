@@ -241,17 +241,23 @@ bool TDVFWriter::Write(int scope, TColor color, const TDVBackground* background,
         d_.ClampItemNo(firstItem);
         d_.ClampItemNo(lastItem);
         // A selection only touching an item that is not text, right after
-        // its start or right before its end, leaves it out, as the editor
-        // leaves it out when it deletes or drags the range.
-        if (scope == dvfsSelection && firstItem < lastItem && d_.GetItem(firstItem)->StyleNo < 0 &&
-            firstOffs >= d_.ItemEndOffset(firstItem)) {
-            ++firstItem;
-            firstOffs = d_.ItemStartOffset(firstItem);
-        }
-        if (scope == dvfsSelection && firstItem < lastItem && d_.GetItem(lastItem)->StyleNo < 0 &&
-            lastOffs <= d_.ItemStartOffset(lastItem)) {
-            --lastItem;
-            lastOffs = d_.ItemEndOffset(lastItem);
+        // its end or right before its start, leaves it out, as the editor
+        // leaves it out when it deletes or drags the range. Both ends are
+        // judged on the range as selected: one from the end of such an item
+        // to the start of the next holds neither, only the break between,
+        // and writes nothing, as no selection does.
+        if (scope == dvfsSelection && firstItem < lastItem) {
+            const bool afterFirst = d_.GetItem(firstItem)->StyleNo < 0 && firstOffs >= d_.ItemEndOffset(firstItem);
+            const bool beforeLast = d_.GetItem(lastItem)->StyleNo < 0 && lastOffs <= d_.ItemStartOffset(lastItem);
+            if (afterFirst) {
+                ++firstItem;
+                firstOffs = d_.ItemStartOffset(firstItem);
+            }
+            if (beforeLast) {
+                --lastItem;
+                lastOffs = d_.ItemEndOffset(lastItem);
+            }
+            if (firstItem > lastItem) return true;
         }
     }
     WriteHead(scope, color, background);

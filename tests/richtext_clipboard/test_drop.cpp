@@ -721,3 +721,77 @@ TEST(DragMove, LabelsAndTablesGoWithTheRange) {
         EXPECT_EQ(e.DVF(), before);
     }
 }
+
+namespace {
+
+// "uno dos" / a 1x2 table "a b" / a 1x2 table "c d" / "cinco": two tables
+// with nothing between them but the break.
+void AddTwoTables(ClipEditor& e) {
+    richtext::RegisterTableItemType();
+    richtext::TDVEditDVData& d = e.D();
+    for (const char* texts : {"ab", "cd"}) {
+        auto table = richtext::TDVTableItemInfo::CreateWithSize(1, 2, &d);
+        for (int col = 0; col < 2; ++col) table->GetCell(0, col)->AddStyledText(std::string(1, texts[col]), 0, -1);
+        table->ParaNo = 0;
+        d.InsertItemAt(d.ItemListCount(), "", std::move(table));
+    }
+    e.ed->AddStyledText("cinco", 0, 0);
+    e.ed->Format();
+    editortest::SettleEvents();
+}
+
+}  // namespace
+
+// A range from the end of one table to the start of the next holds only
+// the break between them, which stays: a move or a copy of it carries
+// nothing and changes nothing, wherever it is dropped (a point outside the
+// view included), and its copy as DVF is empty. A range taking in one of
+// the tables moves that table alone.
+TEST(DragMove, TheBreakBetweenTwoTablesCarriesNothing) {
+    enum TWay { kMove, kCopy };
+    enum TPoint { kOutside, kLineStart, kLineEnd };  // (-10, -9), or the first line's
+    struct Case {
+        const char* what;
+        int startNo, startOffs, endNo, endOffs;  // the range
+        TPoint at;
+        TWay way;
+        std::string expected;  // empty: as it was, and no step
+    };
+    const std::string a = "[table a b]", c = "[table c d]";
+    const std::vector<Case> cases = {
+        {"moved outside the view", 1, 1, 2, 0, kOutside, kMove, ""},
+        {"moved to the end of the first line", 1, 1, 2, 0, kLineEnd, kMove, ""},
+        {"copied to the start of the first line", 1, 1, 2, 0, kLineStart, kCopy, ""},
+        {"backwards, moved to the start of the first line", 2, 0, 1, 1, kLineStart, kMove, ""},
+        {"the first table and the break moved", 1, 0, 2, 0, kLineStart, kMove, a + "/uno dos/" + c + "/cinco"},
+        {"the break and the second table moved", 1, 1, 2, 1, kLineEnd, kMove, "uno dos/" + c + "/" + a + "/cinco"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ClipEditor e({"uno dos"});
+        AddTwoTables(e);
+        ASSERT_EQ(Items(e.D()), "uno dos/" + a + "/" + c + "/cinco");
+        const std::string before = e.DVF();
+        e.ed->SelectRange(k.startNo, k.startOffs, k.endNo, k.endOffs);
+        if (k.expected.empty()) {
+            EXPECT_TRUE(e.SelectionDVF().empty());
+        }
+        const TToolkitDragData data(OwnDrag(e));
+        const int x = k.at == kOutside ? -10 : (k.at == kLineStart ? 1 : e.ed->ClientWidth() - 5);
+        const int y = k.at == kOutside ? -9 : LineY(e, 0);
+        const int effect =
+            DropAt(e, data, x, y, k.way == kCopy ? platform::ssLeft | platform::ssCtrl : platform::ssLeft);
+        e.D().SelectionDragEnded(effect);
+        if (k.expected.empty()) {
+            EXPECT_EQ(effect, DROPEFFECT_NONE);
+            EXPECT_TRUE(e.DVF() == before) << Items(e.D());
+            EXPECT_EQ(e.UndoCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(effect, DROPEFFECT_MOVE);
+        EXPECT_EQ(Items(e.D()), k.expected);
+        ASSERT_EQ(e.UndoCount(), 1);
+        e.ed->Undo();
+        EXPECT_EQ(e.DVF(), before);
+    }
+}
