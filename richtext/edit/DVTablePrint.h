@@ -326,6 +326,12 @@ public:
     // heading rows' with the first slice only. depth counts the tables
     // around.
     void CollectNotes(int index, TDVCellNotes& notes, int depth);
+    // Gathers the footnotes referenced after the table on its own line (the
+    // rest of its paragraph's line), when the table stands in the printed
+    // document itself: they print on the page of its last slice, which
+    // weighs them as its own; they count with the slice's last row. Answers
+    // how far that line reaches below the table (0 without such a line).
+    int64_t CollectOwnLineNotes(TDVCellNotes& notes) const;
     // The document the draw item was made for (set on creation).
     TDVDocumentHooks* Holder = nullptr;
 

@@ -600,6 +600,27 @@ void TDVTablePrintInfo::CollectNotes(int index, TDVCellNotes& notes, int depth) 
     }
 }
 
+int64_t TDVTablePrintInfo::CollectOwnLineNotes(TDVCellNotes& notes) const {
+    // In a cell, the rest of the line is the cell's next run of lines,
+    // gathered with the cell's page.
+    auto* data = dynamic_cast<TCustomMultiPagePtblDVData*>(Holder);
+    if (data == nullptr || data != notes.Source) return 0;
+    const int count = data->DrawLines.Count();
+    const int at = data->FindFirstDrawItemOfItem(ItemNo);
+    if (at < 0 || at + 1 >= count || data->DrawLines.At(at) != this || data->DrawLines.At(at + 1)->FromNewLine)
+        return 0;
+    // The page's text ends at the line's bottom (Top, Height and SpaceBelow
+    // of each piece, as the paginator measures it), below the table's own.
+    int64_t bottom = int64_t{Top} + Height + SpaceBelow;
+    for (int k = at + 1; k < count && !data->DrawLines.At(k)->FromNewLine; ++k) {
+        const TDVDrawLineInfo* di = data->DrawLines.At(k);
+        bottom = std::max<int64_t>(bottom, int64_t{di->Top} + di->Height + di->SpaceBelow);
+        notes.AddLine(*data, k);
+    }
+    if (!notes.RowEnds.empty()) notes.RowEnds.back() = notes.Found.size();
+    return std::max<int64_t>(0, bottom - (int64_t{Top} + Height));
+}
+
 bool TDVTablePrintInfo::CanSplitFirst(int32_t room, const TDVResolutionInfo&, bool firstOnPage,
                                       bool separatorCounted, bool countFootnotes) {
     TDVCellNotes notes;
@@ -654,8 +675,12 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
         notes.List = footnotes.get();
         notes.SeparatorCounted = footnotes != nullptr;
         CollectNotes(LastSliceIndex(), notes, 0);
+        // The slice that ends the table shows the rest of its line.
+        const int64_t lineBelow = more ? 0 : CollectOwnLineNotes(notes);
+        // The room of the slice with what its line adds below it.
+        const int64_t fullHere = full - lineBelow;
         const TDVTablePrintPart& part = *LastSlice();
-        const bool fits = !countFootnotes || int64_t{part.Height} + notes.Height() <= full;
+        const bool fits = !countFootnotes || int64_t{part.Height} + notes.Height() <= fullHere;
         // A slice taller than the room it was made in is its first piece
         // (in one cell at least): the rows' ends do not tell where it may end.
         const bool alone = part.Height > tryRoom;
@@ -669,7 +694,7 @@ bool TDVTablePrintInfo::SplitAt(int32_t room, const TDVResolutionInfo&, bool fir
         } else {
             failing = std::min(failing, tryRoom);
             if (!alone && round < kRounds) {
-                next = RoomForNotes(part, notes, full, tryRoom, rough);
+                next = RoomForNotes(part, notes, fullHere, tryRoom, rough);
             } else if (alone && round < kRounds) {
                 // A piece that begins the slice fills it (a nested table kept
                 // whole beside shorter cells), yet the other cells may end
