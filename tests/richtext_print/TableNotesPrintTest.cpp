@@ -697,47 +697,77 @@ TEST(TableFootnotes, ANoteOnATablesOwnLineGoesWithItsLastSlice) {
     // length of the table that slice, with the note, fits the page: it gives
     // up rows (or lines of a row) to the next page while the note does not
     // fit below it, as it would for a note in its cells.
-    TableNotes probe("quorva_table_notes_line_probe");
-    TableNotes::AddTable(probe.Body(), 200, 2);
-    ASSERT_GE(probe.Paginate(), 2);
-    auto* info = dynamic_cast<TDVTablePrintInfo*>(probe.Data().DrawLines.Items(0));
-    ASSERT_NE(info, nullptr);
-    ASSERT_GE(info->SliceCount(), 2);
-    const int perPage = info->Slice(0)->RowCount();
-    ASSERT_GT(perPage, 12);
     const struct {
         const char* name;
         int lastLines;  // lines of the last row's second cell
-    } kinds[] = {{"rows of one line", 1}, {"a last row of four lines", 4}};
-    for (const auto& [name, lastLines] : kinds)
-        for (int rows = 2 * perPage - 13; rows <= 2 * perPage; rows += 2) {
-            SCOPED_TRACE(testing::Message() << name << ", " << rows << " rows");
+        bool framed;    // borders and padding, a repeated heading row, and a
+                        // note in the last row's cell too
+    } kinds[] = {
+        {"rows of one line", 1, false},
+        {"a last row of four lines", 4, false},
+        {"framed, heading row, a note in the last row", 2, true},
+    };
+    auto frame = [](TDVTableItemInfo& t) {
+        t.BorderWidth = 2;
+        t.CellBorderWidth = 1;
+        t.CellVPadding = 3;
+        t.HeadingRowCount = 1;
+    };
+    for (const auto& [name, lastLines, framed] : kinds) {
+        SCOPED_TRACE(name);
+        // The rows a page holds.
+        TableNotes probe("quorva_table_notes_line_probe");
+        TDVTableItemInfo* long_ = TableNotes::AddTable(probe.Body(), 200, 2);
+        if (framed) frame(*long_);
+        ASSERT_GE(probe.Paginate(), 2);
+        auto* info = dynamic_cast<TDVTablePrintInfo*>(probe.Data().DrawLines.Items(0));
+        ASSERT_NE(info, nullptr);
+        ASSERT_GE(info->SliceCount(), 2);
+        const int perPage = info->Slice(0)->RowCount();
+        ASSERT_GT(perPage, 12);
+        // Tables whose last slice ends from about ten lines above the page's
+        // foot down to it.
+        for (int rows = 2 * perPage - 13; rows <= 2 * perPage; rows += 3) {
+            SCOPED_TRACE(testing::Message() << rows << " rows");
             TableNotes f("quorva_table_notes_own_line");
             TDVTableItemInfo* t = TableNotes::AddTable(f.Body(), rows, 2);
-            for (int i = 1; i < lastLines; ++i) t->GetCell(rows - 1, 1)->AddTextItem("Ultima" + std::to_string(i), 0, TDVTag{}, 0);
+            TDVTableCellData& lastCell = *t->GetCell(rows - 1, 1);
+            for (int i = 1; i < lastLines; ++i) lastCell.AddTextItem("Ultima" + std::to_string(i), 0, TDVTag{}, 0);
+            if (framed) {
+                frame(*t);
+                TableNotes::AddNote(lastCell, "NotaCelda", 3);
+            }
             TableNotes::AddNote(f.Body(), "NotaLinea", 10);
             f.Para("Final");
             const int pages = f.Paginate();
             ASSERT_GE(pages, 2);
             // The reference stands on the table's line.
             TPrintableDVData& d = f.Data();
-            const int line = d.FindFirstDrawItemOfItem(1);
+            const int line = d.FindFirstDrawItemOfItem(d.ItemListCount() - 2);
             ASSERT_GT(line, 0);
             ASSERT_NE(dynamic_cast<TDVTablePrintInfo*>(d.DrawLines.Items(line - 1)), nullptr);
             ASSERT_FALSE(d.DrawLines.Items(line)->FromNewLine);
             ExpectSlicesAndNotesInTheRoom(f);
             const testsupport::PdfBoxes boxes = f.Print();
             ExpectNotesBelowText(boxes, f.Foot(boxes));
-            // The note on the page of the table's last line, below it.
+            // The note on the page of the table's last line, below it (in
+            // the framed table that line's word carries its cell's note
+            // number).
             const std::string lastWord =
                 lastLines > 1 ? "Ultima" + std::to_string(lastLines - 1) : "F" + std::to_string(rows - 1) + "C1";
-            const std::vector<int> last = PagesOf(boxes, lastWord);
+            const std::vector<int> last = framed ? PagesOfReference(boxes, lastWord) : PagesOf(boxes, lastWord);
             ASSERT_EQ(last.size(), 1u);
             EXPECT_EQ(PagesOf(boxes, "NotaLinea"), last);
             EXPECT_EQ(PagesOf(boxes, "NotaLineax9"), last);
-            for (int r = 0; r < rows; ++r) EXPECT_EQ(PagesOf(boxes, "F" + std::to_string(r) + "C0").size(), 1u) << r;
-            for (int i = 1; i < lastLines; ++i) EXPECT_EQ(PagesOf(boxes, "Ultima" + std::to_string(i)).size(), 1u) << i;
+            if (framed) {
+                EXPECT_EQ(PagesOf(boxes, "NotaCelda"), last);
+            }
+            for (int r = framed ? 1 : 0; r < rows; ++r)
+                EXPECT_EQ(PagesOf(boxes, "F" + std::to_string(r) + "C0").size(), 1u) << r;
+            for (int i = 1; i < lastLines; ++i)
+                EXPECT_EQ(PagesOfReference(boxes, "Ultima" + std::to_string(i)).size(), 1u) << i;
         }
+    }
 }
 
 TEST(TableFootnotes, HostileTablesWithNotesPrintWholeInBoundedTime) {
