@@ -558,6 +558,37 @@ void FindFirstPiece(const std::vector<DrawnEntry>& drawn, size_t depth, FirstPie
     }
 }
 
+// What stands after a table on its own line (the rest of its paragraph's
+// line, a note's reference) prints with the table's end, and can go to no
+// other page than its last piece: when the page's first piece is all that
+// the page shows of a table of the body, whole or its last slice, what the
+// page shows of that line is part of the piece.
+void TakeTableLine(TPrintableDVData& d, const std::vector<DrawnEntry>& body, FirstPiece& first) {
+    const TDVTableItemInfo* table = nullptr;
+    for (const DrawnEntry& e : body)
+        if (!e.entry->path.empty() && first.items.count(e.drawn->item)) {
+            table = e.entry->path.front().table;
+            break;
+        }
+    if (table == nullptr) return;
+    for (const DrawnEntry& e : body)
+        if (!e.entry->path.empty() && e.entry->path.front().table == table && !first.items.count(e.drawn->item))
+            return;
+    const int lines = d.DrawLines.Count();
+    for (int i = 0; i < lines; ++i) {
+        if (d.GetItem(d.DrawLines.At(i)->ItemNo) != table) continue;
+        for (int k = i + 1; k < lines && !d.DrawLines.At(k)->FromNewLine; ++k) {
+            const TCustomDVItemInfo* item = d.GetItem(d.DrawLines.At(k)->ItemNo);
+            for (const DrawnEntry& e : body)
+                if (e.drawn->item == item) {
+                    first.items.insert(item);
+                    first.bottom = std::max<int64_t>(first.bottom, e.drawn->span.bottom);
+                }
+        }
+        return;
+    }
+}
+
 // Whether the page shows its first piece and nothing else, so that no page
 // could hold less: every text drawn on it is of that piece, and what the
 // page's text takes below it (its used height, which its notes stand
@@ -623,6 +654,7 @@ void CheckNotePlacement(TCustomPrintableDV& view, const Inventory& inv, const Tr
         FirstPiece first;
         FindFirstPiece(body, 0, first);
         if (first.uncut) continue;
+        TakeTableLine(d, body, first);
         // The notes that must stand on the page: those of its first piece
         // and of the heading rows.
         int64_t ownNotes = view.NoteSeparatorHeight;
