@@ -901,7 +901,9 @@ public:
     // (row, col): in an editor one undo step.
     void AssignCellAttributes(int row, int col, const TDVTableCellData& source);
 
-    // The selected cells (their own slots inside the selection), row-major.
+    // The selected cells by their own slots, as IsCellSelected has them:
+    // those starting inside the selection and merged cells reaching into
+    // it, in the order the selection's slots meet them.
     void GetSelectedCells(std::vector<int>& rows, std::vector<int>& cols) const;
     // Empties every selected cell whose content may be deleted, in one
     // recorded change; false when there was nothing to clear.

@@ -316,11 +316,23 @@ void TDVTableItemInfo::GetSelectedCells(std::vector<int>& rows, std::vector<int>
     int top = 0, left = 0, rowCount = 0, colCount = 0;
     if (!GetNormalizedSelectionBounds(top, left, rowCount, colCount)) return;
     for (int r = top; r < top + rowCount; ++r)
-        for (int c = left; c < left + colCount; ++c)
+        for (int c = left; c < left + colCount; ++c) {
             if (rows_->GetItem(r)->GetCell(c) != nullptr) {
                 rows.push_back(r);
                 cols.push_back(c);
+                continue;
             }
+            // A merged cell reaching in from above or from the left is
+            // selected too: it is taken once, at the first slot of the
+            // rectangle it covers, which lies in its top row or left column.
+            if (r != top && c != left) continue;
+            int mr = -1, mc = -1;
+            if (rows_->GetMainCell(r, c, mr, mc) == nullptr || (mr >= top && mc >= left)) continue;
+            if (r == std::max(mr, top) && c == std::max(mc, left)) {
+                rows.push_back(mr);
+                cols.push_back(mc);
+            }
+        }
 }
 
 bool TDVTableItemInfo::ClearSelectedCells() {

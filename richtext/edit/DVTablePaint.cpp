@@ -563,8 +563,10 @@ void TDVTableItemInfo::PaintCell(const TCellPaint& p, int row, int col, TDVTable
             canvas.FillRect(r);
         }
     }
-    if (selColor != platform::clNone && row >= selTop && row < selTop + selRows && col >= selLeft &&
-        col < selLeft + selCols) {
+    // A merged cell reaching into the selection is drawn selected whole.
+    if (selColor != platform::clNone && row < int64_t{selTop} + selRows &&
+        int64_t{row} + std::max(1, cell->RowSpan) > selTop && col < int64_t{selLeft} + selCols &&
+        int64_t{col} + std::max(1, cell->ColSpan) > selLeft) {
         canvas.Brush().Style = platform::TBrushStyle::bsSolid;
         canvas.Brush().Color = selColor;
         canvas.FillRect(TRect(Sat(cl), Sat(ct), Sat(cr), Sat(cb)));

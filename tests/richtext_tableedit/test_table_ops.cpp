@@ -320,7 +320,9 @@ TEST(TableOps, ClearingSkipsProtectedContentAndEmptySelections) {
     EXPECT_TRUE(e.t->ClearSelectedCells());
     EXPECT_EQ(e.t->GetCell(1, 0)->GetItemRawText(0), "");
     EXPECT_EQ(e.t->GetCell(1, 3)->GetItemRawText(0), "");
-    EXPECT_EQ(e.t->GetCell(0, 1)->GetItemRawText(0), "0,1") << "a merged cell starting above is not selected";
+    EXPECT_EQ(e.t->GetCell(0, 1)->ItemListCount(), 1);
+    EXPECT_EQ(e.t->GetCell(0, 1)->GetItemRawText(0), "") << "a merged cell starting above reaches into the row";
+    EXPECT_EQ(e.t->GetCell(2, 0)->GetItemRawText(0), "2,0") << "one starting below does not";
 }
 
 TEST(TableOps, NestedTableChangesOnlyThroughItsCellsEditor) {
