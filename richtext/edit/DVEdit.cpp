@@ -674,6 +674,19 @@ void TCustomDocViewEdit::TypeKeyText(std::u16string_view text) {
         d.Beep();
         return;
     }
+    // Over a block of a table's cells: the block is cleared and the text
+    // goes into its first cell, whose editor takes the keys that follow.
+    if (auto* table = dynamic_cast<TDVTableItemInfo*>(d.PartialSelectedItem);
+        table != nullptr && (table->State & TDVTableItemInfo::kStateCellsSelected) != 0) {
+        TDVTableInplaceEdit* cell = nullptr;
+        RunAndReport([&] { cell = table->ClearSelectedCellsForTyping(); });
+        if (cell == nullptr) {
+            d.Beep();
+            return;
+        }
+        static_cast<TCustomDocViewEdit*>(cell)->TypeKeyText(text);
+        return;
+    }
     const bool pair = text.size() == 2 && text[0] >= 0xD800 && text[0] < 0xDC00;
     const bool one = (text.size() == 1 || pair) && text != u"\t";
     if (!one) {

@@ -908,6 +908,12 @@ public:
     // Empties every selected cell whose content may be deleted, in one
     // recorded change; false when there was nothing to clear.
     bool ClearSelectedCells();
+    // Typing over the selected cells: they are cleared, in one recorded
+    // change, and the editor opens at the start of the first of them (the
+    // cell covering the selection's top left slot), where the typing goes
+    // on. nullptr, with nothing changed, when the cells cannot be edited in
+    // place or may not be changed.
+    TDVTableInplaceEdit* ClearSelectedCellsForTyping();
 
     // The main cell next to the cell at (row, col) (its own slot) in the
     // direction: 0 left, 1 up, 2 right, 3 down, 6 next, 7 previous (4 and 5

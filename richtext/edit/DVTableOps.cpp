@@ -354,6 +354,20 @@ bool TDVTableItemInfo::ClearSelectedCells() {
     return done;
 }
 
+TDVTableInplaceEdit* TDVTableItemInfo::ClearSelectedCellsForTyping() {
+    int top = 0, left = 0, rowCount = 0, colCount = 0, row = -1, col = -1;
+    if (!GetNormalizedSelectionBounds(top, left, rowCount, colCount)) return nullptr;
+    if ((Options & dvtoEditing) == 0 || !IsEditable() || !rows_->RecordsUndo() ||
+        rows_->GetMainCell(top, left, row, col) == nullptr)
+        return nullptr;
+    if (!ClearSelectedCells()) return nullptr;
+    int editedRow = -1, editedCol = -1;
+    if (!StartCellEditing(row, col, true, false, true, false) || !GetEditedCell(editedRow, editedCol) ||
+        editedRow != row || editedCol != col)
+        return nullptr;
+    return InplaceEditor();
+}
+
 void TDVTableItemInfo::ClearInnerSelection() {
     DeselectCells();
     for (TCustomDVData* cell : SubDocumentsOf(this, nullptr))
