@@ -715,6 +715,8 @@ TDVTableInplaceEdit* TDVTableItemInfo::OpenEditor(int row, int col, int caretIte
         if (askHandler && OnCellEditing) OnCellEditing(this, row, col, automatic, allow);
         if (!allow) return nullptr;
         if (inplaceEditor_ != nullptr) CloseInplaceEditor(true);
+        // Cells drawn selected are drawn plain again.
+        if ((State & kStateCellsSelected) != 0) holder->Invalidate();
         DeselectCells();
         auto editor = std::make_unique<TDVTableInplaceEdit>(*control);
         editor->SetParentData(holder);

@@ -789,12 +789,13 @@ bool TDVTableItemInfo::StartCellEditing(int row, int col, bool automatic, bool s
         return false;
     if (!automatic && !DoCellEditing(row, col, automatic)) return false;
     CloseInplaceEditor();
-    // The holder's partial selection goes; so do the selected cells.
-    holder->UnselectPartialItem(nullptr);
-    if ((State & kStateCellsSelected) != 0) {
-        DeselectCells();
-        holder->Invalidate();
-    }
+    // The caret goes into the cell: the holder's selection ends, whether it
+    // is cells of this table (its partial selection) or items, this table
+    // among them. What it had drawn is painted anew.
+    const bool drawn = holder->HasSelection(false, true) || (State & kStateCellsSelected) != 0;
+    holder->Deselect(nullptr, drawn);
+    DeselectCells();
+    if (drawn) holder->Invalidate();
     const int caretItemNo = caretAtEnd && !caretAtStart ? -2 : -1;
     TDVTableInplaceEdit* editor = OpenEditor(row, col, caretItemNo, 0, automatic, false);
     if (editor == nullptr) return false;

@@ -225,3 +225,78 @@ TEST(TableRepaint, TheUndoOfATablesInsertionPaintsWhereItStood) {
         EXPECT_EQ(e.D().ItemListCount(), items) << "the undo took the pasted table away";
     }
 }
+
+namespace {
+
+// A left click at the middle of cell (r, c) of the table, the editor's
+// client coordinates found from the table's layout.
+void ClickCell(Shown& e, int r, int c, platform::TToolkitMouse kind = platform::TToolkitMouse::Press) {
+    int left = 0, top = 0;
+    e.D().ItemDocumentPosition(e.TableItem(), left, top);
+    const TDVTableCellData* cell = e.t->GetCell(r, c);
+    const int x = left + cell->Left + cell->Width / 2 - e.D().GetHorzScrollOffset();
+    const int y = top + cell->Top + cell->Height / 2 - e.D().GetVertScrollOffset();
+    platform::SendToolkitMouse(*e.ed, kind, platform::TMouseButton::mbLeft, x, y,
+                               kind == platform::TToolkitMouse::Move ? platform::ssLeft : 0);
+}
+
+}  // namespace
+
+// A selection ended by a click into a cell of the table: what it had drawn
+// (a block of cells, the table selected whole by Shift+Up from the line
+// below, the table and the line below it, text above it) is painted anew.
+TEST(TableRepaint, ASelectionEndedByAClickIntoACellIsPaintedAnew) {
+    using platform::TToolkitMouse;
+    struct Way {
+        const char* what;
+        std::function<void(Shown&)> select;
+        int row, col;  // the cell clicked
+    };
+    const auto dragBlock = [](Shown& e) {
+        ClickCell(e, 0, 0);
+        ClickCell(e, 0, 1, TToolkitMouse::Move);
+        ClickCell(e, 1, 1, TToolkitMouse::Move);
+        ClickCell(e, 1, 1, TToolkitMouse::Release);
+        SettleEvents();
+        ASSERT_TRUE(e.t->IsCellSelected(0, 0));
+    };
+    // The caret on the line below, `chars` characters in; Shift+Up.
+    const auto keysOver = [](int chars) {
+        return [chars](Shown& e) {
+            e.D().SetCaretAt(e.TableItem() + 1, e.D().ItemStartOffset(e.TableItem() + 1) + chars);
+            SendToolkitKey(*e.ed, platform::kToolkitKeyUp, "", platform::ssShift);
+            SettleEvents();
+            ASSERT_TRUE(e.D().HasSelection());
+        };
+    };
+    const std::vector<Way> ways = {
+        {"a dragged block, a click into another cell", dragBlock, 2, 2},
+        {"a dragged block, a click into its first cell", dragBlock, 0, 0},
+        {"the table selected by Shift+Up from the start of the line below", keysOver(0), 1, 1},
+        {"the table and a part of the line below", keysOver(3), 2, 0},
+        {"a part of the line above",
+         [](Shown& e) {
+             e.ed->SelectRange(e.TableItem() - 1, 2, e.TableItem() - 1, 5);
+             e.ed->Invalidate();
+             SettleEvents();
+         },
+         0, 2},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        Shown e(3, 2);
+        e.style.SelColor = e.style.InactiveSelColor = 0x3C8CF0;
+        way.select(e);
+        const Stale stale = e.Run([&] {
+            ClickCell(e, way.row, way.col);
+            ClickCell(e, way.row, way.col, TToolkitMouse::Release);
+        });
+        EXPECT_EQ(stale.count, 0) << stale.Describe();
+        EXPECT_FALSE(e.D().HasSelection());
+        EXPECT_EQ(e.D().PartialSelectedItem, nullptr);
+        int row = -1, col = -1;
+        EXPECT_TRUE(e.t->GetEditedCell(row, col));
+        EXPECT_EQ(row, way.row);
+        EXPECT_EQ(col, way.col);
+    }
+}
