@@ -305,7 +305,6 @@ void TDVEditDVData::ShowCaretAtStop(bool scroll, bool updateFirst, bool keepStyl
     const TDVDrawLineInfo* di = DrawLines.Items(CaretDrawItemNo);
     const int height = static_cast<int>(std::min<int64_t>(int64_t{di->Height} + 2, MaxCaretHeight));
     const int64_t x = int64_t{stop.X} - 1 + stop.MoveBy;
-    const int64_t y = int64_t{di->Top} - 1;
 
     const bool focused = control != nullptr && control->Focused();
     if (focused || dragShown) HideSystemCaret();
@@ -321,8 +320,26 @@ void TDVEditDVData::ShowCaretAtStop(bool scroll, bool updateFirst, bool keepStyl
 
     AdoptCaretStyles(keepStyles);
 
-    if (scroll && !dragShown) ShowRectangle(SatCoord(x - 5), SatCoord(y - 5), CaretWidth + 10, height + 10);
+    if (scroll && !dragShown) ShowCaretRectangle(stop, x);
     CaretMoved();
+}
+
+// Scrolls the caret into the view: the caret as it is drawn (at the foot
+// of its item, which may be far taller than the caret, as a long table is),
+// with a margin around it. Of a caret taller than half the view that
+// scrolls (the outermost editor's, for a cell's caret), the foot is shown,
+// where the line goes on.
+void TDVEditDVData::ShowCaretRectangle(const TDVCharPos& stop, int64_t x) {
+    const TDVDrawLineInfo* di = DrawLines.Items(stop.DrawItemNo);
+    const int64_t height = std::min<int64_t>(int64_t{di->Height} + 2, MaxCaretHeight);
+    const int64_t bottom = int64_t{di->Top} + di->Height + 1 + CaretHeightExtra + 5;
+    int64_t top = int64_t{di->Top} + di->Height + 1 - CaretHeightExtra - height - 5;
+    int64_t view = GetAreaHeight();
+    for (platform::TControl* c = Control(); c != nullptr; c = c->Parent())
+        if (auto* v = dynamic_cast<TCustomDocView*>(c)) view = v->ClientHeight();
+    const int64_t half = view / 2;
+    if (half > 0 && bottom - top > half) top = bottom - half;
+    ShowRectangle(SatCoord(x - 5), SatCoord(top), CaretWidth + 10, SatCoord(bottom - top));
 }
 
 platform::TRect TDVEditDVData::CaretRectAtStop(const TDVCharPos& stop) {

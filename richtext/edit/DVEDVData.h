@@ -178,6 +178,9 @@ public:
     // With collapseSelection the selection becomes empty at the caret.
     // Nothing without a layout or items.
     void SetCaretAt(int itemNo, int offs, bool collapseSelection = true);
+    // The selection collapses and the caret goes where a press at (x, y)
+    // of the client area falls; the view stays where it is.
+    void PlaceCaretAtPoint(int x, int y);
     // Places the system caret at the stop CaretOffs; raises EDocViewError
     // "Invalid caret position..." (after resetting the caret to the first
     // stop) when CaretOffs names no stop. keepStyles leaves the current
@@ -186,6 +189,8 @@ public:
     // Where the caret bar stands at a stop, in client coordinates at the
     // present scroll (CaretRect keeps it from the last time it was shown).
     platform::TRect CaretRectAtStop(const TDVCharPos& stop);
+    // Scrolls the caret standing at the stop (its left at x) into the view.
+    void ShowCaretRectangle(const TDVCharPos& stop, int64_t x);
     // Hides and destroys the system caret of the control (when it has one).
     void HideSystemCaret();
     // The caret's item sets the current paragraph style (unless keepStyles)
@@ -694,7 +699,7 @@ public:
     virtual void ReformatTouched(int firstDrawItemNo, int lastDrawItemNo, int itemsAdded);
     // Closes the in-place editor of the view before a press at (x, y) of
     // the client area that falls outside the item it edits.
-    void CloseChildEditorOutside(int x, int y);
+    void CloseChildEditorOutside(platform::TMouseButton button, int x, int y);
     bool IsDestroying() const { return destroying_; }
 
 private:

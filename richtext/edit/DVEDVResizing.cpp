@@ -53,7 +53,7 @@ bool TDVEditDVData::CancelItemResizing() {
 }
 
 void TDVEditDVData::SelectionMouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
-    CloseChildEditorOutside(x, y);
+    CloseChildEditorOutside(button, x, y);
     if (button == platform::TMouseButton::mbLeft && (shift & platform::ssDouble) == 0 && ItemResizer &&
         !itemResizing_ && ItemResizer->MouseDown(x, y, GetHorzScrollOffset(), GetVertScrollOffset())) {
         itemResizing_ = true;
@@ -116,7 +116,7 @@ void TDVEditDVData::SelectionMouseUp(platform::TMouseButton button, platform::TS
 // taken: the editor's steps join this editor's and the press places the
 // caret here. Presses on the edited item are its own: a table closes or
 // moves its editor itself.
-void TDVEditDVData::CloseChildEditorOutside(int x, int y) {
+void TDVEditDVData::CloseChildEditorOutside(platform::TMouseButton button, int x, int y) {
     auto* control = dynamic_cast<TCustomDocView*>(Control());
     TDVScroller* editor = control != nullptr ? control->GetChildEditor() : nullptr;
     if (editor == nullptr || CapturedItem != nullptr || DrawLines.Count() == 0) return;
@@ -128,17 +128,33 @@ void TDVEditDVData::CloseChildEditorOutside(int x, int y) {
     auto* cell = dynamic_cast<TDVTableInplaceEdit*>(editor);
     if (cell == nullptr || cell->Table == nullptr) {
         DestroyChildEditor();
-        return;
+    } else {
+        // The button went up since any press of the editor's own: it is idle.
+        // It is freed only once the messages before its release are handled: a
+        // press that ends the editor's own menu arrives while its handler runs.
+        cell->Busy = false;
+        try {
+            cell->Table->CloseInplaceEditor();
+        } catch (const std::exception&) {
+            // The editor stays; the press goes on in this document.
+            return;
+        }
     }
-    // The button went up since any press of the editor's own: it is idle.
-    // It is freed only once the messages before its release are handled: a
-    // press that ends the editor's own menu arrives while its handler runs.
-    cell->Busy = false;
-    try {
-        cell->Table->CloseInplaceEditor();
-    } catch (const std::exception&) {
-        // The editor stays; the press goes on in this document.
-    }
+    // The caret was the editor's. The left button selects from the press
+    // point; any other press selects nothing: the caret goes to the press
+    // point all the same, and the view stays where it is.
+    if (button != platform::TMouseButton::mbLeft) PlaceCaretAtPoint(x, y);
+}
+
+void TDVEditDVData::PlaceCaretAtPoint(int x, int y) {
+    if (DrawLines.Count() == 0) return;
+    int d = -1, o = 0;
+    FindDrawItemAtPoint(SatCoord(int64_t{x} + GetHorzScrollOffset()), SatCoord(int64_t{y} + GetVertScrollOffset()),
+                        false, d, o);
+    if (d < 0) return;
+    FirstDrawItemNo = LastDrawItemNo = d;
+    FirstDrawItemOffs = LastDrawItemOffs = o;
+    AfterSelectionChange(false);
 }
 
 }  // namespace richtext

@@ -375,6 +375,11 @@ bool TDVTableItemInfo::MouseDown(TMouseButton button, TShiftState shift, int x, 
         if (button == TMouseButton::mbRight && IsCellSelected(row, col)) return true;
         int er = -1, ec = -1;
         if (StartCellEditing(row, col, false) && GetEditedCell(er, ec) && er == row && ec == col) {
+            // The right button selects nothing: the caret of the editor
+            // opened goes to the press point all the same.
+            if (button == TMouseButton::mbRight)
+                if (TDVTableInplaceEdit* editor = PressedEditor())
+                    editor->EditData().PlaceCaretAtPoint(EditorX(x), EditorY(y));
             PassClickToEditor(button, shift, x, y);
             return true;
         }

@@ -1,7 +1,9 @@
 // A cell's editor as the screen shows it: what typing marks for painting,
-// the editor's frame and scroll bars, and a press on the text around the
-// table while the editor is open.
+// the editor's frame and scroll bars, a press on the text around the table
+// while the editor is open, and where the caret and the view go after a
+// right click, an undo or a redo.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -396,4 +398,177 @@ TEST(TableCellEditorScreen, UndoingANestedCellsTypingPutsTheCaretBackInThatCell)
     EXPECT_EQ(CellText(*in, 1, 0), "nR");
     e.t->CloseInplaceEditor();
     SettleEvents();
+}
+
+namespace {
+
+// Whether the foot of the caret (its bottom, where its line goes on) shows
+// inside the client area of view. Beside a table the caret stands at the
+// table's foot and may be taller than the view.
+bool CaretFootShownIn(TCustomDocViewEdit& editor, TCustomDocViewEdit& view) {
+    const int bottom = CaretOnScreen(editor).second;
+    const int viewTop = view.ClientToScreen(platform::TPoint(0, 0)).Y;
+    return bottom > viewTop && bottom <= viewTop + view.ClientHeight();
+}
+
+}  // namespace
+
+// A right click outside the cell being edited moves no caret of its own:
+// the cell's editor closes (or the cell clicked opens its editor) and the
+// caret stands at the press point, the view where it was, so the next
+// letter lands there, not at the document's start. In a table of 200 rows
+// scrolled to its end the caret of the editor around was left at the start.
+TEST(TableCellEditorScreen, ARightClickOutsideTheEditedCellLeavesTheCaretAtThePressPoint) {
+    struct Case {
+        const char* what;
+        int rows;
+        int row;         // the cell (row, 1) is open before the right click
+        bool intoACell;  // the right click goes into cell (0, 2), else on the text after the table
+    };
+    const Case cases[] = {
+        {"on the text after the table", 2, 1, false},
+        {"into another cell", 2, 1, true},
+        {"on the text after a table of 200 rows", 200, 197, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownTable e(c.rows, 3);
+        const std::string after = e.D().GetItemRawText(2);
+        const TDVDrawLineInfo* last = ShownTable::LineOf(e.D(), 2);
+        ASSERT_NE(last, nullptr);
+        e.D().ShowRectangle(last->Left, last->Top, 20, last->Height);
+        SettleEvents();
+        int x = 0, y = 0;
+        e.CellPoint(c.row, 1, x, y);
+        e.Click(x - e.D().GetHorzScrollOffset(), y - e.D().GetVertScrollOffset());
+        ASSERT_NE(e.t->InplaceEditor(), nullptr);
+        const int scrolled = e.ed->VPos();
+        if (c.intoACell) {
+            e.CellPoint(0, 2, x, y);
+        } else {
+            x = last->Left + 20;
+            y = last->Top + last->Height / 2;
+        }
+        x -= e.D().GetHorzScrollOffset();
+        y -= e.D().GetVertScrollOffset();
+        SendToolkitMouse(*e.ed, TToolkitMouse::Press, TMouseButton::mbRight, x, y);
+        SendToolkitMouse(*e.ed, TToolkitMouse::Release, TMouseButton::mbRight, x, y);
+        SettleEvents();
+        EXPECT_EQ(e.ed->VPos(), scrolled) << "the view stays";
+        if (c.intoACell) {
+            ASSERT_NE(e.t->InplaceEditor(), nullptr);
+            EXPECT_EQ(e.t->EditedRow(), 0);
+            EXPECT_EQ(e.t->EditedCol(), 2);
+        } else {
+            EXPECT_EQ(e.t->InplaceEditor(), nullptr);
+            EXPECT_EQ(e.D().CaretItemNo(), 2);
+        }
+        TCustomDocViewEdit* inner = e.ed->InplaceEditor();
+        SendToolkitKey(*inner, platform::kToolkitKeyEscape, "\x1b");
+        SendToolkitKey(*inner, 'Q', "Q");
+        SettleEvents();
+        EXPECT_EQ(e.D().GetItemRawText(0), "antes");
+        if (c.intoACell) {
+            EXPECT_EQ(e.Text(0, 2), "0,2Q") << "the letter lands where the click was";
+        } else {
+            std::string text = e.D().GetItemRawText(2);
+            const size_t q = text.find('Q');
+            ASSERT_NE(q, std::string::npos) << text;
+            EXPECT_GT(q, 0u) << "at the press point, not the line's start";
+            text.erase(q, 1);
+            EXPECT_EQ(text, after);
+        }
+        EXPECT_EQ(e.ed->VPos(), scrolled) << "the letter lands in view";
+        e.t->CloseInplaceEditor();
+        SettleEvents();
+    }
+}
+
+// One Ctrl+Y or Ctrl+Z too many in a cell whose typing came back by undo:
+// nothing is left to take back there or in the editor around (the cell's
+// new letter made the steps undone around it unredoable), so the key beeps
+// and nothing else: the editor stays open with its caret after the letter.
+TEST(TableCellEditorScreen, OneRedoOrUndoTooManyInACellKeepsItsEditorAndCaret) {
+    for (const bool redo : {true, false}) {
+        SCOPED_TRACE(redo ? "Ctrl+Y" : "Ctrl+Z");
+        ShownTable e;
+        auto key = [&](int k, const std::string& text, platform::TShiftState shift = 0) {
+            SendToolkitKey(*e.ed->InplaceEditor(), k, text, shift);
+            SettleEvents();
+        };
+        int x = 0, y = 0;
+        e.CellPoint(1, 1, x, y);
+        e.Click(x, y);
+        ASSERT_NE(e.t->InplaceEditor(), nullptr);
+        key('Z', "Z");
+        const TDVDrawLineInfo* last = ShownTable::LineOf(e.D(), 2);
+        ASSERT_NE(last, nullptr);
+        e.Click(last->Left + last->Width + 8, last->Top + last->Height / 2);
+        ASSERT_EQ(e.t->InplaceEditor(), nullptr);
+        key('T', "T");
+        key('Z', "\x1a", platform::ssCtrl);
+        key('Z', "\x1a", platform::ssCtrl);
+        ASSERT_NE(e.t->InplaceEditor(), nullptr) << "the undo took the caret back into the cell";
+        ASSERT_EQ(e.Text(1, 1), "1,1");
+        key('R', "R");
+        ASSERT_EQ(e.Text(1, 1), "1,1R");
+        EXPECT_EQ(e.RedoSteps(), 0) << "the steps undone around the cell are past";
+        if (redo) {
+            key('Y', "\x19", platform::ssCtrl);
+        } else {
+            key('Z', "\x1a", platform::ssCtrl);
+            ASSERT_EQ(e.Text(1, 1), "1,1");
+            key('Z', "\x1a", platform::ssCtrl);
+        }
+        ASSERT_NE(e.t->InplaceEditor(), nullptr) << "the cell's editor stays open";
+        EXPECT_EQ(e.t->EditedRow(), 1);
+        EXPECT_EQ(e.t->EditedCol(), 1);
+        EXPECT_TRUE(e.t->InplaceEditor()->Focused());
+        key('S', "S");
+        EXPECT_EQ(e.Text(1, 1), redo ? "1,1RS" : "1,1S");
+        EXPECT_EQ(e.D().GetItemRawText(0), "antes");
+        EXPECT_EQ(e.D().GetItemRawText(2), "después");
+        e.t->CloseInplaceEditor();
+        SettleEvents();
+    }
+}
+
+// Two Backspaces at the start of the line after a table of 200 rows delete
+// the table; Ctrl+Z brings it back, Ctrl+Y deletes it again, Ctrl+Z once
+// more: after each the view shows the caret, standing at the table's foot
+// (or on the line in its place), and the next letter goes there.
+TEST(TableCellEditorScreen, UndoingATallTablesDeletionShowsTheCaret) {
+    ShownTable e(200, 3);
+    auto key = [&](int k, const std::string& text, platform::TShiftState shift = 0) {
+        SendToolkitKey(*e.ed, k, text, shift);
+        SettleEvents();
+    };
+    auto tables = [&] {
+        int n = 0;
+        for (int i = 0; i < e.D().ItemListCount(); ++i) n += dynamic_cast<TDVTableItemInfo*>(e.D().GetItem(i)) != nullptr;
+        return n;
+    };
+    e.D().SetCaretAt(2, e.D().ItemStartOffset(2));
+    SettleEvents();
+    key(platform::kToolkitKeyBackspace, "\b");
+    key(platform::kToolkitKeyBackspace, "\b");
+    ASSERT_EQ(tables(), 0);
+    const char* steps[] = {"undo", "redo", "undo again"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        if (step[0] == 'r') key('Y', "\x19", platform::ssCtrl);
+        else key('Z', "\x1a", platform::ssCtrl);
+        EXPECT_EQ(tables(), step[0] == 'r' ? 0 : 1);
+        ASSERT_TRUE(e.D().HasCaret());
+        EXPECT_TRUE(e.ed->CaretExists());
+        EXPECT_TRUE(CaretFootShownIn(*e.ed, *e.ed))
+            << "caret " << CaretOnScreen(*e.ed).first << ".." << CaretOnScreen(*e.ed).second << ", view at "
+            << e.ed->ClientToScreen({0, 0}).Y << " + " << e.ed->ClientHeight();
+    }
+    const int scrolled = e.ed->VPos();
+    key('Q', "Q");
+    EXPECT_EQ(e.D().GetItemRawText(e.D().CaretItemNo()), "Q");
+    EXPECT_EQ(e.D().CaretItemNo(), 2) << "after the table";
+    EXPECT_TRUE(CaretShownIn(*e.ed, *e.ed));
+    EXPECT_LE(std::abs(e.ed->VPos() - scrolled), 20) << "the caret was in view already";
 }
