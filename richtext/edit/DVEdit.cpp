@@ -414,10 +414,7 @@ void TCustomDocViewEdit::UndoOrRedo(bool redo) {
             if (GetChildEditor() == nullptr) UndoOrRedo(redo);
             return;
         } else {
-            // Nothing to take back: the beep, and the caret and the focus
-            // stay in the cell.
             d.Beep();
-            return;
         }
     } else if (ownSteps(this)) {
         if (LiveSpellingThread() != nullptr) LiveSpellingRestart();

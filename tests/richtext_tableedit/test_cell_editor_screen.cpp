@@ -442,7 +442,11 @@ TEST(TableCellEditorScreen, ARightClickOutsideTheEditedCellLeavesTheCaretAtThePr
         e.CellPoint(c.row, 1, x, y);
         e.Click(x - e.D().GetHorzScrollOffset(), y - e.D().GetVertScrollOffset());
         ASSERT_NE(e.t->InplaceEditor(), nullptr);
+        ASSERT_EQ(e.D().CaretItemNo(), 0) << "the caret of the editor around stayed at the start";
         const int scrolled = e.ed->VPos();
+        // The lines are laid out anew as the editor opens.
+        last = ShownTable::LineOf(e.D(), 2);
+        ASSERT_NE(last, nullptr);
         if (c.intoACell) {
             e.CellPoint(0, 2, x, y);
         } else {
