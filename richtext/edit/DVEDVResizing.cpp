@@ -126,24 +126,26 @@ void TDVEditDVData::CloseChildEditorOutside(platform::TMouseButton button, int x
     const int itemNo = d >= 0 && d < DrawLines.Count() ? DrawLines.Items(d)->ItemNo : -1;
     if (itemNo >= 0 && itemNo < ItemListCount() && GetItem(itemNo) == control->InplaceEditedItem()) return;
     auto* cell = dynamic_cast<TDVTableInplaceEdit*>(editor);
-    if (cell == nullptr || cell->Table == nullptr) {
-        DestroyChildEditor();
-    } else {
-        // The button went up since any press of the editor's own: it is idle.
-        // It is freed only once the messages before its release are handled: a
-        // press that ends the editor's own menu arrives while its handler runs.
-        cell->Busy = false;
-        try {
-            cell->Table->CloseInplaceEditor();
-        } catch (const std::exception&) {
-            // The editor stays; the press goes on in this document.
-            return;
-        }
-    }
     // The caret was the editor's. The left button selects from the press
     // point; any other press selects nothing: the caret goes to the press
     // point all the same, and the view stays where it is.
-    if (button != platform::TMouseButton::mbLeft) PlaceCaretAtPoint(x, y);
+    const bool placeCaret = button != platform::TMouseButton::mbLeft;
+    if (cell == nullptr || cell->Table == nullptr) {
+        DestroyChildEditor();
+        if (placeCaret) PlaceCaretAtPoint(x, y);
+        return;
+    }
+    // The button went up since any press of the editor's own: it is idle.
+    // It is freed only once the messages before its release are handled: a
+    // press that ends the editor's own menu arrives while its handler runs.
+    cell->Busy = false;
+    try {
+        cell->Table->CloseInplaceEditor();
+    } catch (const std::exception&) {
+        // The editor stays; the press goes on in this document.
+        return;
+    }
+    if (placeCaret) PlaceCaretAtPoint(x, y);
 }
 
 void TDVEditDVData::PlaceCaretAtPoint(int x, int y) {
