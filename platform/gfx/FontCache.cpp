@@ -61,6 +61,36 @@ const TRealisedFont::TInk& TRealisedFont::FillInk(char16_t unit) {
     return ink_[unit];
 }
 
+// The face's own style, as its tables declare it and as font engines read
+// it: the OS/2 table's selection flags (italic, oblique, bold) and weight
+// class, or without that table the header's Macintosh style bits. The
+// engine slants or thickens the glyphs of a face that lacks the italic or
+// bold asked for. A face without such tables (not an OpenType one) is taken
+// for made up whenever it is asked to be italic or bold.
+signed char TRealisedFont::LookAtFace() {
+    const bool italic = font_.style() != QFont::StyleNormal, bold = font_.bold();
+    if (!italic && !bold) return kFaceAsAsked;
+    auto u16 = [](const QByteArray& t, qsizetype at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(t[at])) << 8 | static_cast<unsigned char>(t[at + 1]);
+    };
+    bool isItalic = false, isBold = false;
+    const QByteArray os2 = Raw().fontTable("OS/2");
+    if (os2.size() >= 64) {
+        const unsigned selection = u16(os2, 62);
+        isItalic = (selection & (1u | 1u << 9)) != 0;
+        // A bold flag on a face whose weight class says regular is
+        // thickened all the same by some engines.
+        isBold = (selection & 1u << 5) != 0 && u16(os2, 4) >= 600;
+    } else {
+        const QByteArray head = Raw().fontTable("head");
+        if (head.size() < 46) return kMadeUpFace;
+        const unsigned macStyle = u16(head, 44);
+        isItalic = (macStyle & 2u) != 0;
+        isBold = (macStyle & 1u) != 0;
+    }
+    return (italic && !isItalic) || (bold && !isBold) ? kMadeUpFace : kFaceAsAsked;
+}
+
 int TRealisedFont::AverageCharWidth() {
     if (average_ == kUnknown) average_ = platform::AverageCharWidth(metrics_);
     return average_;

@@ -67,11 +67,21 @@ public:
         if (ink_ != nullptr && inkKnown_[unit]) return ink_[unit];
         return FillInk(unit);
     }
+    // Whether the face drawn is the italic or bold one asked for, not one
+    // the font engine makes up by slanting or thickening the regular glyphs
+    // (a family without such a face, a symbol font say). A made-up face's
+    // glyphs reach past the ink boxes above, which are the regular ones'.
+    bool FaceAsAsked() {
+        if (faceAsAsked_ == kUnknownFace) faceAsAsked_ = LookAtFace();
+        return faceAsAsked_ == kFaceAsAsked;
+    }
 
 private:
     static constexpr int kUnknown = INT_MIN;
     int Fill(char16_t unit);
     const TInk& FillInk(char16_t unit);
+    enum : signed char { kUnknownFace = -1, kMadeUpFace = 0, kFaceAsAsked = 1 };
+    signed char LookAtFace();
 
     QFont font_;
     QFontMetrics metrics_;
@@ -85,6 +95,7 @@ private:
     // kInkUnits boxes, made when the first is measured.
     std::unique_ptr<TInk[]> ink_;
     std::unique_ptr<bool[]> inkKnown_;
+    signed char faceAsAsked_ = kUnknownFace;
 };
 
 // The realised fonts of one thread: at most kCapacity, the least recently

@@ -429,8 +429,9 @@ void DrawCells(TCanvasImpl& impl, int x, int y, const TCharRun& r, const std::ve
 // the end of the advances, with room for the shaper's kerning and
 // rounding. Nothing for text the shaper may reorder, combine or move by
 // other rules than the advances (control characters such as a tab, any
-// unit from the combining marks on).
+// unit from the combining marks on), nor for a face the engine makes up.
 std::optional<TBox> PlainInk(TRealisedFont& font, int x, int baseline, const TCharRun& r, int width) {
+    if (!font.FaceAsAsked()) return std::nullopt;
     const char16_t* s = reinterpret_cast<const char16_t*>(r.s.constData());
     const size_t n = static_cast<size_t>(r.s.size());
     int64_t left = 0, top = 0, bottom = 0, over = 0;

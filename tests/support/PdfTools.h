@@ -135,11 +135,18 @@ struct PdfRaster {
     const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
 
-// Page `page` (1-based) of a PDF at `dpi`, through pdftoppm's PPM output.
-inline PdfRaster PdfPageRaster(const std::string& path, int page, int dpi) {
+// Page `page` (1-based) of a PDF at `dpi`, through pdftoppm's PPM output;
+// with a width and height above 0, only that area of it, from (x, y) in
+// pixels at dpi.
+inline PdfRaster PdfPageRaster(const std::string& path, int page, int dpi, int x = 0, int y = 0, int width = 0,
+                               int height = 0) {
     PdfRaster out;
+    std::string area;
+    if (width > 0 && height > 0)
+        area = " -x " + std::to_string(x) + " -y " + std::to_string(y) + " -W " + std::to_string(width) + " -H " +
+               std::to_string(height);
     const std::string ppm = RunPdfTool("pdftoppm", "-r " + std::to_string(dpi) + " -f " + std::to_string(page) +
-                                                       " -l " + std::to_string(page) + " -singlefile " +
+                                                       " -l " + std::to_string(page) + area + " -singlefile " +
                                                        ShellQuote(path));
     // "P6", width, height, the largest value (255), one blank, the samples.
     std::istringstream in(ppm);
