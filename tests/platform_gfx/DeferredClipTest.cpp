@@ -211,35 +211,48 @@ TEST_F(DeferredClip, TextNeedsTheClipOnlyWhereItsGlyphsCouldReachOutOfIt) {
         canvas.LineTo(5, 0);
     };
     const int h = canvas.TextHeight(u"Xy");
+    // A family without an italic or a bold face.
+    const char* const kOneFace = "DejaVu Math TeX Gyre";
     struct Case {
         const char* name;
         std::u16string text;
         TRect clip;
-        bool underline;
+        TFontStyles style;
         bool handedOn;
         unsigned align = TA_LEFT;
+        const char* face = "Liberation Sans";
     } cases[] = {
         // Latin text well inside a cell's clip: the page's clip serves.
-        {"inside", u"Factor 55", Rect(100, 100, 900, 100 + 2 * h), false, false},
-        {"accents", u"Peque\u00F1a \u00C1rea (%)", Rect(100, 100, 900, 100 + 2 * h), false, false},
+        {"inside", u"Factor 55", Rect(100, 100, 900, 100 + 2 * h), {}, false},
+        {"accents", u"Peque\u00F1a \u00C1rea (%)", Rect(100, 100, 900, 100 + 2 * h), {}, false},
+        // The family's own italic and bold faces: measured as drawn.
+        {"italic", u"Factor", Rect(100, 100, 900, 100 + 2 * h), fsItalic, false},
+        {"bold italic", u"Factor", Rect(100, 100, 900, 100 + 2 * h), fsBold | fsItalic, false},
         // The glyphs would cross the clip's right edge: it must cut them.
-        {"long", u"Resultado del factor carga mental", Rect(100, 100, 300, 100 + 2 * h), false, true},
+        {"long", u"Resultado del factor carga mental", Rect(100, 100, 300, 100 + 2 * h), {}, true},
         // A clip tighter than the line's own height.
-        {"low", u"Factor", Rect(100, 140, 900, 100 + 2 * h), false, true},
+        {"low", u"Factor", Rect(100, 140, 900, 100 + 2 * h), {}, true},
         // Lines drawn with the text reach out as the font draws them.
-        {"underlined", u"Factor", Rect(100, 100, 900, 100 + 2 * h), true, true},
+        {"underlined", u"Factor", Rect(100, 100, 900, 100 + 2 * h), fsUnderline, true},
         // Text the shaper may reorder or combine.
-        {"hebrew", u"\u05D0\u05D1", Rect(100, 100, 900, 100 + 2 * h), false, true},
-        {"marks", u"e\u0301", Rect(100, 100, 900, 100 + 2 * h), false, true},
+        {"hebrew", u"\u05D0\u05D1", Rect(100, 100, 900, 100 + 2 * h), {}, true},
+        {"marks", u"e\u0301", Rect(100, 100, 900, 100 + 2 * h), {}, true},
         // A tab is moved to a tab stop, not by its advance.
-        {"tab", u"a\tb", Rect(100, 100, 900, 100 + 2 * h), false, true},
+        {"tab", u"a\tb", Rect(100, 100, 900, 100 + 2 * h), {}, true},
         // Right-to-left reading mirrors the brackets.
-        {"right to left", u"(a)", Rect(100, 100, 900, 100 + 2 * h), false, true, TA_RTLREADING},
+        {"right to left", u"(a)", Rect(100, 100, 900, 100 + 2 * h), {}, true, TA_RTLREADING},
+        // A family with one face: its italic is slanted and its bold
+        // overstruck by the font engine, past the upright glyphs' ink.
+        {"made-up italic", u"Factor", Rect(100, 100, 900, 100 + 2 * h), fsItalic, true, TA_LEFT, kOneFace},
+        {"made-up bold", u"Factor", Rect(100, 100, 900, 100 + 2 * h), fsBold, true, TA_LEFT, kOneFace},
+        // Its regular face is drawn as measured.
+        {"one face, regular", u"Factor", Rect(100, 100, 900, 100 + 2 * h), {}, false, TA_LEFT, kOneFace},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pageClip();
-        canvas.Font().Style = c.underline ? TFontStyles{fsUnderline} : TFontStyles{};
+        canvas.Font().Name = c.face;
+        canvas.Font().Style = c.style;
         canvas.SetTextAlign(c.align);
         canvas.SetClipRect(c.clip);
         EXPECT_EQ(ChangesIn([&] { Text(110, 110, c.text); }) > 0, c.handedOn);
@@ -256,6 +269,7 @@ TEST_F(DeferredClip, TextNeedsTheClipOnlyWhereItsGlyphsCouldReachOutOfIt) {
     }
     // Clips closing in on a text from each side, to a pixel inside its
     // glyphs: whenever the clip is not handed on, they lie inside it.
+    canvas.Font().Name = "Liberation Sans";
     canvas.Font().Style = TFontStyles{};
     const std::u16string text = u"Wolf (jy) \u00C9pica";
     const int w = canvas.TextWidth(text);
