@@ -36,6 +36,12 @@ inline std::string CellText(TDVTableItemInfo& t, int r, int c) {
     return s;
 }
 
+// Opens the editor of cell (r, c) of a table nested in a cell whose editor
+// is open; nullptr when it does not open.
+inline TDVTableInplaceEdit* OpenNested(TDVTableItemInfo& in, int r, int c) {
+    return in.StartCellEditing(r, c, true, false, false, true) ? in.InplaceEditor() : nullptr;
+}
+
 // Adds a rows x cols table after the items of cell (r, c) of t; returns it.
 inline TDVTableItemInfo* NestTable(TDVTableItemInfo& t, int r, int c, int rows, int cols) {
     auto inner = TDVTableItemInfo::CreateWithSize(rows, cols, t.GetCell(r, c));
