@@ -31,13 +31,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/edit_common.sh"
 x_require compare
 
 cell_names=(A1 B1 C1 A2 B2 C2 A3 B3 C3)
-{
-  printf '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Antes de la tabla.\\par\n'
-  for r in 1 2 3; do
-    printf '\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl A%d\\cell B%d\\cell C%d\\cell\\row\n' "$r" "$r" "$r"
-  done
-  printf '\\pard Despu\\'"'"'e9s de la tabla.\\par}\n'
-} >"$scratch/tabla.rtf"
+write_small_table "$scratch/tabla.rtf"
 # Four rows of four cells; B2 spans B2:C3 (rows 2 and 3, columns B and C).
 {
   printf '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Antes de la tabla.\\par\n'
@@ -66,24 +60,6 @@ cell_names=(A1 B1 C1 A2 B2 C2 A3 B3 C3)
   printf '\\pard Despu\\'"'"'e9s de la tabla.\\par}\n'
 } >"$scratch/combinada.rtf"
 
-# The mean colour "R G B" (0..255) of a screen rectangle.
-mean_rgb() {
-  import -window root -crop "${3}x${4}+${1}+${2}" +repage "$scratch/crop.png" 2>/dev/null
-  convert "$scratch/crop.png" -format "%[fx:round(255*mean.r)] %[fx:round(255*mean.g)] %[fx:round(255*mean.b)]" info:
-}
-# Whether two colours "R G B" agree within 24 on each channel.
-same_rgb() {
-  awk -v a="$1" -v b="$2" 'BEGIN {
-    split(a, x, " "); split(b, y, " ")
-    for (i = 1; i <= 3; ++i) { d = x[i] - y[i]; if (d < 0) d = -d; if (d > 24 || x[i] == "") exit 1 }
-    exit 0 }'
-}
-# The colour of cell R,C away from its text: a strip at its right end.
-cell_rgb() {
-  local x y w h
-  read -r x y w h <<<"$(rect_of "cell $1")"
-  mean_rgb $(( x + w - 14 )) $(( y + 3 )) 10 $(( h - 6 ))
-}
 cell_selected() { same_rgb "$(cell_rgb "$1")" "$(field selcolor)"; }
 cell_plain() { ! cell_selected "$1"; }
 

@@ -2,6 +2,7 @@
 // paragraph, with helpers to read the grid and the whole document back.
 #pragma once
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,14 @@ inline std::string CellText(TDVTableItemInfo& t, int r, int c) {
     std::string s;
     for (int i = 0; i < d->ItemListCount(); ++i) s += d->GetItemRawText(i);
     return s;
+}
+
+// Whether two colours agree within tolerance on each of their channels.
+inline bool ColourNear(platform::TColor a, platform::TColor b, int tolerance = 12) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
 }
 
 // Opens the editor of cell (r, c) of a table nested in a cell whose editor

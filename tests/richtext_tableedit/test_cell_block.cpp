@@ -28,13 +28,6 @@ namespace {
 
 constexpr TColor kSel = 0x3C8CF0;  // an orange no other part of the picture has
 
-bool CloseTo(TColor a, TColor b, int tolerance = 12) {
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
 struct BlockEditor : TableEditor {
     BlockEditor(int rows, int cols, int width = 500, int height = 400) : TableEditor(rows, cols, width, height) {
         style.SelColor = style.InactiveSelColor = kSel;
@@ -202,7 +195,7 @@ TEST(CellBlockTyping, AMergedCellReachingIntoABlockIsSelectedDrawnCopiedAndClear
         SettleEvents();
         platform::TBitmap shot = f.ed->ClientSnapshot();
         const int px = f.X(f.t->GetCell(1, 1)->Left + 3), py = f.Y(f.t->GetCell(1, 1)->Top + 2);
-        EXPECT_EQ(CloseTo(shot.Canvas().Pixels(px, py), kSel), k.mergedIn);
+        EXPECT_EQ(ColourNear(shot.Canvas().Pixels(px, py), kSel), k.mergedIn);
         // Copied.
         platform::TMemoryStream ms;
         ASSERT_TRUE(f.t->WriteDVFSelectedCells(ms, &f.D(), 0));

@@ -30,13 +30,6 @@ namespace {
 constexpr TColor kSel = 0x3C8CF0;   // an orange no other part of the picture has
 constexpr TColor kSelText = 0xFFFFFF;
 
-bool Near(TColor a, TColor b, int tolerance = 12) {
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
 void SelectionColours(TDVStyle& style) {
     style.SelColor = kSel;
     style.InactiveSelColor = kSel;
@@ -63,7 +56,8 @@ int SelectedLooking(platform::TBitmap& shot, TCustomDVFormattedData& data, int i
         for (int c = 0; c < t.ColCount(); ++c) {
             int x = 0, y = 0;
             CellProbe(data, itemNo, t, r, c, x, y);
-            if (x >= 0 && y >= 0 && x < shot.Width() && y < shot.Height() && Near(shot.Canvas().Pixels(x, y), kSel))
+            if (x >= 0 && y >= 0 && x < shot.Width() && y < shot.Height() &&
+                ColourNear(shot.Canvas().Pixels(x, y), kSel))
                 ++n;
         }
     return n;
@@ -73,7 +67,7 @@ int CountNear(platform::TBitmap& shot, TColor colour, int left, int top, int rig
     int n = 0;
     for (int y = std::max(0, top); y < std::min(bottom, shot.Height()); ++y)
         for (int x = std::max(0, left); x < std::min(right, shot.Width()); ++x)
-            if (Near(shot.Canvas().Pixels(x, y), colour)) ++n;
+            if (ColourNear(shot.Canvas().Pixels(x, y), colour)) ++n;
     return n;
 }
 
@@ -236,7 +230,7 @@ TEST(TableSelectedPaint, ATableSelectedInAViewIsDrawnSelectedNestedTablesToo) {
             // coordinates.
             const int x = ox - data.GetHorzScrollOffset() + nd->Left + cell->Left + cell->Width - 3;
             const int y = oy - data.GetVertScrollOffset() + nd->Top + cell->Top + cell->Height - 2;
-            if (Near(shot.Canvas().Pixels(x, y), kSel)) ++inSel;
+            if (ColourNear(shot.Canvas().Pixels(x, y), kSel)) ++inSel;
         }
     EXPECT_EQ(inSel, 4);
     // The cells' letters are drawn in the selection's text colour.
@@ -290,7 +284,7 @@ TEST(TableSelectedPaint, ATwoThousandRowTableSelectedShowsAndCopiesEveryWordOnce
                 CellProbe(data, 1, *t, r, c, x, py);
                 if (py < 0 || py >= shot.Height()) continue;
                 ++rowsShown;
-                if (Near(shot.Canvas().Pixels(x, py), kSel)) ++rowsSelected;
+                if (ColourNear(shot.Canvas().Pixels(x, py), kSel)) ++rowsSelected;
             }
         EXPECT_GT(rowsShown, 0);
         EXPECT_EQ(rowsSelected, rowsShown);
