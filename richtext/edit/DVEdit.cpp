@@ -396,6 +396,12 @@ void TCustomDocViewEdit::UndoOrRedo(bool redo) {
         platform::Beep();
         return;
     }
+    // Behind undos and redos waiting for an in-place editor (HandleMessage):
+    // they run in the order they were asked.
+    if (!inplaceWaiting_.empty()) {
+        inplaceWaiting_.push_back(redo);
+        return;
+    }
     auto ownSteps = [redo](TCustomDocViewEdit* e) {
         return redo ? e->EditData().RedoList().Count() > 0 : e->EditData().UndoList().Count() > 0;
     };
@@ -443,8 +449,9 @@ void TCustomDocViewEdit::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t l
     }
     if (Destroying()) return;
     const bool redo = msg == WM_DVREDOAFTEREDITOR;
-    if (InplaceEditorHeld(*this)) {
-        // Not now: again once the mouse lets the editor go.
+    if (InplaceEditorHeld(*this) || !inplaceWaiting_.empty()) {
+        // Not now: again once the mouse lets the editor go, after those
+        // already waiting (undos and redos keep the order they were asked in).
         inplaceWaiting_.push_back(redo);
         if (!TimerRunning(kInplaceWaitTimer)) {
             inplaceWaitTicks_ = 0;

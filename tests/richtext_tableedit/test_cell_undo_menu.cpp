@@ -232,6 +232,25 @@ TEST(CellUndoMenu, UndosWaitForAButtonHeldInTheCellBoundedly) {
     EXPECT_EQ(e.RedoSteps(), 2) << "a dropped redo stays dropped";
     EXPECT_EQ(e.errors, std::vector<std::string>{});
     EXPECT_TRUE(e.HistoryHolds());
+
+    // A redo waiting for the button, then an undo asked as it goes up,
+    // before the redo has run: they run in the order they were asked.
+    cell = e.t->EditCell(1, 0, -2, 0, true);
+    ASSERT_NE(cell, nullptr);
+    SettleEvents();
+    SendToolkitMouse(*cell, TToolkitMouse::Press, TMouseButton::mbLeft, 4, 4);
+    ASSERT_TRUE(cell->Busy);
+    e.ed->Redo();
+    ASSERT_TRUE(e.SettleUntil([&] { return !e.ed->WaitingForInplaceEditor().empty(); }));
+    SendToolkitMouse(*cell, TToolkitMouse::Release, TMouseButton::mbLeft, 4, 4);
+    e.ed->Undo();
+    EXPECT_TRUE(e.SettleUntil([&] { return e.ed->WaitingForInplaceEditor().empty(); }));
+    SettleEvents();
+    EXPECT_EQ(e.Steps(), 0);
+    EXPECT_EQ(e.RedoSteps(), 2);
+    EXPECT_EQ(e.Dvf(), before);
+    EXPECT_EQ(e.errors, std::vector<std::string>{});
+    EXPECT_TRUE(e.HistoryHolds());
 }
 
 namespace {
