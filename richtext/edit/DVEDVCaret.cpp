@@ -330,15 +330,21 @@ void TDVEditDVData::ShowCaretAtStop(bool scroll, bool updateFirst, bool keepStyl
 // scrolls (the outermost editor's, for a cell's caret), the foot is shown,
 // where the line goes on.
 void TDVEditDVData::ShowCaretRectangle(const TDVCharPos& stop, int64_t x) {
+    constexpr int64_t kTallCaretRect = 100;
     const TDVDrawLineInfo* di = DrawLines.Items(stop.DrawItemNo);
     const int64_t height = std::min<int64_t>(int64_t{di->Height} + 2, MaxCaretHeight);
     const int64_t bottom = int64_t{di->Top} + di->Height + 1 + CaretHeightExtra + 5;
     int64_t top = int64_t{di->Top} + di->Height + 1 - CaretHeightExtra - height - 5;
-    int64_t view = GetAreaHeight();
-    for (platform::TControl* c = Control(); c != nullptr; c = c->Parent())
-        if (auto* v = dynamic_cast<TCustomDocView*>(c)) view = v->ClientHeight();
-    const int64_t half = view / 2;
-    if (half > 0 && bottom - top > half) top = bottom - half;
+    // Only a tall caret (beside a table) can be taller than half a view:
+    // the caret of an ordinary line, shown at every key, skips the walk to
+    // the outermost view.
+    if (bottom - top > kTallCaretRect) {
+        const TCustomDocView* outermost = nullptr;
+        for (platform::TControl* c = Control(); c != nullptr; c = c->Parent())
+            if (auto* v = dynamic_cast<TCustomDocView*>(c)) outermost = v;
+        const int64_t half = (outermost != nullptr ? int64_t{outermost->ClientHeight()} : GetAreaHeight()) / 2;
+        if (half > 0 && bottom - top > half) top = bottom - half;
+    }
     ShowRectangle(SatCoord(x - 5), SatCoord(top), CaretWidth + 10, SatCoord(bottom - top));
 }
 
